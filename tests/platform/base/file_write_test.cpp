@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,21 +74,38 @@ TEST(FileWrite, MissingFolderFailsCleanly) {
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
+// Runs the write in a child that has only an ordinary user's rights, so that a
+// read-only folder is read-only even when the tests run as root. The child's exit
+// code: 0 refused with "Permission denied", 1 anything else, 2 could not drop rights.
+int write_without_privileges(const std::string& path) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(2);
+    }
+    std::string error;
+    const bool ok = write_file_atomically(path, "new", &error);
+    _exit(!ok && error.find("Permission denied") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(FileWrite, ReadOnlyFolderLeavesTheOldFile) {
   testing::TempDir tmp;
+  ::chmod(tmp.path().c_str(), 0755);
   const fs::path dir = tmp.path() / "ro";
   fs::create_directory(dir);
   const std::string path = (dir / "prefs.xml").string();
   std::string error;
   ASSERT_TRUE(write_file_atomically(path, "old", &error));
   ::chmod(dir.c_str(), 0555);
-  if (::access(dir.c_str(), W_OK) == 0) {
-    ::chmod(dir.c_str(), 0755);
-    GTEST_SKIP() << "running with rights that ignore folder permissions";
-  }
-  EXPECT_FALSE(write_file_atomically(path, "new", &error));
-  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  const int result = write_without_privileges(path);
   ::chmod(dir.c_str(), 0755);
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(read_file(path), "old");
   EXPECT_EQ(count_entries(dir), 1u);
 }
