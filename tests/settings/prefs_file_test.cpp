@@ -271,9 +271,15 @@ TEST_F(PrefsFile, ReadingCases) {
        "", "Error width\n"},
       {"panel without name", R"(<panel x="1" y="2" w="3" h="4" />)",
        [](const GlobalSettings& s) { return s == GlobalSettings(); }, "", ""},
+      {"file cut in the middle",
+       R"(<?xml version="1.0" encoding="UTF-8" ?><root><params k="play_loop" v="YES" />)"
+       R"(<params k="view_bg_mode" v="2" /><params k="ui_timemode" v="3)",
+       [](const GlobalSettings& s) { return s.is_loop_playback() && s.view_bg_mode() == 2 && s.ui_timemode() == 0; },
+       "", ""},
   };
   for (const ReadCase& c : cases) {
-    write_prefs(prefs_document(c.elements));
+    const std::string elements = c.elements;
+    write_prefs(elements.starts_with("<?xml") ? elements : prefs_document(elements));
     GlobalSettings s;
     const auto o = capture_output([&] { s.load_xml_settings(FixedScreens(kOneScreen)); });
     EXPECT_TRUE(c.check(s)) << c.name;
