@@ -49,24 +49,34 @@ class GlobalSettings {
   bool is_panel_audio_mapping_visible() const;
 
   // --- Named boolean states ---
-  void set_ui_bool_state(bool val, const std::string& key) { ui_bool_state_.set_val_for_key(val, key); }
+  void set_ui_bool_state(bool val, const std::string& key) {
+    ui_bool_state_.set_val_for_key(val, key);
+  }
   bool get_ui_bool_state(const std::string& key, bool default_val) const {
     return ui_bool_state_.get_val_for_key(key, default_val);
   }
-  bool have_ui_bool_state(const std::string& key) const { return ui_bool_state_.have_val_for_key(key); }
+  bool have_ui_bool_state(const std::string& key) const {
+    return ui_bool_state_.have_val_for_key(key);
+  }
   void set_safe_area_visible(bool v) { set_ui_bool_state(v, "ui_safe_area_visible"); }
   bool is_safe_area_visible() const { return get_ui_bool_state("ui_safe_area_visible", false); }
   void set_video_area_visible(bool v) { set_ui_bool_state(v, "ui_video_area_visible"); }
   bool is_video_area_visible() const { return get_ui_bool_state("ui_video_area_visible", false); }
-  void set_display_window_area_visible(bool v) { set_ui_bool_state(v, "ui_display_window_area_visible"); }
+  void set_display_window_area_visible(bool v) {
+    set_ui_bool_state(v, "ui_display_window_area_visible");
+  }
   bool is_display_window_area_visible() const {
     return get_ui_bool_state("ui_display_window_area_visible", false);
   }
   void set_enable_trackpad_pan(bool v) { set_ui_bool_state(v, "ui_trackpad_pan_enable"); }
   bool is_trackpad_pan_enable() const { return get_ui_bool_state("ui_trackpad_pan_enable", true); }
   void set_enable_trackpad_zoom(bool v) { set_ui_bool_state(v, "ui_trackpad_zoom_enable"); }
-  bool is_trackpad_zoom_enable() const { return get_ui_bool_state("ui_trackpad_zoom_enable", true); }
-  void set_display_warn_sound_card(bool v) { set_ui_bool_state(v, "ui_display_warn_unsupported_sound_card"); }
+  bool is_trackpad_zoom_enable() const {
+    return get_ui_bool_state("ui_trackpad_zoom_enable", true);
+  }
+  void set_display_warn_sound_card(bool v) {
+    set_ui_bool_state(v, "ui_display_warn_unsupported_sound_card");
+  }
   bool need_display_warn_sound_card() const {
     return get_ui_bool_state("ui_display_warn_unsupported_sound_card", true);
   }
@@ -109,14 +119,22 @@ class GlobalSettings {
   void setWarn_about_codec_hapalphaonly(bool v) { warn_about_codec_hapalphaonly_ = v; }
   bool warn_about_codec_hapr() const { return warn_about_codec_hapr_; }
   void setWarn_about_codec_hapr(bool v) { warn_about_codec_hapr_ = v; }
-  bool playback_play_audio_seek_frame_by_frame() const { return playback_play_audio_seek_frame_by_frame_; }
-  void setPlayback_play_audio_seek_frame_by_frame(bool v) { playback_play_audio_seek_frame_by_frame_ = v; }
+  bool playback_play_audio_seek_frame_by_frame() const {
+    return playback_play_audio_seek_frame_by_frame_;
+  }
+  void setPlayback_play_audio_seek_frame_by_frame(bool v) {
+    playback_play_audio_seek_frame_by_frame_ = v;
+  }
   bool view_show_controls() const { return view_show_controls_; }
   void setView_show_controls(bool v) { view_show_controls_ = v; }
   bool is_loop_playback() const { return is_loop_playback_; }
   void setIs_loop_playback(bool v) { is_loop_playback_ = v; }
-  bool mute_embed_audio_tracks_when_adding_wav() const { return mute_embed_audio_tracks_when_adding_wav_; }
-  void setMute_embed_audio_tracks_when_adding_wav(bool v) { mute_embed_audio_tracks_when_adding_wav_ = v; }
+  bool mute_embed_audio_tracks_when_adding_wav() const {
+    return mute_embed_audio_tracks_when_adding_wav_;
+  }
+  void setMute_embed_audio_tracks_when_adding_wav(bool v) {
+    mute_embed_audio_tracks_when_adding_wav_ = v;
+  }
   bool warn_about_high_bitrate() const { return warn_about_high_bitrate_; }
   void setWarn_about_high_bitrate(bool v) { warn_about_high_bitrate_ = v; }
   uint32_t view_bg_mode() const { return view_bg_mode_; }
@@ -137,8 +155,12 @@ class GlobalSettings {
   void setSnapshot_format(uint64_t v) { snapshot_format_ = v; }
   uint64_t snapshot_dst_folder_mode() const { return snapshot_dst_folder_mode_; }
   void setSnapshot_dst_folder_mode(uint64_t v) { snapshot_dst_folder_mode_ = v; }
-  const std::optional<std::string>& snapshot_custom_folder_path() const { return snapshot_custom_folder_path_; }
-  void setSnapshot_custom_folder_path(std::optional<std::string> v) { snapshot_custom_folder_path_ = std::move(v); }
+  const std::optional<std::string>& snapshot_custom_folder_path() const {
+    return snapshot_custom_folder_path_;
+  }
+  void setSnapshot_custom_folder_path(std::optional<std::string> v) {
+    snapshot_custom_folder_path_ = std::move(v);
+  }
   uint64_t snapshot_scale_mode() const { return snapshot_scale_mode_; }
   void setSnapshot_scale_mode(uint64_t v) { snapshot_scale_mode_ = v; }
   uint64_t snapshot_scale_width() const { return snapshot_scale_width_; }
@@ -150,11 +172,21 @@ class GlobalSettings {
   uint64_t snapshot_time_mode() const { return snapshot_time_mode_; }
   void setSnapshot_time_mode(uint64_t v) { snapshot_time_mode_ = v; }
   const std::optional<PanelSettings>& main_window_settings() const { return main_window_settings_; }
-  void setMain_window_settings(std::optional<PanelSettings> v) { main_window_settings_ = std::move(v); }
-  const std::optional<PanelSettings>& audio_meters_settings() const { return audio_meters_settings_; }
-  void setAudio_meters_settings(std::optional<PanelSettings> v) { audio_meters_settings_ = std::move(v); }
-  const std::optional<PanelSettings>& audio_mapping_settings() const { return audio_mapping_settings_; }
-  void setAudio_mapping_settings(std::optional<PanelSettings> v) { audio_mapping_settings_ = std::move(v); }
+  void setMain_window_settings(std::optional<PanelSettings> v) {
+    main_window_settings_ = std::move(v);
+  }
+  const std::optional<PanelSettings>& audio_meters_settings() const {
+    return audio_meters_settings_;
+  }
+  void setAudio_meters_settings(std::optional<PanelSettings> v) {
+    audio_meters_settings_ = std::move(v);
+  }
+  const std::optional<PanelSettings>& audio_mapping_settings() const {
+    return audio_mapping_settings_;
+  }
+  void setAudio_mapping_settings(std::optional<PanelSettings> v) {
+    audio_mapping_settings_ = std::move(v);
+  }
   const pelmo::SrgbColor& ui_col_safe_area_action() const { return ui_col_safe_area_action_; }
   void setUi_col_safe_area_action(pelmo::SrgbColor v) { ui_col_safe_area_action_ = std::move(v); }
   const pelmo::SrgbColor& ui_col_safe_area_title() const { return ui_col_safe_area_title_; }
@@ -163,14 +195,26 @@ class GlobalSettings {
   void setUi_col_video_area(pelmo::SrgbColor v) { ui_col_video_area_ = std::move(v); }
   const pelmo::SrgbColor& ui_col_display_area() const { return ui_col_display_area_; }
   void setUi_col_display_area(pelmo::SrgbColor v) { ui_col_display_area_ = std::move(v); }
-  const pelmo::SrgbColor& ui_letterbox_pillarbox_color() const { return ui_letterbox_pillarbox_color_; }
-  void setUi_letterbox_pillarbox_color(pelmo::SrgbColor v) { ui_letterbox_pillarbox_color_ = std::move(v); }
+  const pelmo::SrgbColor& ui_letterbox_pillarbox_color() const {
+    return ui_letterbox_pillarbox_color_;
+  }
+  void setUi_letterbox_pillarbox_color(pelmo::SrgbColor v) {
+    ui_letterbox_pillarbox_color_ = std::move(v);
+  }
   const pelmo::SrgbColor& ui_custom_bg_color() const { return ui_custom_bg_color_; }
   void setUi_custom_bg_color(pelmo::SrgbColor v) { ui_custom_bg_color_ = std::move(v); }
-  const pelmo::SrgbColor& ui_custom_checkerboard_color_1() const { return ui_custom_checkerboard_color_1_; }
-  void setUi_custom_checkerboard_color_1(pelmo::SrgbColor v) { ui_custom_checkerboard_color_1_ = std::move(v); }
-  const pelmo::SrgbColor& ui_custom_checkerboard_color_2() const { return ui_custom_checkerboard_color_2_; }
-  void setUi_custom_checkerboard_color_2(pelmo::SrgbColor v) { ui_custom_checkerboard_color_2_ = std::move(v); }
+  const pelmo::SrgbColor& ui_custom_checkerboard_color_1() const {
+    return ui_custom_checkerboard_color_1_;
+  }
+  void setUi_custom_checkerboard_color_1(pelmo::SrgbColor v) {
+    ui_custom_checkerboard_color_1_ = std::move(v);
+  }
+  const pelmo::SrgbColor& ui_custom_checkerboard_color_2() const {
+    return ui_custom_checkerboard_color_2_;
+  }
+  void setUi_custom_checkerboard_color_2(pelmo::SrgbColor v) {
+    ui_custom_checkerboard_color_2_ = std::move(v);
+  }
   double warn_bitrate_limit() const { return warn_bitrate_limit_; }
   void setWarn_bitrate_limit(double v) { warn_bitrate_limit_ = v; }
   const SettingsDialogBenchmark& dialog_benchmark() const { return dialog_benchmark_; }

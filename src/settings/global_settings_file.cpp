@@ -109,7 +109,8 @@ std::string GlobalSettings::get_xml_str_content() const {
   write_color(w, "ui_custom_checkerboard_color_1", ui_custom_checkerboard_color_1_);
   write_color(w, "ui_custom_checkerboard_color_2", ui_custom_checkerboard_color_2_);
   write_bool(w, "allow_hide_embed_audio_tracks", allow_hide_embed_audio_tracks_);
-  write_bool(w, "mute_embed_audio_tracks_when_adding_wav", mute_embed_audio_tracks_when_adding_wav_);
+  write_bool(w, "mute_embed_audio_tracks_when_adding_wav",
+             mute_embed_audio_tracks_when_adding_wav_);
   write_bool(w, "hide_controls_in_full_screen", hide_controls_full_screen_);
   write_bool(w, "ui_remember_windows_view_settings", ui_remember_windows_view_settings_);
   write_bool(w, "import_auto_load_wave_files", import_auto_load_wave_files_);
@@ -124,14 +125,17 @@ std::string GlobalSettings::get_xml_str_content() const {
   write_bool(w, "warn_about_codec_hapr", warn_about_codec_hapr_);
   write_bool(w, "warn_about_high_bitrate", warn_about_high_bitrate_);
   write_params(w, "warn_bitrate_limit", format_fixed(warn_bitrate_limit_, 6));
-  write_params(w, "warn_high_bitrate_units", format_unsigned(clamp_mode(warn_high_bitrate_units_, 1, 3, 0)));
+  write_params(w, "warn_high_bitrate_units",
+               format_unsigned(clamp_mode(warn_high_bitrate_units_, 1, 3, 0)));
   write_bool(w, "play_audio_frame_by_frame", playback_play_audio_seek_frame_by_frame_);
   write_bool(w, "view_show_controls", view_show_controls_);
   write_params(w, "view_bg_mode", format_unsigned(clamp_mode(view_bg_mode_, 1, 4, 0)));
   write_params(w, "view_alpha_mode", format_unsigned(view_alpha_mode_ == 0 ? 0 : 1));
   write_params(w, "view_channels", format_unsigned(clamp_mode(view_channels_, 1, 2, 0)));
-  write_params(w, "view_scaling_quality", format_unsigned(clamp_mode(view_scaling_quality_, 1, 2, 0)));
-  write_params(w, "view_cropbox_display_mode", format_unsigned(view_cropbox_display_mode_ == 0 ? 0 : 1));
+  write_params(w, "view_scaling_quality",
+               format_unsigned(clamp_mode(view_scaling_quality_, 1, 2, 0)));
+  write_params(w, "view_cropbox_display_mode",
+               format_unsigned(view_cropbox_display_mode_ == 0 ? 0 : 1));
   write_params(w, "ui_timemode", format_unsigned(clamp_mode(ui_timemode_, 1, 3, 0)));
   write_bool(w, "play_loop", is_loop_playback_);
   write_params(w, "snapshot_format", format_unsigned(snapshot_format_));
@@ -258,7 +262,8 @@ void GlobalSettings::set_attributes_with_xml_dict(const XmlAttributes& attrs) {
       {"ui_bandwidth_gpu_unit_bits", &GlobalSettings::ui_bandwidth_gpu_unit_bits_},
       {"ui_filesize_unit_ki", &GlobalSettings::ui_filesize_unit_ki_},
       {"allow_hide_embed_audio_tracks", &GlobalSettings::allow_hide_embed_audio_tracks_},
-      {"mute_embed_audio_tracks_when_adding_wav", &GlobalSettings::mute_embed_audio_tracks_when_adding_wav_},
+      {"mute_embed_audio_tracks_when_adding_wav",
+       &GlobalSettings::mute_embed_audio_tracks_when_adding_wav_},
       {"hide_controls_in_full_screen", &GlobalSettings::hide_controls_full_screen_},
       {"ui_remember_windows_view_settings", &GlobalSettings::ui_remember_windows_view_settings_},
       {"import_auto_load_wave_files", &GlobalSettings::import_auto_load_wave_files_},
@@ -314,8 +319,8 @@ void GlobalSettings::set_attributes_with_xml_dict(const XmlAttributes& attrs) {
   static const Mode modes[] = {
       {"view_bg_mode", &GlobalSettings::view_bg_mode_, 0, 5, 0,
        "Unknown BaseGpu2dCanvas_BackgroundMode val : ", " (default Black)"},
-      {"view_alpha_mode", &GlobalSettings::view_alpha_mode_, 0, 2, 0, "Unknown alpha Mode val : ",
-       " (default premult)"},
+      {"view_alpha_mode", &GlobalSettings::view_alpha_mode_, 0, 2, 0,
+       "Unknown alpha Mode val : ", " (default premult)"},
       {"view_channels", &GlobalSettings::view_channels_, 0, 3, 0,
        "Unknown BaseGpu2dCanvas_ChannelMode val : ", " (default RGBA)"},
       {"view_scaling_quality", &GlobalSettings::view_scaling_quality_, 1, 3, 1,

@@ -83,7 +83,8 @@ constexpr size_t kChunk = 64 * 1024;
 
 }  // namespace
 
-PrefsXmlReadResult prefs_xml_read_text(std::string_view text, const PrefsXmlStartElement& on_start) {
+PrefsXmlReadResult prefs_xml_read_text(std::string_view text,
+                                       const PrefsXmlStartElement& on_start) {
   Reader reader(on_start);
   // Pieces below INT_MAX, the length type of expat.
   while (text.size() > kChunk) {
@@ -94,7 +95,8 @@ PrefsXmlReadResult prefs_xml_read_text(std::string_view text, const PrefsXmlStar
   return PrefsXmlReadResult::kDone;
 }
 
-PrefsXmlReadResult prefs_xml_read_file(const std::string& path, const PrefsXmlStartElement& on_start) {
+PrefsXmlReadResult prefs_xml_read_file(const std::string& path,
+                                       const PrefsXmlStartElement& on_start) {
   // O_NONBLOCK so that a FIFO in place of the file cannot hang the start-up; only a
   // regular file is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -103,7 +105,7 @@ PrefsXmlReadResult prefs_xml_read_file(const std::string& path, const PrefsXmlSt
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return PrefsXmlReadResult::kNotAFile;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

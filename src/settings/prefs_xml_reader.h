@@ -13,8 +13,7 @@
 class XmlAttributes {
  public:
   XmlAttributes() = default;
-  XmlAttributes(std::initializer_list<std::pair<std::string, std::string>> items)
-      : items_(items) {}
+  XmlAttributes(std::initializer_list<std::pair<std::string, std::string>> items) : items_(items) {}
 
   void add(std::string name, std::string value) {
     items_.emplace_back(std::move(name), std::move(value));
@@ -29,16 +28,17 @@ class XmlAttributes {
 };
 
 enum class PrefsXmlReadResult {
-  kDone,          // the whole document was read
-  kNotAFile,      // missing, a folder, or not a regular file: nothing read
-  kStoppedAtError // malformed XML or a read error: elements before it were handed over
+  kDone,           // the whole document was read
+  kNotAFile,       // missing, a folder, or not a regular file: nothing read
+  kStoppedAtError  // malformed XML or a read error: elements before it were handed over
 };
 
 using PrefsXmlStartElement = std::function<void(const std::string& name, const XmlAttributes&)>;
 
 // Reads the file at `path` in bounded pieces. An exception thrown by `on_start`
 // stops the reading and is thrown again to the caller.
-PrefsXmlReadResult prefs_xml_read_file(const std::string& path, const PrefsXmlStartElement& on_start);
+PrefsXmlReadResult prefs_xml_read_file(const std::string& path,
+                                       const PrefsXmlStartElement& on_start);
 
 // The same over text in memory.
 PrefsXmlReadResult prefs_xml_read_text(std::string_view text, const PrefsXmlStartElement& on_start);

@@ -75,6 +75,19 @@ size_t utf8_sequence(std::string_view s, size_t i, uint32_t* cp) {
   return len;
 }
 
+// The characters written as entities or character references.
+const char* entity_for(uint32_t cp) {
+  static const struct {
+    uint32_t cp;
+    const char* text;
+  } kEntities[] = {{'&', "&amp;"}, {'<', "&lt;"},   {'>', "&gt;"},  {'"', "&quot;"},
+                   {'\t', "&#9;"}, {'\n', "&#10;"}, {'\r', "&#13;"}};
+  for (const auto& e : kEntities) {
+    if (e.cp == cp) return e.text;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string prefs_xml_escape_attribute(std::string_view value) {
@@ -89,17 +102,10 @@ std::string prefs_xml_escape_attribute(std::string_view value) {
       ++i;
       continue;
     }
-    switch (cp) {
-      case '&': out.append("&amp;"); break;
-      case '<': out.append("&lt;"); break;
-      case '>': out.append("&gt;"); break;
-      case '"': out.append("&quot;"); break;
-      case '\t': out.append("&#9;"); break;
-      case '\n': out.append("&#10;"); break;
-      case '\r': out.append("&#13;"); break;
-      default:
-        if (cp >= 0x20 && cp != 0xFFFE && cp != 0xFFFF) out.append(value.substr(i, len));
-        break;
+    if (const char* entity = entity_for(cp)) {
+      out.append(entity);
+    } else if (cp >= 0x20 && cp != 0xFFFE && cp != 0xFFFF) {
+      out.append(value.substr(i, len));
     }
     i += len;
   }

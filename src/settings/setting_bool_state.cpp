@@ -4,7 +4,9 @@
 #include "settings/prefs_xml_reader.h"
 #include "settings/prefs_xml_writer.h"
 
-void SettingBoolState::set_val_for_key(bool val, const std::string& key) { dict_values_[key] = val; }
+void SettingBoolState::set_val_for_key(bool val, const std::string& key) {
+  dict_values_[key] = val;
+}
 
 void SettingBoolState::set_val_for_arr_keys(bool val, const std::vector<std::string>& keys) {
   for (const std::string& key : keys) set_val_for_key(val, key);
@@ -23,8 +25,9 @@ void SettingBoolState::set_entry_for_xml_attribute(const XmlAttributes& attrs) {
   const std::string* k = attrs.find("k");
   const std::string* v = attrs.find("v");
   if (!k || !v) {
-    pelmo::log_line("Invalid XML Attribute for SettingBoolState : key : " +
-                    (k ? *k : std::string("(null)")) + " ; Val : " + (v ? *v : std::string("(null)")));
+    pelmo::log_line(
+        "Invalid XML Attribute for SettingBoolState : key : " + (k ? *k : std::string("(null)")) +
+        " ; Val : " + (v ? *v : std::string("(null)")));
     return;
   }
   set_val_for_key(*v == "YES", *k);

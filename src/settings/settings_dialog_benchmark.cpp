@@ -25,6 +25,7 @@ void SettingsDialogBenchmark::write(PrefsXmlWriter& writer) const {
   writer.start_element("dialog_params");
   writer.write_attribute("d", "benchmark_dialog");
   writer.write_attribute("k", "ui_mode");
-  writer.write_attribute("v", pelmo::format_unsigned(ui_mode_ == 1 || ui_mode_ == 2 ? ui_mode_ : 0));
+  writer.write_attribute("v",
+                         pelmo::format_unsigned(ui_mode_ == 1 || ui_mode_ == 2 ? ui_mode_ : 0));
   writer.end_element();
 }

@@ -88,7 +88,8 @@ TEST(GlobalSettings, CodecWarnings) {
 
 class FakeWindow : public SettingsWindow {
  public:
-  FakeWindow(PanelRect frame, bool full, bool visible) : frame_(frame), full_(full), visible_(visible) {}
+  FakeWindow(PanelRect frame, bool full, bool visible)
+      : frame_(frame), full_(full), visible_(visible) {}
   PanelRect frame() const override { return frame_; }
   bool is_full_screen() const override { return full_; }
   bool is_visible() const override { return visible_; }

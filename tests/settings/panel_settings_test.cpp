@@ -44,9 +44,13 @@ TEST(PanelSettings, ValidOnlyWhenOneScreenHoldsTheWholeFrame) {
 }
 
 TEST(PanelSettings, ReadsItsXmlAttributes) {
-  const auto p = PanelSettings::create_with_xml_dict(XmlAttributes{
-      {"name", "main_win"}, {"is_visible", "YES"}, {"is_full_screen", "yes"},
-      {"x", "100.5"}, {"y", "abc"}, {"w", "800"}, {"h", "600.25px"}});
+  const auto p = PanelSettings::create_with_xml_dict(XmlAttributes{{"name", "main_win"},
+                                                                   {"is_visible", "YES"},
+                                                                   {"is_full_screen", "yes"},
+                                                                   {"x", "100.5"},
+                                                                   {"y", "abc"},
+                                                                   {"w", "800"},
+                                                                   {"h", "600.25px"}});
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->is_visible());
   EXPECT_FALSE(p->is_full_screen());  // the comparison is exact

@@ -29,7 +29,8 @@ std::string golden_default_file() {
 
 class FakeWindow : public SettingsWindow {
  public:
-  FakeWindow(PanelRect frame, bool full, bool visible) : frame_(frame), full_(full), visible_(visible) {}
+  FakeWindow(PanelRect frame, bool full, bool visible)
+      : frame_(frame), full_(full), visible_(visible) {}
   PanelRect frame() const override { return frame_; }
   bool is_full_screen() const override { return full_; }
   bool is_visible() const override { return visible_; }
@@ -138,14 +139,19 @@ TEST_F(PrefsFile, EveryPropertyReadsBack) {
   // Writing what was read gives the same file.
   EXPECT_EQ(loaded.get_xml_str_content(), original.get_xml_str_content());
   const std::string text = read_prefs();
-  EXPECT_NE(text.find("\t<params k=\"ui_custom_checkerboard_color_2\" r=\"23\" g=\"24\" b=\"25\" a=\"128\" />\n"),
+  EXPECT_NE(text.find("\t<params k=\"ui_custom_checkerboard_color_2\" r=\"23\" g=\"24\" b=\"25\" "
+                      "a=\"128\" />\n"),
             std::string::npos);
-  EXPECT_NE(text.find("k=\"snapshot_custom_folder_path\" v=\"/media/show &quot;A&amp;B&quot;/&lt;stills&gt;"
-                      "&#9;Take 1&#10;line 2&#13;\""),
-            std::string::npos);
-  EXPECT_NE(text.find("\t<panel name=\"main_win\" is_visible=\"YES\" is_full_screen=\"YES\" x=\"100.500000\" "
-                      "y=\"200.000000\" w=\"800.000000\" h=\"600.000000\" />\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(
+          "k=\"snapshot_custom_folder_path\" v=\"/media/show &quot;A&amp;B&quot;/&lt;stills&gt;"
+          "&#9;Take 1&#10;line 2&#13;\""),
+      std::string::npos);
+  EXPECT_NE(
+      text.find(
+          "\t<panel name=\"main_win\" is_visible=\"YES\" is_full_screen=\"YES\" x=\"100.500000\" "
+          "y=\"200.000000\" w=\"800.000000\" h=\"600.000000\" />\n"),
+      std::string::npos);
 }
 
 // One reading case: the elements of a file, the check of the result, and what must
@@ -168,25 +174,31 @@ TEST_F(PrefsFile, ReadingCases) {
        [](const GlobalSettings& s) { return s.view_bg_mode() == 0; }, "", ""},
       {"bg mode -1", R"(<params k="view_bg_mode" v="2" /><params k="view_bg_mode" v="-1" />)",
        [](const GlobalSettings& s) { return s.view_bg_mode() == 0; }, "", ""},
-      {"bg mode 2^32", R"(<params k="view_bg_mode" v="2" /><params k="view_bg_mode" v="4294967296" />)",
+      {"bg mode 2^32",
+       R"(<params k="view_bg_mode" v="2" /><params k="view_bg_mode" v="4294967296" />)",
        [](const GlobalSettings& s) { return s.view_bg_mode() == 0; }, "", ""},
       {"scaling not a number", R"(<params k="view_scaling_quality" v="best" />)",
        [](const GlobalSettings& s) { return s.view_scaling_quality() == 1; }, "", ""},
-      {"scaling 5", R"(<params k="view_scaling_quality" v="2" /><params k="view_scaling_quality" v="5" />)",
+      {"scaling 5",
+       R"(<params k="view_scaling_quality" v="2" /><params k="view_scaling_quality" v="5" />)",
        [](const GlobalSettings& s) { return s.view_scaling_quality() == 1; },
        "Unknown scaling Mode val : 5 (default bilinear)", ""},
       {"alpha, channels, crop box out of range",
        R"(<params k="view_alpha_mode" v="2" /><params k="view_channels" v="3" /><params k="view_cropbox_display_mode" v="9" />)",
        [](const GlobalSettings& s) {
-         return s.view_alpha_mode() == 0 && s.view_channels() == 0 && s.view_cropbox_display_mode() == 0;
+         return s.view_alpha_mode() == 0 && s.view_channels() == 0 &&
+                s.view_cropbox_display_mode() == 0;
        },
-       "Unknown alpha Mode val : 2 (default premult)Unknown BaseGpu2dCanvas_ChannelMode val : 3 (default "
-       "RGBA)Unknown crop box display Mode val : 9 (default video data)",
+       "Unknown alpha Mode val : 2 (default premult)"
+       "Unknown BaseGpu2dCanvas_ChannelMode val : 3 (default RGBA)"
+       "Unknown crop box display Mode val : 9 (default video data)",
        ""},
-      {"units 9", R"(<params k="warn_high_bitrate_units" v="1" /><params k="warn_high_bitrate_units" v="9" />)",
+      {"units 9",
+       R"(<params k="warn_high_bitrate_units" v="1" /><params k="warn_high_bitrate_units" v="9" />)",
        [](const GlobalSettings& s) { return s.warn_high_bitrate_units() == 3; },
        "Invalid player high bitrate units : 9\n", ""},
-      {"units -2", R"(<params k="warn_high_bitrate_units" v="1" /><params k="warn_high_bitrate_units" v="-2" />)",
+      {"units -2",
+       R"(<params k="warn_high_bitrate_units" v="1" /><params k="warn_high_bitrate_units" v="-2" />)",
        [](const GlobalSettings& s) { return s.warn_high_bitrate_units() == 1; }, "", ""},
       {"units 0", R"(<params k="warn_high_bitrate_units" v="0" />)",
        [](const GlobalSettings& s) { return s.warn_high_bitrate_units() == 0; }, "", ""},
@@ -201,18 +213,29 @@ TEST_F(PrefsFile, ReadingCases) {
       {"limit in single precision", R"(<params k="warn_bitrate_limit" v="1234567890" />)",
        [](const GlobalSettings& s) { return s.warn_bitrate_limit() == 1234567936.0; }, "", ""},
       {"colour component 300", R"(<params k="ui_custom_bg_color" r="10" g="300" b="0" />)",
-       [](const GlobalSettings& s) { return s.ui_custom_bg_color() == pelmo::SrgbColor::from_bytes(27, 43, 54); },
-       "", "ERREUR : Fail to parse RGB component : {k=\"ui_custom_bg_color\", r=\"10\", g=\"300\", b=\"0\"}\n"},
+       [](const GlobalSettings& s) {
+         return s.ui_custom_bg_color() == pelmo::SrgbColor::from_bytes(27, 43, 54);
+       },
+       "",
+       "ERREUR : Fail to parse RGB component : {k=\"ui_custom_bg_color\", r=\"10\", g=\"300\", "
+       "b=\"0\"}\n"},
       {"colour without b", R"(<params k="ui_custom_bg_color" r="10" g="30" v="x" />)",
-       [](const GlobalSettings& s) { return s.ui_custom_bg_color() == pelmo::SrgbColor::from_bytes(27, 43, 54); },
-       "", "ERREUR : Fail to parse RGB component : {k=\"ui_custom_bg_color\", r=\"10\", g=\"30\", v=\"x\"}\n"},
+       [](const GlobalSettings& s) {
+         return s.ui_custom_bg_color() == pelmo::SrgbColor::from_bytes(27, 43, 54);
+       },
+       "",
+       "ERREUR : Fail to parse RGB component : {k=\"ui_custom_bg_color\", r=\"10\", g=\"30\", "
+       "v=\"x\"}\n"},
       {"alpha 999", R"(<params k="ui_custom_bg_color" r="10" g="30" b="0" a="999" />)",
-       [](const GlobalSettings& s) { return s.ui_custom_bg_color() == pelmo::SrgbColor::from_bytes(10, 30, 0); },
+       [](const GlobalSettings& s) {
+         return s.ui_custom_bg_color() == pelmo::SrgbColor::from_bytes(10, 30, 0);
+       },
        "", ""},
       {"alpha 128", R"(<params k="ui_col_video_area" r="10" g="30" b="0" a="128" />)",
        [](const GlobalSettings& s) {
          return s.ui_col_video_area() == pelmo::SrgbColor::from_bytes(10, 30, 0, 128) &&
-                s.get_xml_str_content().find(R"(<params k="ui_col_video_area" r="10" g="30" b="0" a="128" />)") !=
+                s.get_xml_str_content().find(
+                    R"(<params k="ui_col_video_area" r="10" g="30" b="0" a="128" />)") !=
                     std::string::npos;
        },
        "", ""},
@@ -236,12 +259,15 @@ TEST_F(PrefsFile, ReadingCases) {
        R"(<ui_bool_setting k="ui_later_version_state" v="YES" />)",
        [](const GlobalSettings& s) {
          return s.get_ui_bool_state("ui_later_version_state", false) &&
-                s.get_xml_str_content().find("\t<ui_bool_setting k=\"ui_later_version_state\" v=\"YES\" />\n") !=
+                s.get_xml_str_content().find(
+                    "\t<ui_bool_setting k=\"ui_later_version_state\" v=\"YES\" />\n") !=
                     std::string::npos;
        },
        "", ""},
       {"earlier chunk-warning key", R"(<params k="file_test_warn_chunks" v="NO" />)",
-       [](const GlobalSettings& s) { return !s.get_ui_bool_state("ui_file_test_warn_chunks_state", true); },
+       [](const GlobalSettings& s) {
+         return !s.get_ui_bool_state("ui_file_test_warn_chunks_state", true);
+       },
        "", ""},
       {"benchmark mode 3",
        R"(<dialog_params d="benchmark_dialog" k="ui_mode" v="2" /><dialog_params d="benchmark_dialog" k="ui_mode" v="3" />)",
@@ -253,15 +279,17 @@ TEST_F(PrefsFile, ReadingCases) {
       {"unknown dialog", R"(<dialog_params d="export_dialog" k="ui_mode" v="1" />)",
        [](const GlobalSettings& s) { return s.dialog_benchmark().ui_mode() == 0; }, "",
        "Unknown dialog key : export_dialog\n"},
-      {"params without key", R"(<params v="YES" />)", [](const GlobalSettings& s) { return s == GlobalSettings(); },
-       "", "Invalid xml params (no key) : {v=\"YES\"}\n"},
+      {"params without key", R"(<params v="YES" />)",
+       [](const GlobalSettings& s) { return s == GlobalSettings(); }, "",
+       "Invalid xml params (no key) : {v=\"YES\"}\n"},
       {"unknown key and element", R"(<params k="future" v="1" /><other k="play_loop" v="YES" />)",
        [](const GlobalSettings& s) { return s == GlobalSettings(); }, "", ""},
       {"elements anywhere in the tree", R"(<group><params k="play_loop" v="YES" /></group>)",
        [](const GlobalSettings& s) { return s.is_loop_playback(); }, "", ""},
       {"unknown panel name",
        R"(<panel name="floating" is_visible="YES" is_full_screen="NO" x="1" y="2" w="3" h="4" />)",
-       [](const GlobalSettings& s) { return s == GlobalSettings(); }, "", "Unknown panel name : floating\n"},
+       [](const GlobalSettings& s) { return s == GlobalSettings(); }, "",
+       "Unknown panel name : floating\n"},
       {"panel without w keeps the earlier record",
        R"(<panel name="audio_meters" is_visible="YES" x="1" y="2" w="3" h="4" /><panel name="audio_meters" is_visible="NO" x="5" y="6" h="8" />)",
        [](const GlobalSettings& s) {
@@ -274,7 +302,9 @@ TEST_F(PrefsFile, ReadingCases) {
       {"file cut in the middle",
        R"(<?xml version="1.0" encoding="UTF-8" ?><root><params k="play_loop" v="YES" />)"
        R"(<params k="view_bg_mode" v="2" /><params k="ui_timemode" v="3)",
-       [](const GlobalSettings& s) { return s.is_loop_playback() && s.view_bg_mode() == 2 && s.ui_timemode() == 0; },
+       [](const GlobalSettings& s) {
+         return s.is_loop_playback() && s.view_bg_mode() == 2 && s.ui_timemode() == 0;
+       },
        "", ""},
   };
   for (const ReadCase& c : cases) {
@@ -399,12 +429,14 @@ TEST_F(PrefsFile, UnwritableFolderFailsCleanlyAndKeepsTheEarlierFile) {
   });
   ::chmod(prefs_folder().c_str(), 0755);
   ASSERT_TRUE(logged) << "the unprivileged child did not run";
-  EXPECT_TRUE(logged->starts_with("Fail to write prefs file : Cannot create \"" + prefs_folder() + "/."))
+  EXPECT_TRUE(
+      logged->starts_with("Fail to write prefs file : Cannot create \"" + prefs_folder() + "/."))
       << *logged;
   EXPECT_NE(logged->find("Permission denied\n"), std::string::npos) << *logged;
   EXPECT_EQ(read_prefs(), before);
   size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(prefs_folder())) ++entries;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(prefs_folder()))
+    ++entries;
   EXPECT_EQ(entries, 1u);
 }
 
@@ -412,7 +444,8 @@ TEST_F(PrefsFile, FolderThatCannotBeCreatedIsReported) {
   std::ofstream(prefs_folder()) << "a file in the folder's place";
   GlobalSettings s;
   const auto o = capture_output([&] { s.save_xml_settings(); });
-  EXPECT_TRUE(o.err.starts_with("Failed to create directory \"" + prefs_folder() + "\". Error: ")) << o.err;
+  EXPECT_TRUE(o.err.starts_with("Failed to create directory \"" + prefs_folder() + "\". Error: "))
+      << o.err;
   EXPECT_TRUE(o.err.ends_with("\nFail to create pref dir\n")) << o.err;
 }
 

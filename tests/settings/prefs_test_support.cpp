@@ -62,7 +62,8 @@ std::optional<std::string> run_unprivileged(const std::function<void()>& fn) {
     close(fds[0]);
     close(fds[1]);
     // 65534 is "nobody" on Debian.
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(2);
     }
     fn();

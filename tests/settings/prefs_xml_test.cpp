@@ -35,9 +35,9 @@ TEST(PrefsXmlWriter, EscapesAttributeValues) {
       {"a<b&c>d\"e'f", "a&lt;b&amp;c&gt;d&quot;e'f"},
       {"tab\tlf\ncr\r", "tab&#9;lf&#10;cr&#13;"},
       {std::string("bell\x07nul\0end", 12), "bellnulend"},
-      {"\xEF\xBF\xBE\xEF\xBF\xBFok", "ok"},                     // U+FFFE, U+FFFF
+      {"\xEF\xBF\xBE\xEF\xBF\xBFok", "ok"},  // U+FFFE, U+FFFF
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC"},
-      {"bad\xFF\xC3(", "bad\xEF\xBF\xBD\xEF\xBF\xBD("},       // not UTF-8
+      {"bad\xFF\xC3(", "bad\xEF\xBF\xBD\xEF\xBF\xBD("},          // not UTF-8
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
   };
   for (const Case& c : cases) EXPECT_EQ(prefs_xml_escape_attribute(c.in), c.out) << c.in;
@@ -46,8 +46,8 @@ TEST(PrefsXmlWriter, EscapesAttributeValues) {
 // Whatever goes into an attribute comes back from the reader as it was (less the
 // characters XML cannot hold).
 TEST(PrefsXmlWriter, ValuesReadBackUnchanged) {
-  const std::string values[] = {"/home/a b/<x>&\"y\"/'z'", "line1\nline2\r\n\tend", "  two  blanks  ",
-                                "caf\xC3\xA9", ""};
+  const std::string values[] = {"/home/a b/<x>&\"y\"/'z'", "line1\nline2\r\n\tend",
+                                "  two  blanks  ", "caf\xC3\xA9", ""};
   for (const std::string& v : values) {
     PrefsXmlWriter w;
     w.start_document();
@@ -66,9 +66,8 @@ TEST(PrefsXmlWriter, ValuesReadBackUnchanged) {
 TEST(PrefsXmlReader, StopsAtTheFirstError) {
   const std::string text = "<root><a n=\"1\"/><b/><c x=\"unclosed/><d/></root>";
   std::vector<std::string> seen;
-  const auto r = prefs_xml_read_text(text, [&](const std::string& name, const XmlAttributes&) {
-    seen.push_back(name);
-  });
+  const auto r = prefs_xml_read_text(
+      text, [&](const std::string& name, const XmlAttributes&) { seen.push_back(name); });
   EXPECT_EQ(r, PrefsXmlReadResult::kStoppedAtError);
   EXPECT_EQ(seen, (std::vector<std::string>{"root", "a", "b"}));
 }
@@ -95,7 +94,8 @@ TEST(PrefsXmlReader, EntityExpansionIsBounded) {
   }
   doc += "]><r v=\"&e9;\"/>";
   bool saw = false;
-  const auto r = prefs_xml_read_text(doc, [&](const std::string&, const XmlAttributes&) { saw = true; });
+  const auto r =
+      prefs_xml_read_text(doc, [&](const std::string&, const XmlAttributes&) { saw = true; });
   EXPECT_EQ(r, PrefsXmlReadResult::kStoppedAtError);
   EXPECT_FALSE(saw);
 }

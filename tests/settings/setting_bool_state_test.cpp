@@ -36,9 +36,11 @@ TEST(SettingBoolState, XmlEntries) {
       {{{"k", "prefs_import"}, {"v", "YES"}}, true, ""},
       {{{"k", "prefs_import"}, {"v", "yes"}}, false, ""},
       {{{"k", "prefs_import"}, {"v", ""}}, false, ""},
-      {{{"k", "prefs_import"}}, std::nullopt,
+      {{{"k", "prefs_import"}},
+       std::nullopt,
        "Invalid XML Attribute for SettingBoolState : key : prefs_import ; Val : (null)\n"},
-      {{{"v", "YES"}}, std::nullopt,
+      {{{"v", "YES"}},
+       std::nullopt,
        "Invalid XML Attribute for SettingBoolState : key : (null) ; Val : YES\n"},
   };
   for (const Case& c : cases) {
@@ -62,7 +64,9 @@ TEST(SettingsDialogBenchmark, ReadsItsMode) {
   } cases[] = {
       {{{"d", "benchmark_dialog"}, {"k", "ui_mode"}, {"v", "2"}}, true, 2, ""},
       {{{"d", "benchmark_dialog"}, {"k", "ui_mode"}, {"v", "0"}}, true, 0, ""},
-      {{{"d", "benchmark_dialog"}, {"k", "ui_mode"}, {"v", "3"}}, true, 0,
+      {{{"d", "benchmark_dialog"}, {"k", "ui_mode"}, {"v", "3"}},
+       true,
+       0,
        "Invalid player benchmark ui mode mode : 3\n"},
       {{{"d", "benchmark_dialog"}, {"k", "ui_mode"}, {"v", "abc"}}, true, 0, ""},
       {{{"d", "benchmark_dialog"}, {"k", "ui_mode"}, {"v", "4294967296"}}, true, 0, ""},
@@ -87,7 +91,8 @@ TEST(SettingsDialogBenchmark, WritesOnlyKnownModes) {
     b.setUi_mode(stored);
     PrefsXmlWriter w;
     b.write(w);
-    EXPECT_EQ(w.text(), std::string("<dialog_params d=\"benchmark_dialog\" k=\"ui_mode\" v=\"") + written + "\" />");
+    EXPECT_EQ(w.text(), std::string("<dialog_params d=\"benchmark_dialog\" k=\"ui_mode\" v=\"") +
+                            written + "\" />");
   }
 }
 

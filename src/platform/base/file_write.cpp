@@ -81,7 +81,7 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, std:
   if (fd < 0) return fail(system_error_text("Cannot create", tmp, EEXIST));
 
   int err = 0;
-  struct stat old_st{};
+  struct stat old_st {};
   bool ok = write_all(fd, bytes, &err);
   const char* what = "Cannot write";
   const std::string* subject = &tmp;

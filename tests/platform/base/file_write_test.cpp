@@ -1,8 +1,8 @@
 #include "platform/base/file_write.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,7 +61,7 @@ TEST(FileWrite, WritesAndReplacesWithoutLeftovers) {
   ::chmod(path.c_str(), 0640);
   ASSERT_TRUE(write_file_atomically(path, std::string("second\0bytes", 12), &error)) << error;
   EXPECT_EQ(read_file(path), std::string("second\0bytes", 12));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);  // the old file's mode is kept
   EXPECT_EQ(count_entries(tmp.path()), 1u);
@@ -82,7 +82,8 @@ int write_without_privileges(const std::string& path) {
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(2);
     }
     std::string error;

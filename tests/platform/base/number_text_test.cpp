@@ -29,25 +29,16 @@ TEST(NumberText, LeadingFloat) {
     const char* text;
     float expected;
   } cases[] = {
-      {"2e9", 2e9f},
-      {"  1.5abc", 1.5f},
-      {"-12.25", -12.25f},
-      {"+.5", 0.5f},
-      {"7.", 7.0f},
-      {"1e", 1.0f},           // "e" without digits ends the number
-      {"1e+", 1.0f},
-      {"abc", 0.0f},
-      {"", 0.0f},
-      {"-", 0.0f},
-      {".", 0.0f},
-      {"inf", 0.0f},          // not a decimal number here
-      {"nan", 0.0f},
-      {"0x10", 0.0f},         // the "0" only; hexadecimal is not read
-      {"1e40", inf},
-      {"-1e40", -inf},
-      {"1e-50", 0.0f},
-      {"1234567890", 1234567936.0f},  // single precision
-      {"100,5", 100.0f},      // a comma ends the number
+      {"2e9", 2e9f},       {"  1.5abc", 1.5f},
+      {"-12.25", -12.25f}, {"+.5", 0.5f},
+      {"7.", 7.0f},        {"1e", 1.0f},  // "e" without digits ends the number
+      {"1e+", 1.0f},       {"abc", 0.0f},
+      {"", 0.0f},          {"-", 0.0f},
+      {".", 0.0f},         {"inf", 0.0f},   // not a decimal number here
+      {"nan", 0.0f},       {"0x10", 0.0f},  // the "0" only; hexadecimal is not read
+      {"1e40", inf},       {"-1e40", -inf},
+      {"1e-50", 0.0f},     {"1234567890", 1234567936.0f},  // single precision
+      {"100,5", 100.0f},                                   // a comma ends the number
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_leading_float(c.text), c.expected) << c.text;
