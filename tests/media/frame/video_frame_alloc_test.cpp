@@ -85,7 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RawCase{PIX_FMT_PACKED_UYVYA422, 5, 3, true, 2, {64, 64}, {192, 192}},
                       RawCase{PIX_FMT_PLANAR_RGBA32F_LE, 7, 1, false, 4, {28, 28, 28, 28}, {28, 28, 28, 28}},
                       RawCase{PIX_FMT_PACKED_RGBA16_LE, 3, 3, false, 1, {24}, {72}},
-                      RawCase{PIX_FMT_PACKED_CMYKA8, 3, 0, false, 1, {15}, {0}}));
+                      RawCase{PIX_FMT_PACKED_CMYKA8, 3, 0, false, 1, {15}, {0}}),
+    [](const ::testing::TestParamInfo<RawCase>& info) {
+      const RawCase& c = info.param;
+      return "fmt" + std::to_string(c.fmt) + "_" + std::to_string(c.w) + "x" + std::to_string(c.h) +
+             (c.pad ? "_pad" : "");
+    });
 
 TEST(VideoFrameRaw, RoundedKeepsVisibleSize) {
   FrameGuard g;
