@@ -230,8 +230,11 @@ void video_frame_alloc_buffer(VideoFrame* frame, uint64_t length, VideoDataDescr
 }
 
 void video_frame_wrap_buffer(VideoFrame* frame, uint8_t* bytes, uint32_t length, VideoDataDescriptor descriptor) {
-  // Planes the frame owned would be lost once it borrows: free them first.
-  video_frame_free_data(frame);
+  // Planes the frame owned would be lost once it borrows: free them first, unless the
+  // wrapped bytes are one of them.
+  bool wraps_own_plane = false;
+  for (const uint8_t* plane : frame->data) wraps_own_plane |= plane && plane == bytes;
+  if (!wraps_own_plane) video_frame_free_data(frame);
   for (int i = 1; i < 4; ++i) frame->data[i] = nullptr;
   frame->nb_planes = 1;
   frame->is_not_owner = true;

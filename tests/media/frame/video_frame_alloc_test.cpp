@@ -297,6 +297,18 @@ TEST(VideoFrameBuffer, WrappedBytesAreNeitherAdoptedNorFreed) {
   video_frame_free(&view);
 }
 
+TEST(VideoFrameBuffer, WrappingReleasesThePlanesTheFrameOwned) {
+  // The sanitizer build reports the planes as leaked if wrapping drops them.
+  uint8_t bytes[16] = {};
+  FrameGuard g;
+  video_frame_alloc_raw(g.f, 8, 8, PIX_FMT_PLANAR_YUVA444, false);
+  video_frame_wrap_buffer(g.f, bytes, sizeof bytes, VIDEO_DATA_SAMPLE);
+  EXPECT_EQ(g.f->nb_planes, 1u);
+  EXPECT_EQ(g.f->data[0], bytes);
+  EXPECT_EQ(g.f->data[1], nullptr);
+  EXPECT_EQ(g.f->data[3], nullptr);
+}
+
 TEST(VideoFrameBuffer, LengthAboveThePlaneFieldsIsRefused) {
   FrameGuard g;
   EXPECT_EQ(error_text([&] { video_frame_alloc_buffer(g.f, 0xFFFFFFFFull - 63, VIDEO_DATA_SAMPLE); }),

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "media/frame/video_frame.h"
 
@@ -68,9 +69,20 @@ TEST(VideoFrameCopyData, RowModeCopiesTheSmallerLineOfRowsThatFit) {
   FrameGuard src, dst;
   video_frame_alloc_raw(src.f, 10, 6, PIX_FMT_PLANAR_YUV420, true);  // rows of 64
   fill_pattern(src.f);
-  // Smaller destination: 10 x 4, unpadded rows of 10 and 5.
-  video_frame_alloc_raw(dst.f, 10, 4, PIX_FMT_PLANAR_YUV420, false);
-  std::memset(dst.f->data[0], 0, dst.f->data_size[0]);
+  // Smaller destination: 10 x 4, unpadded rows of 10 and 5, in planes of exactly their size
+  // so the sanitizer build sees any byte written past them.
+  std::vector<uint8_t> planes[3] = {std::vector<uint8_t>(40), std::vector<uint8_t>(10), std::vector<uint8_t>(10)};
+  dst.f->is_raw = true;
+  dst.f->is_not_owner = true;
+  dst.f->pix_fmt = PIX_FMT_PLANAR_YUV420;
+  dst.f->width = dst.f->alloc_width = 10;
+  dst.f->height = dst.f->alloc_height = 4;
+  dst.f->nb_planes = 3;
+  for (int p = 0; p < 3; ++p) {
+    dst.f->data[p] = planes[p].data();
+    dst.f->linesize[p] = p == 0 ? 10 : 5;
+    dst.f->alloc_size[p] = dst.f->data_size[p] = static_cast<uint32_t>(planes[p].size());
+  }
   src.f->frame_number = 8;
   video_frame_copy_data(dst.f, src.f);
   EXPECT_EQ(dst.f->frame_number, 8u);
