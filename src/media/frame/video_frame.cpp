@@ -32,6 +32,15 @@ bool planes_present(const VideoFrame* f) {
   return true;
 }
 
+// True when every row of every plane in use starts 64 bytes after the previous one's start
+// (or the format's rows are not paddable and keep their own size).
+bool rows_padded(const VideoFrame* f) {
+  if (f->pix_fmt == PIX_FMT_PACKED_V210) return true;
+  for (uint32_t i = 0; i < f->nb_planes && i < 4; ++i)
+    if (f->linesize[i] % 64 != 0) return false;
+  return true;
+}
+
 uint64_t pad64(uint64_t row, bool pad) { return pad ? (row + 63) / 64 * 64 : row; }
 
 }  // namespace
@@ -131,7 +140,7 @@ void video_frame_realloc_raw(VideoFrame* frame, uint32_t width, uint32_t height,
   if (frame->is_not_owner) {
     forget_planes(frame);  // borrowed: never freed here
   } else if (frame->is_raw && frame->width == width && frame->height == height && frame->pix_fmt == fmt &&
-             planes_present(frame)) {
+             planes_present(frame) && (!pad_lines || rows_padded(frame))) {
     return;
   } else {
     video_frame_free_data(frame);

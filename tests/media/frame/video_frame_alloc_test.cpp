@@ -136,6 +136,14 @@ TEST(VideoFrameRaw, ReallocKeepsPlanesOfAnUnchangedShape) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(g.f->data[i], planes[i]);
   EXPECT_EQ(g.f->data_descriptor, VIDEO_DATA_RAW);
 
+  // Asking for padded rows that the planes lack reallocates; dropping the request keeps them.
+  video_frame_realloc_raw(g.f, 64, 32, PIX_FMT_PLANAR_YUV420, false);
+  EXPECT_EQ(g.f->data[0], planes[0]);
+  video_frame_realloc_raw(g.f, 60, 32, PIX_FMT_PLANAR_YUV420, false);
+  EXPECT_EQ(g.f->linesize[1], 30);
+  video_frame_realloc_raw(g.f, 60, 32, PIX_FMT_PLANAR_YUV420, true);
+  EXPECT_EQ(g.f->linesize[1], 64);
+
   video_frame_realloc_raw(g.f, 64, 32, PIX_FMT_PACKED_RGBA8, true);
   EXPECT_EQ(g.f->nb_planes, 1u);
   EXPECT_EQ(g.f->data[1], nullptr);
