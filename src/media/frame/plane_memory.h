@@ -20,5 +20,11 @@ inline uint8_t* plane_memory_alloc(uint64_t size) {
 
 inline void plane_memory_free(void* p) { std::free(p); }
 
+// a x b, saturated at UINT64_MAX instead of wrapping, for sizes checked afterwards.
+inline uint64_t plane_mul(uint64_t a, uint64_t b) {
+  uint64_t r;
+  return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+
 // Throws std::runtime_error "Video frame : plane too large" when size does not fit a plane's fields.
 void plane_check_size(uint64_t size);

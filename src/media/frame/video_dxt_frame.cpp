@@ -16,7 +16,7 @@ void video_dxt_frame_alloc(VideoDXTFrame* frame) {
 
   uint64_t sizes[2] = {};
   for (int t = 0; t < 2; ++t) {
-    sizes[t] = bw * bh * kBlockBytes[frame->hap_codec][t];
+    sizes[t] = plane_mul(plane_mul(bw, bh), kBlockBytes[frame->hap_codec][t]);
     plane_check_size(sizes[t]);
   }
   for (int t = 0; t < 2; ++t) {

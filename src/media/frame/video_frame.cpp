@@ -12,7 +12,7 @@ void plane_check_size(uint64_t size) {
 
 namespace {
 
-// Raw "Packed UYVY A (422)" planes share one allocation: plane 1 starts inside plane 0's.
+// Raw "Packed UYVY A (422)" planes share one allocation: plane 1 follows plane 0 in it.
 bool planes_shared(const VideoFrame* f) { return f->is_raw && f->pix_fmt == PIX_FMT_PACKED_UYVYA422; }
 
 // Drops every plane pointer and size without freeing (borrowed or already freed planes).
@@ -32,8 +32,8 @@ bool planes_present(const VideoFrame* f) {
   return true;
 }
 
-// True when every row of every plane in use starts 64 bytes after the previous one's start
-// (or the format's rows are not paddable and keep their own size).
+// True when the rows of every plane in use are a multiple of 64 bytes (V210 rows have
+// their own size rule, which padding does not change).
 bool rows_padded(const VideoFrame* f) {
   if (f->pix_fmt == PIX_FMT_PACKED_V210) return true;
   for (uint32_t i = 0; i < f->nb_planes && i < 4; ++i)
@@ -89,20 +89,20 @@ void video_frame_alloc_raw(VideoFrame* frame, uint32_t width, uint32_t height, P
   const uint64_t w = width, h = height;
   if (fmt == PIX_FMT_PACKED_UYVY422) {
     row[0] = pad64((w + (w & 1)) * 2, pad_lines);
-    size[0] = row[0] * h;
+    size[0] = plane_mul(row[0], h);
   } else if (fmt == PIX_FMT_PACKED_V210) {
     row[0] = (w + 5) / 6 * 16;
     row[0] = (row[0] + 127) / 128 * 128;
-    size[0] = row[0] * h;
+    size[0] = plane_mul(row[0], h);
   } else if (fmt == PIX_FMT_PACKED_UYVYA422) {
     row[0] = pad64((w + (w & 1)) * 2, pad_lines);
     row[1] = pad64(w, pad_lines);
-    size[0] = row[0] * h;
-    size[1] = row[1] * h;
+    size[0] = plane_mul(row[0], h);
+    size[1] = plane_mul(row[1], h);
   } else {
     for (uint32_t i = 0; i < planes && i < 4; ++i) {
       row[i] = pad64(uint64_t{pix_fmt_plane_width(desc, i, width)} * desc.nb_bytes[i], pad_lines);
-      size[i] = row[i] * pix_fmt_plane_height(desc, i, height);
+      size[i] = plane_mul(row[i], pix_fmt_plane_height(desc, i, height));
     }
   }
   if (planes > 4) planes = 4;
@@ -169,7 +169,7 @@ void video_frame_alloc_dxt(VideoFrame* frame, uint32_t width, uint32_t height, V
   for (; planes < 2 && kinds[planes] >= 0; ++planes) {
     bytes[planes] = static_cast<uint8_t>(dxt_codec_block_size(kinds[planes]));
     row[planes] = aw / 4 * bytes[planes];
-    size[planes] = row[planes] * (ah / 4);
+    size[planes] = plane_mul(row[planes], ah / 4);
     plane_check_size(size[planes]);
   }
 
@@ -204,6 +204,7 @@ void video_frame_realloc_dxt(VideoFrame* frame, uint32_t width, uint32_t height,
 }
 
 void video_frame_alloc_buffer(VideoFrame* frame, uint64_t length, VideoDataDescriptor descriptor) {
+  plane_check_size(length);
   const uint64_t capacity = length + 64;
   plane_check_size(capacity);
   if (frame->is_not_owner) {

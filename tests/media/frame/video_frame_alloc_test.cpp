@@ -124,6 +124,9 @@ TEST(VideoFrameRaw, SizesAboveThe32BitFieldsAreRefused) {
             "Video frame : plane too large");
   EXPECT_EQ(error_text([&] { video_frame_alloc_raw(g.f, 0xFFFFFFFFu, 2, PIX_FMT_PACKED_UYVY422, true); }),
             "Video frame : plane too large");
+  // Row x rows above 2^64: must not wrap to a small size.
+  EXPECT_EQ(error_text([&] { video_frame_alloc_raw(g.f, 0xFFFFFFFFu, 0xFFFFFFFFu, PIX_FMT_PACKED_RGBA32F_LE, true); }),
+            "Video frame : plane too large");
   EXPECT_EQ(g.f->data[0], before);
   EXPECT_EQ(g.f->width, 8u);
 }
@@ -320,6 +323,8 @@ TEST(VideoFrameBuffer, WrappingReleasesThePlanesTheFrameOwned) {
 TEST(VideoFrameBuffer, LengthAboveThePlaneFieldsIsRefused) {
   FrameGuard g;
   EXPECT_EQ(error_text([&] { video_frame_alloc_buffer(g.f, 0xFFFFFFFFull - 63, VIDEO_DATA_SAMPLE); }),
+            "Video frame : plane too large");
+  EXPECT_EQ(error_text([&] { video_frame_alloc_buffer(g.f, UINT64_MAX - 10, VIDEO_DATA_SAMPLE); }),
             "Video frame : plane too large");
 }
 
