@@ -210,3 +210,41 @@ TEST(AudioConvFromPlanar, EveryFormatRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values no integer format holds, through every writer and back: limited, NaN as silence,
+// and no undefined conversion on the way (the sanitizer build runs this too).
+TEST(AudioConvFromPlanar, ExtremeValuesAreLimitedInEveryFormat) {
+  const std::vector<float> v = {kNaN, -kNaN, kInf, -kInf, 1e30f, -1e30f, 1.0000001f, -1.0000001f};
+  const std::vector<float> want = {0, 0, 1, -1, 1, -1, 1, -1};
+  const uint32_t n = uint32_t(v.size());
+  for (AudioPcmDescriptor id = 0; id <= AUDIO_PCM_LAST; ++id) {
+    SCOPED_TRACE(audio_pcm_descriptor_name(id));
+    const bool is_float = id >= AUDIO_PCM_F32_LE;
+    AudioProcessFromPlanarParams w{};
+    audio_conv_from_planar_setup(w, descriptor(id, 3, false));
+    Bytes pcm(size_t{n} * 3 * audio_pcm_descriptor_bytes_per_sample(id));
+    uint8_t* o[1] = {pcm.data()};
+    const float* in[3] = {v.data(), v.data(), v.data()};
+    audio_conv_from_planar_process(w, o, in, n);
+
+    AudioProcessToPlanarParams c;
+    audio_conv_to_planar_init(c);
+    AudioTrackDescriptor d{};
+    audio_track_descriptor_set(d, id, 3, n, 0);
+    audio_conv_to_planar_setup(c, d, 0, n, 1, 1);
+    std::vector<std::vector<float>> back(3, std::vector<float>(n));
+    float* b[3] = {back[0].data(), back[1].data(), back[2].data()};
+    const uint8_t* pin[1] = {pcm.data()};
+    audio_conv_to_planar_process_seconds(&c, b, pin, 1);
+    audio_conv_to_planar_free(c);
+    for (uint32_t i = 0; i < n; ++i) {
+      // U8 has no exact zero level (127 reads as -1/128); integers read back within a step.
+      const double tol = id == AUDIO_PCM_U8 ? 1.0 / 64 : is_float ? 0 : 1e-4;
+      for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(back[ch][i], want[i], tol) << "value " << i;
+    }
+  }
+}
+
+}  // namespace
