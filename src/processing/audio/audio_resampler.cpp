@@ -39,7 +39,7 @@ void audio_resampler_init(AudioResampler& rs) { rs = AudioResampler{}; }
 
 void audio_resampler_free(AudioResampler& rs) {
   for (uint32_t c = 0; c < rs.channels; ++c) {
-    if (rs.states && rs.states[c]) src_delete(reinterpret_cast<SRC_STATE*>(rs.states[c]));
+    if (rs.states && rs.states[c]) src_delete(rs.states[c]);
     if (rs.pending) delete[] rs.pending[c];
   }
   delete[] rs.states;
@@ -69,7 +69,7 @@ void audio_resampler_setup(AudioResampler& rs, uint32_t channels, uint32_t fin, 
         if (err == kSrcErrMalloc) throw std::bad_alloc();
         throw_src_error(err);
       }
-      rs.states[c] = reinterpret_cast<SRC_STATE_tag*>(st);
+      rs.states[c] = st;
       rs.pending[c] = new float[rs.pending_capacity];
     }
   } catch (...) {
@@ -82,7 +82,7 @@ void audio_resampler_setup(AudioResampler& rs, uint32_t channels, uint32_t fin, 
 void audio_resampler_reset(AudioResampler& rs) {
   for (uint32_t c = 0; c < rs.channels; ++c) {
     if (!rs.states[c]) continue;
-    src_reset(reinterpret_cast<SRC_STATE*>(rs.states[c]));
+    src_reset(rs.states[c]);
     std::memset(rs.pending[c], 0, rs.delay * sizeof(float));
     rs.pending_count[c] = rs.delay;
   }
@@ -91,7 +91,7 @@ void audio_resampler_reset(AudioResampler& rs) {
 void audio_resampler_process(AudioResampler& rs, uint32_t ch, const float* in, uint64_t a,
                              float* out, uint64_t b) {
   if (ch >= rs.channels || !rs.states[ch]) return;
-  SRC_STATE* st = reinterpret_cast<SRC_STATE*>(rs.states[ch]);
+  SRC_STATE* st = rs.states[ch];
   float* pend = rs.pending[ch];
   uint64_t& pc = rs.pending_count[ch];
 
