@@ -44,7 +44,7 @@ void View::place() {
   long right = std::lround(frame_.x + frame_.width);
   long top_i = std::lround(top);
   long bottom = std::lround(top + frame_.height);
-  if (!parent) {
+  if (!as_view(parent)) {  // top level, or placed by a plain Qt parent (scroll area)
     resize(int(std::max(0L, right - left)), int(std::max(0L, bottom - top_i)));
     return;
   }
