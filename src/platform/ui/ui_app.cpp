@@ -26,6 +26,8 @@ void ui_start(int& argc, char** argv) {
   set_main_queue_wakeup([app] {
     QMetaObject::invokeMethod(app, [] { drain_main_queue(); }, Qt::QueuedConnection);
   });
+  // Posts after the application is gone stay queued instead of reaching a dead object.
+  QObject::connect(app, &QObject::destroyed, [] { set_main_queue_wakeup(nullptr); });
   load_bundle_fonts();
 }
 

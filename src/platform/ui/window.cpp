@@ -1,5 +1,7 @@
 #include "platform/ui/window.h"
 
+#include <QApplication>
+
 #include "platform/ui/view.h"
 
 namespace pelmo::ui {
@@ -24,13 +26,16 @@ void Window::resizeEvent(QResizeEvent* e) {
 bool Window::make_first_responder(View* view) {
   if (view == first_responder_) return true;
   if (view && !view->accepts_first_responder()) return false;
-  if (first_responder_ && !first_responder_->resign_first_responder()) return false;
+  View* old = first_responder_;
+  if (old && !old->resign_first_responder()) return false;
   first_responder_ = view;
   if (view) {
     view->setFocus(Qt::OtherFocusReason);
     view->become_first_responder();
-  } else if (QWidget* focused = focusWidget()) {
-    focused->clearFocus();
+  } else if (QWidget* focused = QApplication::focusWidget()) {
+    // Only the old responder's focus goes: Qt may already have given it to another
+    // widget (a click into another field), which keeps it.
+    if (old && (focused == old || old->isAncestorOf(focused))) focused->clearFocus();
   }
   return true;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <string>
 #include <vector>
 
 #include "harness.h"
@@ -236,6 +239,131 @@ TEST_F(Editing, AReadOnlyFieldLeavesItsClicksToTheView) {
   EXPECT_FALSE(field->begin_editing());
   EXPECT_EQ(window->first_responder(), nullptr);
   EXPECT_TRUE(field->line_edit()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+}  // namespace
+}  // namespace pelmo::ui
+
+namespace pelmo::ui {
+namespace {
+
+class Pointer : public View {
+ public:
+  using View::View;
+  std::vector<std::string> log;
+
+ protected:
+  bool mouse_down(const MouseEvent& e) override { return note("down", e); }
+  bool mouse_dragged(const MouseEvent& e) override { return note("drag", e); }
+  bool mouse_up(const MouseEvent& e) override { return note("up", e); }
+  bool right_mouse_down(const MouseEvent& e) override { return note("rdown", e); }
+  bool right_mouse_up(const MouseEvent& e) override { return note("rup", e); }
+  bool other_mouse_down(const MouseEvent& e) override { return note("odown", e); }
+  bool other_mouse_dragged(const MouseEvent& e) override { return note("odrag", e); }
+  bool other_mouse_up(const MouseEvent& e) override { return note("oup", e); }
+  bool mouse_moved(const MouseEvent& e) override { return note("move", e); }
+  void mouse_entered(const MouseEvent&) override { log.push_back("enter"); }
+  void mouse_exited(const MouseEvent&) override { log.push_back("exit"); }
+
+ private:
+  bool note(const char* what, const MouseEvent& e) {
+    log.push_back(std::string(what) + " " + std::to_string(int(e.location.x)) + "," +
+                  std::to_string(int(e.location.y)));
+    return true;
+  }
+};
+
+class PointerInput : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::ensure_ui_app(); }
+};
+
+TEST_F(PointerInput, ButtonsDragsAndMovesGoToTheirHandlers) {
+  Pointer view({0, 0, 50, 50}, true);
+  auto send = [&](QEvent::Type t, int x, int y, Qt::MouseButton b) {
+    testing::send_mouse(&view, t, QPointF(x, y), b);
+  };
+  send(QEvent::MouseButtonPress, 1, 2, Qt::LeftButton);
+  send(QEvent::MouseMove, 3, 4, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, 3, 4, Qt::LeftButton);
+  send(QEvent::MouseButtonPress, 5, 5, Qt::RightButton);
+  send(QEvent::MouseButtonRelease, 5, 5, Qt::RightButton);
+  // Every button other than left and right counts as the middle one.
+  send(QEvent::MouseButtonPress, 6, 6, Qt::ExtraButton1);
+  send(QEvent::MouseMove, 7, 7, Qt::ExtraButton1);
+  send(QEvent::MouseButtonRelease, 7, 7, Qt::ExtraButton1);
+  // Moves without a button arrive only while the view asks for them.
+  send(QEvent::MouseMove, 8, 8, Qt::NoButton);
+  view.set_tracks_moves(true);
+  send(QEvent::MouseMove, 9, 9, Qt::NoButton);
+  EXPECT_EQ(view.log, (std::vector<std::string>{"down 1,2", "drag 3,4", "up 3,4", "rdown 5,5",
+                                                "rup 5,5", "odown 6,6", "odrag 7,7", "oup 7,7",
+                                                "move 9,9"}));
+}
+
+TEST_F(PointerInput, EnterAndExitOnlyWhileAskedFor) {
+  Pointer view({0, 0, 50, 50}, true);
+  auto enter_exit = [&] {
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+    QApplication::sendEvent(&view, &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+  };
+  enter_exit();
+  EXPECT_TRUE(view.log.empty());
+  view.set_tracks_enter_exit(true);
+  enter_exit();
+  EXPECT_EQ(view.log, (std::vector<std::string>{"enter", "exit"}));
+  view.set_tracks_enter_exit(false);
+  enter_exit();
+  EXPECT_EQ(view.log.size(), 2u);
+}
+
+TEST_F(PointerInput, CursorsAndTooltips) {
+  View view({0, 0, 10, 10});
+  const std::pair<CursorShape, Qt::CursorShape> cases[] = {
+      {CursorShape::PointingHand, Qt::PointingHandCursor},
+      {CursorShape::OpenHand, Qt::OpenHandCursor},
+      {CursorShape::ClosedHand, Qt::ClosedHandCursor},
+      {CursorShape::Arrow, Qt::ArrowCursor},
+  };
+  for (auto [ours, qt] : cases) {
+    view.set_cursor_shape(ours);
+    EXPECT_EQ(view.cursor().shape(), qt);
+  }
+  view.set_platform_tooltip("Mute/Unmute sound output");
+  EXPECT_EQ(view.toolTip(), "Mute/Unmute sound output");
+}
+
+// With a shown, active window the edit also follows Qt's own focus: a click into a
+// second editable field ends the first field's session once and begins the second's.
+TEST_F(PointerInput, FocusMovingToAnotherFieldEndsTheSessionOnce) {
+  Window window({200, 100});
+  auto* a = new TextField({10, 10, 80, 25});
+  auto* b = new TextField({10, 50, 80, 25});
+  window.content_view()->add_subview(a);
+  window.content_view()->add_subview(b);
+  a->set_editable(true);
+  b->set_editable(true);
+  int a_begins = 0, a_ends = 0, b_begins = 0;
+  a->on_begin_editing = [&] { ++a_begins; };
+  a->on_end_editing = [&] { ++a_ends; };
+  b->on_begin_editing = [&] { ++b_begins; };
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  testing::run_until([&] { return window.isActiveWindow(); }, 2.0);
+  if (!window.isActiveWindow()) GTEST_SKIP() << "the platform gives no active window";
+  ASSERT_TRUE(a->begin_editing());
+  EXPECT_TRUE(a->line_edit()->hasFocus());
+  b->line_edit()->setFocus(Qt::MouseFocusReason);  // what a click into b does
+  EXPECT_EQ(a_begins, 1);
+  EXPECT_EQ(a_ends, 1);
+  EXPECT_EQ(b_begins, 1);
+  EXPECT_EQ(window.first_responder(), b);
+  window.clear_first_responder();
+  EXPECT_FALSE(b->line_edit()->hasFocus());
+  EXPECT_EQ(a_ends, 1);
 }
 
 }  // namespace
