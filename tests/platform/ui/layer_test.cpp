@@ -171,3 +171,100 @@ TEST_F(Layers, UnknownFontOrPictureGivesNothingAndTheLogLine) {
 
 }  // namespace
 }  // namespace pelmo::ui
+
+namespace pelmo::ui {
+namespace {
+
+class LayerDrawing : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::ensure_ui_app(); }
+};
+
+bool is_green(QRgb p) { return qGreen(p) > 200 && qRed(p) < 60 && qBlue(p) < 60; }
+
+TEST_F(LayerDrawing, ContentsStretchTextDrawsAndClipsHold) {
+  View view({0, 0, 60, 40}, true);
+  QImage green(2, 2, QImage::Format_ARGB32);
+  green.fill(Qt::green);
+  auto picture = Layer::create();
+  auto clipper = Layer::create();
+  auto overflow = Layer::create();
+  auto hidden = Layer::create();
+  auto text = Layer::create();
+  {
+    LayerTransaction t;
+    t.disable_actions();
+    view.layer().set_background_color(Color{1, 1, 1, 1});
+    view.layer().add_sublayer(picture);
+    picture->set_frame({0, 0, 20, 20});
+    picture->set_contents(green);
+    view.layer().add_sublayer(clipper);
+    clipper->set_frame({30, 0, 10, 10});
+    clipper->set_masks_to_bounds(true);
+    clipper->add_sublayer(overflow);
+    overflow->set_frame({0, 0, 30, 30});
+    overflow->set_background_color(Color{1, 0, 0, 1});
+    view.layer().add_sublayer(hidden);
+    hidden->set_frame({0, 30, 60, 10});
+    hidden->set_background_color(Color{1, 0, 0, 1});
+    hidden->set_hidden(true);
+    view.layer().add_sublayer(text);
+    text->set_frame({22, 20, 38, 20});
+    text->set_font(*bundle_font("Roboto-Bold", 16));
+    text->set_text_color(Color{0, 0, 0, 1});
+    text->set_text("HH");
+  }
+  QImage img = testing::grab_picture(&view);
+  EXPECT_TRUE(is_green(img.pixel(1, 1)));
+  EXPECT_TRUE(is_green(img.pixel(18, 18)));  // 2 x 2 stretched over 20 x 20
+  EXPECT_TRUE(is_red(img.pixel(35, 5)));
+  EXPECT_FALSE(is_red(img.pixel(35, 15)));  // outside the clipping layer
+  EXPECT_FALSE(is_red(img.pixel(45, 5)));
+  EXPECT_FALSE(is_red(img.pixel(5, 35)));   // hidden layer
+  int dark = 0;
+  for (int y = 20; y < 40; ++y)
+    for (int x = 22; x < 60; ++x) dark += qGray(img.pixel(x, y)) < 100;
+  EXPECT_GT(dark, 20);  // the text is drawn inside its layer
+}
+
+TEST_F(LayerDrawing, ContentsCrossFadeAndScaleAboutTheCentre) {
+  set_media_time_override(5.0);
+  View view({0, 0, 20, 20}, true);
+  auto sub = Layer::create();
+  QImage red(1, 1, QImage::Format_ARGB32), green(1, 1, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  green.fill(Qt::green);
+  {
+    LayerTransaction t;
+    t.disable_actions();
+    view.layer().add_sublayer(sub);
+    sub->set_frame({0, 0, 20, 20});
+    sub->set_contents(red);
+  }
+  {
+    LayerTransaction t;
+    t.set_animation_duration(1.0);
+    sub->set_contents(green);  // cross-fades over 1 s
+  }
+  set_media_time_override(5.5);
+  QImage mid = testing::grab_picture(&view);
+  EXPECT_GT(qRed(mid.pixel(10, 10)), 60);
+  EXPECT_GT(qGreen(mid.pixel(10, 10)), 60);
+  set_media_time_override(7.0);
+  QImage end = testing::grab_picture(&view);
+  EXPECT_TRUE(is_green(end.pixel(10, 10)));
+
+  {
+    LayerTransaction t;
+    t.disable_actions();
+    sub->set_scale(0.5);  // 10 x 10 in the middle
+  }
+  QImage small = testing::grab_picture(&view);
+  EXPECT_TRUE(is_green(small.pixel(10, 10)));
+  EXPECT_FALSE(is_green(small.pixel(2, 2)));
+  EXPECT_FALSE(is_green(small.pixel(17, 17)));
+  set_media_time_override(std::nullopt);
+}
+
+}  // namespace
+}  // namespace pelmo::ui

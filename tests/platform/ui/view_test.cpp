@@ -113,3 +113,27 @@ TEST_F(Views, SettingAlphaDuringAFadeStopsItAtTheNewValue) {
 
 }  // namespace
 }  // namespace pelmo::ui
+
+#include "platform/ui/scroll_container.h"
+
+namespace pelmo::ui {
+namespace {
+
+TEST_F(Views, WindowCoordinatesInsideAScrolledContainer) {
+  Window window({200, 100});
+  auto* box = new ScrollContainer({0, 0, 100, 50});  // top 50 below the window's top
+  window.content_view()->add_subview(box);
+  window.show();
+  box->set_content_size({100, 300});
+  auto* row = new View({0, 100, 100, 20}, true);
+  box->content_view()->add_subview(row);
+  EXPECT_EQ(row->convert_to_window({0, 0}).y, 100 - 50 - 100);
+  box->scroll_to({0, 80});
+  ASSERT_EQ(box->visible_origin().y, 80);
+  // The row's top now sits 20 below the container's top: 70 below the window's top.
+  EXPECT_EQ(row->convert_to_window({0, 0}), (Point{0, 30}));
+  EXPECT_EQ(row->convert_from_window({5, 25}), (Point{5, 5}));
+}
+
+}  // namespace
+}  // namespace pelmo::ui
