@@ -1,5 +1,6 @@
 #include "platform/ui/view.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -401,9 +402,22 @@ bool View::event(QEvent* e) {
         case Qt::ScrollMomentum: ev.momentum = true; break;
         default: break;
       }
+      View* top = this;
       for (View* v = this; v; v = v->superview()) {
+        top = v;
         ev.location = v->convert_from_window(ev.location_in_window);
-        if (v->scroll_wheel(ev)) break;
+        if (v->scroll_wheel(ev)) {
+          e->accept();
+          return true;
+        }
+      }
+      // Unhandled: a plain Qt parent around the views (a scroll area) scrolls.
+      QWidget* outer = top->parentWidget();
+      if (outer && !top->isWindow()) {
+        QWheelEvent copy(mapTo(outer, we->position()), we->globalPosition(), we->pixelDelta(),
+                         we->angleDelta(), we->buttons(), we->modifiers(), we->phase(),
+                         we->inverted(), we->source());
+        QApplication::sendEvent(outer, &copy);
       }
       e->accept();
       return true;

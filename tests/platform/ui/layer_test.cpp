@@ -64,6 +64,16 @@ TEST_F(Layers, SublayerChangesAnimateUnlessActionsAreOff) {
   EXPECT_DOUBLE_EQ(view.layer().presentation_opacity(100.0), 0.5);
 }
 
+TEST_F(Layers, AnchorPointMakesThePositionAnEdge) {
+  auto fill = Layer::create();
+  fill->set_frame({0, 0, 200, 7});
+  fill->set_anchor_point({1.0, 0.5});  // the position stays, the frame moves around it
+  EXPECT_EQ(fill->position(), (Point{100, 3.5}));
+  EXPECT_EQ(fill->frame(), (Rect{-100, 0, 200, 7}));
+  fill->set_position({84, 3.5});  // a bar filled to 42 %
+  EXPECT_EQ(fill->frame(), (Rect{-116, 0, 200, 7}));
+}
+
 TEST_F(Layers, PressAnimationsShowWhileTheModelStays) {
   set_media_time_override(10.0);
   View view({0, 0, 40, 40});

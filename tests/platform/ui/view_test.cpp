@@ -133,6 +133,10 @@ TEST_F(Views, WindowCoordinatesInsideAScrolledContainer) {
   // The row's top now sits 20 below the container's top: 70 below the window's top.
   EXPECT_EQ(row->convert_to_window({0, 0}), (Point{0, 30}));
   EXPECT_EQ(row->convert_from_window({5, 25}), (Point{5, 5}));
+
+  // A wheel over content that does not handle it scrolls the container.
+  testing::send_wheel(row, {5, 5}, {0, -120}, {}, Qt::NoScrollPhase);
+  EXPECT_GT(box->visible_origin().y, 80);
 }
 
 }  // namespace
