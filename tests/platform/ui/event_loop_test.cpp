@@ -32,10 +32,10 @@ class EventLoop : public ::testing::Test {
   static void SetUpTestSuite() { ensure_ui_app(); }
 };
 
-// The playback clock's case: 1/23.976 s for 5 s. The average period must hold within
-// 0.2 % and the ticks must stay on the grid of the start time (no accumulated drift).
-// Ticks a loaded machine delays past a whole period are skipped, so each tick is placed
-// on the grid by its own time, not by its rank.
+// The playback clock's case: 1/23.976 s for 5 s against the steady clock. Ticks never
+// come early and stay on the grid of the start time: the average period holds within
+// 0.2 % and the lateness does not grow (no drift). A loaded machine delays single ticks,
+// so each end of the run is represented by its least late tick.
 TEST_F(EventLoop, RepeatingTimerKeepsAnAbsoluteGrid) {
   using Clock = std::chrono::steady_clock;
   const double period = 1.0 / 23.976;  // 41.708 ms
@@ -48,19 +48,23 @@ TEST_F(EventLoop, RepeatingTimerKeepsAnAbsoluteGrid) {
   run_until([&] { return !ticks.empty() && ticks.back() >= 5.0; }, 20.0);
   timer.stop();
   ASSERT_GE(ticks.size(), 60u);
-  // Grid index of each tick: the first tick is due one period after the start.
-  auto index = [&](double t) { return std::llround(t / period); };
-  long long first = index(ticks.front()), last = index(ticks.back());
-  ASSERT_GT(last, first);
-  double average = (ticks.back() - ticks.front()) / double(last - first);
+
+  // The first tick is due one period after the start: tick k is due at k periods.
+  auto index = [&](double t) { return static_cast<long long>(std::floor(t / period + 1e-9)); };
+  auto lateness = [&](double t) { return t - double(index(t)) * period; };
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    EXPECT_GE(index(ticks[i]), 1);
+    if (i > 0) EXPECT_GT(index(ticks[i]), index(ticks[i - 1]));  // one tick per grid point
+  }
+  double early = -1, late = -1;  // least late tick of the first and of the last second
+  for (double t : ticks) {
+    if (t < 1.0 && (early < 0 || lateness(t) < lateness(early))) early = t;
+    if (t > ticks.back() - 1.0 && (late < 0 || lateness(t) < lateness(late))) late = t;
+  }
+  ASSERT_GT(index(late), index(early));
+  double average = (late - early) / double(index(late) - index(early));
   EXPECT_NEAR(average, period, period * 0.002);
-  // No drift: the last tick is late against its grid time by no more than a single
-  // tick's latency, whatever the number of ticks.
-  double last_lateness = ticks.back() - double(last) * period;
-  EXPECT_GE(last_lateness, -0.001);
-  EXPECT_LT(last_lateness, 0.015);
-  // Ticks never come early, and a tick never lands twice on one grid point.
-  for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GT(index(ticks[i]), index(ticks[i - 1]));
+  EXPECT_LT(lateness(late) - lateness(early), 0.004);
 }
 
 TEST_F(EventLoop, OneShotTimerFiresOnceAndStopCancels) {

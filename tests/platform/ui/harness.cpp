@@ -30,6 +30,12 @@ void ensure_ui_app() {
   static int argc = 1;
   static char name[] = "pelmo_platform_ui_tests";
   static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+#ifdef PELMO_BUILD_RESOURCES_DIR
+  // Test programs that do not sit beside the build's resources use them from there.
+  if (!std::filesystem::exists(ui::resources_dir() / "fonts"))
+    ui::set_resources_dir(PELMO_BUILD_RESOURCES_DIR);
+#endif
   ui::ui_start(argc, argv);
 }
 
