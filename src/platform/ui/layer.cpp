@@ -75,6 +75,11 @@ double LayerTransaction::animation_duration() {
 
 std::shared_ptr<Layer> Layer::create() { return std::shared_ptr<Layer>(new Layer()); }
 
+Layer::~Layer() {
+  for (auto& s : sublayers_) s->superlayer_ = nullptr;
+  if (mask_) mask_->superlayer_ = nullptr;
+}
+
 Rect Layer::frame() const {
   return {position_.x - anchor_.x * size_.width, position_.y - anchor_.y * size_.height,
           size_.width, size_.height};

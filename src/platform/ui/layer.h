@@ -44,6 +44,7 @@ struct LayerAnimation {
 class Layer : public std::enable_shared_from_this<Layer> {
  public:
   static std::shared_ptr<Layer> create();
+  ~Layer();  // sublayers held elsewhere become roots
   Layer(const Layer&) = delete;
   Layer& operator=(const Layer&) = delete;
 

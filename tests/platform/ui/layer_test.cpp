@@ -74,6 +74,19 @@ TEST_F(Layers, AnchorPointMakesThePositionAnEdge) {
   EXPECT_EQ(fill->frame(), (Rect{-116, 0, 200, 7}));
 }
 
+TEST_F(Layers, SublayersOutliveTheirViewAndTree) {
+  auto kept = Layer::create();
+  {
+    View view({0, 0, 10, 10});
+    auto middle = Layer::create();
+    view.layer().add_sublayer(middle);
+    middle->add_sublayer(kept);
+  }
+  EXPECT_EQ(kept->superlayer(), nullptr);
+  kept->set_opacity(0.5);  // a root now: no implicit animation, nothing to repaint
+  EXPECT_TRUE(kept->animation_keys().empty());
+}
+
 TEST_F(Layers, PressAnimationsShowWhileTheModelStays) {
   set_media_time_override(10.0);
   View view({0, 0, 40, 40});
