@@ -54,7 +54,9 @@ TEST_F(EventLoop, RepeatingTimerKeepsAnAbsoluteGrid) {
   auto lateness = [&](double t) { return t - double(index(t)) * period; };
   for (std::size_t i = 0; i < ticks.size(); ++i) {
     EXPECT_GE(index(ticks[i]), 1);
-    if (i > 0) EXPECT_GT(index(ticks[i]), index(ticks[i - 1]));  // one tick per grid point
+    if (i > 0) {
+      EXPECT_GT(index(ticks[i]), index(ticks[i - 1]));  // one tick per grid point
+    }
   }
   double early = -1, late = -1;  // least late tick of the first and of the last second
   for (double t : ticks) {
