@@ -79,7 +79,12 @@ void mov_read_udta(Mov_Demuxer* d, const uint8_t* data, uint64_t len) {
           read_pely(d->pel_metadata, payload);
         } catch (const std::exception&) {
           printf("Fail to read Pel Metadata (invalid values), set a s unset\n");
-          d->pel_metadata.is_set = false;
+          // Rejected as a whole: no half-read crop box survives.
+          PelmoMetadata& m = d->pel_metadata;
+          m.is_set = false;
+          m.have_crop_box = false;
+          m.crop_box_display_width = m.crop_box_display_height = 0;
+          m.crop_box_origin_x = m.crop_box_origin_y = 0;
         }
       }
     } else if (mov_type_is(h.type, "PELA")) {
