@@ -41,6 +41,7 @@ void mov_demuxer_free(Mov_Demuxer* d) {
   }
   free(d->audio_tracks);
   d->audio_tracks = nullptr;
+  d->nb_audio_tracks = 0;
   delete d->mutex_read;
   d->mutex_read = nullptr;
 }
