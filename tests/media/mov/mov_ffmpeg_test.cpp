@@ -258,3 +258,60 @@ TEST_F(MovFfmpeg, Timecode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MovInfoTool, ReportsWarningsMetadataAndErrors) {
+  TempDir dir;
+  MovSpec spec;
+  spec.moov_first = true;
+  MovVideoTrack v;
+  v.frames = mov_frames(6, 100);
+  spec.video.push_back(v);
+  MovSoundTrack s;
+  s.data.assign(400, 3);
+  spec.sound.push_back(s);
+  MovTimecodeTrack tc;
+  tc.start_frame = 90000;
+  spec.timecode.push_back(tc);
+  spec.udta = {mov_pely(1, 2, 1, 60, 30, 2, 1)};
+  const MovBytes movie = mov_build(spec);
+  const std::string path = dir.file("m.mov");
+  write_file(path, movie.data);
+  MovInfo info = mov_info(path);
+  ASSERT_EQ(info.exit_code, 0);
+  EXPECT_EQ(info.keys.at("codec"), "Hap1");
+  EXPECT_EQ(info.keys.at("duration_f"), "6");
+  EXPECT_EQ(info.keys.at("pel_metadata"), "set=1 version=1 alpha_mode=2 crop_box=1 crop=60x30+2+1");
+  EXPECT_EQ(info.keys.at("timecode"), "set=1 start_frame=90000 flags=0x0");
+  EXPECT_EQ(info.keys.at("audio.0"),
+            "codec=twos channels=2 frequency=48000 demuxable=1 pcm_flags=0xE bits=16 samples=100 bytes_per_frame=4 "
+            "chunks=1 track_flags=0x0");
+
+  // Cut inside the sound data, after the 6 frames: the sound chunk (and the timecode
+  // sample after it) are lost, the frames are kept.
+  write_file(path, std::vector<uint8_t>(movie.data.begin(), movie.data.end() - 300));
+  info = mov_info(path);
+  ASSERT_EQ(info.exit_code, 0);
+  EXPECT_EQ(info.keys.at("duration_f"), "6");
+  EXPECT_EQ(info.keys.at("timecode"), "set=0 start_frame=0 flags=0x0");
+  EXPECT_EQ(info.keys.at("audio.0"),
+            "codec=twos channels=2 frequency=48000 demuxable=1 pcm_flags=0xE bits=16 samples=0 bytes_per_frame=4 "
+            "chunks=0 track_flags=0x2");
+  EXPECT_EQ(info.frames.size(), 6u);
+
+  // Frame 5 cut: the seek table warnings.
+  const uint64_t frame5 = info.frames[5].pos;
+  write_file(path, std::vector<uint8_t>(movie.data.begin(), movie.data.begin() + frame5 + 50));
+  info = mov_info(path);
+  EXPECT_EQ(info.keys.at("duration_f"), "5");
+  EXPECT_EQ(info.keys.at("seek_table_result_flags"), "0x12");
+  EXPECT_EQ(info.keys.at("warning"), "Incomplete mov file");
+
+  write_file(path, std::vector<uint8_t>(11, 0));
+  info = mov_info(path);
+  EXPECT_EQ(info.exit_code, 1);
+  EXPECT_EQ(info.keys.at("error"), "Not a mov file (too small)");
+}
+
+}  // namespace
