@@ -222,14 +222,13 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
   if (mov_atom_read_header(&h, d->pfile, d->filesize)) throw std::runtime_error("Fail to read mov header");
   if (mov_type_is(h.type, "ftyp") && h.data_len < 4) throw std::runtime_error("Invalid Mov start file");
 
-  bool found_moov = false;
-  while (!found_moov) {
+  // Reading past the last root atom fails, so a file without "moov" ends here with
+  // "Fail to parse root atom".
+  do {
     const uint64_t pos = h.data_offset + h.data_len;  // never past filesize: the header checked it
     file_seek_set(d->pfile, pos);
     if (mov_atom_read_header(&h, d->pfile, d->filesize - pos)) throw std::runtime_error("Fail to parse root atom");
-    found_moov = mov_type_is(h.type, "moov");
-  }
-  if (!found_moov) throw std::runtime_error("No Moov atom found");
+  } while (!mov_type_is(h.type, "moov"));
   if (h.data_len >= (uint64_t{1} << 32)) throw std::runtime_error("Invalid data len (overflow)");
 
   const uint64_t moov_len = h.data_len;

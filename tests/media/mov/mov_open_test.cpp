@@ -206,6 +206,11 @@ TEST(MovOpen, LayoutsAndHeaderForms) {
   const Case cases[] = {
       {"mdat first", [](MovSpec& s) { s.ftyp = false; }},
       {"moov first", [](MovSpec& s) { s.moov_first = true; }},
+      {"64-bit mdat", [](MovSpec& s) { s.mdat64 = true; }},
+      {"64-bit mdat, moov first", [](MovSpec& s) {
+         s.mdat64 = true;
+         s.moov_first = true;
+       }},
       {"co64", [](MovSpec& s) { s.video[0].co64 = true; }},
       {"constant sample size", [](MovSpec& s) { s.video[0].constant_size = true; }},
       {"chunks of 4", [](MovSpec& s) { s.video[0].chunk_frames = {4, 4, 4}; }},
@@ -319,6 +324,29 @@ TEST(MovOpen, TracksThatAreSkippedOrCounted) {
   EXPECT_TRUE(m.printed("More than 1 video track found. Track ignored"));
   EXPECT_TRUE(m.printed("Invalid MDIA HDLR size\nErreur parse Trak\n")) << m.out;
   EXPECT_TRUE(m.printed("Trak video missing atoms"));
+}
+
+TEST(MovOpen, DamagedTrakChildren) {
+  TempDir dir;
+  MovSpec spec = small_movie();
+  MovSoundTrack missing;
+  missing.data.assign(40, 0);
+  missing.atoms.omit.insert("stsc");
+  spec.sound.push_back(missing);
+  // A trak whose stbl holds an atom of size 3.
+  MovBytes stbl = mov_atom("stsz", MovBytes{}.zeros(12));
+  stbl.be32(3).str("junk");
+  MovBytes minf = mov_atom("stbl", stbl);
+  MovBytes mdia = mov_atom("hdlr", MovBytes{}.be32(0).str("mhlr").str("vide").zeros(13));
+  mdia.append(mov_atom("minf", minf));
+  spec.raw_traks = {mov_atom("trak", mov_atom("mdia", mdia))};
+  mov_write(dir.file("v.mov"), spec);
+  MovOpen m(dir.file("v.mov"));
+  ASSERT_EQ(m.error, "");
+  EXPECT_EQ(m.d.duration_f, 12u);
+  EXPECT_EQ(m.d.nb_audio_tracks, 0u);
+  EXPECT_TRUE(m.printed("Trak audio missing atoms"));
+  EXPECT_TRUE(m.printed("Invalid size atom : 3\nFail to parse Stbl childs\nErreur parse Trak\n")) << m.out;
 }
 
 TEST(MovOpen, NoSeekTableMeansNoByteRate) {

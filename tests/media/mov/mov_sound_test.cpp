@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -313,6 +315,25 @@ TEST_F(MovSoundRead, ReadErrors) {
   // The lock is released after a throw.
   EXPECT_TRUE(m.d.mutex_read->try_lock());
   m.d.mutex_read->unlock();
+}
+
+TEST_F(MovSoundRead, LockedReadsFromSeveralThreads) {
+  // Every read moves the shared file position; the lock keeps each read whole.
+  MovOpen m(path);
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int k = 0; k < 4; ++k) {
+    threads.emplace_back([&, k] {
+      std::vector<uint8_t> buf(700 * 4);
+      for (int r = 0; r < 50; ++r) {
+        const uint64_t first = uint64_t(k * 811 + r * 53) % 2900;
+        mov_demuxer_read_audio_samples_locked(&m.d, buf.data(), 0, first, 700);
+        if (buf != expected(first, 700)) ++mismatches;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST_F(MovSoundRead, ChunkPastTheEndCutsTheTable) {
