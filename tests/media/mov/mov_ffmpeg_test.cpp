@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,15 +47,16 @@ struct MovInfo {
 MovInfo mov_info(const std::string& path) {
   const ToolResult r = run_tool({PELMO_MOV_INFO, "--frames", path});
   MovInfo info{{}, {}, r.exit_code};
-  const std::regex key_line("^([a-z0-9_.]+): (.*)$");
   std::istringstream in(r.out);
   std::string line;
-  std::smatch m;
   while (std::getline(in, line)) {
     unsigned index = 0;
     Packet p{};
-    if (std::regex_match(line, m, key_line)) {
-      info.keys[m[1]] = m[2];
+    const size_t colon = line.find(": ");
+    const bool is_key = colon != std::string::npos && colon > 0 &&
+                        line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_.") == colon;
+    if (is_key) {
+      info.keys[line.substr(0, colon)] = line.substr(colon + 2);
     } else if (sscanf(line.c_str(), "%u %lu %u", &index, &p.pos, &p.size) == 3 && index == info.frames.size()) {
       info.frames.push_back(p);
     }
