@@ -49,15 +49,15 @@ uint64_t mov_demuxer_read_audio_samples(Mov_Demuxer* d, void* dst, uint32_t trac
   auto* out = static_cast<uint8_t*>(dst);
   uint64_t done = 0;
   while (done < count) {
-    const uint64_t piece = chunk < t.nb_chunks ? std::min(count - done, t.chunks[chunk].nb_samples - pos) : 0;
-    if (piece == 0) {
+    const uint64_t span = chunk < t.nb_chunks ? std::min(count - done, t.chunks[chunk].nb_samples - pos) : 0;
+    if (span == 0) {
       printf("ERROR empty data to read\n");
       return done;
     }
     // The chunk table only holds chunks that end inside the file: no overflow here.
-    file_read_at(d->pfile, out, t.chunks[chunk].offset + pos * t.bytes_per_frame, piece * t.bytes_per_frame);
-    out += piece * t.bytes_per_frame;
-    done += piece;
+    file_read_at(d->pfile, out, t.chunks[chunk].offset + pos * t.bytes_per_frame, span * t.bytes_per_frame);
+    out += span * t.bytes_per_frame;
+    done += span;
     ++chunk;
     pos = 0;
   }

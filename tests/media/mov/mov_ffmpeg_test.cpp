@@ -226,7 +226,7 @@ TEST_F(MovFfmpeg, SoundTracksReadAsFfmpegStoresThem) {
     ffmpeg({"-i", path, "-map", "0:a:0", "-c:a", "copy", "-f", "data", dump});
     const std::vector<uint8_t> expected = read_file(dump);
     ASSERT_EQ(t.nb_samples * t.bytes_per_frame, expected.size());
-    // Pieces of 1000 samples cross chunk boundaries.
+    // Reads of 1000 samples cross chunk boundaries.
     std::vector<uint8_t> got(expected.size());
     for (uint64_t s = 0; s < t.nb_samples; s += 1000) {
       const uint64_t n = mov_demuxer_read_audio_samples_locked(&m.d, got.data() + s * t.bytes_per_frame, 0, s, 1000);
