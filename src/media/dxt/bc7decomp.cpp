@@ -10,9 +10,9 @@
 
 namespace {
 
-const uint32_t kWeights2[4] = {0, 21, 43, 64};
-const uint32_t kWeights3[8] = {0, 9, 18, 27, 37, 46, 55, 64};
-const uint32_t kWeights4[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
+const uint16_t kWeights2[4] = {0, 21, 43, 64};
+const uint16_t kWeights3[8] = {0, 9, 18, 27, 37, 46, 55, 64};
+const uint16_t kWeights4[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
 
 // Subset of each pixel for the 64 two-subset partitions.
 const uint8_t kPartition2[64][16] = {
@@ -105,108 +105,102 @@ const uint8_t kAnchor3b[64] = {
     15, 3,  15, 10, 10, 8,  9,  10, 6,  15, 8,  15, 3,  6,  6,  8,
     15, 3,  15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 3,  15, 15, 8};
 
+// The block as a 128-bit little-endian number whose low bits are consumed as fields are read.
+struct BitReader {
+  uint64_t lo, hi;
+  uint32_t offset = 0;
+  explicit BitReader(const uint8_t* block) {
+    std::memcpy(&lo, block, 8);
+    std::memcpy(&hi, block + 8, 8);
+  }
+  uint32_t read(uint32_t n) {
+    assert(n >= 1 && n <= 32 && offset + n <= 128);
+    const uint32_t v = uint32_t(lo & ((uint64_t(1) << n) - 1));
+    lo = (lo >> n) | (hi << (64 - n));
+    hi >>= n;
+    offset += n;
+    return v;
+  }
+};
+
 // True when the block's mode field (mode + 1 bits) is exactly `mode` zeros then a one.
-inline bool mode_field_is(const uint8_t* block, uint32_t& bit_offset, uint32_t mode) {
-  return read_bits32(block, bit_offset, mode + 1) == (1u << mode);
+inline bool mode_field_is(BitReader& bits, uint32_t mode) {
+  return bits.read(mode + 1) == (1u << mode);
 }
 
-// Reads the sixteen indices of `bits` bits each; pixel 0 and the given anchors have one less.
-inline void read_indices(const uint8_t* block, uint32_t& bit_offset, uint32_t bits,
-                         uint32_t anchor1, uint32_t anchor2, uint8_t out[16]) {
+// Reads the sixteen indices of N bits each; pixel 0 and the given anchors have one less.
+template <uint32_t N>
+inline void read_indices(BitReader& bits, uint32_t anchor1, uint32_t anchor2, uint8_t out[16]) {
+#pragma GCC unroll 16
   for (uint32_t i = 0; i < 16; ++i) {
     const bool anchor = i == 0 || i == anchor1 || i == anchor2;
-    out[i] = uint8_t(read_bits32(block, bit_offset, anchor ? bits - 1 : bits));
+    out[i] = uint8_t(bits.read(anchor ? N - 1 : N));
   }
 }
 
-inline uint32_t interp(uint32_t bits, uint32_t l, uint32_t h, uint32_t w) {
-  return bits == 2 ? bc7_interp2(l, h, w) : bits == 3 ? bc7_interp3(l, h, w) : bc7_interp4(l, h, w);
-}
-
-}  // namespace
-
-uint32_t read_bits32(const uint8_t* block, uint32_t& bit_offset, uint32_t codesize) {
-  assert(codesize <= 32);
-  assert(bit_offset + codesize <= 128);
-  uint64_t lo, hi;
-  std::memcpy(&lo, block, 8);
-  std::memcpy(&hi, block + 8, 8);
-  const uint32_t off = bit_offset;
-  uint64_t v;
-  if (off >= 64)
-    v = hi >> (off - 64);
-  else if (off == 0)
-    v = lo;
-  else
-    v = (lo >> off) | (hi << (64 - off));
-  bit_offset += codesize;
-  return uint32_t(v & ((uint64_t(1) << codesize) - 1));
-}
-
-uint32_t bc7_dequant(uint32_t val, uint32_t pbit, uint32_t val_bits) {
-  assert(val < (1U << val_bits));
-  assert(pbit < 2);
-  const uint32_t total = val_bits + 1;
-  val = ((val << 1) | pbit) << (8 - total);
-  val |= val >> total;
-  assert(val <= 255);
-  return val;
-}
-
-uint32_t bc7_dequant(uint32_t val, uint32_t val_bits) {
+inline uint32_t dequant(uint32_t val, uint32_t val_bits) {
   assert(val < (1U << val_bits));
   val <<= 8 - val_bits;
-  val |= val >> val_bits;
-  assert(val <= 255);
-  return val;
+  return val | (val >> val_bits);
 }
 
-uint32_t bc7_interp2(uint32_t l, uint32_t h, uint32_t w) {
-  assert(w < 4);
-  return (l * (64 - kWeights2[w]) + h * kWeights2[w] + 32) >> 6;
+inline uint32_t dequant(uint32_t val, uint32_t pbit, uint32_t val_bits) {
+  assert(pbit < 2);
+  return dequant((val << 1) | pbit, val_bits + 1);
 }
 
-uint32_t bc7_interp3(uint32_t l, uint32_t h, uint32_t w) {
-  assert(w < 8);
-  return (l * (64 - kWeights3[w]) + h * kWeights3[w] + 32) >> 6;
+inline uint32_t interp(const uint16_t* weights, uint32_t l, uint32_t h, uint32_t w) {
+  return (l * (64 - weights[w]) + h * weights[w] + 32) >> 6;
 }
 
-uint32_t bc7_interp4(uint32_t l, uint32_t h, uint32_t w) {
-  assert(w < 16);
-  return (l * (64 - kWeights4[w]) + h * kWeights4[w] + 32) >> 6;
+// The 2^N colours between endpoints e0 and e1, all four channels; written as two colours
+// (eight 16-bit lanes) at a time so that it vectorises.
+template <uint32_t N>
+inline void build_palette(Bc7Color* pal, const uint32_t e0[4], const uint32_t e1[4]) {
+  const uint16_t* w = N == 2 ? kWeights2 : N == 3 ? kWeights3 : kWeights4;
+  uint16_t l[8], h[8];
+  for (int c = 0; c < 8; ++c) {
+    l[c] = uint16_t(e0[c & 3]);
+    h[c] = uint16_t(e1[c & 3]);
+  }
+  uint8_t* out = pal[0].c;
+#pragma GCC unroll 8
+  for (uint32_t k = 0; k < (1u << N) / 2; ++k) {
+    const uint16_t w0 = w[2 * k], w1 = w[2 * k + 1];
+    const uint16_t wv[8] = {w0, w0, w0, w0, w1, w1, w1, w1};
+    for (int m = 0; m < 8; ++m)
+      out[8 * k + m] = uint8_t(uint16_t(l[m] * uint16_t(64 - wv[m]) + h[m] * wv[m] + 32) >> 6);
+  }
 }
 
 // Modes 0 and 2: three subsets, colour only (alpha 255). Mode 0 has 16 partitions, 4-bit
 // endpoints with a p-bit each and 3-bit indices; mode 2 has 64 partitions, 5-bit endpoints
 // and 2-bit indices.
-bool unpack_bc7_mode0_2(uint32_t mode, const uint8_t* block, Bc7Color* pixels) {
-  uint32_t bit_offset = 0;
-  if ((mode != 0 && mode != 2) || !mode_field_is(block, bit_offset, mode)) return false;
-  const uint32_t part = read_bits32(block, bit_offset, mode == 0 ? 4 : 6);
-  const uint32_t ep_bits = mode == 0 ? 4 : 5;
-  const uint32_t idx_bits = mode == 0 ? 3 : 2;
-  uint32_t ep[6][3];
+template <uint32_t Mode>
+bool decode_mode0_2(const uint8_t* block, Bc7Color* pixels) {
+  constexpr uint32_t kEpBits = Mode == 0 ? 4 : 5, kIdxBits = Mode == 0 ? 3 : 2;
+  BitReader bits(block);
+  if (!mode_field_is(bits, Mode)) return false;
+  const uint32_t part = bits.read(Mode == 0 ? 4 : 6);
+  uint32_t ep[6][4];
   for (uint32_t c = 0; c < 3; ++c)
-    for (uint32_t e = 0; e < 6; ++e) ep[e][c] = read_bits32(block, bit_offset, ep_bits);
-  if (mode == 0) {
-    uint32_t pbits[6];
-    for (uint32_t e = 0; e < 6; ++e) pbits[e] = read_bits32(block, bit_offset, 1);
-    for (uint32_t e = 0; e < 6; ++e)
-      for (uint32_t c = 0; c < 3; ++c) ep[e][c] = bc7_dequant(ep[e][c], pbits[e], ep_bits);
-  } else {
-    for (uint32_t e = 0; e < 6; ++e)
-      for (uint32_t c = 0; c < 3; ++c) ep[e][c] = bc7_dequant(ep[e][c], ep_bits);
+#pragma GCC unroll 6
+    for (uint32_t e = 0; e < 6; ++e) ep[e][c] = bits.read(kEpBits);
+#pragma GCC unroll 6
+  for (uint32_t e = 0; e < 6; ++e) {
+    if (Mode == 0) {
+      const uint32_t pbit = bits.read(1);
+      for (uint32_t c = 0; c < 3; ++c) ep[e][c] = dequant(ep[e][c], pbit, kEpBits);
+    } else {
+      for (uint32_t c = 0; c < 3; ++c) ep[e][c] = dequant(ep[e][c], kEpBits);
+    }
+    ep[e][3] = 255;
   }
   uint8_t idx[16];
-  read_indices(block, bit_offset, idx_bits, kAnchor3a[part], kAnchor3b[part], idx);
-  assert(bit_offset == 128);
+  read_indices<kIdxBits>(bits, kAnchor3a[part], kAnchor3b[part], idx);
+  assert(bits.offset == 128);
   Bc7Color palette[3][8];
-  for (uint32_t s = 0; s < 3; ++s)
-    for (uint32_t w = 0; w < (1u << idx_bits); ++w) {
-      for (uint32_t c = 0; c < 3; ++c)
-        palette[s][w].c[c] = uint8_t(interp(idx_bits, ep[2 * s][c], ep[2 * s + 1][c], w));
-      palette[s][w].c[3] = 255;
-    }
+  for (uint32_t s = 0; s < 3; ++s) build_palette<kIdxBits>(palette[s], ep[2 * s], ep[2 * s + 1]);
   for (uint32_t i = 0; i < 16; ++i) pixels[i] = palette[kPartition3[part][i]][idx[i]];
   return true;
 }
@@ -214,36 +208,34 @@ bool unpack_bc7_mode0_2(uint32_t mode, const uint8_t* block, Bc7Color* pixels) {
 // Modes 1, 3 and 7: two subsets. Mode 1: 6-bit colour endpoints, one p-bit per subset, 3-bit
 // indices. Mode 3: 7-bit colour endpoints, a p-bit per endpoint, 2-bit indices. Mode 7: 5-bit
 // colour and alpha endpoints, a p-bit per endpoint, 2-bit indices. Modes 1 and 3 are opaque.
-bool unpack_bc7_mode1_3_7(uint32_t mode, const uint8_t* block, Bc7Color* pixels) {
-  uint32_t bit_offset = 0;
-  if ((mode != 1 && mode != 3 && mode != 7) || !mode_field_is(block, bit_offset, mode))
-    return false;
-  const uint32_t part = read_bits32(block, bit_offset, 6);
-  const uint32_t ep_bits = mode == 1 ? 6 : mode == 3 ? 7 : 5;
-  const uint32_t comps = mode == 7 ? 4 : 3;
-  const uint32_t idx_bits = mode == 1 ? 3 : 2;
+template <uint32_t Mode>
+bool decode_mode1_3_7(const uint8_t* block, Bc7Color* pixels) {
+  constexpr uint32_t kEpBits = Mode == 1 ? 6 : Mode == 3 ? 7 : 5;
+  constexpr uint32_t kComps = Mode == 7 ? 4 : 3;
+  constexpr uint32_t kIdxBits = Mode == 1 ? 3 : 2;
+  BitReader bits(block);
+  if (!mode_field_is(bits, Mode)) return false;
+  const uint32_t part = bits.read(6);
   uint32_t ep[4][4];
-  for (uint32_t c = 0; c < comps; ++c)
-    for (uint32_t e = 0; e < 4; ++e) ep[e][c] = read_bits32(block, bit_offset, ep_bits);
+  for (uint32_t c = 0; c < kComps; ++c)
+#pragma GCC unroll 4
+    for (uint32_t e = 0; e < 4; ++e) ep[e][c] = bits.read(kEpBits);
   uint32_t pbits[4];
-  if (mode == 1) {
-    pbits[0] = pbits[1] = read_bits32(block, bit_offset, 1);
-    pbits[2] = pbits[3] = read_bits32(block, bit_offset, 1);
+  if (Mode == 1) {
+    pbits[0] = pbits[1] = bits.read(1);
+    pbits[2] = pbits[3] = bits.read(1);
   } else {
-    for (uint32_t e = 0; e < 4; ++e) pbits[e] = read_bits32(block, bit_offset, 1);
+    for (uint32_t e = 0; e < 4; ++e) pbits[e] = bits.read(1);
   }
   for (uint32_t e = 0; e < 4; ++e) {
-    for (uint32_t c = 0; c < comps; ++c) ep[e][c] = bc7_dequant(ep[e][c], pbits[e], ep_bits);
-    if (comps == 3) ep[e][3] = 255;
+    for (uint32_t c = 0; c < kComps; ++c) ep[e][c] = dequant(ep[e][c], pbits[e], kEpBits);
+    if (kComps == 3) ep[e][3] = 255;
   }
   uint8_t idx[16];
-  read_indices(block, bit_offset, idx_bits, kAnchor2[part], 0, idx);
-  assert(bit_offset == 128);
+  read_indices<kIdxBits>(bits, kAnchor2[part], 0, idx);
+  assert(bits.offset == 128);
   Bc7Color palette[2][8];
-  for (uint32_t s = 0; s < 2; ++s)
-    for (uint32_t w = 0; w < (1u << idx_bits); ++w)
-      for (uint32_t c = 0; c < 4; ++c)
-        palette[s][w].c[c] = uint8_t(interp(idx_bits, ep[2 * s][c], ep[2 * s + 1][c], w));
+  for (uint32_t s = 0; s < 2; ++s) build_palette<kIdxBits>(palette[s], ep[2 * s], ep[2 * s + 1]);
   for (uint32_t i = 0; i < 16; ++i) pixels[i] = palette[kPartition2[part][i]][idx[i]];
   return true;
 }
@@ -252,33 +244,35 @@ bool unpack_bc7_mode1_3_7(uint32_t mode, const uint8_t* block, Bc7Color* pixels)
 // swaps alpha with R, G or B afterwards. Mode 4: 5-bit colour and 6-bit alpha endpoints,
 // 2-bit and 3-bit index sets, the selection bit choosing which set colour uses. Mode 5:
 // 7-bit colour and 8-bit alpha endpoints, 2-bit indices for both.
-bool unpack_bc7_mode4_5(uint32_t mode, const uint8_t* block, Bc7Color* pixels) {
-  uint32_t bit_offset = 0;
-  if ((mode != 4 && mode != 5) || !mode_field_is(block, bit_offset, mode)) return false;
-  const uint32_t rotation = read_bits32(block, bit_offset, 2);
-  const uint32_t index_sel = mode == 4 ? read_bits32(block, bit_offset, 1) : 0;
-  const uint32_t col_bits = mode == 4 ? 5 : 7;
-  const uint32_t alpha_bits = mode == 4 ? 6 : 8;
+template <uint32_t Mode>
+bool decode_mode4_5(const uint8_t* block, Bc7Color* pixels) {
+  constexpr uint32_t kColBits = Mode == 4 ? 5 : 7, kAlphaBits = Mode == 4 ? 6 : 8;
+  constexpr uint32_t kBits2 = Mode == 4 ? 3 : 2;
+  BitReader bits(block);
+  if (!mode_field_is(bits, Mode)) return false;
+  const uint32_t rotation = bits.read(2);
+  const uint32_t index_sel = Mode == 4 ? bits.read(1) : 0;
   uint32_t ep[2][4];
   for (uint32_t c = 0; c < 3; ++c)
-    for (uint32_t e = 0; e < 2; ++e)
-      ep[e][c] = bc7_dequant(read_bits32(block, bit_offset, col_bits), col_bits);
-  for (uint32_t e = 0; e < 2; ++e)
-    ep[e][3] = bc7_dequant(read_bits32(block, bit_offset, alpha_bits), alpha_bits);
-  const uint32_t bits1 = 2, bits2 = mode == 4 ? 3 : 2;
+    for (uint32_t e = 0; e < 2; ++e) ep[e][c] = dequant(bits.read(kColBits), kColBits);
+  for (uint32_t e = 0; e < 2; ++e) ep[e][3] = dequant(bits.read(kAlphaBits), kAlphaBits);
   uint8_t idx1[16], idx2[16];
-  read_indices(block, bit_offset, bits1, 0, 0, idx1);
-  read_indices(block, bit_offset, bits2, 0, 0, idx2);
-  assert(bit_offset == 128);
+  read_indices<2>(bits, 0, 0, idx1);
+  read_indices<kBits2>(bits, 0, 0, idx2);
+  assert(bits.offset == 128);
+  // Palettes of both index widths; colour takes channels 0-2 of one, alpha channel 3 of the
+  // other.
+  Bc7Color pal2[4], pal3[8];
+  build_palette<2>(pal2, ep[0], ep[1]);
+  build_palette<kBits2>(pal3, ep[0], ep[1]);
+  const Bc7Color* col_pal = index_sel ? pal3 : pal2;
+  const Bc7Color* alpha_pal = index_sel ? pal2 : pal3;
   const uint8_t* col_idx = index_sel ? idx2 : idx1;
   const uint8_t* alpha_idx = index_sel ? idx1 : idx2;
-  const uint32_t col_ibits = index_sel ? bits2 : bits1;
-  const uint32_t alpha_ibits = index_sel ? bits1 : bits2;
   for (uint32_t i = 0; i < 16; ++i) {
     Bc7Color& p = pixels[i];
-    for (uint32_t c = 0; c < 3; ++c)
-      p.c[c] = uint8_t(interp(col_ibits, ep[0][c], ep[1][c], col_idx[i]));
-    p.c[3] = uint8_t(interp(alpha_ibits, ep[0][3], ep[1][3], alpha_idx[i]));
+    p = col_pal[col_idx[i]];
+    p.c[3] = alpha_pal[alpha_idx[i]].c[3];
     if (rotation) {
       const uint32_t index = rotation - 1;
       assert(index < 4);
@@ -290,25 +284,92 @@ bool unpack_bc7_mode4_5(uint32_t mode, const uint8_t* block, Bc7Color* pixels) {
   return true;
 }
 
+}  // namespace
+
+
+uint32_t read_bits32(const uint8_t* block, uint32_t& bit_offset, uint32_t codesize) {
+  assert(codesize <= 32);
+  assert(bit_offset + codesize <= 128);
+  if (codesize == 0) return 0;
+  BitReader bits(block);
+  if (bit_offset >= 64) {
+    bits.lo = bits.hi >> (bit_offset - 64);
+    bits.hi = 0;
+  } else if (bit_offset > 0) {
+    bits.lo = (bits.lo >> bit_offset) | (bits.hi << (64 - bit_offset));
+    bits.hi >>= bit_offset;
+  }
+  bit_offset += codesize;
+  return uint32_t(bits.lo & ((uint64_t(1) << codesize) - 1));
+}
+
+uint32_t bc7_dequant(uint32_t val, uint32_t pbit, uint32_t val_bits) {
+  assert(val < (1U << val_bits));
+  assert(pbit < 2);
+  val = dequant(val, pbit, val_bits);
+  assert(val <= 255);
+  return val;
+}
+
+uint32_t bc7_dequant(uint32_t val, uint32_t val_bits) {
+  assert(val < (1U << val_bits));
+  val = dequant(val, val_bits);
+  assert(val <= 255);
+  return val;
+}
+
+uint32_t bc7_interp2(uint32_t l, uint32_t h, uint32_t w) {
+  assert(w < 4);
+  return interp(kWeights2, l, h, w);
+}
+
+uint32_t bc7_interp3(uint32_t l, uint32_t h, uint32_t w) {
+  assert(w < 8);
+  return interp(kWeights3, l, h, w);
+}
+
+uint32_t bc7_interp4(uint32_t l, uint32_t h, uint32_t w) {
+  assert(w < 16);
+  return interp(kWeights4, l, h, w);
+}
+
+bool unpack_bc7_mode0_2(uint32_t mode, const uint8_t* block, Bc7Color* pixels) {
+  if (mode == 0) return decode_mode0_2<0>(block, pixels);
+  if (mode == 2) return decode_mode0_2<2>(block, pixels);
+  return false;
+}
+
+bool unpack_bc7_mode1_3_7(uint32_t mode, const uint8_t* block, Bc7Color* pixels) {
+  if (mode == 1) return decode_mode1_3_7<1>(block, pixels);
+  if (mode == 3) return decode_mode1_3_7<3>(block, pixels);
+  if (mode == 7) return decode_mode1_3_7<7>(block, pixels);
+  return false;
+}
+
+bool unpack_bc7_mode4_5(uint32_t mode, const uint8_t* block, Bc7Color* pixels) {
+  if (mode == 4) return decode_mode4_5<4>(block, pixels);
+  if (mode == 5) return decode_mode4_5<5>(block, pixels);
+  return false;
+}
+
 // Mode 6: one subset, 7-bit RGBA endpoints with a p-bit each, 4-bit indices.
 bool unpack_bc7_mode6(const uint8_t* block, Bc7Color* pixels) {
-  uint32_t bit_offset = 0;
-  if (!mode_field_is(block, bit_offset, 6)) return false;
+  BitReader bits(block);
+  if (!mode_field_is(bits, 6)) return false;
   uint32_t ep[2][4];
   for (uint32_t c = 0; c < 4; ++c)
-    for (uint32_t e = 0; e < 2; ++e) ep[e][c] = read_bits32(block, bit_offset, 7);
-  const uint32_t p0 = read_bits32(block, bit_offset, 1);
-  const uint32_t p1 = read_bits32(block, bit_offset, 1);
+    for (uint32_t e = 0; e < 2; ++e) ep[e][c] = bits.read(7);
+  const uint32_t p0 = bits.read(1);
+  const uint32_t p1 = bits.read(1);
   for (uint32_t c = 0; c < 4; ++c) {
-    ep[0][c] = bc7_dequant(ep[0][c], p0, 7);
-    ep[1][c] = bc7_dequant(ep[1][c], p1, 7);
+    ep[0][c] = dequant(ep[0][c], p0, 7);
+    ep[1][c] = dequant(ep[1][c], p1, 7);
   }
   uint8_t idx[16];
-  read_indices(block, bit_offset, 4, 0, 0, idx);
-  assert(bit_offset == 128);
+  read_indices<4>(bits, 0, 0, idx);
+  assert(bits.offset == 128);
   Bc7Color palette[16];
-  for (uint32_t w = 0; w < 16; ++w)
-    for (uint32_t c = 0; c < 4; ++c) palette[w].c[c] = uint8_t(bc7_interp4(ep[0][c], ep[1][c], w));
+  build_palette<4>(palette, ep[0], ep[1]);
   for (uint32_t i = 0; i < 16; ++i) pixels[i] = palette[idx[i]];
   return true;
 }
