@@ -1,5 +1,5 @@
 // Speed of the texture block decoders: one thread decoding a whole 1080p or 4K texture to
-// RGBA through dxt_decoder_decode_frame. Reports Mpixel/s.
+// RGBA through dxt_decoder_decode_frame. The "Mpixel" counter is a rate: Mpixel/s.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -48,8 +48,29 @@ void decode_frame(benchmark::State& state, int32_t type, bool ycocg_float, size_
     benchmark::ClobberMemory();
   }
   state.SetLabel(std::to_string(s.w) + "x" + std::to_string(s.h));
-  state.counters["Mpixel/s"] = benchmark::Counter(double(s.w) * s.h / 1e6,
+  state.counters["Mpixel"] = benchmark::Counter(double(s.w) * s.h / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The integer YCoCg decoder alone (the context offers it only with an alpha texture).
+void BM_YCoCgInt(benchmark::State& state) {
+  const Size s = kSizes[state.range(0)];
+  const size_t bw = size_t(s.w + 3) / 4, bh = size_t(s.h + 3) / 4;
+  const auto src = random_texture(bw * bh, 16, DXT_BLOCK_YCOCG, -1);
+  const ptrdiff_t stride = ptrdiff_t(bw) * 16;
+  std::vector<uint8_t> dst(size_t(stride) * bh * 4);
+  for (auto _ : state) {
+    const uint8_t* p = src.data();
+    for (size_t y = 0; y < bh; ++y)
+      for (size_t x = 0; x < bw; ++x)
+        p += ycocg_dxt5_decode_block(dst.data() + ptrdiff_t(y) * 4 * stride + 16 * ptrdiff_t(x),
+                                     stride, p);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(s.w) + "x" + std::to_string(s.h));
+  state.counters["Mpixel"] = benchmark::Counter(double(s.w) * s.h / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_BC1(benchmark::State& st) { decode_frame(st, DXT_BLOCK_BC1, true, 8, -1); }
@@ -69,6 +90,7 @@ BENCHMARK(BM_BC1)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BC3)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BC4)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YCoCgFloat)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YCoCgInt)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YCoCgIntWithAlpha)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YCoCgFloatWithAlpha)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BC7AllModes)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

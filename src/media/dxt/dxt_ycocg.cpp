@@ -9,16 +9,42 @@
 #include "media/dxt/dxt_block_common.h"
 #include "media/dxt/dxt_decoder.h"
 
+// Truncating division of x in -128..127 by d in 1..32 as |x| * ceil(2^16 / d) >> 16 with the
+// sign put back: a multiply instead of a hardware division (the static_assert proves it exact
+// over the whole range).
+struct Reciprocals {
+  uint32_t v[33];
+  constexpr Reciprocals() : v() {
+    for (uint32_t d = 1; d <= 32; ++d) v[d] = (65536 + d - 1) / d;
+  }
+};
+static constexpr Reciprocals kReciprocal;
+
+static constexpr int32_t div_trunc(int32_t x, int32_t d) {
+  const int32_t q = int32_t((uint32_t(x < 0 ? -x : x) * kReciprocal.v[d]) >> 16);
+  return x < 0 ? -q : q;
+}
+
+static constexpr bool div_trunc_exact() {
+  for (int32_t d = 1; d <= 32; ++d)
+    for (int32_t x = -128; x <= 127; ++x)
+      if (div_trunc(x, d) != x / d) return false;
+  return true;
+}
+static_assert(div_trunc_exact());
+
 static inline uint32_t clamp_u8(int32_t v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 int ycocg_dxt5_decode_block(uint8_t* dst, ptrdiff_t stride, const uint8_t* block) {
-  uint32_t palette[4], cidx, y[16], out[16];
-  dxt5_unpack_parts(block, palette, cidx, y);
+  uint32_t r[4], g[4], b[4], y[16], out[16];
+  dxt5_unpack_alpha(block, y);
+  dxt_palette_channels(r, g, b, load16le(block + 8), load16le(block + 10));
+  const uint32_t cidx = load32le(block + 12);
   int32_t co[4], cg[4];
   for (int k = 0; k < 4; ++k) {
-    const int32_t scale = int32_t((palette[k] >> 16) & 255) / 8 + 1;
-    co[k] = (int32_t(palette[k] & 255) - 128) / scale;  // truncates towards zero
-    cg[k] = (int32_t((palette[k] >> 8) & 255) - 128) / scale;
+    const int32_t scale = int32_t(b[k]) / 8 + 1;
+    co[k] = div_trunc(int32_t(r[k]) - 128, scale);
+    cg[k] = div_trunc(int32_t(g[k]) - 128, scale);
   }
   int32_t co_px[16], cg_px[16];
 #pragma GCC unroll 16
@@ -47,13 +73,15 @@ static inline uint32_t round_clamp_u8(float v) {
 int ycocg_dxt5_decode_block_float(uint8_t* dst, ptrdiff_t stride, const uint8_t* block) {
   const float k1 = 1.0f / 255.0f;
   const float k128 = 128.0f / 255.0f;
-  uint32_t palette[4], cidx, a[16], out[16];
-  dxt5_unpack_parts(block, palette, cidx, a);
+  uint32_t r[4], g[4], b[4], a[16], out[16];
+  dxt5_unpack_alpha(block, a);
+  dxt_palette_channels(r, g, b, load16le(block + 8), load16le(block + 10));
+  const uint32_t cidx = load32le(block + 12);
   float co[4], cg[4];
   for (int k = 0; k < 4; ++k) {
-    const float scale = float(int32_t((palette[k] >> 16) & 255)) * k1 * 31.875f + 1.0f;
-    co[k] = (float(int32_t(palette[k] & 255)) * k1 - k128) / scale;
-    cg[k] = (float(int32_t((palette[k] >> 8) & 255)) * k1 - k128) / scale;
+    const float scale = float(int32_t(b[k])) * k1 * 31.875f + 1.0f;
+    co[k] = (float(int32_t(r[k])) * k1 - k128) / scale;
+    cg[k] = (float(int32_t(g[k])) * k1 - k128) / scale;
   }
   float co_px[16], cg_px[16];
 #pragma GCC unroll 16

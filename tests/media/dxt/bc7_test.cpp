@@ -167,6 +167,20 @@ TEST(Bc7, ModeFunctionsRefuseOtherModes) {
   }
 }
 
+TEST(Bc7, ReadBits32ReadsLeastSignificantFirstAcrossTheHalves) {
+  uint8_t block[16];
+  for (int i = 0; i < 16; ++i) block[i] = uint8_t(0x11 * i);  // 00 11 22 ... ff
+  uint32_t offset = 0;
+  EXPECT_EQ(read_bits32(block, offset, 4), 0x0u);
+  EXPECT_EQ(read_bits32(block, offset, 8), 0x10u);   // high nibble of 00, low of 11
+  EXPECT_EQ(offset, 12u);
+  offset = 60;
+  EXPECT_EQ(read_bits32(block, offset, 32), 0xBAA99887u);  // bits 60..91 span both halves
+  offset = 96;
+  EXPECT_EQ(read_bits32(block, offset, 32), 0xFFEEDDCCu);
+  EXPECT_EQ(offset, 128u);
+}
+
 TEST(Bc7, DequantReplicatesHighBits) {
   EXPECT_EQ(bc7_dequant(0x1F, 5), 255u);
   EXPECT_EQ(bc7_dequant(0x10, 5), 0x84u);        // 10000 -> 10000100

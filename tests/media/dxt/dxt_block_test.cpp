@@ -87,6 +87,20 @@ TEST(DxtBlock, Bc1ThreeColourModeHasOpaqueBlack) {
   EXPECT_EQ(px2[3], (Rgba{0, 0, 0, 255}));
 }
 
+TEST(DxtBlock, BuildPaletteModesAndFourthAlpha) {
+  uint32_t pal[4];
+  // c0 < c1 without forcing: three-colour mode, fourth colour black with the given alpha.
+  dxt1_build_palette(pal, rgb565(1, 1, 1), 0xFFFF, false, 0);
+  EXPECT_EQ(pal[0], 0xFF080408u);
+  EXPECT_EQ(pal[1], 0xFFFFFFFFu);
+  EXPECT_EQ(pal[2], 0xFF838183u);  // floored means 131, 129, 131
+  EXPECT_EQ(pal[3], 0x00000000u);
+  // Forced four-colour mode ignores the order of the endpoints.
+  dxt1_build_palette(pal, rgb565(1, 1, 1), 0xFFFF, true, 0);
+  EXPECT_EQ(pal[2], 0xFF5A575Au);  // 90, 87, 90
+  EXPECT_EQ(pal[3], 0xFFACABACu);  // 172, 171, 172
+}
+
 TEST(DxtBlock, Bc3AlphaTablesAndFourColourMode) {
   struct Case {
     uint8_t a0, a1;
