@@ -30,6 +30,7 @@ int dxt_decoder_ctx_init(DxtDecoderCtx* ctx, int64_t width, int64_t height, int3
 int dxt_decoder_decode_frame(const DxtDecoderCtx* ctx, const uint8_t* src, const uint8_t* src2,
                              uint8_t* dst, ptrdiff_t stride) {
   if (ctx->block_type < 0 || !ctx->block_func) return 1;
+  if (ctx->alpha_block_func && !src2) return 1;  // type 5 without its alpha texture
   const uint32_t rows = (ctx->height + 3u) / 4u;
   const uint32_t cols = (ctx->width + 3u) / 4u;
   const DxtBlockFunc block = ctx->block_func;

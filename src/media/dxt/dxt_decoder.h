@@ -37,7 +37,8 @@ struct DxtDecoderCtx {
 int dxt_decoder_ctx_init(DxtDecoderCtx* ctx, int64_t width, int64_t height, int32_t block_type,
                          bool ycocg_float);
 
-// Decodes the whole texture into `dst` and returns 0 (1 for an unusable context). Blocks are
+// Decodes the whole texture into `dst` and returns 0; returns 1, writing nothing, for an
+// unusable context or a type 5 context without its alpha texture `src2`. Blocks are
 // written whole: `dst` must hold ceil(width/4)*4 pixels per row and ceil(height/4)*4 rows.
 // `src` holds the blocks in row-major order, tightly packed; `src2` (the alpha texture) is
 // read for type 5 only.

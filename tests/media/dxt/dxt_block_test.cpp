@@ -279,6 +279,11 @@ TEST(DxtDecoder, YCoCgWithAlphaTextureTakesAlphaFromTheSecondTexture) {
       alpha.insert(alpha.end(), a.begin(), a.end());
     }
     std::vector<Rgba> dst(64);
+    // Without the alpha texture nothing is decoded.
+    EXPECT_EQ(dxt_decoder_decode_frame(&ctx, colour.data(), nullptr,
+                                       reinterpret_cast<uint8_t*>(dst.data()), 32),
+              1);
+    EXPECT_EQ(dst[0], (Rgba{0, 0, 0, 0}));
     ASSERT_EQ(dxt_decoder_decode_frame(&ctx, colour.data(), alpha.data(),
                                        reinterpret_cast<uint8_t*>(dst.data()), 32),
               0);
