@@ -48,8 +48,8 @@ void decode_frame(benchmark::State& state, int32_t type, bool ycocg_float, size_
     benchmark::ClobberMemory();
   }
   state.SetLabel(std::to_string(s.w) + "x" + std::to_string(s.h));
-  state.counters["Mpixel"] = benchmark::Counter(double(s.w) * s.h / 1e6,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpixel"] =
+      benchmark::Counter(double(s.w) * s.h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The integer YCoCg decoder alone (the context offers it only with an alpha texture).
@@ -69,8 +69,8 @@ void BM_YCoCgInt(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetLabel(std::to_string(s.w) + "x" + std::to_string(s.h));
-  state.counters["Mpixel"] = benchmark::Counter(double(s.w) * s.h / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpixel"] =
+      benchmark::Counter(double(s.w) * s.h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_BC1(benchmark::State& st) { decode_frame(st, DXT_BLOCK_BC1, true, 8, -1); }
