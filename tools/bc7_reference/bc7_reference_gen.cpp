@@ -70,8 +70,6 @@ void print_vector(const uint8_t* block, const uint8_t* px) {
 }
 
 void init_gl() {
-  auto query = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
-  (void)query;
   EGLDisplay dpy =
       eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, nullptr, nullptr)) {
