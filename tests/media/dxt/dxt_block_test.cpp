@@ -297,3 +297,35 @@ TEST(DxtDecoder, YCoCgWithAlphaTextureTakesAlphaFromTheSecondTexture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every block function reads only its own bytes and writes only its 4x4 block, whatever the
+// bytes: the source is a buffer of exactly the block's size and the destination is guarded
+// by canary bytes (and, under AddressSanitizer, by the heap's bounds).
+TEST(DxtBlock, AnyBytesDecodeWithinTheBlock) {
+  const struct {
+    DxtBlockFunc fn;
+    int bytes;
+  } funcs[] = {
+      {dxt1_decode_block, 8},          {dxt5_decode_block, 16},
+      {ycocg_dxt5_decode_block, 16},   {ycocg_dxt5_decode_block_float, 16},
+      {rgtc1_decode_block_to_grey, 8}, {rgtc1_decode_block_to_alpha, 8},
+      {bc7_decode_block, 16},
+  };
+  std::mt19937 rng(11);
+  const ptrdiff_t stride = 24;  // 4 pixels of block plus 8 canary bytes per row
+  for (const auto& f : funcs) {
+    for (int n = 0; n < 2000; ++n) {
+      std::vector<uint8_t> block(f.bytes);
+      for (auto& v : block) v = uint8_t(rng());
+      if (n < 256) block[0] = uint8_t(n);  // every BC7 mode byte, and the reserved one
+      std::vector<uint8_t> dst(stride * 4, 0xCD);
+      ASSERT_EQ(f.fn(dst.data(), stride, block.data()), f.bytes);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 16; x < stride; ++x) ASSERT_EQ(dst[y * stride + x], 0xCD) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
