@@ -1,4 +1,4 @@
-// Pieces shared by the BC1, BC3, BC4 and YCoCg decoders.
+// Helpers shared by the BC1, BC3, BC4 and YCoCg decoders.
 #pragma once
 
 #include <cstddef>
