@@ -8,66 +8,6 @@
 namespace kernel_test {
 namespace {
 
-enum class Op { Plain, Premult, Unpremult, Opaque };
-
-struct RgbKernel {
-  std::string name;
-  PixKernel fn;
-  Op op;
-  const Word* src;
-  const Word* dst;
-};
-
-// An RGB kernel's operation and formats, read from its name; false for other kernels.
-bool parse_rgb_kernel(const std::string& name, PixKernel fn, RgbKernel& k) {
-  if (name.size() > 5 && name.substr(name.size() - 5) == "_avx2") return false;
-  std::string rest;
-  if (name.rfind("pix_premult_opaque_", 0) == 0) {
-    const Word* w = find_word(name.substr(19));
-    k = {name, fn, Op::Opaque, w, w};
-    return w != nullptr;
-  }
-  if (name.rfind("pix_conv_", 0) == 0)
-    k.op = Op::Plain, rest = name.substr(9);
-  else if (name.rfind("pix_premult_", 0) == 0)
-    k.op = Op::Premult, rest = name.substr(12);
-  else if (name.rfind("pix_unpremult_", 0) == 0)
-    k.op = Op::Unpremult, rest = name.substr(14);
-  else
-    return false;
-  const size_t to = rest.find("_to_");
-  if (to == std::string::npos) return false;
-  k.name = name, k.fn = fn;
-  k.src = find_word(rest.substr(0, to));
-  k.dst = find_word(rest.substr(to + 4));
-  return k.src && k.dst;  // not the 4:2:2 kernels
-}
-
-// Every scalar RGB kernel of the registry.
-std::vector<RgbKernel> rgb_kernels() {
-  std::vector<RgbKernel> out;
-  size_t n = 0;
-  const PixKernelEntry* e = pix_kernel_registry(&n);
-  for (size_t i = 0; i < n; ++i) {
-    RgbKernel k;
-    if (parse_rgb_kernel(e[i].name, e[i].fn, k)) out.push_back(k);
-  }
-  return out;
-}
-
-std::vector<Plane> planes_for(const Word& w, uint32_t width, uint32_t height, std::mt19937& rng) {
-  const size_t sz = sample_size(w.type);
-  std::vector<Plane> p;
-  if (w.planar) {
-    for (int i = 0; i < w.n; ++i) p.push_back(make_plane(sz * width, height, sz, rng));
-  } else {
-    p.push_back(make_plane(sz * w.n * width, height, sz, rng));
-  }
-  if (w.type == SampleType::F32)
-    for (auto& plane : p) fill_floats(plane, rng);
-  return p;
-}
-
 // Component c (0 R, 1 G, 2 B, 3 A) of pixel (x, y): its address in the planes.
 template <class P>
 auto component(P& planes, const Word& w, uint32_t x, uint32_t y, int c) {

@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "kernel_test_util.h"
 
 namespace kernel_test {
 
@@ -141,6 +145,66 @@ inline void write_sample(uint8_t* p, SampleType t, Sample s) {
   if (t == SampleType::U8) p[0] = static_cast<uint8_t>(s.i);
   if (t == SampleType::U16) p[0] = static_cast<uint8_t>(s.i), p[1] = static_cast<uint8_t>(s.i >> 8);
   if (t == SampleType::F32) std::memcpy(p, &s.f, 4);
+}
+
+enum class Op { Plain, Premult, Unpremult, Opaque };
+
+struct RgbKernel {
+  std::string name;
+  PixKernel fn;
+  Op op;
+  const Word* src;
+  const Word* dst;
+};
+
+// An RGB kernel's operation and formats, read from its name; false for other kernels.
+inline bool parse_rgb_kernel(const std::string& name, PixKernel fn, RgbKernel& k) {
+  if (name.size() > 5 && name.substr(name.size() - 5) == "_avx2") return false;
+  std::string rest;
+  if (name.rfind("pix_premult_opaque_", 0) == 0) {
+    const Word* w = find_word(name.substr(19));
+    k = {name, fn, Op::Opaque, w, w};
+    return w != nullptr;
+  }
+  if (name.rfind("pix_conv_", 0) == 0)
+    k.op = Op::Plain, rest = name.substr(9);
+  else if (name.rfind("pix_premult_", 0) == 0)
+    k.op = Op::Premult, rest = name.substr(12);
+  else if (name.rfind("pix_unpremult_", 0) == 0)
+    k.op = Op::Unpremult, rest = name.substr(14);
+  else
+    return false;
+  const size_t to = rest.find("_to_");
+  if (to == std::string::npos) return false;
+  k.name = name, k.fn = fn;
+  k.src = find_word(rest.substr(0, to));
+  k.dst = find_word(rest.substr(to + 4));
+  return k.src && k.dst;  // not the 4:2:2 kernels
+}
+
+// Every scalar RGB kernel of the registry.
+inline std::vector<RgbKernel> rgb_kernels() {
+  std::vector<RgbKernel> out;
+  size_t n = 0;
+  const PixKernelEntry* e = pix_kernel_registry(&n);
+  for (size_t i = 0; i < n; ++i) {
+    RgbKernel k;
+    if (parse_rgb_kernel(e[i].name, e[i].fn, k)) out.push_back(k);
+  }
+  return out;
+}
+
+inline std::vector<Plane> planes_for(const Word& w, uint32_t width, uint32_t height, std::mt19937& rng) {
+  const size_t sz = sample_size(w.type);
+  std::vector<Plane> p;
+  if (w.planar) {
+    for (int i = 0; i < w.n; ++i) p.push_back(make_plane(sz * width, height, sz, rng));
+  } else {
+    p.push_back(make_plane(sz * w.n * width, height, sz, rng));
+  }
+  if (w.type == SampleType::F32)
+    for (auto& plane : p) fill_floats(plane, rng);
+  return p;
 }
 
 }  // namespace kernel_test
