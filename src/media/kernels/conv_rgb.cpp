@@ -1,5 +1,9 @@
 // RGB conversion kernels: plain, premultiply, un-premultiply and premultiply over black.
 // One loop template, instantiated per (operation, source format, destination format).
+// Let the vectoriser take loops whose trip count is known only at run time, and turn the
+// float tests into selects (no value changes: floating-point exceptions are never read).
+#pragma GCC optimize("vect-cost-model=dynamic", "no-trapping-math")
+
 #include "media/kernels/kernel_list.h"
 #include "media/kernels/sample_rules.h"
 
@@ -37,9 +41,11 @@ struct Planar {
   static constexpr int planes = Alpha ? 4 : 3;
 
   static void read(const uint8_t* const p[4], uint32_t x, T c[4]) {
+#pragma GCC unroll 4
     for (int i = 0; i < planes; ++i) c[i] = load_sample<T>(p[i] + static_cast<size_t>(x) * sizeof(T));
   }
   static void write(uint8_t* const p[4], uint32_t x, const T c[4]) {
+#pragma GCC unroll 4
     for (int i = 0; i < planes; ++i) store_sample<T>(p[i] + static_cast<size_t>(x) * sizeof(T), c[i]);
   }
 };
@@ -64,6 +70,7 @@ using fmt_planar_rgba32f = Planar<float, true>;
 struct OpPlain {
   template <bool HasAlpha, class S, class D>
   static void apply(const S c[4], D o[4]) {
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) o[i] = depth_change<S, D>(c[i]);
     if constexpr (HasAlpha)
       o[3] = depth_change<S, D>(c[3]);
@@ -75,6 +82,7 @@ struct OpPlain {
 struct OpPremult {
   template <bool HasAlpha, class S, class D>
   static void apply(const S c[4], D o[4]) {
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) o[i] = premultiply<S, D>(c[i], c[3]);
     o[3] = depth_change<S, D>(c[3]);
   }
@@ -83,6 +91,7 @@ struct OpPremult {
 struct OpUnpremult {
   template <bool HasAlpha, class S, class D>
   static void apply(const S c[4], D o[4]) {
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) o[i] = unpremultiply<S, D>(c[i], c[3]);
     o[3] = depth_change<S, D>(c[3]);
   }
@@ -91,6 +100,7 @@ struct OpUnpremult {
 struct OpPremultOpaque {
   template <bool HasAlpha, class S, class D>
   static void apply(const S c[4], D o[4]) {
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) o[i] = premultiply<S, D>(c[i], c[3]);
     o[3] = opaque_value<D>();
   }

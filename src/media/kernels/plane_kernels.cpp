@@ -1,6 +1,10 @@
 // One-plane kernels: copy, opaque fills and bit-depth converters.
 #include <cstring>
 
+// Let the vectoriser take loops whose trip count is known only at run time, and turn the
+// float tests into selects (no value changes: floating-point exceptions are never read).
+#pragma GCC optimize("vect-cost-model=dynamic", "no-trapping-math")
+
 #include "media/kernels/kernel_list.h"
 #include "media/kernels/sample_rules.h"
 

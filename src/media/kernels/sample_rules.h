@@ -38,10 +38,14 @@ constexpr T opaque_value() {
     return static_cast<T>(~T{0});
 }
 
-// Limited to 0..1 (NaN gives 0), times M, rounded half away from zero.
+// Limited to 0..1 (NaN gives 0), times M, rounded half away from zero. Both tests are
+// made on every sample, so the compiler may turn them into vector selects.
 template <int M>
 inline int32_t float_to_uint(float x) {
-  const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+  const bool above_zero = x > 0.0f;
+  const bool below_one = x < 1.0f;
+  float c = below_one ? x : 1.0f;
+  c = above_zero ? c : 0.0f;
   return static_cast<int32_t>(c * static_cast<float>(M) + kBelowHalf);
 }
 
@@ -111,10 +115,11 @@ inline int32_t unpremult_int(uint32_t c, uint32_t a) {
 template <class S, class D>
 inline D unpremultiply(S c, S a) {
   if constexpr (std::is_same_v<S, float>) {
+    const float q = c / a;  // computed for every pixel, kept only when a is not 0
     if constexpr (std::is_same_v<D, float>)
-      return a == 0.0f ? 0.0f : c / a;
+      return a == 0.0f ? 0.0f : q;
     else
-      return a == 0.0f ? D{0} : depth_change<float, D>(c / a);
+      return a == 0.0f ? D{0} : depth_change<float, D>(q);
   } else if constexpr (std::is_same_v<D, float>) {
     constexpr float k = std::is_same_v<S, uint8_t> ? kInv255 : kInv65535;
     const float q = (static_cast<float>(c) * k) / (static_cast<float>(a) * k);

@@ -5,12 +5,19 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "fixtures/run_tool.h"
 
 namespace {
+
+// A disassembled instruction on ymm or zmm registers, or VEX-encoded (a "v" mnemonic on xmm).
+bool uses_avx(const std::string& line) {
+  if (line.find("%ymm") != std::string::npos || line.find("%zmm") != std::string::npos) return true;
+  const size_t tab = line.find(":\t");
+  if (tab == std::string::npos || line.find("%xmm") == std::string::npos) return false;
+  return line.compare(tab + 2, 1, "v") == 0;
+}
 
 TEST(BaselineIsa, NoAvxInstructionOutsideTheAvx2Files) {
   if (!pelmo::testing::tool_available("objdump")) GTEST_SKIP() << "objdump is not installed";
@@ -21,23 +28,21 @@ TEST(BaselineIsa, NoAvxInstructionOutsideTheAvx2Files) {
   const pelmo::testing::ToolResult r = pelmo::testing::run_tool({"objdump", "-d", "--no-show-raw-insn", lib.string()});
   ASSERT_EQ(r.exit_code, 0);
 
-  const std::regex member(R"(^(\S+\.o):\s+file format)");
-  const std::regex avx(R"(%[yz]mm\d|^\s*[0-9a-f]+:\s+v\w+\s.*%xmm)");
   std::istringstream lines(r.out);
   std::string line, object;
   int baseline = 0, avx2_objects = 0, avx2_with_ymm = 0;
   bool counted = false;
   while (std::getline(lines, line)) {
-    std::smatch m;
-    if (std::regex_search(line, m, member)) {
-      object = m[1];
+    const size_t format = line.find(":     file format ");
+    if (format != std::string::npos) {
+      object = line.substr(0, format);
       counted = false;
       const bool is_avx2 = object.find("_avx2.") != std::string::npos;
       baseline += !is_avx2;
       avx2_objects += is_avx2;
       continue;
     }
-    if (!std::regex_search(line, avx)) continue;
+    if (!uses_avx(line)) continue;
     if (object.find("_avx2.") != std::string::npos) {
       avx2_with_ymm += !counted;
       counted = true;
