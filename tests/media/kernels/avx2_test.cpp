@@ -20,17 +20,18 @@ const float kBelowHalf255 = std::nextafter(0.5f / 255.0f, 0.0f);  // largest flo
 struct Layout {
   std::vector<std::pair<size_t, size_t>> src, dst;  // per plane: bytes per pixel (or pair), sample size
   bool src_float = false, dst_float = false;
-  bool half = false;        // half-size: destination is (w / 2) x (h / 2)
-  bool pairs = false;       // UYVY: sizes are per pixel pair
+  bool half = false;   // half-size: destination is (w / 2) x (h / 2)
+  bool pairs = false;  // 4:2:2 planes
 };
 
 // Planes for a layout: rows of w pixels (w / 2 rounded up for pairs and chroma planes).
-std::vector<Plane> make_planes(const std::vector<std::pair<size_t, size_t>>& spec, uint32_t w, uint32_t h,
+std::vector<Plane> make_planes(const std::vector<std::pair<size_t, size_t>>& sizes, uint32_t w, uint32_t h,
                                bool floats, bool pairs, std::mt19937& rng) {
   std::vector<Plane> planes;
-  for (size_t i = 0; i < spec.size(); ++i) {
-    const uint32_t n = (pairs && i != 0) || (pairs && spec[i].first == 4) ? (w + 1) / 2 : w;
-    planes.push_back(make_plane(spec[i].first * n, h, spec[i].second, rng));
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    // 4:2:2: the UYVY plane holds 4-byte pairs, the chroma planes one sample per pair.
+    const uint32_t n = pairs && (i != 0 || sizes[i].first == 4) ? (w + 1) / 2 : w;
+    planes.push_back(make_plane(sizes[i].first * n, h, sizes[i].second, rng));
     if (floats) fill_floats(planes.back(), rng);
   }
   return planes;
