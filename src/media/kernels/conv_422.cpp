@@ -1,5 +1,9 @@
 // 4:2:2 kernels: UYVY and V210 unpacked into planar Y, U, V, and planar packed into UYVY.
 // Only whole pixel pairs are converted; an odd last pixel is left as it was.
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
 // Let the vectoriser take loops whose trip count is known only at run time, and turn the
 // float tests into selects (no value changes: floating-point exceptions are never read).
 #pragma GCC optimize("vect-cost-model=dynamic", "no-trapping-math")

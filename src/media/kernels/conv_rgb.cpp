@@ -1,5 +1,9 @@
 // RGB conversion kernels: plain, premultiply, un-premultiply and premultiply over black.
 // One loop template, instantiated per (operation, source format, destination format).
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
 // Let the vectoriser take loops whose trip count is known only at run time, and turn the
 // float tests into selects (no value changes: floating-point exceptions are never read).
 #pragma GCC optimize("vect-cost-model=dynamic", "no-trapping-math")

@@ -1,5 +1,7 @@
 // One-plane kernels: copy, opaque fills and bit-depth converters.
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Let the vectoriser take loops whose trip count is known only at run time, and turn the
 // float tests into selects (no value changes: floating-point exceptions are never read).

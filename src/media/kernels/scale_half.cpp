@@ -1,4 +1,8 @@
 // Half-size 2x2 averaging of Packed RGBA8 / RGBX8 pictures.
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
 // Let the vectoriser take loops whose trip count is known only at run time, and turn the
 // float tests into selects (no value changes: floating-point exceptions are never read).
 #pragma GCC optimize("vect-cost-model=dynamic", "no-trapping-math")
