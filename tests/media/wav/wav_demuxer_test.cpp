@@ -327,3 +327,43 @@ TEST_F(WavFiles, RF64BeyondFourGigabytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every header byte set to extreme values, and every cut of the header: the open either
+// succeeds with samples that lie inside the file or fails with a runtime error.
+TEST_F(WavFiles, DamagedHeadersNeverCrash) {
+  const auto rf64 = wav_build({wav_chunk("junk", ramp(3)), wav_ds64_chunk(40), wav_fmt_chunk({0xFFFE, 2, 48000, 16, 1}),
+                               wav_data_chunk(ramp(40), 0xFFFFFFFFu)}, "RF64");
+  const auto riff = wav_build({wav_fmt_chunk(kS16Stereo), wav_chunk("LIST", ramp(5)), wav_data_chunk(ramp(40))});
+  int opened = 0, failed = 0;
+  for (const auto* base : {&rf64, &riff}) {
+    std::vector<std::vector<uint8_t>> files;
+    for (size_t i = 0; i + 40 < base->size(); ++i) {
+      for (uint8_t v : {0x00, 0x01, 0x7F, 0xFF}) {
+        auto b = *base;
+        b[i] = v;
+        files.push_back(std::move(b));
+      }
+    }
+    for (size_t cut = 44; cut < base->size(); cut += 3) files.emplace_back(base->begin(), base->begin() + cut);
+    for (const auto& bytes : files) {
+      Opened& o = open_bytes(bytes);
+      if (!o.error.empty()) {
+        ++failed;
+        continue;
+      }
+      ++opened;
+      ASSERT_GT(o.wav.bytes_per_frame, 0u);
+      ASSERT_LE(o.wav.data_offset, bytes.size());
+      ASSERT_LE(o.wav.nb_samples * o.wav.bytes_per_frame, bytes.size() - o.wav.data_offset);
+      std::vector<uint8_t> buf(o.wav.nb_samples * o.wav.bytes_per_frame);
+      EXPECT_EQ(wav_demuxer_read_samples_locked(o.wav, buf.data(), 0, o.wav.nb_samples), o.wav.nb_samples);
+      wav_demuxer_close(o.wav);
+    }
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(failed, 0);
+}
+
+}  // namespace
