@@ -162,7 +162,9 @@ TEST_F(AudioDemuxerWavTest, FrameChecks) {
 
 TEST_F(AudioDemuxerWavTest, CreationErrorsAndNullHandles) {
   const std::string missing = dir_->file("missing.wav");
-  EXPECT_EQ(error_of([&] { audio_demuxer_wav_create({missing.c_str(), 0, 0}, 1); }),
+  EXPECT_EQ(error_of([&] {
+              audio_demuxer_wav_create({missing.c_str(), 0, 0}, 1);
+            }),
             "Can't open file : " + missing + ". Error : 2. No such file or directory");
 
   Handle h;
