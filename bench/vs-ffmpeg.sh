@@ -3,7 +3,8 @@
 # (tools/hap-decode --all: movie reader, parallel chunk decoding, block decoding) and
 # ffmpeg's way (ffmpeg -c:v hap -i FILE -f null -), with the same number of threads, and
 # prints both frame rates, then "ratio: X" (ours / ffmpeg's). Each side runs PELMO_RUNS
-# times (default 3) with the file in the page cache; the fastest run counts.
+# times (default 3) with the file in the page cache; the fastest run counts. Both use as
+# many threads as we have hardware threads (our pool and the calling thread).
 # Uses the build in build/, or the build folder named by PELMO_BUILD.
 set -eu
 
@@ -22,9 +23,11 @@ fi
 command -v ffmpeg >/dev/null || { echo "ffmpeg not found" >&2; exit 1; }
 cat "$file" >/dev/null
 
+# ffmpeg's "rtime" covers decoding (and the null muxer), not start-up and probing; ours
+# likewise starts once the movie is open. Its frame count comes from its progress report.
+# The two sides take turns, so a busy machine slows both alike.
 best_ours=0
-frames=0
-threads=0
+best_ffmpeg=0
 i=0
 while [ "$i" -lt "$runs" ]; do
   out=$("$tool" "$file" --all)
@@ -32,14 +35,7 @@ while [ "$i" -lt "$runs" ]; do
   threads=$(echo "$out" | sed -n 's/^threads: //p')
   fps=$(echo "$out" | sed -n 's/^fps: //p')
   best_ours=$(awk -v a="$best_ours" -v b="$fps" 'BEGIN { print (b > a) ? b : a }')
-  i=$((i + 1))
-done
 
-# ffmpeg's "rtime" covers decoding (and the null muxer), not start-up and probing; ours
-# likewise starts once the movie is open. Its frame count comes from its progress report.
-best_ffmpeg=0
-i=0
-while [ "$i" -lt "$runs" ]; do
   log=$(ffmpeg -hide_banner -nostats -benchmark -progress pipe:1 -threads "$threads" -c:v hap -i "$file" \
     -map 0:v:0 -f null - 2>&1)
   ff_frames=$(echo "$log" | sed -n 's/^frame=//p' | tail -n 1)
