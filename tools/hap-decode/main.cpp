@@ -34,12 +34,18 @@ namespace {
 
 int32_t block_type_of(HapCodec codec) {
   switch (codec) {
-    case HAP_CODEC_HAP: return DXT_BLOCK_BC1;
-    case HAP_CODEC_HAP_ALPHA: return DXT_BLOCK_BC3;
-    case HAP_CODEC_HAP_Q: return DXT_BLOCK_YCOCG;
-    case HAP_CODEC_HAP_Q_ALPHA: return DXT_BLOCK_YCOCG_BC4;
-    case HAP_CODEC_HAP_ALPHA_ONLY: return DXT_BLOCK_BC4;
-    case HAP_CODEC_HAP_R: return DXT_BLOCK_BC7;
+    case HAP_CODEC_HAP:
+      return DXT_BLOCK_BC1;
+    case HAP_CODEC_HAP_ALPHA:
+      return DXT_BLOCK_BC3;
+    case HAP_CODEC_HAP_Q:
+      return DXT_BLOCK_YCOCG;
+    case HAP_CODEC_HAP_Q_ALPHA:
+      return DXT_BLOCK_YCOCG_BC4;
+    case HAP_CODEC_HAP_ALPHA_ONLY:
+      return DXT_BLOCK_BC4;
+    case HAP_CODEC_HAP_R:
+      return DXT_BLOCK_BC7;
   }
   return -1;
 }
@@ -73,9 +79,10 @@ struct Decoder {
     sample.resize(at.len);
     file_read_at(demuxer.pfile, sample.data(), at.offset, at.len);
     HapFrameInfo info;
-    hap_frame_info_init(&info, static_cast<int32_t>(demuxer.width), static_cast<int32_t>(demuxer.height),
-                        sample.data(), sample.size());
-    video_frame_realloc_dxt(planes, demuxer.width, demuxer.height, VIDEO_DATA_HAP + static_cast<int32_t>(info.hap_codec));
+    hap_frame_info_init(&info, static_cast<int32_t>(demuxer.width), static_cast<int32_t>(demuxer.height), sample.data(),
+                        sample.size());
+    video_frame_realloc_dxt(planes, demuxer.width, demuxer.height,
+                            VIDEO_DATA_HAP + static_cast<int32_t>(info.hap_codec));
     for (uint32_t t = 0; t < info.texture_count; ++t) {
       uint64_t bytes = 0;
       uint32_t format = 0;
@@ -91,18 +98,19 @@ struct Decoder {
   }
 
   // Block-decodes the textures in `planes` into `rgba`, cut into bands of block rows that
-  // run on the parallel pool (one band when `parallel` is false).
-  void decode_blocks(HapCodec codec, bool parallel) {
+  // run on the parallel pool.
+  void decode_blocks(HapCodec codec) {
     const uint32_t block_cols = (demuxer.width + 3) / 4, block_rows = (demuxer.height + 3) / 4;
     rgba_stride = block_cols * 16;
     rgba.resize(static_cast<size_t>(rgba_stride) * block_rows * 4);
     const int32_t type = block_type_of(codec);
-    const size_t bands = parallel ? std::min<size_t>(block_rows, (pelmo::parallel_pool_size() + 1) * 4) : 1;
+    const size_t bands = std::min<size_t>(block_rows, (pelmo::parallel_pool_size() + 1) * 4);
     auto band = [&](size_t b) {
       const uint32_t first = static_cast<uint32_t>(block_rows * b / bands);
       const uint32_t last = static_cast<uint32_t>(block_rows * (b + 1) / bands);
       DxtDecoderCtx ctx;
-      if (dxt_decoder_ctx_init(&ctx, demuxer.width, int64_t(last - first) * 4, type, true) != 0)
+      const int64_t rows = std::min<int64_t>(int64_t(last - first) * 4, int64_t(demuxer.height) - int64_t(first) * 4);
+      if (dxt_decoder_ctx_init(&ctx, demuxer.width, rows, type, true) != 0)
         throw std::runtime_error("Can't create dxt decodeur ctx");
       const uint8_t* src = planes->data[0] + size_t(first) * block_cols * planes->block_bytes[0];
       const uint8_t* src2 =
@@ -110,11 +118,7 @@ struct Decoder {
       if (dxt_decoder_decode_frame(&ctx, src, src2, rgba.data() + size_t(first) * 4 * rgba_stride, rgba_stride) != 0)
         throw std::runtime_error("block decoding failed");
     };
-    if (bands == 1) {
-      band(0);
-    } else {
-      pelmo::parallel_for(bands, band);
-    }
+    pelmo::parallel_for(bands, band);
   }
 };
 
@@ -129,7 +133,7 @@ int decode_one(Decoder& d, uint32_t index, bool rgba) {
       if (!write_all(d.planes->data[t], d.planes->data_size[t])) return 1;
     return 0;
   }
-  d.decode_blocks(codec, true);
+  d.decode_blocks(codec);
   for (uint32_t y = 0; y < d.demuxer.height; ++y)
     if (!write_all(d.rgba.data() + size_t(y) * d.rgba_stride, size_t(d.demuxer.width) * 4)) return 1;
   return 0;
@@ -137,7 +141,8 @@ int decode_one(Decoder& d, uint32_t index, bool rgba) {
 
 int decode_all(Decoder& d) {
   const auto start = std::chrono::steady_clock::now();
-  for (uint32_t i = 0; i < d.demuxer.duration_f; ++i) d.decode_blocks(d.decode_textures(i, hap_decode_callback_parallel), true);
+  for (uint32_t i = 0; i < d.demuxer.duration_f; ++i)
+    d.decode_blocks(d.decode_textures(i, hap_decode_callback_parallel));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   fprintf(g_out, "frames: %u\n", d.demuxer.duration_f);
   fprintf(g_out, "threads: %zu\n", pelmo::parallel_pool_size() + 1);

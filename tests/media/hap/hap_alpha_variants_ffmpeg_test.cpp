@@ -92,7 +92,8 @@ class HapAlphaVariants : public ::testing::Test {
       uint64_t bytes = 0;
       uint32_t format = 0;
       if (hap_decode(frame.data(), frame.size(), 0, hap_decode_callback_serial, nullptr, blocks.data(), blocks.size(),
-                     &bytes, &format) != HAP_RESULT_NO_ERROR || bytes != blocks.size())
+                     &bytes, &format) != HAP_RESULT_NO_ERROR ||
+          bytes != blocks.size())
         return;  // SetUp reports the missing movies
       ycocg.push_back(blocks);
     }
@@ -237,8 +238,8 @@ TEST_F(HapAlphaVariants, HapDecodeToolWritesTexturesAndPixels) {
   for (const Movie& m : movies_) {
     SCOPED_TRACE(m.path);
     // The float YCoCg decoder, as snapshots use.
-    const std::vector<Bytes> ours = decode_movie(
-        m, m.codec == HAP_CODEC_HAP_Q_ALPHA ? DXT_BLOCK_YCOCG_BC4 : DXT_BLOCK_BC4, true);
+    const std::vector<Bytes> ours =
+        decode_movie(m, m.codec == HAP_CODEC_HAP_Q_ALPHA ? DXT_BLOCK_YCOCG_BC4 : DXT_BLOCK_BC4, true);
     ASSERT_EQ(ours.size(), kFrames);
     for (uint32_t f = 0; f < kFrames; ++f) {
       const auto rgba = pelmo::testing::run_tool({PELMO_HAP_DECODE, m.path, std::to_string(f), "--rgba"});

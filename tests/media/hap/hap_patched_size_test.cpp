@@ -137,8 +137,8 @@ TEST_F(HapPatchedSize, FramesDecodeToTheRoundedUpBlocks) {
       for (uint32_t f = 0; f < kFrames; ++f) {
         SCOPED_TRACE("frame " + std::to_string(f));
         HapFrameInfo info;
-        hap_frame_info_read_from_file(&info, int32_t(d.width), int32_t(d.height), d.pfile,
-                                      d.video_seek_table[f].offset, d.video_seek_table[f].len);
+        hap_frame_info_read_from_file(&info, int32_t(d.width), int32_t(d.height), d.pfile, d.video_seek_table[f].offset,
+                                      d.video_seek_table[f].len);
         const Bytes frame(info.frame_bytes, info.frame_bytes + info.frame_size);
         EXPECT_EQ(info.hap_codec, m.codec);
         hap_frame_info_free(&info);
