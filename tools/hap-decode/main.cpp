@@ -35,17 +35,17 @@ namespace {
 int32_t block_type_of(HapCodec codec) {
   switch (codec) {
     case HAP_CODEC_HAP:
-      return DXT_BLOCK_BC1;
+      return DXT_DECODE_BC1;
     case HAP_CODEC_HAP_ALPHA:
-      return DXT_BLOCK_BC3;
+      return DXT_DECODE_BC3;
     case HAP_CODEC_HAP_Q:
-      return DXT_BLOCK_YCOCG;
+      return DXT_DECODE_YCOCG;
     case HAP_CODEC_HAP_Q_ALPHA:
-      return DXT_BLOCK_YCOCG_BC4;
+      return DXT_DECODE_YCOCG_BC4;
     case HAP_CODEC_HAP_ALPHA_ONLY:
-      return DXT_BLOCK_BC4;
+      return DXT_DECODE_BC4;
     case HAP_CODEC_HAP_R:
-      return DXT_BLOCK_BC7;
+      return DXT_DECODE_BC7;
   }
   return -1;
 }

@@ -216,7 +216,7 @@ class HapAlphaVariants : public ::testing::Test {
 
 TEST_F(HapAlphaVariants, AlphaOnlyMatchesFfmpeg) {
   const Movie& m = movies_[0];
-  const std::vector<Bytes> ours = decode_movie(m, DXT_BLOCK_BC4, true);
+  const std::vector<Bytes> ours = decode_movie(m, DXT_DECODE_BC4, true);
   EXPECT_LE(max_difference(m, ours), 1);
   // Grey picture of the known values, opaque.
   EXPECT_LE(max_difference_from_known(ours, true), 3);
@@ -226,9 +226,9 @@ TEST_F(HapAlphaVariants, AlphaOnlyMatchesFfmpeg) {
 
 TEST_F(HapAlphaVariants, QAlphaMatchesFfmpeg) {
   const Movie& m = movies_[1];
-  const std::vector<Bytes> integer = decode_movie(m, DXT_BLOCK_YCOCG_BC4, false);
+  const std::vector<Bytes> integer = decode_movie(m, DXT_DECODE_YCOCG_BC4, false);
   EXPECT_LE(max_difference(m, integer), 1);
-  EXPECT_LE(max_difference(m, decode_movie(m, DXT_BLOCK_YCOCG_BC4, true)), 2);
+  EXPECT_LE(max_difference(m, decode_movie(m, DXT_DECODE_YCOCG_BC4, true)), 2);
   // The alpha is the second texture's, close to the known picture.
   EXPECT_LE(max_difference_from_known(integer, false), 3);
 }
@@ -239,7 +239,7 @@ TEST_F(HapAlphaVariants, HapDecodeToolWritesTexturesAndPixels) {
     SCOPED_TRACE(m.path);
     // The float YCoCg decoder, as snapshots use.
     const std::vector<Bytes> ours =
-        decode_movie(m, m.codec == HAP_CODEC_HAP_Q_ALPHA ? DXT_BLOCK_YCOCG_BC4 : DXT_BLOCK_BC4, true);
+        decode_movie(m, m.codec == HAP_CODEC_HAP_Q_ALPHA ? DXT_DECODE_YCOCG_BC4 : DXT_DECODE_BC4, true);
     ASSERT_EQ(ours.size(), kFrames);
     for (uint32_t f = 0; f < kFrames; ++f) {
       const auto rgba = pelmo::testing::run_tool({PELMO_HAP_DECODE, m.path, std::to_string(f), "--rgba"});

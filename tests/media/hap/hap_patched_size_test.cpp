@@ -35,12 +35,12 @@ struct MovieCase {
   int32_t block_type;
 };
 constexpr MovieCase kMovies[] = {
-    {"hap", "none", 1, HAP_CODEC_HAP, DXT_BLOCK_BC1},
-    {"hap", "snappy", 4, HAP_CODEC_HAP, DXT_BLOCK_BC1},
-    {"hap_alpha", "snappy", 64, HAP_CODEC_HAP_ALPHA, DXT_BLOCK_BC3},
-    {"hap_alpha", "none", 1, HAP_CODEC_HAP_ALPHA, DXT_BLOCK_BC3},
-    {"hap_q", "snappy", 1, HAP_CODEC_HAP_Q, DXT_BLOCK_YCOCG},
-    {"hap_q", "snappy", 64, HAP_CODEC_HAP_Q, DXT_BLOCK_YCOCG},
+    {"hap", "none", 1, HAP_CODEC_HAP, DXT_DECODE_BC1},
+    {"hap", "snappy", 4, HAP_CODEC_HAP, DXT_DECODE_BC1},
+    {"hap_alpha", "snappy", 64, HAP_CODEC_HAP_ALPHA, DXT_DECODE_BC3},
+    {"hap_alpha", "none", 1, HAP_CODEC_HAP_ALPHA, DXT_DECODE_BC3},
+    {"hap_q", "snappy", 1, HAP_CODEC_HAP_Q, DXT_DECODE_YCOCG},
+    {"hap_q", "snappy", 64, HAP_CODEC_HAP_Q, DXT_DECODE_YCOCG},
 };
 
 struct Size {
