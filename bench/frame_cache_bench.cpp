@@ -59,7 +59,8 @@ void bm_worker_fps(benchmark::State& state, const Case* c) {
   for (auto _ : state) {
     VideoFrame* frame = nullptr;
     int64_t slot;
-    while ((slot = cache.acquire_first_cache_frame(&frame)) < 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    while ((slot = cache.acquire_first_cache_frame(&frame)) < 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     corrupt += frame->status_flags != 0;
     cache.consume_first_cache_frame_at_index(slot);
   }

@@ -80,7 +80,8 @@ const StressCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Steps, FrameCacheStress, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<StressCase>& info) {
                            const StressCase& c = info.param;
-                           std::string name = (c.step < 0 ? "back" : "fwd") + std::to_string(c.step < 0 ? -c.step : c.step);
+                           std::string name = c.step < 0 ? "back" : "fwd";
+                           name += std::to_string(c.step < 0 ? -c.step : c.step);
                            name += c.mode ? "_loop" : "_clamp";
                            if (c.in >= 0) name += "_in" + std::to_string(c.in) + "_out" + std::to_string(c.out);
                            return name;

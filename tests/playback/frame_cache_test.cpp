@@ -189,7 +189,8 @@ TEST(FrameCompressedBuffer, WorkerEndsOnARangeThatCannotPlay) {
   cache.set_coeff_play(1);
   EXPECT_FALSE(cache.cache_min_buffer_frame_from_frame(0));
   cache.start_bg_thread_cache_frame();
-  EXPECT_TRUE(eventually([&] { return err.text().find("frame cache worker stopped : durationf zero") != std::string::npos; }));
+  const std::string line = "frame cache worker stopped : durationf zero";
+  EXPECT_TRUE(eventually([&] { return err.text().find(line) != std::string::npos; }));
   cache.stop_bg_thread_cache_frame();
   EXPECT_TRUE(cache.is_queue_empty());
   EXPECT_EQ(file->started.load(), 0u);

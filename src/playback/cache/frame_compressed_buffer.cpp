@@ -174,8 +174,8 @@ void FrameCompressedBuffer::consume_first_cache_frame_at_index(int64_t slot) {
   {
     std::lock_guard global(objLockGlobalBufPlay);
     const int64_t first = first_locked();
-    if (first != slot) play_log("Warn : first fifo frame change (prev : %lld ; new : %lld)", (long long)slot,
-                                (long long)first);
+    if (first != slot)
+      play_log("Warn : first fifo frame change (prev : %lld ; new : %lld)", (long long)slot, (long long)first);
     if (nb_items_cache > 0) {
       // The front moves on even when the ring runs empty: the worker may be decoding into
       // the slot after the last ready one, and that slot must become the front. Only

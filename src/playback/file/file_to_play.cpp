@@ -92,8 +92,7 @@ void FileToPlay::set_chunk_from_first_frame() {
   try {
     const OffsetLen first = mov_demuxer.video_seek_table[0];
     hap_frame_info_read_from_file(&info, static_cast<int32_t>(mov_demuxer.width),
-                                  static_cast<int32_t>(mov_demuxer.height), mov_demuxer.pfile, first.offset,
-                                  first.len);
+                                  static_cast<int32_t>(mov_demuxer.height), mov_demuxer.pfile, first.offset, first.len);
     chunk_count = info.chunk_counts[0];
     hap_frame_info_free(&info);
   } catch (const std::runtime_error& e) {
@@ -115,8 +114,7 @@ void FileToPlay::unlock_file() {
 
 bool FileToPlay::is_frame_valid(uint32_t index) const {
   // A movie that failed to open may count frames without a seek table to read them.
-  return mov_demuxer.video_seek_table && mov_demuxer.pfile && mov_demuxer.mutex_read &&
-         index < mov_demuxer.duration_f;
+  return mov_demuxer.video_seek_table && mov_demuxer.pfile && mov_demuxer.mutex_read && index < mov_demuxer.duration_f;
 }
 
 std::shared_ptr<const std::vector<uint8_t>> FileToPlay::get_frame_buf_at_frame(uint32_t index) {
@@ -140,8 +138,8 @@ std::shared_ptr<const std::vector<uint8_t>> FileToPlay::get_frame_buf_at_frame(u
 
 bool FileToPlay::load_frame(uint32_t index, VideoFrame* frame) {
   if (!is_frame_valid(index)) {
-    set_error("Invalid frame : " + std::to_string(index) + " (duration file : " +
-              std::to_string(mov_demuxer.duration_f) + ")");
+    set_error("Invalid frame : " + std::to_string(index) +
+              " (duration file : " + std::to_string(mov_demuxer.duration_f) + ")");
     return false;
   }
   const OffsetLen entry = mov_demuxer.video_seek_table[index];
@@ -168,8 +166,8 @@ bool FileToPlay::read_and_decode_frame(uint32_t index, VideoFrame* frame) {
   // the picture of another frame as this one.
   frame->frame_number = index;
   if (!is_frame_valid(index)) {
-    set_error("Invalid frame : " + std::to_string(index) + " (duration file : " +
-              std::to_string(mov_demuxer.duration_f) + ")");
+    set_error("Invalid frame : " + std::to_string(index) +
+              " (duration file : " + std::to_string(mov_demuxer.duration_f) + ")");
     frame->status_flags |= VIDEO_FRAME_STATUS_CORRUPT;
     return false;
   }
@@ -212,8 +210,8 @@ bool FileToPlay::read_and_decode_locked(uint32_t index, VideoFrame* frame) {
   bool corrupt = false;
   HapFrameInfo info{};
   try {
-    hap_frame_info_init(&info, static_cast<int32_t>(frame->width), static_cast<int32_t>(frame->height),
-                        read_buf.data, read_buf.bytes_used);
+    hap_frame_info_init(&info, static_cast<int32_t>(frame->width), static_cast<int32_t>(frame->height), read_buf.data,
+                        read_buf.bytes_used);
   } catch (const std::exception& e) {
     play_log("ERR decoding header tex hap : %s", e.what());
     corrupt = true;

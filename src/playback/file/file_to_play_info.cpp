@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/base/number_text.h"
 #include "playback/file/file_to_play.h"
 #include "playback/file/play_log.h"
-#include "platform/base/number_text.h"
 
 using pelmo::format_fixed;
 using pelmo::play_log;
@@ -54,7 +54,7 @@ std::string pad2(int64_t v) {
 }  // namespace
 
 PelRational FileToPlay::fps_rat_for_mode(FpsInterpretMode mode) {
-  static constexpr PelRational kRates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1},
+  static constexpr PelRational kRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001}, {30, 1},
                                            {48, 1},       {50, 1}, {60000, 1001}, {60, 1}};
   if (mode >= 1 && mode <= 9) return kRates[mode - 1];
   return {24000, 1001};
@@ -226,19 +226,14 @@ std::string FileToPlay::get_str_start_tc() const {
 
 std::string FileToPlay::get_filepath() const { return mov_demuxer.filepath ? mov_demuxer.filepath : ""; }
 
-std::string FileToPlay::get_basename() const {
-  return std::filesystem::path(get_filepath()).filename().string();
-}
+std::string FileToPlay::get_basename() const { return std::filesystem::path(get_filepath()).filename().string(); }
 
-std::string FileToPlay::get_basename_no_ext() const {
-  return std::filesystem::path(get_filepath()).stem().string();
-}
+std::string FileToPlay::get_basename_no_ext() const { return std::filesystem::path(get_filepath()).stem().string(); }
 
 std::vector<std::string> FileToPlay::get_mov_parser_warning() const {
   std::vector<std::string> out;
   if (mov_demuxer.video_seek_table_result_flags & MOV_SEEK_TABLE_INVALID_DURATION)
     out.push_back("File contains frame(s) with invalid duration");
-  if (mov_demuxer.video_seek_table_result_flags & MOV_SEEK_TABLE_TRUNCATED_FILE)
-    out.push_back("Incomplete mov file");
+  if (mov_demuxer.video_seek_table_result_flags & MOV_SEEK_TABLE_TRUNCATED_FILE) out.push_back("Incomplete mov file");
   return out;
 }
