@@ -134,6 +134,11 @@ TEST(FrameCompressedBuffer, FullRingWaitsForTheClock) {
   ASSERT_TRUE(eventually([&] { return cache.is_queue_full(); }));
   EXPECT_EQ(file->started.load(), 9u);
   for (uint32_t f : {0u, 99u, 98u, 97u, 96u, 95u, 94u, 93u}) take(cache, f);
+  // A new prefill while the worker waits on a full ring: it wakes and fills the rest.
+  ASSERT_TRUE(eventually([&] { return cache.is_queue_full(); }));
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(50));
+  EXPECT_TRUE(eventually([&] { return cache.is_queue_full(); }));
+  for (uint32_t f = 49; f >= 42; --f) take(cache, f);
   cache.stop_bg_thread_cache_frame();
 }
 

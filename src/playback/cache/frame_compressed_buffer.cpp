@@ -62,10 +62,13 @@ bool FrameCompressedBuffer::set_new_file(std::shared_ptr<FrameSource> file) {
                                                    file->have_alpha());
     access.duration_f = file->get_duration_f();
   }
-  std::lock_guard global(objLockGlobalBufPlay);
-  access.play_mode = acces_frame.play_mode;
-  acces_frame = access;
-  ++ring_generation;
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    access.play_mode = acces_frame.play_mode;
+    acces_frame = access;
+    ++ring_generation;
+  }
+  slot_free.notify_all();
   return shaped;
 }
 
@@ -194,6 +197,12 @@ void FrameCompressedBuffer::consume_first_cache_frame_at_index(int64_t slot) {
 }
 
 bool FrameCompressedBuffer::cache_min_buffer_frame_from_frame(uint32_t frame) {
+  const bool ok = prefill(frame);
+  slot_free.notify_all();  // a worker waiting on the full ring it emptied goes on
+  return ok;
+}
+
+bool FrameCompressedBuffer::prefill(uint32_t frame) {
   std::lock_guard global(objLockGlobalBufPlay);
   clear_locked();
   const std::shared_ptr<FrameSource> file = file_play_obj;
@@ -223,8 +232,11 @@ bool FrameCompressedBuffer::cache_min_buffer_frame_from_frame(uint32_t frame) {
 }
 
 void FrameCompressedBuffer::clear_current_cache() {
-  std::lock_guard global(objLockGlobalBufPlay);
-  clear_locked();
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    clear_locked();
+  }
+  slot_free.notify_all();
 }
 
 void FrameCompressedBuffer::clear_locked() {

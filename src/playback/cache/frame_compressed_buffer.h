@@ -98,6 +98,7 @@ class FrameCompressedBuffer {
   int64_t loop_indice(int64_t index) const;
   int64_t get_next_indice(int64_t index) const;
   void clear_locked();
+  bool prefill(uint32_t frame);
   void worker_loop();
 
   std::atomic<bool> is_bg_process_running{false};
