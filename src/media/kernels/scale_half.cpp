@@ -5,7 +5,9 @@
 
 // Let the vectoriser take loops whose trip count is known only at run time, and turn the
 // float tests into selects (no value changes: floating-point exceptions are never read).
+#if defined(__GNUC__) && !defined(__clang__)  // clang has no per-file optimize pragma
 #pragma GCC optimize("vect-cost-model=dynamic", "no-trapping-math")
+#endif
 
 #include "media/kernels/kernel_list.h"
 

@@ -109,6 +109,16 @@ TEST(MovVfr, DamagedMediaDurationIsBoundedByStts) {
   EXPECT_EQ(m.d.duration_f, 30u);
 }
 
+// A last entry claiming four billion samples the "stsz" table does not declare (found by
+// fuzzing): its time must not count, or the converted table would take 64 GB.
+TEST(MovVfr, SttsCountsPastTheDeclaredSamplesAddNoFrames) {
+  TempDir dir;
+  MovOpen m(write_vfr(dir, {{10, 1000}, {10, 500}, {0xFC000002u, 500}}, 24000, 0xFFFFFFFFu, 20));
+  ASSERT_EQ(m.error, "");
+  EXPECT_EQ(m.d.duration_f, 30u);
+  EXPECT_EQ(m.d.nb_duplicate_video_frames, 10u);
+}
+
 TEST(MovVfr, InvalidSttsEntriesAreReported) {
   TempDir dir;
   MovOpen m(write_vfr(dir, {{10, 1000}, {0, 500}, {5, 0}, {10, 500}}, 24000, 15000, 20));
