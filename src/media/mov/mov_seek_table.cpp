@@ -1,6 +1,7 @@
 // Chunk tables and the video seek table (file offset and length of every frame).
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -162,5 +163,9 @@ void mov_build_video_seek_table(Mov_Demuxer* d, const MovTrakAtoms& atoms, const
     }
   }
   samples.resize(m);
+  // Frames past the time of the samples found would all repeat the last one: a damaged
+  // count or a cut file must not make the table longer than those samples last.
+  const uint32_t span = std::max<uint32_t>(1, mov_clamp_u32(std::round(t * d->video_fps_f)));
+  if (times.size() == m && span < d->duration_f) d->duration_f = span;
   mov_convert_vfr_to_cfr(d, samples, times, nb_times);
 }

@@ -67,23 +67,13 @@ void mov_read_video_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8
   } else {
     printf("Variable fps\n");
     d->is_vfps = true;
-    // Only the samples the "stsz" table declares count towards the time that bounds the
-    // converted length: counts claiming samples that cannot exist must not create frames.
-    // Entries of duration 0 give no sample times, as in the conversion.
-    uint64_t declared = atoms.stsz.len >= 12 ? mov_rb32(moov + atoms.stsz.offset + 8) : UINT64_MAX;
-    auto timed = [&declared](uint32_t count, uint32_t dur) {
-      if (dur == 0) return 0.0;
-      const uint64_t c = std::min<uint64_t>(count, declared);
-      declared -= c;
-      return double(c) * double(dur);
-    };
     uint64_t total = count0;
-    double stts_time = timed(count0, dur0);  // in timescale units
+    double stts_time = double(count0) * double(dur0);  // in timescale units
     den = dur0;
     for (uint32_t k = 1; k < nb_entries; ++k) {
       const uint32_t count = mov_rb32(stts + 8 + 8 * uint64_t{k});
       const uint32_t dur = mov_rb32(stts + 12 + 8 * uint64_t{k});
-      stts_time += timed(count, dur);
+      stts_time += double(count) * double(dur);
       if (dur == 0) {
         printf("STTS : %u samples with 0 duration\n", count);
         continue;
@@ -103,8 +93,8 @@ void mov_read_video_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8
     if (d->demuxing_flags & MOV_DEMUXING_KEEP_VFR) {
       d->duration_f = mov_clamp_u32(double(total));
     } else {
-      // A damaged media duration must not claim more frames than the stts table describes
-      // for the declared samples: both bounds are computed and the smaller kept.
+      // A damaged media duration must not claim more frames than the stts table itself
+      // describes: both bounds are computed and the smaller kept.
       const uint32_t from_mdhd =
           mov_clamp_u32(std::round(double(media_duration) / double(timescale) * d->video_fps_f));
       const uint32_t from_stts = mov_clamp_u32(std::round(stts_time / double(timescale) * d->video_fps_f));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,14 +110,43 @@ TEST(MovVfr, DamagedMediaDurationIsBoundedByStts) {
   EXPECT_EQ(m.d.duration_f, 30u);
 }
 
-// A last entry claiming four billion samples the "stsz" table does not declare (found by
-// fuzzing): its time must not count, or the converted table would take 64 GB.
-TEST(MovVfr, SttsCountsPastTheDeclaredSamplesAddNoFrames) {
-  TempDir dir;
-  MovOpen m(write_vfr(dir, {{10, 1000}, {10, 500}, {0xFC000002u, 500}}, 24000, 0xFFFFFFFFu, 20));
-  ASSERT_EQ(m.error, "");
-  EXPECT_EQ(m.d.duration_f, 30u);
-  EXPECT_EQ(m.d.nb_duplicate_video_frames, 10u);
+// Frames past the time of the samples found would only repeat the last one; damaged counts
+// (found by fuzzing) once made the converted table take tens of gigabytes.
+TEST(MovVfr, ConvertedLengthEndsWithTheSamplesFound) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint32_t, uint32_t>> stts;
+    std::optional<uint32_t> constant_count;  // a constant-size "stsz" declaring this many samples
+    size_t cut_frames;                       // frames cut off the end of the file
+    uint32_t duration_f;
+  };
+  const Case cases[] = {
+      {"stts claims 4 billion more samples", {{10, 1000}, {10, 500}, {0xFC000002u, 500}}, {}, 0, 30},
+      {"stsz and stts claim far more", {{10, 1000}, {10, 500}, {0x40000001u, 2000}}, 0x05000000u, 0, 30},
+      // 15 samples left: 10 of 1000 and 5 of 500 at 24000 per second, converted at 48 per second.
+      {"file cut after 15 samples", {{10, 1000}, {10, 500}}, {}, 5, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    MovSpec spec;
+    spec.moov_first = true;
+    MovVideoTrack v;
+    v.frames = mov_frames(20, 16);
+    v.stts = c.stts;
+    v.timescale = 24000;
+    v.media_duration = 0xFFFFFFFFu;
+    if (c.constant_count) v.atoms.replace["stsz"] = MovBytes().be32(0).be32(16).be32(*c.constant_count);
+    spec.video.push_back(v);
+    std::vector<uint8_t> bytes = mov_build(spec).data;
+    bytes.resize(bytes.size() - 16 * c.cut_frames);
+    const std::string path = dir.file("vfr.mov");
+    write_file(path, bytes);
+    MovOpen m(path);
+    ASSERT_EQ(m.error, "");
+    EXPECT_EQ(m.d.duration_f, c.duration_f);
+    EXPECT_TRUE(uses_every_sample_in_order(source_frames(m), 20 - int(c.cut_frames)));
+  }
 }
 
 TEST(MovVfr, InvalidSttsEntriesAreReported) {
