@@ -53,6 +53,10 @@ void mov_check_first_frame(Mov_Demuxer* d);
 void mov_read_sound_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8_t* moov);
 void mov_read_timecode_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8_t* moov);
 
+// Longest converted variable-rate seek table: 2^24 frames (256 MiB, 77 hours at 60 frames
+// per second).
+constexpr uint32_t kMovMaxConvertedFrames = 1u << 24;
+
 // Converts a double to an unsigned 32-bit count: negative or NaN is 0, too big is UINT32_MAX.
 uint32_t mov_clamp_u32(double v);
 

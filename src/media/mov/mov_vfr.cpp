@@ -11,6 +11,9 @@ void mov_convert_vfr_to_cfr(Mov_Demuxer* d, const std::vector<OffsetLen>& sample
                             uint64_t nb_times) {
   const uint32_t frames = d->duration_f;
   if (frames == 0) throw std::runtime_error("Can't find enough frames");
+  // Only absurd durations (a few samples lasting hours at the rate of the shortest one) ask
+  // for more: such a table is refused like a failed allocation rather than built.
+  if (frames > kMovMaxConvertedFrames) throw std::bad_alloc();
   d->video_seek_table = static_cast<OffsetLen*>(calloc(frames, sizeof(OffsetLen)));
   if (!d->video_seek_table) throw std::bad_alloc();
   OffsetLen* out = d->video_seek_table;

@@ -149,6 +149,26 @@ TEST(MovVfr, ConvertedLengthEndsWithTheSamplesFound) {
   }
 }
 
+// Two samples, the second lasting 2^28 times the first: the conversion at the rate of the
+// shortest would need 4 GiB of table (found by fuzzing); it is refused as an allocation
+// failure. One sample fewer in length still converts.
+TEST(MovVfr, AbsurdConvertedLengthIsRefused) {
+  TempDir dir;
+  const std::string path = write_vfr(dir, {{1, 1}, {1, 1u << 28}}, 1000, 0xFFFFFFFFu, 2);
+  Mov_Demuxer d;
+  mov_demuxer_init(&d);
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(mov_demuxer_open(&d, MovDemuxerOpenParams{path.c_str(), 0, {60, 1}}), std::bad_alloc);
+  ::testing::internal::GetCapturedStdout();
+  mov_demuxer_close_file(&d);
+  mov_demuxer_free(&d);
+
+  MovOpen m(write_vfr(dir, {{1, 1}, {1, (1u << 24) - 1}}, 1000, 0xFFFFFFFFu, 2));
+  ASSERT_EQ(m.error, "");
+  EXPECT_EQ(m.d.duration_f, 1u << 24);
+  EXPECT_EQ(m.d.video_seek_table[(1u << 24) - 1].offset, m.d.video_seek_table[1].offset);
+}
+
 TEST(MovVfr, InvalidSttsEntriesAreReported) {
   TempDir dir;
   MovOpen m(write_vfr(dir, {{10, 1000}, {0, 500}, {5, 0}, {10, 500}}, 24000, 15000, 20));
