@@ -80,3 +80,12 @@ std::vector<std::shared_ptr<AudioSrcTrack>> get_array_mov_audio_tracks(const std
   }
   return tracks;
 }
+
+bool have_supported_audio_tracks(FileToPlay& file) { return have_supported_audio_tracks(*file.get_mov_demuxer_p()); }
+
+std::vector<std::shared_ptr<AudioSrcTrack>> get_array_mov_audio_tracks(const std::shared_ptr<FileToPlay>& file) {
+  if (!file) return {};
+  // The reader lives inside the open file: the sources share the file itself.
+  const std::shared_ptr<Mov_Demuxer> demuxer(file, file->get_mov_demuxer_p());
+  return get_array_mov_audio_tracks(demuxer, file->get_filepath());
+}

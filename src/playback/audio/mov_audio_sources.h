@@ -1,6 +1,5 @@
 // The sound tracks of an open movie as sound sources: one AudioSrcTrack per track, in track
-// order, with a default channel mapping from the track's channel labels. The open-file model
-// answers its own questions with these.
+// order, with a default channel mapping from the track's channel labels.
 #pragma once
 
 #include <memory>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "media/mov/mov_demuxer.h"
+#include "playback/file/file_to_play.h"
 #include "playback/audio/audio_src_track.h"
 
 // True when some sound track of the movie can be read.
@@ -18,6 +18,11 @@ bool have_supported_audio_tracks(const Mov_Demuxer& demuxer);
 // tables) lives until its last source is gone, even after the open file was replaced.
 std::vector<std::shared_ptr<AudioSrcTrack>> get_array_mov_audio_tracks(const std::shared_ptr<Mov_Demuxer>& demuxer,
                                                                        const std::string& filepath);
+
+// The same for the open file. Each PCM source holds a share of `file`, whose reader it reads
+// through: replacing the open file leaves the sources able to read until they go too.
+bool have_supported_audio_tracks(FileToPlay& file);
+std::vector<std::shared_ptr<AudioSrcTrack>> get_array_mov_audio_tracks(const std::shared_ptr<FileToPlay>& file);
 
 // Default output-channel mask of channel j of a track of `channels` channels; `labels`
 // holds the track's channel labels or is null.
