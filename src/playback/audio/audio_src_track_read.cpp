@@ -97,11 +97,11 @@ uint64_t AudioSrcTrack::read_samples(uint8_t** dst, uint64_t from_sample, uint32
   uint64_t p = from_sample;
   uint64_t remaining = nb_samples;
   uint8_t* out = *dst;
-  if (!with_loop || len == 0) {
+  if (!with_loop || len == 0 || len > UINT64_MAX - in) {
     produce_forward(out, p, remaining, frame_bytes);
     p = add_saturated(p, remaining);
   } else {
-    const uint64_t end = in + len;  // no wrap: both are below 2^62
+    const uint64_t end = in + len;
     if (p >= end) p = in;
     while (remaining > 0) {
       const uint64_t k = std::min(end - p, remaining);
@@ -158,7 +158,7 @@ uint64_t AudioSrcTrack::read_reverse_samples(uint8_t** dst, uint64_t from_sample
     out += count * frame_bytes;
     remaining -= count;
   };
-  if (!with_loop || len == 0) {
+  if (!with_loop || len == 0 || len > UINT64_MAX - in) {
     // Down to sample 0, then silence: the run never jumps back to the end of the range.
     if (p != AUDIO_SRC_BEFORE_START) {
       const uint64_t k = std::min(p + 1, remaining);

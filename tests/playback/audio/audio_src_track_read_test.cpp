@@ -259,11 +259,11 @@ TEST_F(AudioSrcTrackRead, RangeChangesDuringReadsAreLocked) {
   std::atomic<bool> stop{false};
   std::atomic<int> mixed{0}, reads{0};
   std::thread reader([&] {
-    std::vector<uint8_t> buf(2 * 997);
+    std::vector<uint8_t> buf(2 * 20000);
     while (!stop) {
       uint8_t* dst = buf.data();
       // From 600: outside the first range (the loop starts at its in point), inside the second.
-      track->read_samples(&dst, 600, 997, true);
+      track->read_samples(&dst, 600, 20000, true);
       const std::vector<int16_t> v = as_s16(buf);
       const bool first = v[0] <= 500;
       for (int16_t x : v) {
@@ -275,7 +275,7 @@ TEST_F(AudioSrcTrackRead, RangeChangesDuringReadsAreLocked) {
       ++reads;
     }
   });
-  for (int i = 0; i < 2000 || reads < 50; ++i) {
+  for (int i = 0; i < 2000 || reads < 200; ++i) {
     if (i % 2) {
       track->set_start_range(0, 0.5);
     } else {
