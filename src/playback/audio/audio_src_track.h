@@ -39,7 +39,7 @@ struct PlayerAudioSrcTrack {
   uint32_t frequence = 0;
   AudioPcmDescriptor descriptor = AUDIO_PCM_UNSUPPORTED;
   uint8_t is_pcm = 1;
-  uint32_t codec_dataformat = 0;        // FourCC, first character in the high byte
+  uint32_t codec_dataformat = 0;              // FourCC, first character in the high byte
   uint64_t* default_channel_masks = nullptr;  // channels entries, owned
   uint64_t* user_channel_masks = nullptr;     // channels entries, owned
   uint64_t nb_samples = 0;

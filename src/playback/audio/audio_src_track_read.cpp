@@ -27,8 +27,7 @@ uint64_t AudioSrcTrack::read_from_reader(uint8_t* dst, uint64_t p, uint64_t n) {
     if (rec_->demuxer_type == AUDIO_SRC_DEMUXER_WAV) {
       return wav_demuxer_read_samples(*static_cast<WavDemuxer*>(rec_->demuxer), dst, p, n);
     }
-    return mov_demuxer_read_audio_samples(static_cast<Mov_Demuxer*>(rec_->demuxer), dst, rec_->mov_track_index, p,
-                                          n);
+    return mov_demuxer_read_audio_samples(static_cast<Mov_Demuxer*>(rec_->demuxer), dst, rec_->mov_track_index, p, n);
   } catch (const std::runtime_error& e) {
     audio_src_log("Audio read error : %s", e.what());
     return 0;
@@ -117,8 +116,7 @@ uint64_t AudioSrcTrack::read_samples(uint8_t** dst, uint64_t from_sample, uint32
   return p;
 }
 
-uint64_t AudioSrcTrack::read_reverse_samples(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples,
-                                             bool with_loop) {
+uint64_t AudioSrcTrack::read_reverse_samples(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop) {
   if (nb_samples == 0) {
     audio_src_log("Warning, requested 0 sample to read");
     return from_sample;

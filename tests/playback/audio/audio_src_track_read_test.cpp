@@ -105,8 +105,7 @@ TEST_F(AudioSrcTrackRead, ReadTable) {
       {"reverse 100 from 99, no loop", 0, 1, 99, 100, false, true, run(99, 0), AUDIO_SRC_BEFORE_START},
       {"reverse without loop ends in silence", 0, 1, 2, 5, false, true, cat({run(2, 0), zeros(2)}),
        AUDIO_SRC_BEFORE_START},
-      {"reverse from before the start", 0, 1, AUDIO_SRC_BEFORE_START, 3, false, true, zeros(3),
-       AUDIO_SRC_BEFORE_START},
+      {"reverse from before the start", 0, 1, AUDIO_SRC_BEFORE_START, 3, false, true, zeros(3), AUDIO_SRC_BEFORE_START},
       {"reverse from past the data", 0, 1, 1002, 5, false, true, cat({zeros(3), run(999, 998)}), 997},
       {"loop with an in point", 0.2, 0.5, 495, 10, true, false, cat({run(495, 499), run(200, 204)}), 205},
       {"loop with an in point, reverse", 0.2, 0.5, 202, 5, true, true, cat({run(202, 200), run(499, 498)}), 497},
@@ -329,7 +328,8 @@ TEST_F(AudioSrcTrackHour, LoopsForOneHour) {
     int64_t produced = 0;
     for (int s = 0; s < 3600; ++s) {
       auto* dst = reinterpret_cast<uint8_t*>(block.data());
-      p = reverse ? track->read_reverse_samples(&dst, p, kHourRate, true) : track->read_samples(&dst, p, kHourRate, true);
+      p = reverse ? track->read_reverse_samples(&dst, p, kHourRate, true)
+                  : track->read_samples(&dst, p, kHourRate, true);
       ASSERT_EQ(dst, reinterpret_cast<uint8_t*>(block.data() + kHourRate));
       // Expected position of output sample i: the start, stepped through the loop.
       auto expected = [&](int64_t i) {
