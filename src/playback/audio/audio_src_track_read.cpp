@@ -3,9 +3,11 @@
 // With loop, the range [in, in + length) repeats: the track's data up to the range's read
 // end, silence from there to in + length, then `in` again, so the period is always the
 // range length (that of the picture loop) and every read produces exactly what was asked,
-// whatever the in point and wherever the track ends.
+// whatever the in point and wherever the track ends. A looping read that starts past the
+// range starts again at `in`; backwards, one outside the range starts at its last sample.
+// Without loop, a forward read past the data gives silence and the position keeps growing;
+// a backward one that passes sample 0 gives silence and stays at AUDIO_SRC_BEFORE_START.
 #include <algorithm>
-#include <cinttypes>
 #include <stdexcept>
 #include <string>
 
