@@ -80,7 +80,7 @@ bool have_reader(const PlayerAudioSrcTrack* r) {
 
 }  // namespace
 
-uint64_t AudioSrcTrack::read_samples(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop) {
+uint64_t AudioSrcTrack::read_samples_to(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop) {
   if (nb_samples == 0) {
     audio_src_log("Warning, requested 0 sample to read");
     return from_sample;
@@ -118,7 +118,8 @@ uint64_t AudioSrcTrack::read_samples(uint8_t** dst, uint64_t from_sample, uint32
   return p;
 }
 
-uint64_t AudioSrcTrack::read_reverse_samples(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop) {
+uint64_t AudioSrcTrack::read_reverse_samples_to(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples,
+                                                bool with_loop) {
   if (nb_samples == 0) {
     audio_src_log("Warning, requested 0 sample to read");
     return from_sample;

@@ -31,7 +31,7 @@ Read read_s16(AudioSrcTrack& t, uint64_t from, uint32_t n, bool loop, bool rever
   std::vector<uint8_t> buf(size_t{n} * 2 + 2, 0xEE);
   uint8_t* dst = buf.data();
   Read r;
-  r.pos = reverse ? t.read_reverse_samples(&dst, from, n, loop) : t.read_samples(&dst, from, n, loop);
+  r.pos = reverse ? t.read_reverse_samples_to(&dst, from, n, loop) : t.read_samples_to(&dst, from, n, loop);
   EXPECT_EQ(dst, buf.data() + size_t{n} * 2);
   EXPECT_EQ(buf[size_t{n} * 2], 0xEE) << "wrote past the request";
   const std::vector<int16_t> s = as_s16(std::vector<uint8_t>(buf.begin(), buf.begin() + n * 2));
@@ -159,8 +159,8 @@ TEST_F(AudioSrcTrackRead, ZeroSamplesLeavesThePosition) {
     uint8_t byte = 0xEE;
     uint8_t* dst = &byte;
     std::string log = captured_log([&] {
-      EXPECT_EQ(track->read_samples(&dst, 77, 0, true), 77u);
-      EXPECT_EQ(track->read_reverse_samples(&dst, 78, 0, false), 78u);
+      EXPECT_EQ(track->read_samples_to(&dst, 77, 0, true), 77u);
+      EXPECT_EQ(track->read_reverse_samples_to(&dst, 78, 0, false), 78u);
     });
     EXPECT_NE(log.find("Warning, requested 0 sample to read"), std::string::npos);
     EXPECT_EQ(dst, &byte);
@@ -202,7 +202,7 @@ TEST_F(AudioSrcTrackRead, SilenceIsTheFormatsOwn) {
     track->set_start_range(0, 1);
     std::vector<uint8_t> buf(frame * 16, 0xEE);
     uint8_t* dst = buf.data();
-    EXPECT_EQ(track->read_samples(&dst, 6, 16, false), 22u);
+    EXPECT_EQ(track->read_samples_to(&dst, 6, 16, false), 22u);
     for (size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], i < frame * 4 ? 0x11 : c.silence) << i;
   }
 }
@@ -214,8 +214,8 @@ TEST_F(AudioSrcTrackRead, TracksWithoutReaderWriteNothing) {
   uint8_t byte = 0xEE;
   uint8_t* dst = &byte;
   std::string log = captured_log([&] {
-    EXPECT_EQ(not_pcm->read_samples(&dst, 5, 1, false), 0u);
-    EXPECT_EQ(no_reader->read_reverse_samples(&dst, 5, 1, true), 0u);
+    EXPECT_EQ(not_pcm->read_samples_to(&dst, 5, 1, false), 0u);
+    EXPECT_EQ(no_reader->read_reverse_samples_to(&dst, 5, 1, true), 0u);
   });
   EXPECT_NE(log.find("No audio demuxer"), std::string::npos);
   EXPECT_EQ(dst, &byte);
@@ -245,7 +245,7 @@ TEST_F(AudioSrcTrackRead, OversizedReverseReadIsAnError) {
   uint8_t byte = 0xEE;
   uint8_t* dst = &byte;
   // 2^32 - 1 frames of 2 bytes do not fit the scratch buffer's 32-bit size.
-  EXPECT_THROW(track->read_reverse_samples(&dst, 10, UINT32_MAX, true), std::runtime_error);
+  EXPECT_THROW(track->read_reverse_samples_to(&dst, 10, UINT32_MAX, true), std::runtime_error);
   EXPECT_EQ(dst, &byte);
   EXPECT_EQ(track->next_sample_to_read(), 0u);
 }
@@ -262,7 +262,7 @@ TEST_F(AudioSrcTrackRead, RangeChangesDuringReadsAreLocked) {
     while (!stop) {
       uint8_t* dst = buf.data();
       // From 600: outside the first range (the loop starts at its in point), inside the second.
-      track->read_samples(&dst, 600, 20000, true);
+      track->read_samples_to(&dst, 600, 20000, true);
       const std::vector<int16_t> v = as_s16(buf);
       const bool first = v[0] <= 500;
       for (int16_t x : v) {
@@ -328,8 +328,8 @@ TEST_F(AudioSrcTrackHour, LoopsForOneHour) {
     int64_t produced = 0;
     for (int s = 0; s < 3600; ++s) {
       auto* dst = reinterpret_cast<uint8_t*>(block.data());
-      p = reverse ? track->read_reverse_samples(&dst, p, kHourRate, true)
-                  : track->read_samples(&dst, p, kHourRate, true);
+      p = reverse ? track->read_reverse_samples_to(&dst, p, kHourRate, true)
+                  : track->read_samples_to(&dst, p, kHourRate, true);
       ASSERT_EQ(dst, reinterpret_cast<uint8_t*>(block.data() + kHourRate));
       // Expected position of output sample i: the start, stepped through the loop.
       auto expected = [&](int64_t i) {

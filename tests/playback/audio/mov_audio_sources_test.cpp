@@ -108,7 +108,7 @@ TEST(MovAudioSources, FfmpegMovies) {
   tracks[0]->set_start_range(0, 0.2);
   std::vector<uint8_t> got(4000);
   uint8_t* dst = got.data();
-  EXPECT_EQ(tracks[0]->read_samples(&dst, 0, 1000, false), 1000u);
+  EXPECT_EQ(tracks[0]->read_samples_to(&dst, 0, 1000, false), 1000u);
   EXPECT_EQ(got, std::vector<uint8_t>(ref.begin(), ref.begin() + 4000));
 
   const std::string aac = dir.file("aac.mov");
@@ -241,7 +241,7 @@ TEST(MovAudioSources, SourcesOutliveTheReplacedFile) {
   tracks[1]->set_start_range(0, 1);
   std::vector<uint8_t> buf(2 * 300);
   uint8_t* dst = buf.data();
-  EXPECT_EQ(tracks[1]->read_reverse_samples(&dst, 1099, 300, true), 699u);
+  EXPECT_EQ(tracks[1]->read_reverse_samples_to(&dst, 1099, 300, true), 699u);
   const std::vector<int16_t> got = as_s16(buf);
   EXPECT_EQ(got[0], 1000);  // from 999 (1099 is past the range) down to 700
   EXPECT_EQ(got[299], 701);
