@@ -76,14 +76,28 @@ void AudioSrcTrack::alloc_masks(uint32_t channels, const uint64_t* mapping) {
   rec_->channels = channels;
 }
 
-std::shared_ptr<AudioSrcTrack> AudioSrcTrack::init_mov_pcm(const std::string& path, uint32_t track_index,
-                                                           uint32_t channels, uint32_t frequency,
-                                                           AudioPcmDescriptor descriptor, const uint64_t* mapping,
-                                                           uint64_t nb_samples) {
+template <typename Fill>
+std::shared_ptr<AudioSrcTrack> AudioSrcTrack::create(const std::string& path, Fill&& fill) {
   auto t = std::make_shared<AudioSrcTrack>();
   t->src_filepath_ = path;
   try {
     t->rec_ = std::make_unique<PlayerAudioSrcTrack>();
+    fill(t.get());
+  } catch (const std::bad_alloc&) {
+    t->fail(nullptr, true);
+  } catch (const std::exception& e) {
+    t->fail(&e, false);
+  } catch (...) {
+    t->fail(nullptr, false);
+  }
+  return t;
+}
+
+std::shared_ptr<AudioSrcTrack> AudioSrcTrack::init_mov_pcm(const std::string& path, uint32_t track_index,
+                                                           uint32_t channels, uint32_t frequency,
+                                                           AudioPcmDescriptor descriptor, const uint64_t* mapping,
+                                                           uint64_t nb_samples) {
+  return create(path, [&](AudioSrcTrack* t) {
     PlayerAudioSrcTrack& r = *t->rec_;
     if (descriptor > AUDIO_PCM_LAST) throw std::runtime_error("Unknown audio descriptor");
     if (channels == 0) throw std::runtime_error("Invalid channel count for track (0)");
@@ -98,23 +112,13 @@ std::shared_ptr<AudioSrcTrack> AudioSrcTrack::init_mov_pcm(const std::string& pa
     r.demuxer_type = AUDIO_SRC_DEMUXER_MOV;
     r.nb_bytes_by_sample = audio_pcm_descriptor_bytes_per_sample(descriptor);
     r.nb_samples = nb_samples;
-  } catch (const std::bad_alloc&) {
-    t->fail(nullptr, true);
-  } catch (const std::exception& e) {
-    t->fail(&e, false);
-  } catch (...) {
-    t->fail(nullptr, false);
-  }
-  return t;
+  });
 }
 
 std::shared_ptr<AudioSrcTrack> AudioSrcTrack::init_mov_not_pcm(const std::string& path, uint32_t track_index,
                                                                uint32_t channels, uint32_t frequency,
                                                                uint32_t codec_dataformat, const uint64_t* mapping) {
-  auto t = std::make_shared<AudioSrcTrack>();
-  t->src_filepath_ = path;
-  try {
-    t->rec_ = std::make_unique<PlayerAudioSrcTrack>();
+  return create(path, [&](AudioSrcTrack* t) {
     PlayerAudioSrcTrack& r = *t->rec_;
     if (channels == 0) throw std::runtime_error("Invalid channel count for track (0)");
     if (frequency == 0) throw std::runtime_error("Invalid frequency for track (0)");
@@ -125,21 +129,11 @@ std::shared_ptr<AudioSrcTrack> AudioSrcTrack::init_mov_not_pcm(const std::string
     r.mov_track_index = track_index;
     r.is_pcm = 0;
     r.codec_dataformat = codec_dataformat;
-  } catch (const std::bad_alloc&) {
-    t->fail(nullptr, true);
-  } catch (const std::exception& e) {
-    t->fail(&e, false);
-  } catch (...) {
-    t->fail(nullptr, false);
-  }
-  return t;
+  });
 }
 
 std::shared_ptr<AudioSrcTrack> AudioSrcTrack::init_with_wav_filepath(const std::string& path) {
-  auto t = std::make_shared<AudioSrcTrack>();
-  t->src_filepath_ = path;
-  try {
-    t->rec_ = std::make_unique<PlayerAudioSrcTrack>();
+  return create(path, [&](AudioSrcTrack* t) {
     PlayerAudioSrcTrack& r = *t->rec_;
     r.track_origin = AUDIO_SRC_ORIGIN_WAV;
     r.is_shown_for_mapping = 1;
@@ -172,14 +166,7 @@ std::shared_ptr<AudioSrcTrack> AudioSrcTrack::init_with_wav_filepath(const std::
     t->alloc_masks(w.channels, masks.data());
     r.demuxer = t->wav_.get();
     r.demuxer_type = AUDIO_SRC_DEMUXER_WAV;
-  } catch (const std::bad_alloc&) {
-    t->fail(nullptr, true);
-  } catch (const std::exception& e) {
-    t->fail(&e, false);
-  } catch (...) {
-    t->fail(nullptr, false);
-  }
-  return t;
+  });
 }
 
 bool AudioSrcTrack::set_mov_demuxer(std::shared_ptr<Mov_Demuxer> demuxer) {

@@ -124,6 +124,9 @@ class AudioSrcTrack {
   std::string description() const;
 
  private:
+  // A new track whose record `fill` sets up; any failure is kept in error().
+  template <typename Fill>
+  static std::shared_ptr<AudioSrcTrack> create(const std::string& path, Fill&& fill);
   void alloc_masks(uint32_t channels, const uint64_t* mapping);
   void fail(const std::exception* e, bool is_alloc);
   // Forward run without wrapping: data below the read end, silence from there.
