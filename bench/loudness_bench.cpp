@@ -58,7 +58,8 @@ Result run_ours(AudioLayout layout, const std::string& movie, const std::string&
   AudioPcmFrame out;
   audio_pcm_frame_init(out);
   player_audio_reader_init_out_frame(out, reader);
-  const AudioAnalyserParams ap{10, audio_layout_nb_channels(layout), AUDIO_PCM_F32_LE, 1, 48000, 0, 0};
+  const AudioAnalyserParams ap{10, audio_layout_nb_channels(layout), AUDIO_PCM_F32_LE, 1, 48000, 0,
+                               0};
   AudioAnalyser* an = audio_analyser_loudness_create(ap, {1, 1, 1, 1, 1});
   while (player_audio_reader_process(reader, out) > 0) audio_analyser_process(an, out);
   audio_analyser_finish(an);
@@ -78,9 +79,11 @@ double run_ffmpeg(const std::vector<std::string>& args) {
 }
 
 void report(const char* name, double sound_sec, const Result& ours, double ffmpeg_sec) {
-  printf("%-34s ours %7.2f s = %7.1f x real time (I %.2f LUFS) | ffmpeg ebur128 %7.2f s = %7.1f x | ours / ffmpeg %.2f\n",
-         name, ours.seconds, sound_sec / ours.seconds, ours.integrated, ffmpeg_sec, sound_sec / ffmpeg_sec,
-         ffmpeg_sec / ours.seconds);
+  printf(
+      "%-34s ours %7.2f s = %7.1f x real time (I %.2f LUFS) | ffmpeg ebur128 %7.2f s = %7.1f x | "
+      "ours / ffmpeg %.2f\n",
+      name, ours.seconds, sound_sec / ours.seconds, ours.integrated, ffmpeg_sec,
+      sound_sec / ffmpeg_sec, ffmpeg_sec / ours.seconds);
 }
 
 }  // namespace
@@ -98,24 +101,29 @@ int main(int argc, char** argv) {
   const std::string d = std::to_string(sec);
   const uint32_t frames = uint32_t(sec) * 25;
   pelmo::testing::TempDir dir;
-  const std::string stereo = dir.file("stereo.mov"), surround = dir.file("surround.mov"), wav = dir.file("w44.wav");
+  const std::string stereo = dir.file("stereo.mov"), surround = dir.file("surround.mov"),
+                    wav = dir.file("w44.wav");
   const std::string video = "testsrc2=s=64x32:r=25:d=" + d;
   const std::string noise = "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:d=" + d;
   printf("Writing %d s of sound...\n", sec);
   fflush(stdout);
   pelmo::testing::ffmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
-                          noise + ",pan=stereo|c0=c0|c1=0.8*c0", "-map", "0", "-map", "1", "-c:v", "hap", "-c:a",
-                          "pcm_s16le", stereo});
-  pelmo::testing::ffmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
-                          noise + ",pan=5.1|c0=c0|c1=0.9*c0|c2=0.8*c0|c3=0.5*c0|c4=0.7*c0|c5=0.6*c0", "-map",
-                          "0", "-map", "1", "-c:v", "hap", "-c:a", "pcm_s16le", surround});
+                          noise + ",pan=stereo|c0=c0|c1=0.8*c0", "-map", "0", "-map", "1", "-c:v",
+                          "hap", "-c:a", "pcm_s16le", stereo});
+  pelmo::testing::ffmpeg(
+      {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+       noise + ",pan=5.1|c0=c0|c1=0.9*c0|c2=0.8*c0|c3=0.5*c0|c4=0.7*c0|c5=0.6*c0", "-map", "0",
+       "-map", "1", "-c:v", "hap", "-c:a", "pcm_s16le", surround});
   pelmo::testing::ffmpeg({"-f", "lavfi", "-i",
-                          "anoisesrc=color=white:amplitude=0.1:sample_rate=44100:d=" + d + ",pan=stereo|c0=c0|c1=0.5*c0",
+                          "anoisesrc=color=white:amplitude=0.1:sample_rate=44100:d=" + d +
+                              ",pan=stereo|c0=c0|c1=0.5*c0",
                           "-c:a", "pcm_s16le", wav});
 
   // The files were just written: both sides read them from the page cache.
-  const Result s_ours = run_ours(AUDIO_LAYOUT_STEREO, stereo, "", {{0, 0, 0, 1}, {0, 0, 1, 2}}, frames);
-  const double s_ff = run_ffmpeg({"-i", stereo, "-map", "0:a:0", "-af", "ebur128=peak=sample+true", "-f", "null", "-"});
+  const Result s_ours =
+      run_ours(AUDIO_LAYOUT_STEREO, stereo, "", {{0, 0, 0, 1}, {0, 0, 1, 2}}, frames);
+  const double s_ff = run_ffmpeg(
+      {"-i", stereo, "-map", "0:a:0", "-af", "ebur128=peak=sample+true", "-f", "null", "-"});
   report("Stereo 48 kHz", sec, s_ours, s_ff);
 
   std::vector<Route> routes;
@@ -123,12 +131,13 @@ int main(int argc, char** argv) {
   routes.push_back({1, 0, 0, 16});
   routes.push_back({1, 0, 1, 32});
   const Result m_ours = run_ours(AUDIO_LAYOUT_5_1, surround, wav, routes, frames);
-  const double m_ff = run_ffmpeg(
-      {"-i", surround, "-i", wav, "-filter_complex",
-       "[0:a:0]aformat=sample_fmts=fltp:channel_layouts=5.1[a];"
-       "[1:a]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo[w];"
-       "[a][w]amerge=inputs=2,pan=5.1|c0=c0|c1=c1|c2=c2|c3=c3|c4=c4+c6|c5=c5+c7,ebur128=peak=sample+true",
-       "-f", "null", "-"});
+  const double m_ff =
+      run_ffmpeg({"-i", surround, "-i", wav, "-filter_complex",
+                  "[0:a:0]aformat=sample_fmts=fltp:channel_layouts=5.1[a];"
+                  "[1:a]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo[w];"
+                  "[a][w]amerge=inputs=2,pan=5.1|c0=c0|c1=c1|c2=c2|c3=c3|c4=c4+c6|c5=c5+c7,ebur128="
+                  "peak=sample+true",
+                  "-f", "null", "-"});
   report("5.1 48 kHz + WAV 44.1 kHz", sec, m_ours, m_ff);
   return 0;
 }

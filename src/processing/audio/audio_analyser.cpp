@@ -25,7 +25,8 @@ int audio_analyser_process(AudioAnalyser* analyser, const AudioPcmFrame& frame) 
   if (rest == 0) return 1;
   if (a.nb_samples_max != 0) {
     if (a.nb_samples_processed >= a.nb_samples_max) return 0;
-    if (rest > a.nb_samples_max - a.nb_samples_processed) rest = a.nb_samples_max - a.nb_samples_processed;
+    if (rest > a.nb_samples_max - a.nb_samples_processed)
+      rest = a.nb_samples_max - a.nb_samples_processed;
   }
   if (!a.process) throw std::runtime_error("Invalid audio analyser (NULL)");
 

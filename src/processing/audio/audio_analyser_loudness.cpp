@@ -12,17 +12,26 @@ namespace {
 
 // 7.1 (L R C Lfe Lss Rss Lrs Rrs): side surrounds at +-90 degrees, rear at +-135.
 constexpr int kRoles71[8] = {EBUR128_LEFT,  EBUR128_RIGHT, EBUR128_CENTER, EBUR128_UNUSED,
-                             EBUR128_Mp090, EBUR128_Mm090, EBUR128_Mp135, EBUR128_Mm135};
+                             EBUR128_Mp090, EBUR128_Mm090, EBUR128_Mp135,  EBUR128_Mm135};
 
 void add_frames(ebur128_state* st, const AudioPcmFrame& f, size_t n) {
   const void* p = f.planes[0];
   int r = 0;
   switch (f.descriptor) {
-    case AUDIO_PCM_S16_LE: r = ebur128_add_frames_short(st, static_cast<const short*>(p), n); break;
-    case AUDIO_PCM_S32_LE: r = ebur128_add_frames_int(st, static_cast<const int*>(p), n); break;
-    case AUDIO_PCM_F32_LE: r = ebur128_add_frames_float(st, static_cast<const float*>(p), n); break;
-    case AUDIO_PCM_F64_LE: r = ebur128_add_frames_double(st, static_cast<const double*>(p), n); break;
-    default: throw std::runtime_error("Unsupported audio descriptor");
+    case AUDIO_PCM_S16_LE:
+      r = ebur128_add_frames_short(st, static_cast<const short*>(p), n);
+      break;
+    case AUDIO_PCM_S32_LE:
+      r = ebur128_add_frames_int(st, static_cast<const int*>(p), n);
+      break;
+    case AUDIO_PCM_F32_LE:
+      r = ebur128_add_frames_float(st, static_cast<const float*>(p), n);
+      break;
+    case AUDIO_PCM_F64_LE:
+      r = ebur128_add_frames_double(st, static_cast<const double*>(p), n);
+      break;
+    default:
+      throw std::runtime_error("Unsupported audio descriptor");
   }
   if (r != EBUR128_SUCCESS) throw std::runtime_error("Fail to add audio frame to analyser");
 }
@@ -147,7 +156,8 @@ int audio_analyser_loudness_process(AudioAnalyser* analyser, AudioPcmFrame& fram
   auto* p = static_cast<AudioAnalyserLoudness*>(analyser->priv_data);
   if (frame.channels != p->channels) throw std::runtime_error("Invalid audio channels");
   if (frame.descriptor != p->descriptor) throw std::runtime_error("Not correct descriptor");
-  if (frame.channels >= 2 && frame.is_planar != p->is_planar) throw std::runtime_error("Not correct planar");
+  if (frame.channels >= 2 && frame.is_planar != p->is_planar)
+    throw std::runtime_error("Not correct planar");
   const uint32_t n = frame.nb_samples;
 
   AudioPcmFrame* first = &frame;
@@ -181,11 +191,14 @@ int audio_analyser_loudness_get_results(AudioAnalyser* analyser) {
     ebur128_state* st = p->states[i];
     if (p->nb_channels_state[i] == 0 || !st) continue;
     int r;
-    if (p->need_loudness && (r = ebur128_loudness_momentary(st, &res->momentary[i])) != EBUR128_SUCCESS)
+    if (p->need_loudness &&
+        (r = ebur128_loudness_momentary(st, &res->momentary[i])) != EBUR128_SUCCESS)
       printf("WARNING : Fail to get momentary loudness : %d\n", r);
-    if (p->need_short_term && (r = ebur128_loudness_shortterm(st, &res->shortterm[i])) != EBUR128_SUCCESS)
+    if (p->need_short_term &&
+        (r = ebur128_loudness_shortterm(st, &res->shortterm[i])) != EBUR128_SUCCESS)
       printf("WARNING : Fail to get short term loudness : %d\n", r);
-    if (p->need_loudness && (r = ebur128_loudness_global(st, &res->integrated[i])) != EBUR128_SUCCESS)
+    if (p->need_loudness &&
+        (r = ebur128_loudness_global(st, &res->integrated[i])) != EBUR128_SUCCESS)
       printf("WARNING : Fail to get global loudness : %d\n", r);
     if (p->need_range && (r = ebur128_loudness_range(st, &res->range[i])) != EBUR128_SUCCESS)
       printf("WARNING : Fail to get loudness range : %d\n", r);

@@ -15,9 +15,9 @@ enum : AudioFilterType {
 
 struct AudioFilter {
   AudioFilterType type;
-  void* priv_data;          // the kind's record, released by destroy_func
-  AudioPcmFrame** inputs;   // owned table of nb_inputs pointers; the frames are the caller's
-  uint32_t nb_inputs;       // at least 1
+  void* priv_data;            // the kind's record, released by destroy_func
+  AudioPcmFrame** inputs;     // owned table of nb_inputs pointers; the frames are the caller's
+  uint32_t nb_inputs;         // at least 1
   AudioPcmFrame* out_frame;   // inside priv_data
   AudioPcmFrame* out_frame2;  // convert filter with the dual stereo split only
   void (*process)(AudioFilter* filter);

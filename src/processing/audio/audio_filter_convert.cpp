@@ -22,10 +22,12 @@ void destroy(AudioFilter* filter) {
 }
 
 // Masks and states of the input channels [first, first + count) into `out`.
-void copy_channel_info(AudioPcmFrame& out, const AudioPcmFrame& in, uint32_t first, uint32_t count) {
+void copy_channel_info(AudioPcmFrame& out, const AudioPcmFrame& in, uint32_t first,
+                       uint32_t count) {
   for (uint32_t i = 0; i < count && i < out.channels && first + i < in.channels; ++i) {
     if (out.channel_masks && in.channel_masks) out.channel_masks[i] = in.channel_masks[first + i];
-    if (out.channel_states && in.channel_states) out.channel_states[i] = in.channel_states[first + i];
+    if (out.channel_states && in.channel_states)
+      out.channel_states[i] = in.channel_states[first + i];
   }
 }
 
@@ -79,8 +81,9 @@ AudioFilter* audio_filter_convert_create(const AudioFilterConvertParams& params)
     }
     if (c->need_write) {
       AudioTrackDescriptor desc;
-      audio_track_descriptor_set(desc, params.out_descriptor, c->dual_stereo_split ? 2 : params.channels,
-                                 params.out_frequence, out_planar);
+      audio_track_descriptor_set(desc, params.out_descriptor,
+                                 c->dual_stereo_split ? 2 : params.channels, params.out_frequence,
+                                 out_planar);
       audio_conv_from_planar_setup(c->from_planar, desc);
     }
     const uint64_t n = uint64_t{params.out_frequence} * params.nb_sec;

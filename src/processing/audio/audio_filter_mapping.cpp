@@ -38,7 +38,8 @@ AudioFilter* audio_filter_mapping_create(const AudioFilterMappingParams& params)
     for (uint32_t i = 0; i < params.nb_channels_in && params.channel_masks; ++i)
       any = any || params.channel_masks[i] != 0;
     if (!any) printf("WARNING : No mapping mask\n");
-    if (params.nb_channels_in && !params.channel_masks) throw std::runtime_error("Invalid channel masks");
+    if (params.nb_channels_in && !params.channel_masks)
+      throw std::runtime_error("Invalid channel masks");
     audio_mapping_params_setup(m->mapping, params.nb_channels_in, params.nb_channels_out,
                                params.channel_masks);
     audio_pcm_frame_alloc_data(m->frame_out, AUDIO_PCM_F32_LE, params.nb_channels_out,
@@ -46,7 +47,8 @@ AudioFilter* audio_filter_mapping_create(const AudioFilterMappingParams& params)
     m->planes_out = new float*[params.nb_channels_out];
     for (uint32_t k = 0; k < params.nb_channels_out; ++k) {
       m->planes_out[k] = reinterpret_cast<float*>(m->frame_out.planes[k]);
-      if (m->mapping.channel_map[k].count == 0) m->frame_out.channel_states[k] = AUDIO_CHANNEL_STATE_NO_DATA;
+      if (m->mapping.channel_map[k].count == 0)
+        m->frame_out.channel_states[k] = AUDIO_CHANNEL_STATE_NO_DATA;
     }
   } catch (...) {
     release(m);
@@ -73,8 +75,10 @@ void audio_filter_mapping_process(AudioFilter* filter) {
       throw std::runtime_error("Invalid data layout");
     if (in->descriptor != AUDIO_PCM_F32_LE) throw std::runtime_error("Invalid data type");
     if (in->nb_samples > c) {
-      printf("Warning : inconsistent sample count for track (Frame samples : %u ; Sample process : %u\n",
-             in->nb_samples, c);
+      printf(
+          "Warning : inconsistent sample count for track (Frame samples : %u ; Sample process : "
+          "%u\n",
+          in->nb_samples, c);
       c = in->nb_samples;
     }
     if (uint64_t{gathered} + in->channels > m->nb_channels_in) {
@@ -88,7 +92,8 @@ void audio_filter_mapping_process(AudioFilter* filter) {
   }
   // Too few channels would leave mixer inputs unset.
   if (gathered != m->nb_channels_in) {
-    printf("ERROR : Invalid channels count in Mapping : %d < %d\n", int(gathered), int(m->nb_channels_in));
+    printf("ERROR : Invalid channels count in Mapping : %d < %d\n", int(gathered),
+           int(m->nb_channels_in));
     throw std::runtime_error("Invalid channels count in");
   }
   // Every input is read for c samples: each must hold them (silence after its own count, as

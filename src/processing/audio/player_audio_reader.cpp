@@ -27,7 +27,8 @@ bool mask_in_layout(uint64_t mask, uint32_t channels) {
 }
 
 void append_info(PlayerAudioReaderParams& params, const PlayerAudioReaderTrackChannelInfo& info) {
-  if (!params.track_channel_infos || params.nb_track_channel_infos >= params.nb_track_channel_infos_alloc)
+  if (!params.track_channel_infos ||
+      params.nb_track_channel_infos >= params.nb_track_channel_infos_alloc)
     throw std::runtime_error("Not enough space for audio track info mov");
   params.track_channel_infos[params.nb_track_channel_infos++] = info;
 }
@@ -40,8 +41,10 @@ PlayerAudioReaderSource& next_source(PlayerAudioReader& reader) {
 }
 
 void invalid_duration(const PlayerAudioReader& r) {
-  printf("ERROR : Invalid audio duration : In Point : %d ; Out Point : %d : In Sec : %.2f, OutSec : %.2f ; Duration Out : %.2f\n",
-         r.in_point, r.out_point, r.in_sec, r.out_sec, r.out_sec - r.in_sec);
+  printf(
+      "ERROR : Invalid audio duration : In Point : %d ; Out Point : %d : In Sec : %.2f, OutSec : "
+      "%.2f ; Duration Out : %.2f\n",
+      r.in_point, r.out_point, r.in_sec, r.out_sec, r.out_sec - r.in_sec);
   throw std::runtime_error("Invalid audio duration");
 }
 
@@ -68,7 +71,9 @@ void player_audio_reader_params_init(PlayerAudioReaderParams& params, uint32_t n
   params.nb_wav_files_alloc = nb_wav_files_alloc;
   try {
     params.track_channel_infos =
-        new PlayerAudioReaderTrackChannelInfo[nb_track_channel_infos_alloc ? nb_track_channel_infos_alloc : 1]();
+        new PlayerAudioReaderTrackChannelInfo[nb_track_channel_infos_alloc
+                                                  ? nb_track_channel_infos_alloc
+                                                  : 1]();
   } catch (...) {
     delete[] params.wav_filepaths;
     params.wav_filepaths = nullptr;
@@ -155,7 +160,8 @@ void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReader
   // Empty first, so a failure at any step below leaves a reader the owner can release.
   reader = PlayerAudioReader{};
   if (nb_sec == 0) throw std::runtime_error("Invalid nb sec output");
-  if (params.duration_f == 0) throw std::runtime_error("Invalid video duration for audio reader (zero)");
+  if (params.duration_f == 0)
+    throw std::runtime_error("Invalid video duration for audio reader (zero)");
 
   reader.out_frequence = params.out_frequence;
   reader.nb_sec_chunk = nb_sec;
@@ -191,7 +197,8 @@ void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReader
 
   uint32_t highest_src = 0;
   for (uint32_t i = 0; i < reader.nb_track_channel_infos; ++i)
-    if (reader.track_channel_infos[i].src_index > highest_src) highest_src = reader.track_channel_infos[i].src_index;
+    if (reader.track_channel_infos[i].src_index > highest_src)
+      highest_src = reader.track_channel_infos[i].src_index;
   reader.sources = new PlayerAudioReaderSource[uint64_t{highest_src} + 1]();
   reader.nb_sources_alloc = highest_src + 1;
 
@@ -242,7 +249,8 @@ void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReader
       printf("INFO : No audio track to read in wav\n");
       continue;
     }
-    if (reader.nb_sources >= reader.nb_sources_alloc) throw std::runtime_error("Too much audio file reader");
+    if (reader.nb_sources >= reader.nb_sources_alloc)
+      throw std::runtime_error("Too much audio file reader");
     PlayerAudioReaderSource& s = next_source(reader);
     s.src_index = j;
     AudioDemuxerWavParams wp{};
@@ -260,9 +268,11 @@ void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReader
   uint64_t nb_inputs = 0;
   for (uint32_t i = 0; i < reader.nb_sources; ++i) {
     nb_inputs += reader.sources[i].nb_frames;
-    for (uint32_t k = 0; k < reader.sources[i].nb_frames; ++k) nb_in += reader.sources[i].frames.frames[k]->channels;
+    for (uint32_t k = 0; k < reader.sources[i].nb_frames; ++k)
+      nb_in += reader.sources[i].frames.frames[k]->channels;
   }
-  if (nb_in > UINT32_MAX || nb_inputs > UINT32_MAX) throw std::runtime_error("Invalid channels count in");
+  if (nb_in > UINT32_MAX || nb_inputs > UINT32_MAX)
+    throw std::runtime_error("Invalid channels count in");
   std::unique_ptr<uint64_t[]> masks(new uint64_t[nb_in ? nb_in : 1]());
   uint64_t m = 0;
   for (uint32_t i = 0; i < reader.nb_sources; ++i) {
@@ -291,7 +301,8 @@ void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReader
 
 void player_audio_reader_init_out_frame(AudioPcmFrame& frame, const PlayerAudioReader& reader) {
   if (reader.nb_sec_chunk == 0) throw std::runtime_error("Invalid nb sec out");
-  audio_pcm_frame_alloc_data(frame, AUDIO_PCM_F32_LE, layout_channels(reader.layout), reader.out_frequence, 1,
+  audio_pcm_frame_alloc_data(frame, AUDIO_PCM_F32_LE, layout_channels(reader.layout),
+                             reader.out_frequence, 1,
                              uint64_t{reader.nb_sec_chunk} * reader.out_frequence);
 }
 

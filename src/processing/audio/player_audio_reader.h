@@ -13,7 +13,7 @@
 
 // One mapped source channel.
 struct PlayerAudioReaderTrackChannelInfo {
-  uint32_t src_index;  // 0 the movie, n >= 1 the n-th WAV file
+  uint32_t src_index;    // 0 the movie, n >= 1 the n-th WAV file
   uint32_t track_index;  // sound track of the movie; 0 for a WAV file
   uint32_t channel_index;
   uint64_t channel_mask;  // bit k: feeds channel k of the layout
@@ -21,7 +21,7 @@ struct PlayerAudioReaderTrackChannelInfo {
 
 struct PlayerAudioReaderParams {
   AudioLayout layout;
-  char* mov_filepath;  // owned; null when unset
+  char* mov_filepath;    // owned; null when unset
   char** wav_filepaths;  // owned table of owned paths
   uint32_t nb_wav_files;
   uint32_t nb_wav_files_alloc;
@@ -38,7 +38,7 @@ struct PlayerAudioReaderParams {
 struct PlayerAudioReaderSource {
   AudioDemuxer* demuxer;  // owned
   uint32_t src_index;
-  uint32_t nb_frames;  // one per movie track read, 1 for a WAV file
+  uint32_t nb_frames;          // one per movie track read, 1 for a WAV file
   AudioFilterPool converters;  // one convert filter per frame
   AudioPcmFrameArray frames;
 };

@@ -90,7 +90,9 @@ TEST(AudioAnalyserLoudness, SevenOneChannelRoles) {
     std::vector<uint32_t> lit;
     double expected;
   } cases[] = {
-      {{0}, -23.0}, {{2}, -23.0}, {{4}, side}, {{5}, side}, {{6}, -23.0}, {{7}, -23.0},
+      {{0}, -23.0}, {{2}, -23.0},
+      {{4}, side},  {{5}, side},
+      {{6}, -23.0}, {{7}, -23.0},
       {{3}, -kInf}, {{4, 5, 6, 7}, -23.0 + 10 * std::log10(2 * 1.41 + 2)},
   };
   for (const Case& c : cases) {

@@ -51,7 +51,8 @@ AudioFilterConvertParams convert_params(uint32_t ch, AudioPcmDescriptor in_d, ui
 float* fplane(AudioPcmFrame* f, uint32_t i) { return reinterpret_cast<float*>(f->planes[i]); }
 
 TEST(AudioFilterConvert, PlanarFloatAtTheOutputRatePassesThrough) {
-  Filter conv(audio_filter_convert_create(convert_params(1, AUDIO_PCM_F32_LE, 1, 48000, AUDIO_PCM_F32_LE, 1, 48000)));
+  Filter conv(audio_filter_convert_create(
+      convert_params(1, AUDIO_PCM_F32_LE, 1, 48000, AUDIO_PCM_F32_LE, 1, 48000)));
   Frame in(AUDIO_PCM_F32_LE, 1, 48000, 1, 48000);
   in.f.nb_samples = 1000;
   in.f.channel_masks[0] = 0x8;
@@ -80,7 +81,8 @@ TEST(AudioFilterConvert, ResamplesWholeSecondsAndCountsTheValidPart) {
 TEST(AudioFilterConvert, ResampledBlocksJoinWithoutATick) {
   Filter conv(audio_filter_convert_create(
       convert_params(1, AUDIO_PCM_F32_LE, 1, 44100, AUDIO_PCM_F32_LE, 1, 48000)));
-  const uint64_t delay = audio_conv_to_planar_delay(static_cast<AudioFilterConvert*>(conv.p->priv_data)->to_planar);
+  const uint64_t delay =
+      audio_conv_to_planar_delay(static_cast<AudioFilterConvert*>(conv.p->priv_data)->to_planar);
   Frame in(AUDIO_PCM_F32_LE, 1, 44100, 1, 44100);
   std::vector<float> out;
   for (int b = 0; b < 3; ++b) {
@@ -263,7 +265,8 @@ TEST(AudioFilterMapping, MixesTheLongestInputCount) {
   ::testing::internal::CaptureStdout();
   m.f.run({&b.f, &a.f});
   const std::string log = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(log.find("Warning : inconsistent sample count for track (Frame samples : 48000 ; Sample process : 47000"),
+  EXPECT_NE(log.find("Warning : inconsistent sample count for track (Frame samples : 48000 ; "
+                     "Sample process : 47000"),
             std::string::npos);
   EXPECT_EQ(m.f.p->out_frame->nb_samples, 48000u);
 }

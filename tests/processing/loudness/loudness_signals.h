@@ -39,8 +39,8 @@ inline void feed_tones(AudioAnalyser* analyser, const std::vector<Segment>& segm
       for (uint32_t c = 0; c < ch; ++c) {
         const Tone& tone = s.channels[c];
         const double a = tone.dbfs < -199 ? 0.0 : std::pow(10.0, tone.dbfs / 20.0);
-        reinterpret_cast<float*>(f.planes[c])[fill] =
-            float(a * std::sin(2 * M_PI * tone.freq * double(t) / rate + tone.phase_deg * M_PI / 180.0));
+        reinterpret_cast<float*>(f.planes[c])[fill] = float(
+            a * std::sin(2 * M_PI * tone.freq * double(t) / rate + tone.phase_deg * M_PI / 180.0));
       }
       if (++fill == f.nb_samples_alloc) {
         f.nb_samples = fill;

@@ -82,14 +82,34 @@ class PlayerAudioReaderTest : public ::testing::Test {
     dir_ = new TempDir;
     movie_ = dir_->file("pcm.mov");
     wav44_ = dir_->file("stereo44.wav");
-    pelmo::testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x32:r=25:d=20", "-f", "lavfi", "-i",
-                            "aevalsrc=0.1*sin(2*PI*440*t)*if(lt(t\\,10)\\,1\\,0.3)|0.05*sin(2*PI*660*t):s=48000:d=20",
-                            "-f", "lavfi", "-i",
-                            "aevalsrc=0.08*sin(2*PI*1000*t)*if(lt(t\\,5)\\,0.2\\,1):s=48000:d=20", "-map", "0",
-                            "-map", "1", "-map", "2", "-c:v", "hap", "-c:a", "pcm_s16le", movie_});
-    pelmo::testing::ffmpeg({"-f", "lavfi", "-i",
-                            "aevalsrc=0.1*sin(2*PI*1500*t)|0.1*sin(2*PI*2500*t)*if(lt(t\\,6)\\,1\\,0.4):s=44100:d=12",
-                            "-c:a", "pcm_s16le", wav44_});
+    pelmo::testing::ffmpeg(
+        {"-f",
+         "lavfi",
+         "-i",
+         "testsrc2=s=64x32:r=25:d=20",
+         "-f",
+         "lavfi",
+         "-i",
+         "aevalsrc=0.1*sin(2*PI*440*t)*if(lt(t\\,10)\\,1\\,0.3)|0.05*sin(2*PI*660*t):s=48000:d=20",
+         "-f",
+         "lavfi",
+         "-i",
+         "aevalsrc=0.08*sin(2*PI*1000*t)*if(lt(t\\,5)\\,0.2\\,1):s=48000:d=20",
+         "-map",
+         "0",
+         "-map",
+         "1",
+         "-map",
+         "2",
+         "-c:v",
+         "hap",
+         "-c:a",
+         "pcm_s16le",
+         movie_});
+    pelmo::testing::ffmpeg(
+        {"-f", "lavfi", "-i",
+         "aevalsrc=0.1*sin(2*PI*1500*t)|0.1*sin(2*PI*2500*t)*if(lt(t\\,6)\\,1\\,0.4):s=44100:d=12",
+         "-c:a", "pcm_s16le", wav44_});
     for (uint32_t rate : {48000u, 44100u}) {
       std::vector<uint8_t> bytes;
       for (uint32_t i = 0; i < 3 * rate; ++i) {
@@ -115,7 +135,8 @@ class PlayerAudioReaderTest : public ::testing::Test {
   static std::pair<double, double> analyse(const PlayerAudioReaderParams& params) {
     Reader rd;
     rd.init(params, 10);
-    AudioAnalyserParams ap{10, audio_layout_nb_channels(params.layout), AUDIO_PCM_F32_LE, 1, 48000, 0, 0};
+    AudioAnalyserParams ap{
+        10, audio_layout_nb_channels(params.layout), AUDIO_PCM_F32_LE, 1, 48000, 0, 0};
     AudioAnalyser* an = audio_analyser_loudness_create(ap, {1, 1, 1, 1, 1});
     while (player_audio_reader_process(rd.r, rd.out) > 0) audio_analyser_process(an, rd.out);
     audio_analyser_finish(an);
@@ -129,13 +150,14 @@ class PlayerAudioReaderTest : public ::testing::Test {
   // by its ebur128 filter; the last integrated and range values it reports.
   static std::pair<double, double> ffmpeg_ebur128(const std::string& pan) {
     const std::string log = dir_->file("r128.txt");
-    pelmo::testing::ffmpeg(
-        {"-i", movie_, "-i", wav44_, "-filter_complex",
-         "[0:a:0]aformat=sample_fmts=fltp:channel_layouts=stereo[a];"
-         "[0:a:1]aformat=sample_fmts=fltp:channel_layouts=mono[b];"
-         "[1:a]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo,apad=whole_len=960000[w];"
-         "[a][b][w]amerge=inputs=3," + pan + ",ebur128=metadata=1,ametadata=mode=print:file=" + log,
-         "-f", "null", "-"});
+    pelmo::testing::ffmpeg({"-i", movie_, "-i", wav44_, "-filter_complex",
+                            "[0:a:0]aformat=sample_fmts=fltp:channel_layouts=stereo[a];"
+                            "[0:a:1]aformat=sample_fmts=fltp:channel_layouts=mono[b];"
+                            "[1:a]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo,"
+                            "apad=whole_len=960000[w];"
+                            "[a][b][w]amerge=inputs=3," +
+                                pan + ",ebur128=metadata=1,ametadata=mode=print:file=" + log,
+                            "-f", "null", "-"});
     std::ifstream in(log);
     std::string line;
     double i = NAN, lra = NAN;
@@ -151,8 +173,8 @@ class PlayerAudioReaderTest : public ::testing::Test {
 };
 
 TempDir* PlayerAudioReaderTest::dir_ = nullptr;
-std::string PlayerAudioReaderTest::movie_, PlayerAudioReaderTest::wav44_, PlayerAudioReaderTest::short48_,
-    PlayerAudioReaderTest::short44_;
+std::string PlayerAudioReaderTest::movie_, PlayerAudioReaderTest::wav44_,
+    PlayerAudioReaderTest::short48_, PlayerAudioReaderTest::short44_;
 
 // Movie tracks and a 44.1 kHz WAV (ending before the movie), summed onto the layout, measure
 // as ffmpeg's ebur128 measures the same mix.
@@ -174,7 +196,8 @@ TEST_F(PlayerAudioReaderTest, LoudnessMatchesFfmpegEbur128) {
     Params p(c.layout, movie_, {wav44_}, c.routes, 500);
     const auto ours = analyse(p.p);
     const auto ref = ffmpeg_ebur128(c.pan);
-    printf("I %.3f (ffmpeg %.3f)  LRA %.3f (ffmpeg %.3f)\n", ours.first, ref.first, ours.second, ref.second);
+    printf("I %.3f (ffmpeg %.3f)  LRA %.3f (ffmpeg %.3f)\n", ours.first, ref.first, ours.second,
+           ref.second);
     EXPECT_NEAR(ours.first, ref.first, 0.1);
     EXPECT_NEAR(ours.second, ref.second, 0.1);
     EXPECT_GT(ours.second, 1.0);  // the levels change: the range is not trivially 0
@@ -202,7 +225,8 @@ TEST_F(PlayerAudioReaderTest, ShortWavEndsInExactZeros) {
     const uint32_t from = exact ? end : end + 2400;  // past the resampler's delay and tail
     for (uint32_t i = from; i < ch3.size(); ++i) ASSERT_EQ(ch3[i], 0.0f) << i;
     if (exact) {
-      for (uint32_t i = 0; i < end; ++i) ASSERT_EQ(ch3[i], float(short_wav_sample(i)) / 32768.0f) << i;
+      for (uint32_t i = 0; i < end; ++i)
+        ASSERT_EQ(ch3[i], float(short_wav_sample(i)) / 32768.0f) << i;
     }
   }
 }
@@ -218,7 +242,8 @@ TEST_F(PlayerAudioReaderTest, RangeTable) {
       {50, 149, 192000, ""},
       {50, -1, 384000, ""},
       {-1, 1000, 480000, "Out of range out point sec\n"},
-      {0, 249, 480000, "Out of range out point sec\n"},  // the last frame: the range is the whole movie
+      {0, 249, 480000,
+       "Out of range out point sec\n"},  // the last frame: the range is the whole movie
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in * 10000 + c.out);
@@ -240,7 +265,8 @@ TEST_F(PlayerAudioReaderTest, RangeTable) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(text_of([&] { rd.init(p.p, 10); }), "Invalid audio duration");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "ERROR : Invalid audio duration : In Point : 100 ; Out Point : 50 : In Sec : 4.00, OutSec : 2.04 ; "
+            "ERROR : Invalid audio duration : In Point : 100 ; Out Point : 50 : In Sec : 4.00, "
+            "OutSec : 2.04 ; "
             "Duration Out : -1.96\n");
 }
 
@@ -273,7 +299,8 @@ TEST_F(PlayerAudioReaderTest, ParamsRules) {
   PlayerAudioReaderParams p;
   player_audio_reader_params_init(p, 1, 2);
   p.layout = AUDIO_LAYOUT_STEREO;
-  EXPECT_EQ(text_of([&] { player_audio_reader_params_add_wav_track(p, 0, 1); }), "No wav file assigned");
+  EXPECT_EQ(text_of([&] { player_audio_reader_params_add_wav_track(p, 0, 1); }),
+            "No wav file assigned");
   player_audio_reader_params_set_mov_file(p, movie_.c_str());
   EXPECT_EQ(text_of([&] { player_audio_reader_params_set_mov_file(p, movie_.c_str()); }),
             "input mov file already set");
@@ -285,7 +312,8 @@ TEST_F(PlayerAudioReaderTest, ParamsRules) {
             "Not enough space for wav file");
   ::testing::internal::CaptureStdout();
   player_audio_reader_params_add_wav_track(p, 1, 4);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Wav track ignore by mapping : Channel : 1\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Wav track ignore by mapping : Channel : 1\n");
   player_audio_reader_params_add_wav_track(p, 0, 1);
   player_audio_reader_params_add_mov_track(p, 0, 1, 2);
   EXPECT_EQ(text_of([&] { player_audio_reader_params_add_mov_track(p, 0, 0, 1); }),
@@ -297,7 +325,8 @@ TEST_F(PlayerAudioReaderTest, ParamsRules) {
   Reader rd;
   EXPECT_EQ(text_of([&] { rd.init(none.p, 10); }), "No audio track info\n");
   none.p.duration_f = 0;
-  EXPECT_EQ(text_of([&] { rd.init(none.p, 10); }), "Invalid video duration for audio reader (zero)");
+  EXPECT_EQ(text_of([&] { rd.init(none.p, 10); }),
+            "Invalid video duration for audio reader (zero)");
   EXPECT_EQ(text_of([&] { rd.init(none.p, 0); }), "Invalid nb sec output");
 }
 
