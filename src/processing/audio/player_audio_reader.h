@@ -77,8 +77,8 @@ void player_audio_reader_params_add_wav_track(PlayerAudioReaderParams& params, u
 // An allocated copy (released with delete[]); null, after a message, when memory is short.
 char* str_clone(const char* text);
 
-// Opens every source and builds the filters. Whatever it opened before an error stays in the
-// reader for player_audio_reader_free.
+// Opens every source and builds the filters, on a reader that holds nothing (new or released).
+// Whatever it opened before an error stays in the reader for player_audio_reader_free.
 void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReaderParams& params,
                               uint32_t nb_sec);
 void player_audio_reader_init_out_frame(AudioPcmFrame& frame, const PlayerAudioReader& reader);
