@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,17 @@ Result run_ours(AudioLayout layout, const std::string& movie, const std::string&
   return {elapsed, integrated};
 }
 
+// ffmpeg run directly: the test helper would keep hour-long outputs in the fixture cache.
+void ffmpeg(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"ffmpeg",    "-nostdin", "-hide_banner",
+                                   "-loglevel", "error",    "-y"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (pelmo::testing::run_tool(argv).exit_code != 0) throw std::runtime_error("ffmpeg failed");
+}
+
 double run_ffmpeg(const std::vector<std::string>& args) {
   const Clock::time_point t0 = Clock::now();
-  pelmo::testing::ffmpeg(args);
+  ffmpeg(args);
   return seconds_since(t0);
 }
 
@@ -86,18 +95,7 @@ void report(const char* name, double sound_sec, const Result& ours, double ffmpe
       sound_sec / ffmpeg_sec, ffmpeg_sec / ours.seconds);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int sec = argc > 1 ? std::atoi(argv[1]) : 3600;
-  if (sec <= 0) {
-    fprintf(stderr, "usage: %s [seconds]\n", argv[0]);
-    return 2;
-  }
-  if (!pelmo::testing::tool_available("ffmpeg")) {
-    fprintf(stderr, "ffmpeg not found\n");
-    return 1;
-  }
+void run(int sec) {
   const std::string d = std::to_string(sec);
   const uint32_t frames = uint32_t(sec) * 25;
   pelmo::testing::TempDir dir;
@@ -107,17 +105,15 @@ int main(int argc, char** argv) {
   const std::string noise = "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:d=" + d;
   printf("Writing %d s of sound...\n", sec);
   fflush(stdout);
-  pelmo::testing::ffmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
-                          noise + ",pan=stereo|c0=c0|c1=0.8*c0", "-map", "0", "-map", "1", "-c:v",
-                          "hap", "-c:a", "pcm_s16le", stereo});
-  pelmo::testing::ffmpeg(
-      {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
-       noise + ",pan=5.1|c0=c0|c1=0.9*c0|c2=0.8*c0|c3=0.5*c0|c4=0.7*c0|c5=0.6*c0", "-map", "0",
-       "-map", "1", "-c:v", "hap", "-c:a", "pcm_s16le", surround});
-  pelmo::testing::ffmpeg({"-f", "lavfi", "-i",
-                          "anoisesrc=color=white:amplitude=0.1:sample_rate=44100:d=" + d +
-                              ",pan=stereo|c0=c0|c1=0.5*c0",
-                          "-c:a", "pcm_s16le", wav});
+  ffmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", noise + ",pan=stereo|c0=c0|c1=0.8*c0",
+          "-map", "0", "-map", "1", "-c:v", "hap", "-c:a", "pcm_s16le", stereo});
+  ffmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+          noise + ",pan=5.1|c0=c0|c1=0.9*c0|c2=0.8*c0|c3=0.5*c0|c4=0.7*c0|c5=0.6*c0", "-map", "0",
+          "-map", "1", "-c:v", "hap", "-c:a", "pcm_s16le", surround});
+  ffmpeg({"-f", "lavfi", "-i",
+          "anoisesrc=color=white:amplitude=0.1:sample_rate=44100:d=" + d +
+              ",pan=stereo|c0=c0|c1=0.5*c0",
+          "-c:a", "pcm_s16le", wav});
 
   // The files were just written: both sides read them from the page cache.
   const Result s_ours =
@@ -139,5 +135,25 @@ int main(int argc, char** argv) {
                   "peak=sample+true",
                   "-f", "null", "-"});
   report("5.1 48 kHz + WAV 44.1 kHz", sec, m_ours, m_ff);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int sec = argc > 1 ? std::atoi(argv[1]) : 3600;
+  if (sec <= 0) {
+    fprintf(stderr, "usage: %s [seconds]\n", argv[0]);
+    return 2;
+  }
+  if (!pelmo::testing::tool_available("ffmpeg")) {
+    fprintf(stderr, "ffmpeg not found\n");
+    return 1;
+  }
+  try {
+    run(sec);  // the temporary folder goes away also on failure
+  } catch (const std::exception& e) {
+    fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
   return 0;
 }
