@@ -328,6 +328,14 @@ TEST_F(PlayerAudioReaderTest, ParamsRules) {
   EXPECT_EQ(text_of([&] { rd.init(none.p, 10); }),
             "Invalid video duration for audio reader (zero)");
   EXPECT_EQ(text_of([&] { rd.init(none.p, 0); }), "Invalid nb sec output");
+  // A rate with a zero term has no range in seconds (and divides by zero).
+  Params rate(AUDIO_LAYOUT_STEREO, movie_, {}, {{0, 0, 0, 1}}, 250);
+  for (PelRational fps : {PelRational{0, 1}, PelRational{25, 0}}) {
+    rate.p.fps = fps;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(text_of([&] { rd.init(rate.p, 10); }), "Invalid audio duration");
+    ::testing::internal::GetCapturedStdout();
+  }
 }
 
 // A WAV file none of whose channels is mapped takes no source slot: init succeeds even when
