@@ -533,3 +533,33 @@ void filter_scale_free_priv(ScaleFilterContext* c) {
   }
   delete c;
 }
+
+VideoFilter* filter_scale_create(const ScaleFilterParams& params) {
+  // The context is checked and built first, so a refused creation allocates no filter.
+  ScaleFilterContext* ctx = filter_scale_ctx_create(params);
+  VideoFilter* f = nullptr;
+  try {
+    f = video_filter_alloc(VIDEO_FILTER_SCALE, 1);
+  } catch (...) {
+    filter_scale_free_priv(ctx);
+    throw;
+  }
+  f->priv = ctx;
+  f->output = ctx->out_frame;
+  f->process = filter_scale_process;
+  f->destroy = filter_scale_destroy;
+  return f;
+}
+
+void filter_scale_process(VideoFilter* filter) {
+  const VideoFrame* in = video_filter_input0(filter);
+  auto* ctx = static_cast<ScaleFilterContext*>(filter->priv);
+  filter_scale_ctx_process(ctx, in);
+  filter->output = ctx->out_frame;
+}
+
+void filter_scale_destroy(VideoFilter* filter) {
+  if (!filter->priv) return;
+  filter_scale_free_priv(static_cast<ScaleFilterContext*>(filter->priv));
+  filter->priv = nullptr;
+}

@@ -7,8 +7,8 @@
 
 #include "media/frame/video_frame.h"
 #include "media/kernels/pix_kernel.h"
+#include "processing/video/video_filter.h"
 
-struct VideoFilter;
 struct zimg_filter_graph;
 
 struct ScaleFilterParams {
@@ -61,6 +61,12 @@ struct ScaleFilterContext {
   VideoFrame post_frame;  // destination size, post-conversion format
   VideoFrame* out_frame;  // destination size and format; the filter's output
 };
+
+// The filter of type 1 whose private slot holds the context and whose output is its
+// output frame. Throws the context's errors; nothing survives a failed creation.
+VideoFilter* filter_scale_create(const ScaleFilterParams& params);
+void filter_scale_process(VideoFilter* filter);
+void filter_scale_destroy(VideoFilter* filter);
 
 // Builds the context alone (the filter wraps it). Throws std::runtime_error with the
 // filter's texts or std::bad_alloc; nothing survives a failed creation.
