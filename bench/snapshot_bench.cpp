@@ -127,10 +127,16 @@ int main(int argc, char** argv) {
   }
   const int64_t cores = static_cast<int64_t>(pelmo::physical_core_count());
   benchmark::RegisterBenchmark("merge_4k_checker/scalar", bm_merge, false)
-      ->Arg(1)->Arg(cores)->Unit(benchmark::kMillisecond)->UseRealTime();
+      ->Arg(1)
+      ->Arg(cores)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   if (pelmo::cpu_has_avx2_fma())
     benchmark::RegisterBenchmark("merge_4k_checker/avx2", bm_merge, true)
-        ->Arg(1)->Arg(cores)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Arg(1)
+        ->Arg(cores)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -31,8 +31,8 @@ void render_params_set_output_jpeg(PlayerRenderLayoutParams* p, uint32_t quality
   p->jpeg_quality = quality;
 }
 
-void render_params_set_scale(PlayerRenderLayoutParams* p, uint32_t dst_width, uint32_t dst_height,
-                             uint32_t scale_mode, uint32_t scale_quality) {
+void render_params_set_scale(PlayerRenderLayoutParams* p, uint32_t dst_width, uint32_t dst_height, uint32_t scale_mode,
+                             uint32_t scale_quality) {
   p->dst_width = dst_width;
   p->dst_height = dst_height;
   p->scale_mode = scale_mode;
@@ -54,26 +54,35 @@ namespace {
 
 bool source_has_alpha(const PlayerRenderLayoutParams* p) {
   switch (p->src_data_format) {
-    case render_fourcc("jpeg"): case render_fourcc("v210"): case render_fourcc("apch"):
-    case render_fourcc("apcn"): case render_fourcc("apco"): case render_fourcc("apcs"):
-    case render_fourcc("2vuy"): case render_fourcc("AVdh"): case render_fourcc("AVdn"):
-    case render_fourcc("Hap1"): case render_fourcc("HapA"): case render_fourcc("HapY"):
-      return false;
-    case render_fourcc("Hap5"): case render_fourcc("HapM"):
-      return true;
-    case render_fourcc("Hap7"): case render_fourcc("ap4h"): case render_fourcc("ap4x"): case render_fourcc("nclc"):
-      return !p->ignore_alpha_src;
+    case render_fourcc("jpeg"):
+    case render_fourcc("v210"):
+    case render_fourcc("apch"):
+    case render_fourcc("apcn"):
+    case render_fourcc("apco"):
+    case render_fourcc("apcs"):
+    case render_fourcc("2vuy"):
+    case render_fourcc("AVdh"):
+    case render_fourcc("AVdn"):
+    case render_fourcc("Hap1"):
+    case render_fourcc("HapA"):
+    case render_fourcc("HapY"): return false;
+    case render_fourcc("Hap5"):
+    case render_fourcc("HapM"): return true;
+    case render_fourcc("Hap7"):
+    case render_fourcc("ap4h"):
+    case render_fourcc("ap4x"):
+    case render_fourcc("nclc"): return !p->ignore_alpha_src;
     case render_fourcc("DXD3"):
       switch (p->src_sub_codec) {
-        case render_fourcc("DXT1"): case render_fourcc("YCG6"): return false;
-        case render_fourcc("DXT5"): case render_fourcc("YG10"): return true;
+        case render_fourcc("DXT1"):
+        case render_fourcc("YCG6"): return false;
+        case render_fourcc("DXT5"):
+        case render_fourcc("YG10"): return true;
         default:
           std::printf("Unknown subcodec dxv : %d\n", static_cast<int>(p->src_sub_codec));
           throw std::runtime_error("Unknown subcodec dxv");
       }
-    default:
-      std::printf("ERROR : Have alpha unknown src format\n");
-      throw std::runtime_error("Unknown src format");
+    default: std::printf("ERROR : Have alpha unknown src format\n"); throw std::runtime_error("Unknown src format");
   }
 }
 
@@ -115,7 +124,11 @@ void render_params_compute_layout(PlayerRenderLayoutParams* p) {
   p->_src_file_have_alpha = source_has_alpha(p) ? 1 : 0;
   if (p->render_video_fmt > 13) throw std::runtime_error("Unknown dst format");
   switch (p->render_video_fmt) {
-    case 4: case 8: case 10: case 11: case 13:
+    case 4:
+    case 8:
+    case 10:
+    case 11:
+    case 13:
       p->_dst_file_have_alpha = 1;
       p->_need_alpha_out = p->_src_file_have_alpha;
       // A PNG of a picture with alpha keeps it, whatever background was chosen.

@@ -63,8 +63,8 @@ void render_params_write_output_file(PlayerRenderLayoutParams*, VideoGraphTree* 
     written += static_cast<uint64_t>(n);
   }
   if (written != length) {
-    std::printf("Number of bytes to write : %llu. Number bytes write : %llu\n",
-                static_cast<unsigned long long>(length), static_cast<unsigned long long>(written));
+    std::printf("Number of bytes to write : %llu. Number bytes write : %llu\n", static_cast<unsigned long long>(length),
+                static_cast<unsigned long long>(written));
     write_failed(fd, tmp, std::runtime_error("Error file write"));
   }
   if (::close(fd) != 0) write_failed(-1, tmp, std::runtime_error("Error file write"));

@@ -76,8 +76,8 @@ void render_params_set_background(PlayerRenderLayoutParams* p, uint32_t bg_mode,
                                   const float bg_custom_col[8]);
 void render_params_set_output_png(PlayerRenderLayoutParams* p);
 void render_params_set_output_jpeg(PlayerRenderLayoutParams* p, uint32_t quality);
-void render_params_set_scale(PlayerRenderLayoutParams* p, uint32_t dst_width, uint32_t dst_height,
-                             uint32_t scale_mode, uint32_t scale_quality);
+void render_params_set_scale(PlayerRenderLayoutParams* p, uint32_t dst_width, uint32_t dst_height, uint32_t scale_mode,
+                             uint32_t scale_quality);
 void render_params_set_safe_area(PlayerRenderLayoutParams* p, const float action[4], const float title[4]);
 void render_params_set_guide(PlayerRenderLayoutParams* p, const float color[4]);
 

@@ -38,8 +38,8 @@ void add(VideoGraphTreeBranch* branch, VideoFilter* filter) {
 // A scale filter from the current state, added only when it has work.
 void add_scale(VideoGraphTreeBranch* branch, RenderState& st, const PlayerRenderLayoutParams* p, PixFmt fmt,
                uint32_t alpha_mode, uint32_t width, uint32_t height, uint32_t quality) {
-  const bool work = st.width != width || st.height != height || st.fmt != fmt ||
-                    (fmt_has_alpha(fmt) && st.alpha_mode != alpha_mode);
+  const bool work =
+      st.width != width || st.height != height || st.fmt != fmt || (fmt_has_alpha(fmt) && st.alpha_mode != alpha_mode);
   if (!work) return;
   ScaleFilterParams sp{};
   sp.src_pix_fmt = st.fmt;
@@ -84,7 +84,11 @@ HapCodec hap_codec_of(uint32_t fourcc) {
 
 bool dst_holds_alpha(uint32_t render_video_fmt) {
   switch (render_video_fmt) {
-    case 4: case 8: case 10: case 11: case 13: return true;
+    case 4:
+    case 8:
+    case 10:
+    case 11:
+    case 13: return true;
     default: return false;
   }
 }
@@ -134,8 +138,7 @@ void build_decode(VideoGraphTreeBranch* b, RenderState& st, const PlayerRenderLa
     }
   }
 
-  add_scale(b, st, p, st.fmt, st.alpha_mode, p->_real_process_dst_width, p->_real_process_dst_height,
-            p->scale_quality);
+  add_scale(b, st, p, st.fmt, st.alpha_mode, p->_real_process_dst_width, p->_real_process_dst_height, p->scale_quality);
 
   if (!dst_holds_alpha(p->render_video_fmt) && fmt_has_alpha(st.fmt) && (p->bg_mode != 0 || st.alpha_mode != 0)) {
     if (p->bg_mode > 5) throw std::runtime_error("Unknown background bg merge");

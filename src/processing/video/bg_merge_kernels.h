@@ -23,5 +23,4 @@ enum BgMergeKind : uint32_t {
 // Kernel for (kind, input format 1/4/5/6/7/8, straight alpha, bg_mode, in place); null when
 // the member is not a merge kernel (full-opacity black and keep-transparency members).
 BgMergeKernel bg_merge_kernel_lookup(uint32_t kind, PixFmt fmt, bool straight, uint32_t bg_mode, bool in_place);
-BgMergeKernel bg_merge_kernel_lookup_avx2(uint32_t kind, PixFmt fmt, bool straight, uint32_t bg_mode,
-                                          bool in_place);
+BgMergeKernel bg_merge_kernel_lookup_avx2(uint32_t kind, PixFmt fmt, bool straight, uint32_t bg_mode, bool in_place);

@@ -23,8 +23,8 @@ __m256i quant8(__m256 r) {
 
 template <bool Straight, int Bg, bool SkipOpaque>
 void merge_full8_avx2(uint8_t* const dst[4], const uint8_t* const src[4], const int64_t dst_linesize[4],
-                      const int64_t src_linesize[4], uint32_t width, uint32_t rows, float opacity,
-                      uint32_t first_col, uint32_t first_row, const float colors[8]) {
+                      const int64_t src_linesize[4], uint32_t width, uint32_t rows, float opacity, uint32_t first_col,
+                      uint32_t first_row, const float colors[8]) {
   static const float kGrey[4] = {1.0f, 1.0f, 1.0f, 0.0f}, kDark[4] = {0.7f, 0.7f, 0.7f, 0.0f};
   const float* first_color = Bg == 2 ? kGrey : colors;
   const float* second_color = Bg == 2 ? kDark : Bg == 4 ? colors : colors + 4;
@@ -101,8 +101,7 @@ BgMergeKernel full8_member(uint32_t bg, bool in_place) {
 
 }  // namespace
 
-BgMergeKernel bg_merge_kernel_lookup_avx2(uint32_t kind, PixFmt fmt, bool straight, uint32_t bg_mode,
-                                          bool in_place) {
+BgMergeKernel bg_merge_kernel_lookup_avx2(uint32_t kind, PixFmt fmt, bool straight, uint32_t bg_mode, bool in_place) {
   if (kind == BG_MERGE_FULL && fmt == PIX_FMT_PACKED_RGBA8) {
     const BgMergeKernel k = straight ? full8_member<true>(bg_mode, in_place) : full8_member<false>(bg_mode, in_place);
     if (k) return k;

@@ -51,8 +51,8 @@ void setup(BgMergeContext* c, const BgMergeParams& p) {
   c->use_avx2 = p.allow_avx2 == 1 && pelmo::cpu_has_avx2_fma();
 
   if (p.use_slice_threading && p.height != 0) {
-    const uint32_t cores = bg_merge_core_count(static_cast<int64_t>(pelmo::physical_core_count()),
-                                               pelmo::logical_core_count());
+    const uint32_t cores =
+        bg_merge_core_count(static_cast<int64_t>(pelmo::physical_core_count()), pelmo::logical_core_count());
     c->slice_count = bg_merge_slice_plan(cores, p.height, c->slice_first, c->slice_rows);
   }
 
@@ -205,7 +205,8 @@ void filter_bg_merge_process(VideoFilter* filter) {
     std::copy(c->colors, c->colors + 8, job.colors);
     if (c->use_slice_threading) {
       if (c->slice_count != 0)
-        pelmo::parallel_for(c->slice_count, [&](size_t i) { filter_bg_merge_slice(c->slice_first[i], c->slice_rows[i], job); });
+        pelmo::parallel_for(c->slice_count,
+                            [&](size_t i) { filter_bg_merge_slice(c->slice_first[i], c->slice_rows[i], job); });
     } else {
       filter_bg_merge_slice(0, c->height, job);
     }

@@ -29,13 +29,19 @@ bool src_format_accepted(PixFmt f) { return f < 25 || (f >= 27 && f <= 35); }
 bool dst_format_accepted(PixFmt f) {
   if (f < 18) return true;
   switch (f) {
-    case 22: case 23: case 24: case 27: case 28: case 29: case 30: case 34: return true;
+    case 22:
+    case 23:
+    case 24:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 34: return true;
     default: return false;
   }
 }
 
-uint32_t alpha_conversion(const PixFmtDescriptor& s, const PixFmtDescriptor& d, uint32_t src_mode,
-                          uint32_t dst_mode) {
+uint32_t alpha_conversion(const PixFmtDescriptor& s, const PixFmtDescriptor& d, uint32_t src_mode, uint32_t dst_mode) {
   if (!has_alpha(s)) return 0;
   if (src_mode == 0 && dst_mode == 1) return 2;
   if (src_mode == 1 && dst_mode == 0) return 1;
@@ -120,8 +126,8 @@ bool try_direct(ScaleFilterContext* c, const PixFmtDescriptor& sd, const PixFmtD
 
   const bool both_rgb = (sd.flags & dd.flags & PIX_FLAG_RGB) != 0;
   const uint32_t sub = PIX_FLAG_420 | PIX_FLAG_422 | PIX_FLAG_444;
-  const bool both_yuv = (sd.flags & dd.flags & PIX_FLAG_YUV) && (sd.flags & dd.flags & sub) &&
-                        c->alpha_conv != 1 && c->alpha_conv != 2;
+  const bool both_yuv =
+      (sd.flags & dd.flags & PIX_FLAG_YUV) && (sd.flags & dd.flags & sub) && c->alpha_conv != 1 && c->alpha_conv != 2;
   if (both_rgb) {
     if (plan_chain(c, src, dst, has_alpha(sd), has_alpha(dd), c->alpha_conv)) return true;
   } else if (both_yuv) {
@@ -171,8 +177,7 @@ struct ColorSide {
 };
 
 // zimg description of one side. Transfer and primaries are settled by the caller.
-zimg_image_format image_format(PixFmt fmt, uint32_t width, uint32_t height, const ColorSide& side,
-                               bool declare_alpha) {
+zimg_image_format image_format(PixFmt fmt, uint32_t width, uint32_t height, const ColorSide& side, bool declare_alpha) {
   const PixFmtDescriptor d = descriptor(fmt);
   zimg_image_format f;
   zimg_image_format_default(&f, kZimgVersion);
@@ -222,8 +227,8 @@ zimg_image_format image_format(PixFmt fmt, uint32_t width, uint32_t height, cons
       f.color_primaries = ZIMG_PRIMARIES_BT709;
     }
     f.pixel_range = side.range == 1 ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
-    f.chroma_location = side.siting >= 1 && side.siting <= 5 ? static_cast<zimg_chroma_location_e>(side.siting)
-                                                             : ZIMG_CHROMA_LEFT;
+    f.chroma_location =
+        side.siting >= 1 && side.siting <= 5 ? static_cast<zimg_chroma_location_e>(side.siting) : ZIMG_CHROMA_LEFT;
   } else {
     throw std::runtime_error("Scale filter : can't find pix fmt graph conv");
   }
@@ -263,7 +268,8 @@ void build_graph(ScaleFilterContext* c, int index, const zimg_image_format& src,
     throw std::runtime_error(std::string("Scale filter : can't get tmp data graph") + suffix);
   }
   c->graph_tmp[index] = std::aligned_alloc(64, (tmp + 63) / 64 * 64 + 64);
-  if (!c->graph_tmp[index]) throw std::runtime_error(std::string("Scale filter : can't allocate tmp data graph") + suffix);
+  if (!c->graph_tmp[index])
+    throw std::runtime_error(std::string("Scale filter : can't allocate tmp data graph") + suffix);
 }
 
 void build_library(ScaleFilterContext* c) {
@@ -272,8 +278,8 @@ void build_library(ScaleFilterContext* c) {
   c->pre_planes = pre.nb_planes;
   c->post_planes = post.nb_planes;
   if (p.scale_quality >= 4) throw std::runtime_error("Scale filter : scale quality unknown");
-  static constexpr zimg_resample_filter_e kFilter[4] = {ZIMG_RESIZE_POINT, ZIMG_RESIZE_BILINEAR,
-                                                        ZIMG_RESIZE_BICUBIC, ZIMG_RESIZE_LANCZOS};
+  static constexpr zimg_resample_filter_e kFilter[4] = {ZIMG_RESIZE_POINT, ZIMG_RESIZE_BILINEAR, ZIMG_RESIZE_BICUBIC,
+                                                        ZIMG_RESIZE_LANCZOS};
   zimg_graph_builder_params bp;
   zimg_graph_builder_params_default(&bp, kZimgVersion);
   bp.resample_filter = kFilter[p.scale_quality];
@@ -389,8 +395,8 @@ void create_steps(ScaleFilterContext* c) {
 
   if (c->first_kernel && c->pre_fmt != PIX_FMT_UNDEFINED)
     video_frame_alloc_raw(&c->pre_frame, c->src_width, c->src_height, c->pre_fmt, true);
-  if (c->second_kernel || (c->way == SCALE_WAY_DIRECT && c->need_plane_step && c->post_fmt != PIX_FMT_UNDEFINED &&
-                           c->second_kernel))
+  if (c->second_kernel ||
+      (c->way == SCALE_WAY_DIRECT && c->need_plane_step && c->post_fmt != PIX_FMT_UNDEFINED && c->second_kernel))
     video_frame_alloc_raw(&c->post_frame, c->dst_width, c->dst_height, c->post_fmt, true);
   c->out_frame = video_frame_alloc();
   video_frame_alloc_raw(c->out_frame, c->dst_width, c->dst_height, p.dst_pix_fmt, true);
@@ -460,8 +466,8 @@ void filter_scale_ctx_process(ScaleFilterContext* c, const VideoFrame* in) {
   VideoFrame* out = c->out_frame;
   out->frame_number = in->frame_number;
   if (in->width != c->src_width || in->height != c->src_height) {
-    std::printf("ERROR input frame doesn't match expected resolution (found : %u x%u), expected : (%ux%u)\n",
-                in->width, in->height, c->src_width, c->src_height);
+    std::printf("ERROR input frame doesn't match expected resolution (found : %u x%u), expected : (%ux%u)\n", in->width,
+                in->height, c->src_width, c->src_height);
     throw std::runtime_error("Invalid input scaling resolution");
   }
   // Kernels and buffers were planned for one format: another one would be misread.
@@ -517,8 +523,7 @@ void filter_scale_ctx_process(ScaleFilterContext* c, const VideoFrame* in) {
       std::printf("WARNING can't find alpha plane out\n");
       throw std::runtime_error("Invalid dst alpha plane fill");
     }
-    c->alpha_fill(alpha_target->data[3], static_cast<uint64_t>(alpha_target->linesize[3]), c->dst_width,
-                  c->dst_height);
+    c->alpha_fill(alpha_target->data[3], static_cast<uint64_t>(alpha_target->linesize[3]), c->dst_width, c->dst_height);
   }
 }
 

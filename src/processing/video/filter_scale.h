@@ -13,10 +13,10 @@ struct zimg_filter_graph;
 
 struct ScaleFilterParams {
   uint32_t src_pix_fmt;
-  uint32_t src_color_range;       // 1 full, otherwise limited (YUV only)
-  uint32_t src_chroma_location;   // zimg siting 1 to 5, otherwise left (YUV only)
-  uint32_t src_color_standard;    // 1 BT.601 with BT.470 B/G primaries, otherwise BT.709
-  uint32_t src_alpha_mode;        // 0 premultiplied, 1 straight, 2 unspecified
+  uint32_t src_color_range;      // 1 full, otherwise limited (YUV only)
+  uint32_t src_chroma_location;  // zimg siting 1 to 5, otherwise left (YUV only)
+  uint32_t src_color_standard;   // 1 BT.601 with BT.470 B/G primaries, otherwise BT.709
+  uint32_t src_alpha_mode;       // 0 premultiplied, 1 straight, 2 unspecified
   uint32_t src_width, src_height;
   uint32_t dst_pix_fmt;
   uint32_t dst_color_range;

@@ -1,5 +1,7 @@
 // Still-image render pipeline: layout, the tree it builds, snapshots of ffmpeg-written HAP
 // movies checked with ffprobe and ffmpeg, and the file writing with its failures.
+#include "processing/render/render_params.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -16,7 +18,6 @@
 #include "fixtures/hap_writer.h"
 #include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
-#include "processing/render/render_params.h"
 
 namespace {
 
@@ -363,9 +364,7 @@ TEST_F(RenderSnapshot, WriteFailures) {
   const std::filesystem::path folder = dir_->path() / "full";
   std::filesystem::create_directory(folder);
   const std::string target = (folder / "snap.png").string();
-  {
-    std::ofstream(target) << "old";
-  }
+  { std::ofstream(target) << "old"; }
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);

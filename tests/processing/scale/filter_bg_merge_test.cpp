@@ -1,5 +1,7 @@
 // Background merge filter: the merge table's values, slices, pass-through, checks, the
 // slice plan and the AVX2 build against the scalar one.
+#include "processing/video/filter_bg_merge.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "platform/base/cpu_info.h"
-#include "processing/video/filter_bg_merge.h"
 
 namespace {
 
@@ -259,18 +260,20 @@ TEST(FilterBgMerge, SlicedEqualsWhole) {
     fill_random(in.get(), bg + 7);
     Merge whole = make(params(1, w, h, bg, 1));
     const VideoFrame* ref = whole.run(in.get());
-    for (const uint32_t slices : {1u, 3u, 8u, 64u}) {
-      SCOPED_TRACE(slices);
-      BgMergeParams p = params(1, w, h, bg, 1);
-      p.use_slice_threading = 1;
-      Merge sliced = make(p);
-      sliced.ctx()->slice_count = bg_merge_slice_plan(slices, h, sliced.ctx()->slice_first, sliced.ctx()->slice_rows);
-      ASSERT_EQ(sliced.ctx()->slice_count, slices);
-      const VideoFrame* out = sliced.run(in.get());
-      for (uint32_t y = 0; y < h; ++y)
-        ASSERT_EQ(std::memcmp(out->data[0] + y * out->linesize[0], ref->data[0] + y * ref->linesize[0], 4 * w), 0)
-            << "row " << y;
-    }
+    for (const uint32_t slices : {1u, 3u, 8u, 64u})
+      for (const uint8_t avx2 : {0, 1}) {
+        SCOPED_TRACE(std::to_string(slices) + (avx2 ? " avx2" : " scalar"));
+        BgMergeParams p = params(1, w, h, bg, 1);
+        p.use_slice_threading = 1;
+        p.allow_avx2 = avx2;
+        Merge sliced = make(p);
+        sliced.ctx()->slice_count = bg_merge_slice_plan(slices, h, sliced.ctx()->slice_first, sliced.ctx()->slice_rows);
+        ASSERT_EQ(sliced.ctx()->slice_count, slices);
+        const VideoFrame* out = sliced.run(in.get());
+        for (uint32_t y = 0; y < h; ++y)
+          ASSERT_EQ(std::memcmp(out->data[0] + y * out->linesize[0], ref->data[0] + y * ref->linesize[0], 4 * w), 0)
+              << "row " << y;
+      }
   }
 }
 

@@ -1,5 +1,7 @@
 // Scale filter: the way chosen at creation, what each way writes, the colour handling of
 // RGB <-> YUV, interlaced fields, input checks, and zimg agreement with ffmpeg's zscale.
+#include "processing/video/filter_scale.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +14,6 @@
 #include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
 #include "media/kernels/kernel_list.h"
-#include "processing/video/filter_scale.h"
 
 namespace {
 
@@ -174,8 +175,8 @@ TEST(FilterScale, HalfSizeAveragesEachSquare) {
   filter_scale_ctx_process(ctx.get(), in.get());
   for (int x = 0; x < 2; ++x)
     for (int ch = 0; ch < 4; ++ch) {
-      const int sum = in->data[0][8 * x + ch] + in->data[0][8 * x + 4 + ch] + in->data[0][in->linesize[0] + 8 * x + ch] +
-                      in->data[0][in->linesize[0] + 8 * x + 4 + ch];
+      const int sum = in->data[0][8 * x + ch] + in->data[0][8 * x + 4 + ch] +
+                      in->data[0][in->linesize[0] + 8 * x + ch] + in->data[0][in->linesize[0] + 8 * x + 4 + ch];
       EXPECT_NEAR(ctx->out_frame->data[0][4 * x + ch], sum / 4.0, 1.0);
     }
 }
@@ -220,9 +221,9 @@ TEST(FilterScale, InterlacedOddHeightWritesEveryLine) {
     std::memset(ctx->out_frame->data[0], 0xEE, ctx->out_frame->data_size[0]);
     filter_scale_ctx_process(ctx.get(), in.get());
     for (uint32_t y = 0; y < 7; ++y)
-      ASSERT_EQ(std::memcmp(ctx->out_frame->data[0] + y * ctx->out_frame->linesize[0],
-                            in->data[0] + y * in->linesize[0], 16),
-                0)
+      ASSERT_EQ(
+          std::memcmp(ctx->out_frame->data[0] + y * ctx->out_frame->linesize[0], in->data[0] + y * in->linesize[0], 16),
+          0)
           << "line " << y;
   }
   ScaleFilterParams one_line = params(17, 16, 1, 17, 16, 1, 0);
@@ -286,6 +287,7 @@ TEST(FilterScale, LibraryMatchesZscaleBicubic) {
     for (uint32_t x = 0; x < dw * 3; ++x)
       worst = std::max(worst, std::abs(int(ctx->out_frame->data[0][y * ctx->out_frame->linesize[0] + x]) -
                                        int(ref[y * dw * 3 + x])));
+  RecordProperty("max_difference", worst);
   EXPECT_LE(worst, 2);
 }
 
