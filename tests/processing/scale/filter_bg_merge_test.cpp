@@ -112,6 +112,21 @@ TEST(FilterBgMerge, WhiteOverStraight) {
   EXPECT_EQ(p[3], 255);
 }
 
+TEST(FilterBgMerge, BlackOverStraightIsThePremultiply) {
+  for (const uint8_t avx2 : {0, 1}) {
+    BgMergeParams p = params(1, 3, 1, 0, 1);
+    p.allow_avx2 = avx2;
+    Merge m = make(p);
+    EXPECT_EQ(m.ctx()->kind, BG_MERGE_FULL);
+    FramePtr in = frame(1, 3, 1);
+    const uint8_t px[12] = {200, 100, 0, 128, 9, 9, 9, 0, 7, 8, 9, 255};
+    std::memcpy(in->data[0], px, sizeof px);
+    const uint8_t* o = m.run(in.get())->data[0];
+    const uint8_t want[12] = {100, 50, 0, 255, 0, 0, 0, 255, 7, 8, 9, 255};
+    EXPECT_EQ(std::memcmp(o, want, sizeof want), 0);
+  }
+}
+
 TEST(FilterBgMerge, OpacityMerges) {
   // Opaque straight pixel at opacity 0.5 over white: halfway to white.
   Merge white = make(params(1, 1, 1, 1, 1, 0.5f));

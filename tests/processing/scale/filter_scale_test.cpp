@@ -169,6 +169,48 @@ TEST(FilterScale, RgbxToRgbaGivesOpaqueAlpha) {
     for (uint32_t x = 0; x < 9; ++x) ASSERT_EQ(out->data[3][y * out->linesize[3] + x], 255);
 }
 
+// What the direct kernel chains write, sample by sample.
+TEST(FilterScale, DirectChainsConvertSamples) {
+  // Packed RGBA16 to packed ARGB8: through planar RGBA16 and planar RGBA8 (high bytes).
+  CtxPtr rgb = make(params(5, 3, 2, 0, 3, 2));
+  ASSERT_TRUE(rgb->need_plane_step);
+  FramePtr in = pattern_frame(5, 3, 2);
+  const uint16_t px[4] = {0x1234, 0x5678, 0x9ABC, 0xDEF0};
+  std::memcpy(in->data[0] + in->linesize[0] + 8, px, 8);  // pixel (1, 1)
+  filter_scale_ctx_process(rgb.get(), in.get());
+  const uint8_t* out = rgb->out_frame->data[0] + rgb->out_frame->linesize[0] + 4;
+  EXPECT_EQ(out[0], 0xDE);
+  EXPECT_EQ(out[1], 0x12);
+  EXPECT_EQ(out[2], 0x56);
+  EXPECT_EQ(out[3], 0x9A);
+
+  // 8-bit YUV 4:2:0 to 10 bits: every plane through its depth converter.
+  CtxPtr yuv = make(params(22, 6, 4, 27, 6, 4));
+  FramePtr y8 = pattern_frame(22, 6, 4);
+  y8->data[0][0] = 255;
+  y8->data[1][0] = 0;
+  filter_scale_ctx_process(yuv.get(), y8.get());
+  uint16_t y10 = 0, u10 = 1;
+  std::memcpy(&y10, yuv->out_frame->data[0], 2);
+  std::memcpy(&u10, yuv->out_frame->data[1], 2);
+  EXPECT_EQ(y10, 1023);
+  EXPECT_EQ(u10, 0);
+
+  // Premultiplied to straight at the same size: one un-premultiply kernel.
+  ScaleFilterParams un = params(1, 2, 1, 1, 2, 1);
+  un.src_alpha_mode = 0;
+  CtxPtr straight = make(un);
+  EXPECT_EQ(straight->alpha_conv, 2u);
+  FramePtr pm(video_frame_alloc());
+  video_frame_alloc_raw(pm.get(), 2, 1, 1, true);
+  const uint8_t premult[8] = {64, 32, 0, 128, 0, 0, 0, 0};
+  std::memcpy(pm->data[0], premult, 8);
+  filter_scale_ctx_process(straight.get(), pm.get());
+  EXPECT_NEAR(straight->out_frame->data[0][0], 127, 1);
+  EXPECT_NEAR(straight->out_frame->data[0][1], 64, 1);
+  EXPECT_EQ(straight->out_frame->data[0][3], 128);
+}
+
 TEST(FilterScale, HalfSizeAveragesEachSquare) {
   CtxPtr ctx = make(params(1, 4, 2, 1, 2, 1));
   FramePtr in = pattern_frame(1, 4, 2);
