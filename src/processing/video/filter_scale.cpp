@@ -92,6 +92,8 @@ bool plan_chain(ScaleFilterContext* c, PixFmt src, PixFmt dst, bool keep_src_alp
     c->first_kernel = pix_conv_lookup(src, c->pre_fmt, first_kind, nullptr, c->use_avx2);
     if (!c->first_kernel) return false;
   }
+  // Only the first kernel weights by alpha: without it the conversion would be skipped.
+  if ((first_kind == PIX_CONV_PREMULT || first_kind == PIX_CONV_UNPREMULT) && !c->first_kernel) return false;
   if (c->post_fmt != dst && !(dd.flags & PIX_FLAG_PLANAR)) {
     c->second_kernel = pix_conv_lookup(c->post_fmt, dst, PIX_CONV_PLAIN, nullptr, c->use_avx2);
     if (!c->second_kernel) return false;
@@ -363,8 +365,11 @@ void create_steps(ScaleFilterContext* c) {
     c->pre_fmt = pix_fmt_to_planar(p.src_pix_fmt, true);
     c->post_fmt = pix_fmt_to_planar(p.dst_pix_fmt, true);
     bool missing = false;
+    // zimg weights by alpha only between two sides that both carry it; into a format without
+    // alpha the weighting is done by the first kernel.
+    const uint32_t kind = has_alpha(dd) ? PIX_CONV_PLAIN : c->alpha_conv;
     if (c->pre_fmt != p.src_pix_fmt) {
-      c->first_kernel = pix_conv_kernel_lookup(p.src_pix_fmt, c->pre_fmt, nullptr, c->use_avx2);
+      c->first_kernel = pix_conv_lookup(p.src_pix_fmt, c->pre_fmt, kind, nullptr, c->use_avx2);
       missing |= !c->first_kernel;
     }
     if (c->post_fmt != p.dst_pix_fmt) {

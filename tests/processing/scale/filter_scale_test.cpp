@@ -211,6 +211,41 @@ TEST(FilterScale, DirectChainsConvertSamples) {
   EXPECT_EQ(straight->out_frame->data[0][3], 128);
 }
 
+// Alpha weighting is never skipped: through the library when no kernel chain can do it,
+// and by the first kernel when the destination drops the alpha.
+TEST(FilterScale, AlphaWeightingOnEveryWay) {
+  ScaleFilterParams planar = params(10, 4, 2, 0, 4, 2);
+  planar.dst_alpha_mode = 0;
+  CtxPtr a = make(planar);
+  EXPECT_EQ(a->way, SCALE_WAY_LIBRARY);
+  FramePtr in(video_frame_alloc());
+  video_frame_alloc_raw(in.get(), 4, 2, 10, true);
+  const int v[4] = {200, 100, 0, 128};
+  for (int i = 0; i < 4; ++i) std::memset(in->data[i], v[i], in->data_size[i]);
+  filter_scale_ctx_process(a.get(), in.get());
+  const uint8_t* argb = a->out_frame->data[0];
+  EXPECT_EQ(argb[0], 128);
+  EXPECT_NEAR(argb[1], 100, 1);
+  EXPECT_NEAR(argb[2], 50, 1);
+  EXPECT_EQ(argb[3], 0);
+
+  ScaleFilterParams drop = params(1, 8, 4, 2, 4, 2, 2);
+  drop.dst_alpha_mode = 0;
+  CtxPtr b = make(drop);
+  EXPECT_EQ(b->way, SCALE_WAY_LIBRARY);
+  EXPECT_EQ(b->alpha_conv, 1u);
+  FramePtr packed(video_frame_alloc());
+  video_frame_alloc_raw(packed.get(), 8, 4, 1, true);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 8; ++x)
+      std::memcpy(packed->data[0] + y * packed->linesize[0] + 4 * x, "\xC8\x64\x00\x80", 4);
+  filter_scale_ctx_process(b.get(), packed.get());
+  const uint8_t* rgb = b->out_frame->data[0];
+  EXPECT_NEAR(rgb[0], 100, 1);
+  EXPECT_NEAR(rgb[1], 50, 1);
+  EXPECT_EQ(rgb[2], 0);
+}
+
 TEST(FilterScale, HalfSizeAveragesEachSquare) {
   CtxPtr ctx = make(params(1, 4, 2, 1, 2, 1));
   FramePtr in = pattern_frame(1, 4, 2);
