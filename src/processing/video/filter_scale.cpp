@@ -400,9 +400,7 @@ void create_steps(ScaleFilterContext* c) {
 
   if (c->first_kernel && c->pre_fmt != PIX_FMT_UNDEFINED)
     video_frame_alloc_raw(&c->pre_frame, c->src_width, c->src_height, c->pre_fmt, true);
-  if (c->second_kernel ||
-      (c->way == SCALE_WAY_DIRECT && c->need_plane_step && c->post_fmt != PIX_FMT_UNDEFINED && c->second_kernel))
-    video_frame_alloc_raw(&c->post_frame, c->dst_width, c->dst_height, c->post_fmt, true);
+  if (c->second_kernel) video_frame_alloc_raw(&c->post_frame, c->dst_width, c->dst_height, c->post_fmt, true);
   c->out_frame = video_frame_alloc();
   video_frame_alloc_raw(c->out_frame, c->dst_width, c->dst_height, p.dst_pix_fmt, true);
 }
