@@ -101,6 +101,20 @@ TEST(FilterBgMerge, CheckerboardOfTransparentPicture) {
     }
 }
 
+TEST(FilterBgMerge, CheckerboardAt16Bits) {
+  Merge m = make(params(5, 20, 1, 2, 1));
+  FramePtr in = frame(5, 20, 1);
+  std::memset(in->data[0], 0, in->data_size[0]);
+  const VideoFrame* out = m.run(in.get());
+  EXPECT_EQ(out->pix_fmt, uint32_t{PIX_FMT_PACKED_RGBX16_LE});
+  uint16_t white[4], grey[4];
+  std::memcpy(white, out->data[0], 8);
+  std::memcpy(grey, out->data[0] + 8 * 10, 8);
+  EXPECT_EQ(white[0], 65535);
+  EXPECT_EQ(grey[0], 45875);
+  EXPECT_EQ(grey[3], 65535);
+}
+
 TEST(FilterBgMerge, WhiteOverStraight) {
   Merge m = make(params(1, 2, 1, 1, 1));
   FramePtr in = frame(1, 2, 1);
