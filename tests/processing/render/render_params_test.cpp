@@ -180,13 +180,15 @@ class RenderSnapshot : public ::testing::Test {
     hd_ = new Bytes(make("hd.mov", "testsrc2=size=1920x1080:rate=1", "hap"));
     crop_ = new Bytes(make("crop.mov", "testsrc2=size=1440x1080:rate=1", "hap"));
     alpha_ = new Bytes(make("alpha.mov", "color=c=0xFF2000@0.5:size=64x48:rate=1,format=rgba", "hap_alpha"));
+    q_ = new Bytes(make("q.mov", "color=c=0x3060C0:size=64x48:rate=1", "hap_q"));
   }
   static void TearDownTestSuite() {
     delete hd_;
     delete crop_;
     delete alpha_;
+    delete q_;
     delete dir_;
-    hd_ = crop_ = alpha_ = nullptr;
+    hd_ = crop_ = alpha_ = q_ = nullptr;
     dir_ = nullptr;
   }
   void SetUp() override {
@@ -210,12 +212,14 @@ class RenderSnapshot : public ::testing::Test {
   static Bytes* hd_;
   static Bytes* crop_;
   static Bytes* alpha_;
+  static Bytes* q_;
 };
 
 TempDir* RenderSnapshot::dir_ = nullptr;
 Bytes* RenderSnapshot::hd_ = nullptr;
 Bytes* RenderSnapshot::crop_ = nullptr;
 Bytes* RenderSnapshot::alpha_ = nullptr;
+Bytes* RenderSnapshot::q_ = nullptr;
 
 TEST_F(RenderSnapshot, FitAndFitPad) {
   PlayerRenderLayoutParams p = request(1920, 1080, "Hap1");
@@ -317,6 +321,20 @@ TEST_F(RenderSnapshot, CropBoxAndVideoAreaGuide) {
     EXPECT_TRUE(is_green(x, 0)) << x;
     EXPECT_TRUE(is_green(x, 539)) << x;
   }
+}
+
+TEST_F(RenderSnapshot, HapQToPng) {
+  PlayerRenderLayoutParams p = request(64, 48, "HapY");
+  render_params_set_output_png(&p);
+  render_params_set_scale(&p, 32, 32, SNAPSHOT_SCALE_FIT, 1);
+  TreePtr t = render(p, *q_, "q.png");
+  Picture a = probe(*dir_, dir_->file("q.png"));
+  EXPECT_EQ(a.width, 32u);
+  EXPECT_EQ(a.height, 24u);
+  EXPECT_EQ(a.pix_fmt, "rgb24");
+  EXPECT_NEAR(a.at(16, 12)[0], 0x30, 6);
+  EXPECT_NEAR(a.at(16, 12)[1], 0x60, 6);
+  EXPECT_NEAR(a.at(16, 12)[2], 0xC0, 6);
 }
 
 TEST_F(RenderSnapshot, NoOpWritesTheSample) {
