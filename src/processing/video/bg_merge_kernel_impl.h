@@ -110,7 +110,10 @@ void bg_merge_full(uint8_t* const dst[4], const uint8_t* const src[4], const int
         if (a == kMax) continue;
       }
       T out[4];
-      if constexpr (std::is_same_v<T, uint8_t> && Bg == 1) {
+      if (a == kMax) {
+        // Opaque pixels are copied, transparent ones take the background: no arithmetic.
+        for (int k = 0; k < 3; ++k) out[k] = bg_load<T>(sp + k * sizeof(T));
+      } else if constexpr (std::is_same_v<T, uint8_t> && Bg == 1) {
         const uint32_t a8 = a, ia = 255u - a8;
         for (int k = 0; k < 3; ++k) {
           const uint32_t c8 = sp[k];
@@ -129,10 +132,12 @@ void bg_merge_full(uint8_t* const dst[4], const uint8_t* const src[4], const int
           const T cv = bg_load<T>(sp + k * sizeof(T));
           const float c = bg_unit<T>(cv);
           const float bg = bg_color<Bg>(x, row_first, k, colors);
-          const float m = Straight ? c * af + ia * bg : c + ia * bg;
-          const T merged = bg_quant<T>(m);
-          const T back = bg_quant<T>(bg);
-          out[k] = a == T(0) ? back : (a == kMax ? cv : merged);
+          if (a == T(0)) {
+            out[k] = bg_quant<T>(bg);
+          } else {
+            const float m = Straight ? c * af + ia * bg : c + ia * bg;
+            out[k] = bg_quant<T>(m);
+          }
         }
       }
       out[3] = kMax;
