@@ -78,7 +78,8 @@ void bm_dxt_decode(benchmark::State& state, Size size, HapCodec codec, bool ycoc
   }
   VideoFilterPtr f(filter_dxt_decode_create({codec, size.w, size.h, PIX_FMT_PACKED_RGBA8, ycocg_float}));
   run_filter(state, f.get(), tex);
-  state.counters["Mpixel/s"] = benchmark::Counter(double(size.w) * size.h * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(double(size.w) * size.h * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
   if (!source) video_frame_free(&tex);
 }
 
@@ -127,16 +128,16 @@ int main(int argc, char** argv) {
       for (int chunks : {1, 8, 16}) {
         const std::string path = dir.file(std::string(format) + s.name + std::to_string(chunks) + ".mov");
         pelmo::testing::ffmpeg({"-f", "lavfi", "-i",
-                                "testsrc2=s=" + std::to_string(s.w) + "x" + std::to_string(s.h) + ":r=25",
-                                "-frames:v", "1", "-c:v", "hap", "-format", format, "-compressor", "snappy",
-                                "-chunks", std::to_string(chunks), path});
+                                "testsrc2=s=" + std::to_string(s.w) + "x" + std::to_string(s.h) + ":r=25", "-frames:v",
+                                "1", "-c:v", "hap", "-format", format, "-compressor", "snappy", "-chunks",
+                                std::to_string(chunks), path});
         auto frames = pelmo::testing::hap_movie_frames(path);
         if (frames.empty()) {
           std::fprintf(stderr, "no frame in %s\n", path.c_str());
           return 1;
         }
-        cases.push_back({std::string(format) + "/" + s.name + "/chunks:" + std::to_string(chunks), s, codec,
-                         std::move(frames[0])});
+        cases.push_back(
+            {std::string(format) + "/" + s.name + "/chunks:" + std::to_string(chunks), s, codec, std::move(frames[0])});
       }
     }
   }
@@ -150,9 +151,12 @@ int main(int argc, char** argv) {
     HapCodec codec;
     bool ycocg_float;
   } codecs[] = {
-      {"hap", HAP_CODEC_HAP, false},           {"hap_alpha", HAP_CODEC_HAP_ALPHA, false},
-      {"hap_q", HAP_CODEC_HAP_Q, true},        {"hap_q_alpha/int", HAP_CODEC_HAP_Q_ALPHA, false},
-      {"hap_q_alpha/float", HAP_CODEC_HAP_Q_ALPHA, true}, {"hap_alpha_only", HAP_CODEC_HAP_ALPHA_ONLY, false},
+      {"hap", HAP_CODEC_HAP, false},
+      {"hap_alpha", HAP_CODEC_HAP_ALPHA, false},
+      {"hap_q", HAP_CODEC_HAP_Q, true},
+      {"hap_q_alpha/int", HAP_CODEC_HAP_Q_ALPHA, false},
+      {"hap_q_alpha/float", HAP_CODEC_HAP_Q_ALPHA, true},
+      {"hap_alpha_only", HAP_CODEC_HAP_ALPHA_ONLY, false},
       {"hap_r", HAP_CODEC_HAP_R, false},
   };
   for (const Size& s : kSizes) {

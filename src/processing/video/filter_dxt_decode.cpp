@@ -7,7 +7,7 @@
 namespace {
 
 // Decoder block type per HapCodec.
-constexpr int32_t kBlockTypes[6] = {DXT_BLOCK_BC1,      DXT_BLOCK_BC3,  DXT_BLOCK_YCOCG,
+constexpr int32_t kBlockTypes[6] = {DXT_BLOCK_BC1,       DXT_BLOCK_BC3, DXT_BLOCK_YCOCG,
                                     DXT_BLOCK_YCOCG_BC4, DXT_BLOCK_BC4, DXT_BLOCK_BC7};
 // Bytes per 4x4 block of texture planes 0 and 1 per HapCodec (0: no plane).
 constexpr uint32_t kBlockBytes[6][2] = {{8, 0}, {16, 0}, {16, 0}, {16, 8}, {8, 0}, {16, 0}};
@@ -58,8 +58,7 @@ void filter_dxt_decode_process(VideoFilter* filter) {
   auto* priv = static_cast<DxtDecodePriv*>(filter->priv);
   if (in->data_descriptor != VIDEO_DATA_HAP + static_cast<VideoDataDescriptor>(priv->codec))
     throw std::runtime_error("Invalid data descriptor dxt decode");
-  if (in->width != priv->width || in->height != priv->height)
-    throw std::runtime_error("Invalid input size dxt decode");
+  if (in->width != priv->width || in->height != priv->height) throw std::runtime_error("Invalid input size dxt decode");
   // The decoders read every block of the texture: the planes must hold them all.
   const uint64_t blocks = uint64_t{round_up_4(priv->width) / 4} * (round_up_4(priv->height) / 4);
   const uint8_t* planes[2] = {};

@@ -1,5 +1,7 @@
 // PNG reading: files written by ffmpeg load with the right format and the pixels of
 // ffmpeg's own decode; damaged, foreign, missing and truncated files give their errors.
+#include "processing/image/png_read.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +16,6 @@
 #include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
 #include "processing/image/filter_png_decode.h"
-#include "processing/image/png_read.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ class PngRead : public ::testing::Test {
     // Alpha in steps, so that every alpha value survives a palette.
     const std::string alpha_src = src + ",format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lt(X,16),0,255)'";
     for (const char* fmt : {"rgb24", "rgba", "rgba64be", "gray"})
-      pelmo::testing::ffmpeg({"-f", "lavfi", "-i", fmt == std::string("rgb24") || fmt == std::string("gray") ? src : alpha_src,
-                              "-frames:v", "1", "-pix_fmt", fmt, dir_->file(std::string(fmt) + ".png")});
+      pelmo::testing::ffmpeg({"-f", "lavfi", "-i",
+                              fmt == std::string("rgb24") || fmt == std::string("gray") ? src : alpha_src, "-frames:v",
+                              "1", "-pix_fmt", fmt, dir_->file(std::string(fmt) + ".png")});
     pelmo::testing::ffmpeg({"-f", "lavfi", "-i", alpha_src, "-vf",
                             "split[a][b];[a]palettegen=reserve_transparent=1:max_colors=32[p];[b][p]paletteuse=alpha_"
                             "threshold=128",
