@@ -100,8 +100,7 @@ PngDecodeStatus png_decode_guarded(PngDecodePriv* priv, PngMemReader* reader, ch
   png_read_update_info(png, info);
   // Every row must land inside its line of the output plane.
   VideoFrame* out = priv->frame;
-  if (png_get_rowbytes(png, info) > static_cast<uint64_t>(out->linesize[0]))
-    png_error(png, "Unexpected row size");
+  if (png_get_rowbytes(png, info) > static_cast<uint64_t>(out->linesize[0])) png_error(png, "Unexpected row size");
   for (uint32_t i = 0; i < priv->height; ++i) priv->rows[i] = out->data[0] + uint64_t{i} * out->linesize[0];
   png_read_image(png, priv->rows);
   png_read_end(png, nullptr);

@@ -37,12 +37,10 @@ uint32_t input_pixel_bytes(PixFmt fmt, uint8_t channels, uint8_t depth) {
     uint8_t channels, depth, bytes;
   };
   static constexpr Accepted kAccepted[] = {
-      {PIX_FMT_PLANAR_GREY8, 1, 8, 1},        {PIX_FMT_PLANAR_GREY16_LE, 1, 16, 2},
-      {PIX_FMT_PACKED_RGB8, 3, 8, 3},         {PIX_FMT_PACKED_RGBA8, 3, 8, 4},
-      {PIX_FMT_PACKED_RGBX8, 3, 8, 4},        {PIX_FMT_PACKED_RGBA16_LE, 3, 16, 8},
-      {PIX_FMT_PACKED_RGBX16_LE, 3, 16, 8},   {PIX_FMT_PACKED_RGBA8, 4, 8, 4},
-      {PIX_FMT_PACKED_RGBX8, 4, 8, 4},        {PIX_FMT_PACKED_RGBA16_LE, 4, 16, 8},
-      {PIX_FMT_PACKED_RGBX16_LE, 4, 16, 8},
+      {PIX_FMT_PLANAR_GREY8, 1, 8, 1},      {PIX_FMT_PLANAR_GREY16_LE, 1, 16, 2}, {PIX_FMT_PACKED_RGB8, 3, 8, 3},
+      {PIX_FMT_PACKED_RGBA8, 3, 8, 4},      {PIX_FMT_PACKED_RGBX8, 3, 8, 4},      {PIX_FMT_PACKED_RGBA16_LE, 3, 16, 8},
+      {PIX_FMT_PACKED_RGBX16_LE, 3, 16, 8}, {PIX_FMT_PACKED_RGBA8, 4, 8, 4},      {PIX_FMT_PACKED_RGBX8, 4, 8, 4},
+      {PIX_FMT_PACKED_RGBA16_LE, 4, 16, 8}, {PIX_FMT_PACKED_RGBX16_LE, 4, 16, 8},
   };
   for (const Accepted& a : kAccepted)
     if (a.fmt == fmt && a.channels == channels && a.depth == depth) return a.bytes;

@@ -7,8 +7,8 @@
 #include "processing/video/video_filter.h"
 
 struct PngEncodeFilterParams {
-  uint8_t channels;   // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
-  uint8_t bit_depth;  // 8 or 16
+  uint8_t channels;           // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+  uint8_t bit_depth;          // 8 or 16
   uint32_t compression_mode;  // 0 or 1: fixed zlib level and row filters; other: libpng's defaults
 };
 

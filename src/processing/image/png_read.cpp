@@ -85,10 +85,15 @@ VideoFrame* image_file_load_png_ex(const std::string& path, bool sixteen_bits) {
     const long size = std::ftell(file.file);
     if (size < 0) {
       const int err = errno;
-      throw std::runtime_error("Can't get file size : Ftell return " + std::to_string(size) + ". Error : " +
-                               std::to_string(err) + ". " + std::strerror(err));
+      throw std::runtime_error("Can't get file size : Ftell return " + std::to_string(size) +
+                               ". Error : " + std::to_string(err) + ". " + std::strerror(err));
     }
     if (static_cast<uint64_t>(size) >= 4294967295u) throw std::runtime_error("File is to big to be read");
+    // Deflate shrinks data at most about 1032 times: a header claiming a picture its file
+    // cannot hold is damaged, and must not make us allocate the picture.
+    const uint64_t row_bytes = (uint64_t{header.width} * header.channels * header.bit_depth + 7) / 8;
+    if (uint64_t{header.height} * (row_bytes + 1) / 1100 > static_cast<uint64_t>(size))
+      throw std::runtime_error("Error reading png file");
 
     bytes = video_frame_alloc();
     video_frame_alloc_buffer(bytes, static_cast<uint64_t>(size), VIDEO_DATA_PNG);

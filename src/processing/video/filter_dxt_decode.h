@@ -11,8 +11,8 @@
 struct DxtDecodeFilterParams {
   HapCodec codec;  // kind of the input texture frame
   uint32_t width, height;
-  PixFmt out_pix_fmt;      // PIX_FMT_PACKED_RGBA8 or PIX_FMT_PACKED_RGBX8
-  uint8_t ycocg_float;     // HAP Q Alpha: float YCoCg decoder instead of the integer one
+  PixFmt out_pix_fmt;   // PIX_FMT_PACKED_RGBA8 or PIX_FMT_PACKED_RGBX8
+  uint8_t ycocg_float;  // HAP Q Alpha: float YCoCg decoder instead of the integer one
 };
 
 // A codec above 5 throws "invalid codec", an output format other than RGBA8 / RGBX8

@@ -95,8 +95,7 @@ VideoFilter* filter_pad_create(const PadFilterParams& params) {
   pix_fmt_get_descriptor(params.pix_fmt, priv->desc);
 
   priv->frame = video_frame_alloc();
-  video_frame_alloc_raw(priv->frame, static_cast<uint32_t>(dst_w), static_cast<uint32_t>(dst_h), params.pix_fmt,
-                        true);
+  video_frame_alloc_raw(priv->frame, static_cast<uint32_t>(dst_w), static_cast<uint32_t>(dst_h), params.pix_fmt, true);
   for (uint32_t p = 0; p < priv->desc.nb_planes && p < 4; ++p) {
     const uint32_t bpp = priv->desc.nb_bytes[p];
     priv->src_row_bytes[p] = uint64_t{params.src_width} * bpp;
@@ -128,8 +127,8 @@ void filter_pad_process(VideoFilter* filter) {
   for (uint32_t p = 0; p < planes; ++p) {
     const uint64_t rows = priv->src_height;
     const uint64_t need = rows == 0 ? 0 : (rows - 1) * static_cast<uint64_t>(in->linesize[p]) + priv->src_row_bytes[p];
-    if (rows > 0 && (!in->data[p] || in->linesize[p] < static_cast<int64_t>(priv->src_row_bytes[p]) ||
-                     in->data_size[p] < need))
+    if (rows > 0 &&
+        (!in->data[p] || in->linesize[p] < static_cast<int64_t>(priv->src_row_bytes[p]) || in->data_size[p] < need))
       throw std::runtime_error("Pad filter : invalid input size");
   }
 

@@ -118,6 +118,7 @@ void filter_graph_process(FilterGraph* graph, VideoFrame* const* inputs, uint32_
       f->inputs[0] = graph->filters[i - 1]->output;
     }
     try {
+      if (!f->process) throw std::runtime_error("Invalid filter");
       f->process(f);
     } catch (const std::runtime_error& e) {
       std::printf("Fail to process filter : %s\n", e.what());

@@ -32,10 +32,10 @@ inline constexpr uint32_t kVideoFilterErrorTextSize = 256;
 
 struct VideoFilter {
   VideoFilterType type;
-  void* priv;             // owned by the filter kind, freed by destroy
-  VideoFrame** inputs;    // nb_inputs slots, not owned
+  void* priv;           // owned by the filter kind, freed by destroy
+  VideoFrame** inputs;  // nb_inputs slots, not owned
   uint32_t nb_inputs;
-  VideoFrame* output;     // owned by the filter kind (the pass-through filter's is its input)
+  VideoFrame* output;                          // owned by the filter kind (the pass-through filter's is its input)
   char error_text[kVideoFilterErrorTextSize];  // a non-fatal problem of the last run
   void (*process)(VideoFilter* filter);
   void (*destroy)(VideoFilter* filter);
@@ -45,9 +45,9 @@ struct FilterGraph {
   VideoFilter** filters;  // owned
   uint32_t capacity;
   uint32_t count;
-  VideoFrame** inputs;    // inputs of the last run, not owned
+  VideoFrame** inputs;  // inputs of the last run, not owned
   uint32_t nb_inputs;
-  VideoFrame* output;     // output of the last run, not owned
+  VideoFrame* output;  // output of the last run, not owned
   char error_text[kVideoFilterErrorTextSize];
 };
 

@@ -116,8 +116,7 @@ uint32_t array_video_graph_tree_connection_add(ArrayVideoGraphTreeConnection* li
     throw std::runtime_error("Invalid connection");
   }
   if (list->used >= list->capacity) {
-    std::printf("Not enough space in array connection : max size : %u (used size : %u)\n", list->capacity,
-                list->used);
+    std::printf("Not enough space in array connection : max size : %u (used size : %u)\n", list->capacity, list->used);
     throw std::runtime_error("Not enough space in array connection");
   }
   list->entries[list->used] = *connection;

@@ -47,7 +47,9 @@ std::string run(VideoFilter* f, VideoFrame* in) {
   return "";
 }
 
-Bytes output_bytes(const VideoFilter* f) { return Bytes(f->output->data[0], f->output->data[0] + f->output->data_size[0]); }
+Bytes output_bytes(const VideoFilter* f) {
+  return Bytes(f->output->data[0], f->output->data[0] + f->output->data_size[0]);
+}
 
 class EncodeTest : public ::testing::Test {
  protected:

@@ -1,5 +1,7 @@
 // PNG reading: files written by ffmpeg load with the right format and the pixels of
 // ffmpeg's own decode; damaged, foreign, missing and truncated files give their errors.
+#include "processing/image/png_read.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +16,6 @@
 #include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
 #include "processing/image/filter_png_decode.h"
-#include "processing/image/png_read.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ class PngRead : public ::testing::Test {
     // Alpha in steps, so that every alpha value survives a palette.
     const std::string alpha_src = src + ",format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lt(X,16),0,255)'";
     for (const char* fmt : {"rgb24", "rgba", "rgba64be", "gray"})
-      pelmo::testing::ffmpeg({"-f", "lavfi", "-i", fmt == std::string("rgb24") || fmt == std::string("gray") ? src : alpha_src,
-                              "-frames:v", "1", "-pix_fmt", fmt, dir_->file(std::string(fmt) + ".png")});
+      pelmo::testing::ffmpeg({"-f", "lavfi", "-i",
+                              fmt == std::string("rgb24") || fmt == std::string("gray") ? src : alpha_src, "-frames:v",
+                              "1", "-pix_fmt", fmt, dir_->file(std::string(fmt) + ".png")});
     pelmo::testing::ffmpeg({"-f", "lavfi", "-i", alpha_src, "-vf",
                             "split[a][b];[a]palettegen=reserve_transparent=1:max_colors=32[p];[b][p]paletteuse=alpha_"
                             "threshold=128",
@@ -140,9 +142,35 @@ TEST_F(PngRead, FfmpegFilesLoadWithTheirPixels) {
   video_frame_free(&pal);
 }
 
+// CRC-32 of PNG chunks.
+uint32_t crc32_of(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+// The file with its header claiming w x h (the picture data left as it is).
+Bytes with_size(Bytes png, uint32_t w, uint32_t h) {
+  for (int b = 0; b < 4; ++b) {
+    png[16 + b] = static_cast<uint8_t>(w >> (24 - 8 * b));
+    png[20 + b] = static_cast<uint8_t>(h >> (24 - 8 * b));
+  }
+  const uint32_t crc = crc32_of(png.data() + 12, 17);  // "IHDR" and its 13 bytes
+  for (int b = 0; b < 4; ++b) png[29 + b] = static_cast<uint8_t>(crc >> (24 - 8 * b));
+  return png;
+}
+
 TEST_F(PngRead, LoaderErrors) {
   const Bytes png = read_file(path("rgb24.png"));
   write_file(path("five.png"), Bytes(png.begin(), png.begin() + 5));
+  // Far more pixels than the data could hold: refused before the picture is allocated.
+  write_file(path("huge.png"), with_size(png, 40000, 40000));
+  PngHeaderInfo huge{};
+  image_file_read_png_header(path("huge.png"), &huge);
+  EXPECT_EQ(huge.width, 40000u);  // a plane of that size could not even be made
   write_file(path("truncated.png"), Bytes(png.begin(), png.begin() + png.size() / 2));
   const std::string missing = path("missing.png");
   const struct {
@@ -152,6 +180,7 @@ TEST_F(PngRead, LoaderErrors) {
       {path("picture.jpg"), "Fail to read png 3"},
       {missing, "Can't open file : " + missing + ". Error : 2. No such file or directory"},
       {path("truncated.png"), "Error reading png file"},
+      {path("huge.png"), "Error reading png file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

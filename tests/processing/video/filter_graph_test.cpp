@@ -92,28 +92,62 @@ TEST(FilterGraph, FailedCreatesFreeTheHalfBuiltFilter) {
     const char* error;
   } cases[] = {
       {"zero inputs", [] { return video_filter_alloc(0, 0); }, "Zero input filter"},
-      {"hap codec", [] { return filter_hap_decode_create({6, 64, 32, 0, 0}); }, "Invalid codec"},
+      {"hap codec",
+       [] {
+         return filter_hap_decode_create({6, 64, 32, 0, 0});
+       },
+       "Invalid codec"},
       // Fails after the output frame record exists: its planes cannot be sized.
-      {"hap size", [] { return filter_hap_decode_create({HAP_CODEC_HAP_R, 0xFFFFFFF0u, 0xFFFFFFF0u, 0, 0}); },
+      {"hap size",
+       [] {
+         return filter_hap_decode_create({HAP_CODEC_HAP_R, 0xFFFFFFF0u, 0xFFFFFFF0u, 0, 0});
+       },
        "Video frame : plane too large"},
-      {"dxt codec", [] { return filter_dxt_decode_create({6, 64, 32, PIX_FMT_PACKED_RGBA8, 0}); }, "invalid codec"},
-      {"dxt size", [] { return filter_dxt_decode_create({0, 70000, 32, PIX_FMT_PACKED_RGBA8, 0}); },
+      {"dxt codec",
+       [] {
+         return filter_dxt_decode_create({6, 64, 32, PIX_FMT_PACKED_RGBA8, 0});
+       },
+       "invalid codec"},
+      {"dxt size",
+       [] {
+         return filter_dxt_decode_create({0, 70000, 32, PIX_FMT_PACKED_RGBA8, 0});
+       },
        "Can't create dxt decodeur ctx"},
-      {"dxt format", [] { return filter_dxt_decode_create({0, 64, 32, PIX_FMT_PACKED_RGB8, 0}); },
+      {"dxt format",
+       [] {
+         return filter_dxt_decode_create({0, 64, 32, PIX_FMT_PACKED_RGB8, 0});
+       },
        "Invalid out pix fmt"},
       {"pad format",
-       [] { return filter_pad_create({0, PIX_FMT_PACKED_BGR8, 8, 8, 16, 16, 0, 0, 0, 0, 0}); },
+       [] {
+         return filter_pad_create({0, PIX_FMT_PACKED_BGR8, 8, 8, 16, 16, 0, 0, 0, 0, 0});
+       },
        "Filter Pad : unsupported pix fmt"},
-      {"pad width", [] { return filter_pad_create({0, PIX_FMT_PACKED_RGBA8, 8, 8, 7, 16, 0, 0, 0, 0, 0}); },
+      {"pad width",
+       [] {
+         return filter_pad_create({0, PIX_FMT_PACKED_RGBA8, 8, 8, 7, 16, 0, 0, 0, 0, 0});
+       },
        "Pad filter : src > dst W"},
-      {"pad height", [] { return filter_pad_create({0, PIX_FMT_PACKED_RGBA8, 8, 8, 8, 7, 0, 0, 0, 0, 0}); },
+      {"pad height",
+       [] {
+         return filter_pad_create({0, PIX_FMT_PACKED_RGBA8, 8, 8, 8, 7, 0, 0, 0, 0, 0});
+       },
        "Pad filter : src > dst H"},
       {"pad margins",
-       [] { return filter_pad_create({0, PIX_FMT_PACKED_RGBA8, 8, 8, 0, 0, 1, 0xFFFFFFFFu, 0, 0, 0}); },
+       [] {
+         return filter_pad_create({0, PIX_FMT_PACKED_RGBA8, 8, 8, 0, 0, 1, 0xFFFFFFFFu, 0, 0, 0});
+       },
        "Pad filter : dst size too large"},
-      {"png size", [] { return filter_png_decode_create({0, 16, PIX_FMT_PACKED_RGBA8, 0}); },
+      {"png size",
+       [] {
+         return filter_png_decode_create({0, 16, PIX_FMT_PACKED_RGBA8, 0});
+       },
        "Invalid decoding resolution"},
-      {"png format", [] { return filter_png_decode_create({16, 16, PIX_FMT_PACKED_RGB8, 0}); }, "Invalid out pix fmt"},
+      {"png format",
+       [] {
+         return filter_png_decode_create({16, 16, PIX_FMT_PACKED_RGB8, 0});
+       },
+       "Invalid out pix fmt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -346,10 +380,10 @@ TEST(VideoGraphTree, RunsBranchesInOrderAndAgainWithNewInputs) {
     EXPECT_EQ(padded->height, 4u);
     EXPECT_EQ(drawn->frame_number, value);
     EXPECT_EQ(padded->data[0][padded->linesize[0] + 4], value);  // pixel (1, 1)
-    EXPECT_EQ(padded->data[0][3], 255);                            // opaque border
-    EXPECT_EQ(drawn->data[0][0], 255);                             // outline at (0, 0)
-    EXPECT_EQ(drawn->data[0][drawn->linesize[0]], 255);            // (0, 1): the left line
-    EXPECT_EQ(drawn->data[0][drawn->linesize[0] + 4], value);      // (1, 1): inside, untouched
+    EXPECT_EQ(padded->data[0][3], 255);                          // opaque border
+    EXPECT_EQ(drawn->data[0][0], 255);                           // outline at (0, 0)
+    EXPECT_EQ(drawn->data[0][drawn->linesize[0]], 255);          // (0, 1): the left line
+    EXPECT_EQ(drawn->data[0][drawn->linesize[0] + 4], value);    // (1, 1): inside, untouched
   }
 }
 

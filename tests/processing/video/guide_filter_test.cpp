@@ -70,8 +70,7 @@ TEST(GuideFilter, ColourInEachDepth) {
   const float rgba[4] = {0.5f, 0.25f, 0.8f, 1.0f};
   const GuideColor c = guide_color_make(rgba);
   EXPECT_EQ((std::vector<int>{c.c8[0], c.c8[1], c.c8[2], c.c8[3]}), (std::vector<int>{128, 64, 204, 255}));
-  EXPECT_EQ((std::vector<int>{c.c16[0], c.c16[1], c.c16[2], c.c16[3]}),
-            (std::vector<int>{32768, 16384, 52428, 65535}));
+  EXPECT_EQ((std::vector<int>{c.c16[0], c.c16[1], c.c16[2], c.c16[3]}), (std::vector<int>{32768, 16384, 52428, 65535}));
   const float odd[4] = {-1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f};
   const GuideColor o = guide_color_make(odd);
   EXPECT_EQ((std::vector<int>{o.c8[0], o.c8[1], o.c8[2], o.c8[3]}), (std::vector<int>{0, 255, 0, 0}));
@@ -85,9 +84,11 @@ TEST(GuideFilter, SafeAreaOutlinesOnA1080pFrameAtEveryDepth) {
                      PIX_FMT_PACKED_RGBA32F_LE, PIX_FMT_PACKED_RGBX32F_LE}) {
     SCOPED_TRACE(pix_fmt_name(fmt));
     Frame in(1920, 1080, fmt);
-    VideoFilterPtr f(filter_safe_area_create(
-        {0.05f, 0.10f, {kAction[0], kAction[1], kAction[2], kAction[3]}, {kTitle[0], kTitle[1], kTitle[2], kTitle[3]},
-         0}));
+    VideoFilterPtr f(filter_safe_area_create({0.05f,
+                                              0.10f,
+                                              {kAction[0], kAction[1], kAction[2], kAction[3]},
+                                              {kTitle[0], kTitle[1], kTitle[2], kTitle[3]},
+                                              0}));
     f->inputs[0] = in.f;
     f->process(f.get());
     ASSERT_NE(f->output, in.f);
@@ -114,9 +115,8 @@ TEST(GuideFilter, ZeroMarginDrawsOnlyTheTopAndLeftLines) {
   f->process(f.get());
   EXPECT_EQ(f->output, in.f);  // in place
   const std::string white(4, '\xFF');
-  expect_pixels(in.f, [&](uint32_t x, uint32_t y) {
-    return (y == 0 && x <= 14) || (x == 0 && y <= 6) ? &white : nullptr;
-  });
+  expect_pixels(in.f,
+                [&](uint32_t x, uint32_t y) { return (y == 0 && x <= 14) || (x == 0 && y <= 6) ? &white : nullptr; });
 }
 
 TEST(GuideFilter, VideoAreaOutlineIsClippedToThePicture) {

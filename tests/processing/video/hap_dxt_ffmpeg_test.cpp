@@ -78,7 +78,8 @@ class HapDxtFfmpeg : public ::testing::Test {
       const char* format;
       HapCodec codec;
       std::string input;
-    } kinds[] = {{"hap", HAP_CODEC_HAP, src}, {"hap_alpha", HAP_CODEC_HAP_ALPHA, alpha_src}, {"hap_q", HAP_CODEC_HAP_Q, src}};
+    } kinds[] = {
+        {"hap", HAP_CODEC_HAP, src}, {"hap_alpha", HAP_CODEC_HAP_ALPHA, alpha_src}, {"hap_q", HAP_CODEC_HAP_Q, src}};
     for (const auto& k : kinds) {
       for (const char* compressor : {"none", "snappy"}) {
         const std::string name = std::string(k.format) + "_" + compressor;

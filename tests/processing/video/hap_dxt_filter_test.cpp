@@ -88,8 +88,8 @@ TEST(HapDecodeFilter, StatusFlagsAndTexts) {
        "ERR 2 textures found, 1 expected\n", VIDEO_FRAME_STATUS_WRONG_CODEC},
       {"hap q as hap q alpha", HAP_CODEC_HAP_Q_ALPHA, hap_q, "Decoding error : corrupt frame (textures count)",
        "ERR 1 textures found, 2 expected\n", VIDEO_FRAME_STATUS_WRONG_CODEC},
-      {"bad snappy", HAP_CODEC_HAP_Q, bad_snappy, "Fail to decode hap frame", "ERR decoding tex 0 hap : ",
-       VIDEO_FRAME_STATUS_CORRUPT},
+      {"bad snappy", HAP_CODEC_HAP_Q, bad_snappy, "Fail to decode hap frame",
+       "ERR decoding tex 0 hap : ", VIDEO_FRAME_STATUS_CORRUPT},
       {"good", HAP_CODEC_HAP, hap, "", "", 0},
   };
   for (const auto& c : cases) {
@@ -211,15 +211,16 @@ TEST(DxtDecodeFilter, MatchesTheBlockDecodersForEveryCodec) {
       SCOPED_TRACE(std::to_string(c.codec) + (ycocg_float ? " float" : " integer"));
       VideoFrame* tex = video_frame_alloc();
       video_frame_alloc_dxt(tex, kW, kH, VIDEO_DATA_HAP + static_cast<int32_t>(c.codec));
-      for (size_t p = 0; p < c.textures.size(); ++p) std::memcpy(tex->data[p], c.textures[p].data(), c.textures[p].size());
+      for (size_t p = 0; p < c.textures.size(); ++p)
+        std::memcpy(tex->data[p], c.textures[p].data(), c.textures[p].size());
       tex->frame_number = 12;
       VideoFilterPtr f(filter_dxt_decode_create({c.codec, kW, kH, PIX_FMT_PACKED_RGBA8, ycocg_float}));
       ASSERT_EQ(run(f.get(), tex), "");
       DxtDecoderCtx ctx;
       ASSERT_EQ(dxt_decoder_ctx_init(&ctx, kW, kH, c.type, ycocg_float), 0);
       Bytes want(kW * kH * 4);
-      ASSERT_EQ(dxt_decoder_decode_frame(&ctx, c.textures[0].data(), c.textures.size() > 1 ? c.textures[1].data() : nullptr,
-                                         want.data(), kW * 4),
+      ASSERT_EQ(dxt_decoder_decode_frame(&ctx, c.textures[0].data(),
+                                         c.textures.size() > 1 ? c.textures[1].data() : nullptr, want.data(), kW * 4),
                 0);
       const VideoFrame* out = f->output;
       EXPECT_EQ(out->frame_number, 12u);

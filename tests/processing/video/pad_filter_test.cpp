@@ -47,8 +47,7 @@ void expect_padded(const VideoFrame* out, const VideoFrame* in, uint32_t left, u
       for (uint32_t x = 0; x < out->width; ++x) {
         const uint8_t* got = out->data[p] + y * out->linesize[p] + x * bpp;
         const bool inside = x >= left && x < left + in->width && y >= top && y < top + in->height;
-        const uint8_t* want =
-            inside ? in->data[p] + (y - top) * in->linesize[p] + (x - left) * bpp : border[p].data();
+        const uint8_t* want = inside ? in->data[p] + (y - top) * in->linesize[p] + (x - left) * bpp : border[p].data();
         if (std::memcmp(got, want, bpp) != 0 && ++bad < 5)
           ADD_FAILURE() << "plane " << p << " pixel " << x << "," << y << (inside ? " (picture)" : " (border)");
       }
