@@ -78,6 +78,63 @@ TEST_P(RendererReadback, MatchesTheCpuDecoders) {
 
 INSTANTIATE_TEST_SUITE_P(AllHapVariants, RendererReadback, ::testing::Values(13u, 14u, 15u, 16u, 17u, 18u));
 
+// At 1:1 every filter samples texel centres, so all three draw the decoded texels.
+TEST(RendererDraw, EveryFilterAtOneToOne) {
+  RendererScene s = make_scene(32, 32);
+  ASSERT_TRUE(s.renderer);
+  MetalRenderer& r = *s.renderer;
+  r.set_video_params(video_params_for(16, 32, 32));
+  r.set_background_mode(0);
+  FramePtr frame = random_texture_frame(16, 32, 32, 81);
+  r.copy_video_frame_to_texture(frame.get());
+  const std::vector<uint8_t> cpu = cpu_decode(frame.get());
+  for (uint32_t q : {0u, 1u, 2u, 7u}) {
+    r.set_scaling_quality(q);
+    EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu, 16, 0, 0, {0, 0, 0})), kTolerance) << q;
+  }
+}
+
+// Zoom 2 about the view centre: each texel covers 2 x 2 view pixels; the bilinear view of the
+// same picture lies between neighbouring texels.
+TEST(RendererDraw, ZoomedPicture) {
+  RendererScene s = make_scene(64, 64);
+  ASSERT_TRUE(s.renderer);
+  MetalRenderer& r = *s.renderer;
+  r.set_video_params(video_params_for(13, 32, 32));
+  r.set_background_mode(0);
+  r.set_scaling_quality(0);
+  FramePtr frame = random_texture_frame(13, 32, 32, 91);
+  r.copy_video_frame_to_texture(frame.get());
+  const std::vector<uint8_t> cpu = cpu_decode(frame.get());
+  r.set_zoom_from_menu_val(5);  // 200 %
+  EXPECT_EQ(r.get_zoom_mode_for_menu(), 5);
+  const std::vector<uint8_t> px = s.draw();
+  std::vector<uint8_t> expected(px.size());
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x)
+      for (int k = 0; k < 4; ++k) expected[(y * 64 + x) * 4 + k] = cpu[((y / 2) * 32 + x / 2) * 4 + k];
+  EXPECT_LE(max_rgb_difference(px, expected), kTolerance);
+
+  r.set_scaling_quality(1);
+  const std::vector<uint8_t> smooth = s.draw();
+  // View pixel (x, 20) samples picture position (x + 0.5) / 2: between texels
+  // floor(x / 2 - 0.25) and the next, on rows 9 and 10.
+  for (uint32_t x = 1; x < 63; ++x) {
+    const uint32_t x0 = uint32_t(std::floor(x / 2.0 - 0.25)), x1 = std::min(x0 + 1, 31u);
+    for (int k = 0; k < 3; ++k) {
+      int lo = 255, hi = 0;
+      for (uint32_t ty : {9u, 10u})
+        for (uint32_t tx : {x0, x1}) {
+          lo = std::min<int>(lo, cpu[(ty * 32 + tx) * 4 + k]);
+          hi = std::max<int>(hi, cpu[(ty * 32 + tx) * 4 + k]);
+        }
+      const int v = smooth[(20 * 64 + x) * 4 + k];
+      EXPECT_GE(v + kTolerance, lo) << x;
+      EXPECT_LE(v, hi + kTolerance) << x;
+    }
+  }
+}
+
 TEST(RendererDraw, StraightAndPremultipliedDifferOnHalfTransparentBlocks) {
   RendererScene s = make_scene(64, 64);
   ASSERT_TRUE(s.renderer);
