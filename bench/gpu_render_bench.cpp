@@ -26,8 +26,9 @@ struct Bench {
     target = pelmo::GpuOffscreenTarget::create(view_w, view_h);
     std::string error;
     // No placeholder pictures: only the movie is drawn.
-    renderer = MetalRenderer::create(target.get(), [](const std::string&) { return video_frame_alloc(); },
-                                     renderer_shader_sources(), &error);
+    renderer = MetalRenderer::create(
+        target.get(), [](const std::string&) { return video_frame_alloc(); },
+        renderer_shader_sources(), &error);
     if (!renderer) throw std::runtime_error(error);
     RendererVideoParams p;
     p.width = w;

@@ -34,7 +34,8 @@ struct Layer {
 
 Shape rounded_square(double x0, double y0, double x1, double y1, double radius) {
   return [=](double x, double y) {
-    const double cx = std::clamp(x, x0 + radius, x1 - radius), cy = std::clamp(y, y0 + radius, y1 - radius);
+    const double cx = std::clamp(x, x0 + radius, x1 - radius),
+                 cy = std::clamp(y, y0 + radius, y1 - radius);
     return x >= x0 && x <= x1 && y >= y0 && y <= y1 && std::hypot(x - cx, y - cy) <= radius;
   };
 }
@@ -54,7 +55,7 @@ Shape triangle(double ax, double ay, double bx, double by, double cx, double cy)
     const double d1 = (x - bx) * (ay - by) - (ax - bx) * (y - by);
     const double d2 = (x - cx) * (by - cy) - (bx - cx) * (y - cy);
     const double d3 = (x - ax) * (cy - ay) - (cx - ax) * (y - ay);
-    const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     return !(neg && pos);
   };
 }
@@ -128,8 +129,9 @@ int main(int argc, char** argv) {
       {triangle(104, 80, 104, 176, 180, 128), kWhite},
   };
   // Corrupt frame: a light grey frame broken by a diagonal gap, a white warning sign on it.
-  const Shape frame = minus(minus(rect(40, 64, 216, 192), rect(52, 76, 204, 180)),
-                            [](double x, double y) { return std::fabs((x - 128) + (y - 128) * 0.6) < 5; });
+  const Shape frame =
+      minus(minus(rect(40, 64, 216, 192), rect(52, 76, 204, 180)),
+            [](double x, double y) { return std::fabs((x - 128) + (y - 128) * 0.6) < 5; });
   const std::vector<Layer> corrupt = {
       {ground, kGround},
       {frame, kGrey},

@@ -36,7 +36,8 @@ std::vector<uint8_t> expected_picture(const std::vector<uint8_t>& cpu, uint32_t 
     }
     const double bgc[3] = {bg.r, bg.g, bg.b};
     for (int k = 0; k < 3; ++k) {
-      const double v = straight ? c[k] * a + bgc[k] * (1 - a) : std::min(1.0, c[k] + bgc[k] * (1 - a));
+      const double v =
+          straight ? c[k] * a + bgc[k] * (1 - a) : std::min(1.0, c[k] + bgc[k] * (1 - a));
       out[i + k] = uint8_t(std::lround(v * 255));
     }
     out[i + 3] = 255;
@@ -71,12 +72,14 @@ TEST_P(RendererReadback, MatchesTheCpuDecoders) {
       r.set_channel_mode(channel);
       r.set_alpha_mode(alpha_mode);
       const std::vector<uint8_t> got = s.draw();
-      EXPECT_LE(max_rgb_difference(got, expected_picture(cpu, d, channel, alpha_mode, {1, 1, 1})), kTolerance)
+      EXPECT_LE(max_rgb_difference(got, expected_picture(cpu, d, channel, alpha_mode, {1, 1, 1})),
+                kTolerance)
           << "descriptor " << d << " channel " << channel << " alpha mode " << alpha_mode;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllHapVariants, RendererReadback, ::testing::Values(13u, 14u, 15u, 16u, 17u, 18u));
+INSTANTIATE_TEST_SUITE_P(AllHapVariants, RendererReadback,
+                         ::testing::Values(13u, 14u, 15u, 16u, 17u, 18u));
 
 // At 1:1 every filter samples texel centres, so all three draw the decoded texels.
 TEST(RendererDraw, EveryFilterAtOneToOne) {
@@ -90,7 +93,8 @@ TEST(RendererDraw, EveryFilterAtOneToOne) {
   const std::vector<uint8_t> cpu = cpu_decode(frame.get());
   for (uint32_t q : {0u, 1u, 2u, 7u}) {
     r.set_scaling_quality(q);
-    EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu, 16, 0, 0, {0, 0, 0})), kTolerance) << q;
+    EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu, 16, 0, 0, {0, 0, 0})), kTolerance)
+        << q;
   }
 }
 
@@ -112,7 +116,8 @@ TEST(RendererDraw, ZoomedPicture) {
   std::vector<uint8_t> expected(px.size());
   for (uint32_t y = 0; y < 64; ++y)
     for (uint32_t x = 0; x < 64; ++x)
-      for (int k = 0; k < 4; ++k) expected[(y * 64 + x) * 4 + k] = cpu[((y / 2) * 32 + x / 2) * 4 + k];
+      for (int k = 0; k < 4; ++k)
+        expected[(y * 64 + x) * 4 + k] = cpu[((y / 2) * 32 + x / 2) * 4 + k];
   EXPECT_LE(max_rgb_difference(px, expected), kTolerance);
 
   r.set_scaling_quality(1);
@@ -207,11 +212,12 @@ TEST(RendererDraw, GuideFrames) {
   r.set_scaling_quality(0);
   FramePtr frame = random_texture_frame(13, 64, 64, 11);
   r.copy_video_frame_to_texture(frame.get());
-  const std::vector<uint8_t> picture = expected_picture(cpu_decode(frame.get()), 13, 0, 0, {0, 0, 0});
+  const std::vector<uint8_t> picture =
+      expected_picture(cpu_decode(frame.get()), 13, 0, 0, {0, 0, 0});
 
   r.set_display_video_area(1);
   std::vector<uint8_t> px = s.draw();
-  EXPECT_EQ(pixel(px, 64, 0, 32), rgba(255, 255, 0));   // one point on the picture's edge
+  EXPECT_EQ(pixel(px, 64, 0, 32), rgba(255, 255, 0));  // one point on the picture's edge
   EXPECT_EQ(pixel(px, 64, 63, 10), rgba(255, 255, 0));
   EXPECT_LE(max_rgb_difference(pixel(px, 64, 1, 32), pixel(picture, 64, 1, 32)), kTolerance);
   EXPECT_LE(max_rgb_difference(pixel(px, 64, 3, 32), pixel(picture, 64, 3, 32)), kTolerance);
@@ -231,7 +237,8 @@ TEST(RendererDraw, GuideFrames) {
 
 TEST(RendererDraw, ForcedTileLimitDrawsTheSamePicture) {
   FramePtr frame = random_texture_frame(16, 60, 60, 21);
-  const std::vector<uint8_t> expected = expected_picture(cpu_decode(frame.get()), 16, 0, 0, {0, 0, 0});
+  const std::vector<uint8_t> expected =
+      expected_picture(cpu_decode(frame.get()), 16, 0, 0, {0, 0, 0});
   std::vector<uint8_t> pictures[2];
   for (int tiled = 0; tiled < 2; ++tiled) {
     RendererScene s = make_scene(60, 60);
@@ -258,8 +265,9 @@ TEST(RendererDraw, PartialBlocks) {
   r.set_background_mode(0);
   FramePtr frame = random_texture_frame(18, 30, 30, 31);
   r.copy_video_frame_to_texture(frame.get());
-  EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu_decode(frame.get()), 18, 0, 0, {0, 0, 0})),
-            kTolerance);
+  EXPECT_LE(
+      max_rgb_difference(s.draw(), expected_picture(cpu_decode(frame.get()), 18, 0, 0, {0, 0, 0})),
+      kTolerance);
 }
 
 TEST(RendererDraw, PlaceholdersAndCorruptFrames) {
@@ -277,7 +285,8 @@ TEST(RendererDraw, PlaceholdersAndCorruptFrames) {
   r.set_video_params(video_params_for(13, 64, 64));
   r.set_scaling_quality(0);
   FramePtr good = random_texture_frame(13, 64, 64, 41);
-  const std::vector<uint8_t> picture = expected_picture(cpu_decode(good.get()), 13, 0, 0, {0, 0, 0});
+  const std::vector<uint8_t> picture =
+      expected_picture(cpu_decode(good.get()), 13, 0, 0, {0, 0, 0});
   r.copy_video_frame_to_texture(good.get());
   EXPECT_LE(max_rgb_difference(s.draw(), picture), kTolerance);
 
@@ -293,8 +302,9 @@ TEST(RendererDraw, PlaceholdersAndCorruptFrames) {
   next->frame_number = 2;
   r.copy_video_frame_to_texture(next.get());
   EXPECT_FALSE(r.isCorruptHapFrame);
-  EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu_decode(next.get()), 13, 0, 0, {0, 0, 0})),
-            kTolerance);
+  EXPECT_LE(
+      max_rgb_difference(s.draw(), expected_picture(cpu_decode(next.get()), 13, 0, 0, {0, 0, 0})),
+      kTolerance);
 }
 
 TEST(RendererDraw, MissingPlaceholderPicturesDrawNothing) {
@@ -387,8 +397,9 @@ TEST(RendererUpload, NullSecondPlaneUploadsTheFirst) {
   r.copy_video_frame_to_texture(view.get());
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("ERROR : can't copy from null plane : 1"), std::string::npos) << log;
-  EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu_decode(frame.get()), 16, 1, 0, {0, 0, 0})),
-            kTolerance);
+  EXPECT_LE(
+      max_rgb_difference(s.draw(), expected_picture(cpu_decode(frame.get()), 16, 1, 0, {0, 0, 0})),
+      kTolerance);
 }
 
 TEST(RendererPipelines, AllThirtyOnePipelinesAreBuilt) {
@@ -398,8 +409,9 @@ TEST(RendererPipelines, AllThirtyOnePipelinesAreBuilt) {
   EXPECT_EQ(s.renderer->pipelines.size(), 31u);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(s.renderer->pipelines.get_pipeline("unknown"), nullptr);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("DEV ? : Fail to find pipeline : 'unknown'"),
-            std::string::npos);
+  EXPECT_NE(
+      ::testing::internal::GetCapturedStderr().find("DEV ? : Fail to find pipeline : 'unknown'"),
+      std::string::npos);
 }
 
 }  // namespace
