@@ -12,9 +12,9 @@ int dxt1_decode_block(uint8_t* dst, ptrdiff_t stride, const uint8_t* block) {
   uint32_t palette[4], px[16];
   // HAP's BC1 has no transparency: the three-colour mode's fourth colour is opaque black.
   dxt_palette(palette, c0, c1, c0 > c1, 255);
-  const uint32_t idx = load32le(block + 4);
+  const uint32_t idx = dxt_load32(block + 4);
 #pragma GCC unroll 16
   for (int p = 0; p < 16; ++p) px[p] = palette[(idx >> (2 * p)) & 3];
-  store_block(dst, stride, px);
+  dxt_store_block(dst, stride, px);
   return 8;
 }

@@ -7,6 +7,6 @@ void dxt5_unpack_block(uint32_t out[16], const uint8_t* block) { dxt5_unpack(out
 int dxt5_decode_block(uint8_t* dst, ptrdiff_t stride, const uint8_t* block) {
   uint32_t px[16];
   dxt5_unpack(px, block);
-  store_block(dst, stride, px);
+  dxt_store_block(dst, stride, px);
   return 16;
 }

@@ -1,5 +1,4 @@
-// Pieces shared by the BC1, BC3, BC4 and YCoCg decoders, inline so that each block decoder
-// is one straight-line function.
+// Helpers shared by the BC1, BC3, BC4 and YCoCg decoders.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +11,11 @@
 
 // 565 to 8 bits: (t + (t >> n)) >> n with t = 255 * c + 2^(n-1), n the field width. This is
 // neither bit replication nor exact rounding (red 20 gives 164).
-DXT_INLINE uint32_t expand5(uint32_t c) {
+DXT_INLINE uint32_t dxt_expand5(uint32_t c) {
   const uint32_t t = 255 * c + 16;
   return (t + (t >> 5)) >> 5;
 }
-DXT_INLINE uint32_t expand6(uint32_t c) {
+DXT_INLINE uint32_t dxt_expand6(uint32_t c) {
   const uint32_t t = 255 * c + 32;
   return (t + (t >> 6)) >> 6;
 }
@@ -25,8 +24,8 @@ DXT_INLINE uint32_t expand6(uint32_t c) {
 // floor((2 c0 + c1) / 3) and floor((c0 + 2 c1) / 3).
 DXT_INLINE void dxt_palette_channels(uint32_t r[4], uint32_t g[4], uint32_t b[4], uint32_t c0,
                                      uint32_t c1) {
-  r[0] = expand5(c0 >> 11), g[0] = expand6((c0 >> 5) & 63), b[0] = expand5(c0 & 31);
-  r[1] = expand5(c1 >> 11), g[1] = expand6((c1 >> 5) & 63), b[1] = expand5(c1 & 31);
+  r[0] = dxt_expand5(c0 >> 11), g[0] = dxt_expand6((c0 >> 5) & 63), b[0] = dxt_expand5(c0 & 31);
+  r[1] = dxt_expand5(c1 >> 11), g[1] = dxt_expand6((c1 >> 5) & 63), b[1] = dxt_expand5(c1 & 31);
   r[2] = (2 * r[0] + r[1]) / 3, g[2] = (2 * g[0] + g[1]) / 3, b[2] = (2 * b[0] + b[1]) / 3;
   r[3] = (r[0] + 2 * r[1]) / 3, g[3] = (g[0] + 2 * g[1]) / 3, b[3] = (b[0] + 2 * b[1]) / 3;
 }
@@ -47,7 +46,7 @@ DXT_INLINE void dxt_palette(uint32_t palette[4], uint32_t c0, uint32_t c1, bool 
 // The eight values of a BC3 alpha block or a BC4 block: interpolated sevenths when
 // a0 > a1, else fifths plus 0 and 255. Both tables are computed and one is selected, which
 // vectorises and spares a branch that real textures take either way.
-DXT_INLINE void alpha_palette(uint32_t pal[8], uint32_t a0, uint32_t a1) {
+DXT_INLINE void dxt_alpha_palette(uint32_t pal[8], uint32_t a0, uint32_t a1) {
   static constexpr uint16_t w0_7[8] = {7, 0, 6, 5, 4, 3, 2, 1};
   static constexpr uint16_t w1_7[8] = {0, 7, 1, 2, 3, 4, 5, 6};
   static constexpr uint16_t w0_5[8] = {5, 0, 4, 3, 2, 1, 0, 0};
@@ -63,46 +62,40 @@ DXT_INLINE void alpha_palette(uint32_t pal[8], uint32_t a0, uint32_t a1) {
 }
 
 // The 48-bit little-endian field of sixteen 3-bit indices at p.
-DXT_INLINE uint64_t load48(const uint8_t* p) {
+DXT_INLINE uint64_t dxt_load48(const uint8_t* p) {
   return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24 |
          uint64_t(p[4]) << 32 | uint64_t(p[5]) << 40;
 }
 
-DXT_INLINE uint32_t load16le(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+DXT_INLINE uint32_t dxt_load16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
-DXT_INLINE uint32_t load32le(const uint8_t* p) {
+DXT_INLINE uint32_t dxt_load32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // The alpha value of each pixel of a BC3 block (or of a BC4 block).
 DXT_INLINE void dxt5_unpack_alpha(const uint8_t* block, uint32_t alpha_px[16]) {
   uint32_t alpha[8];
-  alpha_palette(alpha, block[0], block[1]);
-  const uint64_t aidx = load48(block + 2);
+  dxt_alpha_palette(alpha, block[0], block[1]);
+  const uint64_t aidx = dxt_load48(block + 2);
 #pragma GCC unroll 16
   for (int p = 0; p < 16; ++p) alpha_px[p] = alpha[(aidx >> (3 * p)) & 7];
 }
 
-// The pieces of a BC3 block: its four-colour palette (alpha bytes 255), the 2-bit colour
-// index of each pixel (pixel p at bits 2p) and the alpha value of each pixel.
-DXT_INLINE void dxt5_unpack_parts(const uint8_t* block, uint32_t palette[4], uint32_t& cidx,
-                              uint32_t alpha_px[16]) {
-  dxt5_unpack_alpha(block, alpha_px);
-  dxt_palette(palette, load16le(block + 8), load16le(block + 10), true, 255);
-  cidx = load32le(block + 12);
-}
-
-// A BC3 block as 16 RGBA words (pixel p = 4 * row + column).
+// A BC3 block as 16 RGBA words (pixel p = 4 * row + column): the alpha block, then the colour
+// block always in four-colour mode.
 DXT_INLINE void dxt5_unpack(uint32_t out[16], const uint8_t* block) {
-  uint32_t palette[4], cidx, alpha[16];
-  dxt5_unpack_parts(block, palette, cidx, alpha);
+  uint32_t palette[4], alpha[16];
+  dxt5_unpack_alpha(block, alpha);
+  dxt_palette(palette, dxt_load16(block + 8), dxt_load16(block + 10), true, 255);
+  const uint32_t cidx = dxt_load32(block + 12);
 #pragma GCC unroll 16
   for (int p = 0; p < 16; ++p)
     out[p] = (palette[(cidx >> (2 * p)) & 3] & 0x00FFFFFFu) | alpha[p] << 24;
 }
 
 // Stores 16 RGBA words as a 4x4 block.
-DXT_INLINE void store_block(uint8_t* dst, ptrdiff_t stride, const uint32_t px[16]) {
+DXT_INLINE void dxt_store_block(uint8_t* dst, ptrdiff_t stride, const uint32_t px[16]) {
   std::memcpy(dst, px, 16);
   std::memcpy(dst + stride, px + 4, 16);
   std::memcpy(dst + 2 * stride, px + 8, 16);

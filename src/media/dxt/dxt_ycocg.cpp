@@ -12,20 +12,22 @@
 // Truncating division of x in -128..127 by d in 1..32 as |x| * ceil(2^16 / d) >> 16 with the
 // sign put back: a multiply instead of a hardware division (the static_assert proves it exact
 // over the whole range).
+namespace {
+
 struct Reciprocals {
   uint32_t v[33];
   constexpr Reciprocals() : v() {
     for (uint32_t d = 1; d <= 32; ++d) v[d] = (65536 + d - 1) / d;
   }
 };
-static constexpr Reciprocals kReciprocal;
+constexpr Reciprocals kReciprocal;
 
-static constexpr int32_t div_trunc(int32_t x, int32_t d) {
+constexpr int32_t div_trunc(int32_t x, int32_t d) {
   const int32_t q = int32_t((uint32_t(x < 0 ? -x : x) * kReciprocal.v[d]) >> 16);
   return x < 0 ? -q : q;
 }
 
-static constexpr bool div_trunc_exact() {
+constexpr bool div_trunc_exact() {
   for (int32_t d = 1; d <= 32; ++d)
     for (int32_t x = -128; x <= 127; ++x)
       if (div_trunc(x, d) != x / d) return false;
@@ -33,13 +35,15 @@ static constexpr bool div_trunc_exact() {
 }
 static_assert(div_trunc_exact());
 
+}  // namespace
+
 static inline uint32_t clamp_u8(int32_t v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 int ycocg_dxt5_decode_block(uint8_t* dst, ptrdiff_t stride, const uint8_t* block) {
   uint32_t r[4], g[4], b[4], y[16], out[16];
   dxt5_unpack_alpha(block, y);
-  dxt_palette_channels(r, g, b, load16le(block + 8), load16le(block + 10));
-  const uint32_t cidx = load32le(block + 12);
+  dxt_palette_channels(r, g, b, dxt_load16(block + 8), dxt_load16(block + 10));
+  const uint32_t cidx = dxt_load32(block + 12);
   int32_t co[4], cg[4];
   for (int k = 0; k < 4; ++k) {
     const int32_t scale = int32_t(b[k]) / 8 + 1;
@@ -57,7 +61,7 @@ int ycocg_dxt5_decode_block(uint8_t* dst, ptrdiff_t stride, const uint8_t* block
     out[p] = clamp_u8(l + co_px[p] - cg_px[p]) | clamp_u8(l + cg_px[p]) << 8 |
              clamp_u8(l - co_px[p] - cg_px[p]) << 16 | 0xFF000000u;
   }
-  store_block(dst, stride, out);
+  dxt_store_block(dst, stride, out);
   return 16;
 }
 
@@ -75,8 +79,8 @@ int ycocg_dxt5_decode_block_float(uint8_t* dst, ptrdiff_t stride, const uint8_t*
   const float k128 = 128.0f / 255.0f;
   uint32_t r[4], g[4], b[4], a[16], out[16];
   dxt5_unpack_alpha(block, a);
-  dxt_palette_channels(r, g, b, load16le(block + 8), load16le(block + 10));
-  const uint32_t cidx = load32le(block + 12);
+  dxt_palette_channels(r, g, b, dxt_load16(block + 8), dxt_load16(block + 10));
+  const uint32_t cidx = dxt_load32(block + 12);
   float co[4], cg[4];
   for (int k = 0; k < 4; ++k) {
     const float scale = float(int32_t(b[k])) * k1 * 31.875f + 1.0f;
@@ -95,6 +99,6 @@ int ycocg_dxt5_decode_block_float(uint8_t* dst, ptrdiff_t stride, const uint8_t*
              round_clamp_u8((y + cg_px[p]) * 255.0f) << 8 |
              round_clamp_u8((y - co_px[p] - cg_px[p]) * 255.0f) << 16 | 0xFF000000u;
   }
-  store_block(dst, stride, out);
+  dxt_store_block(dst, stride, out);
   return 16;
 }

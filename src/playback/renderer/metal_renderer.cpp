@@ -6,6 +6,7 @@
 #include "media/pixfmt/pixfmt.h"
 #include "platform/base/log.h"
 #include "playback/renderer_pipelines.h"
+#include "playback/renderer_video_params.h"
 #include "playback/renderer_view_modes.h"
 
 using pelmo::GpuBlend;
@@ -188,6 +189,10 @@ void MetalRenderer::load_texture_corrupt() {
 void MetalRenderer::set_video_params(const RendererVideoParams& params) {
   video_draw_calc_set_video_params(video_draw_calc.get(), params);
   alloc_realloc_gpu_tex();
+}
+
+void MetalRenderer::set_video_params(FileToPlay* file) {
+  set_video_params(renderer_video_params_from_file(file));
 }
 
 void MetalRenderer::alloc_realloc_gpu_tex() {

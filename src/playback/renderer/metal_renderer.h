@@ -17,6 +17,7 @@
 #include "platform/gpu/gpu_encoder.h"
 #include "platform/gpu/gpu_shader_library.h"
 #include "platform/gpu/gpu_surface.h"
+#include "playback/file/file_to_play.h"
 #include "playback/player_layout.h"
 #include "playback/player_video_draw_calc.h"
 #include "playback/renderer/metal_render_pipeline_dict.h"
@@ -54,6 +55,7 @@ class MetalRenderer {
 
   // Movie and geometry.
   void set_video_params(const RendererVideoParams& params);
+  void set_video_params(FileToPlay* file);
   void set_view_frame(double w, double h);
   void refresh_vertex();
   void set_zoom_fit() { gpu_canvas_set_zoom_fit(&calc().canvas); }

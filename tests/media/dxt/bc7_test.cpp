@@ -33,7 +33,8 @@ void random_block(uint64_t& s, int mode, uint8_t b[16]) {
 
 std::vector<uint8_t> from_hex(const std::string& s) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(uint8_t(std::stoi(s.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < s.size(); i += 2)
+    out.push_back(uint8_t(std::stoi(s.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -96,7 +97,8 @@ TEST(Bc7, MatchesMesaVectors) {
     ASSERT_EQ(pixels.size(), 64u);
     if (block[0]) modes_seen |= block[0] & -block[0];
     const auto got = decode(block.data());
-    EXPECT_EQ(to_hex(got.data(), 64), to_hex(pixels.data(), 64)) << "block " << to_hex(block.data(), 16);
+    EXPECT_EQ(to_hex(got.data(), 64), to_hex(pixels.data(), 64))
+        << "block " << to_hex(block.data(), 16);
   }
   EXPECT_EQ(modes_seen, 0xFF);
 }
@@ -137,10 +139,10 @@ TEST(Bc7, Mode6EndpointsAndWeights) {
     for (uint32_t i = 0; i < bits; ++i, ++bit)
       if (value >> i & 1) block[bit / 8] |= uint8_t(1u << (bit % 8));
   };
-  put(127, 7);            // R1
-  bit = 7 + 56 + 1;       // after the eight endpoint fields and p-bit 0
-  put(1, 1);              // p-bit 1
-  put(0, 3);              // anchor index (3 bits): pixel 0 weight 0
+  put(127, 7);       // R1
+  bit = 7 + 56 + 1;  // after the eight endpoint fields and p-bit 0
+  put(1, 1);         // p-bit 1
+  put(0, 3);         // anchor index (3 bits): pixel 0 weight 0
   for (uint32_t i = 1; i < 16; ++i) put(i, 4);
   const auto px = decode(block);
   const uint8_t weights[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
@@ -172,7 +174,7 @@ TEST(Bc7, ReadBits32ReadsLeastSignificantFirstAcrossTheHalves) {
   for (int i = 0; i < 16; ++i) block[i] = uint8_t(0x11 * i);  // 00 11 22 ... ff
   uint32_t offset = 0;
   EXPECT_EQ(read_bits32(block, offset, 4), 0x0u);
-  EXPECT_EQ(read_bits32(block, offset, 8), 0x10u);   // high nibble of 00, low of 11
+  EXPECT_EQ(read_bits32(block, offset, 8), 0x10u);  // high nibble of 00, low of 11
   EXPECT_EQ(offset, 12u);
   offset = 60;
   EXPECT_EQ(read_bits32(block, offset, 32), 0xBAA99887u);  // bits 60..91 span both halves
@@ -183,7 +185,7 @@ TEST(Bc7, ReadBits32ReadsLeastSignificantFirstAcrossTheHalves) {
 
 TEST(Bc7, DequantReplicatesHighBits) {
   EXPECT_EQ(bc7_dequant(0x1F, 5), 255u);
-  EXPECT_EQ(bc7_dequant(0x10, 5), 0x84u);        // 10000 -> 10000100
+  EXPECT_EQ(bc7_dequant(0x10, 5), 0x84u);     // 10000 -> 10000100
   EXPECT_EQ(bc7_dequant(0x3F, 0, 6), 0xFDu);  // 1111110 -> 11111101
   EXPECT_EQ(bc7_dequant(0x7F, 1, 7), 255u);
   EXPECT_EQ(bc7_dequant(0, 1, 7), 1u);

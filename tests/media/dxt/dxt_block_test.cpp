@@ -31,7 +31,7 @@ uint16_t rgb565(uint32_t r5, uint32_t g6, uint32_t b5) { return uint16_t(r5 << 1
 std::vector<uint8_t> bc1_block(uint16_t c0, uint16_t c1, const int idx[16]) {
   uint32_t bits = 0;
   for (int p = 0; p < 16; ++p) bits |= uint32_t(idx[p]) << (2 * p);
-  return {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8),
+  return {uint8_t(c0),   uint8_t(c0 >> 8),   uint8_t(c1),         uint8_t(c1 >> 8),
           uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)};
 }
 
@@ -118,8 +118,9 @@ TEST(DxtBlock, Bc3AlphaTablesAndFourColourMode) {
     const auto colour = bc1_block(rgb565(1, 1, 1), 0xFFFF, kRamp4);
     block.insert(block.end(), colour.begin(), colour.end());
     const auto px = decode(dxt5_decode_block, block, 16);
-    for (int p = 0; p < 16; ++p) EXPECT_EQ(px[p].a, c.want[p % 8]) << "a0 " << int(c.a0) << " p " << p;
-    EXPECT_EQ(px[2], (Rgba{90, 87, 90, c.want[2]}));    // (2*8 + 255) / 3: four-colour mode
+    for (int p = 0; p < 16; ++p)
+      EXPECT_EQ(px[p].a, c.want[p % 8]) << "a0 " << int(c.a0) << " p " << p;
+    EXPECT_EQ(px[2], (Rgba{90, 87, 90, c.want[2]}));  // (2*8 + 255) / 3: four-colour mode
     EXPECT_EQ(px[3], (Rgba{172, 171, 172, c.want[3]}));
   }
 }
@@ -245,7 +246,7 @@ TEST(DxtDecoder, FrameWalkWritesWholeBlocksInRowMajorOrder) {
   auto src = bc1_block(rgb565(31, 0, 0), 0, zero);
   const auto second = bc1_block(rgb565(0, 0, 31), 0, zero);
   src.insert(src.end(), second.begin(), second.end());
-  src.insert(src.end(), 8, 0xEE);  // must not be read
+  src.insert(src.end(), 8, 0xEE);   // must not be read
   const ptrdiff_t stride = 4 * 12;  // wider than the texture
   std::vector<uint8_t> dst(stride * 6, 0xCD);
   ASSERT_EQ(dxt_decoder_decode_frame(&ctx, src.data(), nullptr, dst.data(), stride), 0);
@@ -279,6 +280,11 @@ TEST(DxtDecoder, YCoCgWithAlphaTextureTakesAlphaFromTheSecondTexture) {
       alpha.insert(alpha.end(), a.begin(), a.end());
     }
     std::vector<Rgba> dst(64);
+    // Without the alpha texture nothing is decoded.
+    EXPECT_EQ(dxt_decoder_decode_frame(&ctx, colour.data(), nullptr,
+                                       reinterpret_cast<uint8_t*>(dst.data()), 32),
+              1);
+    EXPECT_EQ(dst[0], (Rgba{0, 0, 0, 0}));
     ASSERT_EQ(dxt_decoder_decode_frame(&ctx, colour.data(), alpha.data(),
                                        reinterpret_cast<uint8_t*>(dst.data()), 32),
               0);
@@ -287,6 +293,38 @@ TEST(DxtDecoder, YCoCgWithAlphaTextureTakesAlphaFromTheSecondTexture) {
         const uint8_t a = uint8_t(10 * ((y / 4) * 2 + x / 4 + 1));
         ASSERT_EQ(dst[y * 8 + x], (Rgba{90, 90, 90, a})) << x << "," << y;
       }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every block function reads only its own bytes and writes only its 4x4 block, whatever the
+// bytes: the source is a buffer of exactly the block's size and the destination is guarded
+// by canary bytes (and, under AddressSanitizer, by the heap's bounds).
+TEST(DxtBlock, AnyBytesDecodeWithinTheBlock) {
+  const struct {
+    DxtBlockFunc fn;
+    int bytes;
+  } funcs[] = {
+      {dxt1_decode_block, 8},          {dxt5_decode_block, 16},
+      {ycocg_dxt5_decode_block, 16},   {ycocg_dxt5_decode_block_float, 16},
+      {rgtc1_decode_block_to_grey, 8}, {rgtc1_decode_block_to_alpha, 8},
+      {bc7_decode_block, 16},
+  };
+  std::mt19937 rng(11);
+  const ptrdiff_t stride = 24;  // 4 pixels of block plus 8 canary bytes per row
+  for (const auto& f : funcs) {
+    for (int n = 0; n < 2000; ++n) {
+      std::vector<uint8_t> block(f.bytes);
+      for (auto& v : block) v = uint8_t(rng());
+      if (n < 256) block[0] = uint8_t(n);  // every BC7 mode byte, and the reserved one
+      std::vector<uint8_t> dst(stride * 4, 0xCD);
+      ASSERT_EQ(f.fn(dst.data(), stride, block.data()), f.bytes);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 16; x < stride; ++x) ASSERT_EQ(dst[y * stride + x], 0xCD) << x << "," << y;
+    }
   }
 }
 

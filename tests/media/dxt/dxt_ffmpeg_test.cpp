@@ -51,16 +51,16 @@ class DxtVsFfmpeg : public ::testing::Test {
     for (const auto& k : kinds) {
       const std::string mov = dir_->file(std::string(k.format) + ".mov");
       pelmo::testing::ffmpeg({"-f", "lavfi", "-i", k.input, "-frames:v", std::to_string(kFrames),
-                              "-c:v", "hap", "-format", k.format, "-compressor", "none",
-                              "-chunks", "1", mov});
+                              "-c:v", "hap", "-format", k.format, "-compressor", "none", "-chunks",
+                              "1", mov});
       const std::string raw = dir_->file(std::string(k.format) + ".rgba");
       pelmo::testing::ffmpeg({"-i", mov, "-f", "rawvideo", "-pix_fmt", "rgba", raw});
       Movie m;
       m.rgba = read_file(raw);
       const auto file = read_file(mov);
       const auto probe = pelmo::testing::run_tool({"ffprobe", "-v", "error", "-select_streams",
-                                                   "v:0", "-show_entries", "packet=pos,size",
-                                                   "-of", "csv=p=0:nk=0", mov});
+                                                   "v:0", "-show_entries", "packet=pos,size", "-of",
+                                                   "csv=p=0:nk=0", mov});
       // Lines of "size=N,pos=N" (key names given, as ffprobe picks the order).
       std::istringstream lines(probe.out);
       std::string line;
@@ -105,11 +105,13 @@ class DxtVsFfmpeg : public ::testing::Test {
 
   // Decodes every frame of `format` with block type `type` and returns the largest difference
   // from ffmpeg's RGBA, per byte.
-  static int max_difference(const char* format, int32_t type, bool ycocg_float, size_t block_bytes) {
+  static int max_difference(const char* format, int32_t type, bool ycocg_float,
+                            size_t block_bytes) {
     const Movie& m = movies_.at(format);
     EXPECT_EQ(m.textures.size(), size_t(kFrames));
     EXPECT_EQ(m.rgba.size(), size_t(kFrames) * kWidth * kHeight * 4);
-    if (m.textures.size() != size_t(kFrames) || m.rgba.size() != size_t(kFrames) * kWidth * kHeight * 4)
+    if (m.textures.size() != size_t(kFrames) ||
+        m.rgba.size() != size_t(kFrames) * kWidth * kHeight * 4)
       return 256;
     DxtDecoderCtx ctx;
     EXPECT_EQ(dxt_decoder_ctx_init(&ctx, kWidth, kHeight, type, ycocg_float), 0);
@@ -118,9 +120,11 @@ class DxtVsFfmpeg : public ::testing::Test {
       EXPECT_EQ(m.textures[f].size(), size_t(kWidth / 4) * (kHeight / 4) * block_bytes) << f;
       if (m.textures[f].size() != size_t(kWidth / 4) * (kHeight / 4) * block_bytes) return 256;
       std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
-      EXPECT_EQ(dxt_decoder_decode_frame(&ctx, m.textures[f].data(), nullptr, out.data(), kWidth * 4), 0);
+      EXPECT_EQ(
+          dxt_decoder_decode_frame(&ctx, m.textures[f].data(), nullptr, out.data(), kWidth * 4), 0);
       const uint8_t* want = m.rgba.data() + size_t(f) * out.size();
-      for (size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::abs(int(out[i]) - int(want[i])));
+      for (size_t i = 0; i < out.size(); ++i)
+        worst = std::max(worst, std::abs(int(out[i]) - int(want[i])));
     }
     return worst;
   }
@@ -154,9 +158,11 @@ TEST_F(DxtVsFfmpeg, HapQYCoCgInteger) {
     const uint8_t* src = m.textures[f].data();
     for (int by = 0; by < kHeight / 4; ++by)
       for (int bx = 0; bx < kWidth / 4; ++bx)
-        src += ycocg_dxt5_decode_block(out.data() + (by * 4 * kWidth + bx * 4) * 4, kWidth * 4, src);
+        src +=
+            ycocg_dxt5_decode_block(out.data() + (by * 4 * kWidth + bx * 4) * 4, kWidth * 4, src);
     const uint8_t* want = m.rgba.data() + size_t(f) * out.size();
-    for (size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::abs(int(out[i]) - int(want[i])));
+    for (size_t i = 0; i < out.size(); ++i)
+      worst = std::max(worst, std::abs(int(out[i]) - int(want[i])));
   }
   EXPECT_LE(worst, 1);
 }

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "fixtures/temp_dir.h"
 #include "platform/gpu/gpu_test_context.h"
+#include "playback/hap_movie.h"
 #include "playback/renderer/renderer_test_support.h"
 #include "settings/global_settings.h"
 
@@ -412,6 +414,32 @@ TEST(RendererPipelines, AllThirtyOnePipelinesAreBuilt) {
   EXPECT_NE(
       ::testing::internal::GetCapturedStderr().find("DEV ? : Fail to find pipeline : 'unknown'"),
       std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An opened movie: its parameters and its decoded frame 0 drawn, as the player does it.
+TEST(RendererMovie, OpenedMovieFrameIsDrawn) {
+  using namespace pelmo::testing;
+  TempDir dir;
+  const std::string path = (dir.path() / "clip.mov").string();
+  write_hap_movie(path, kHapVariants[2], 48, 24, 2, 2);  // HAP Q, chunked
+  FileToPlay file(path);
+  ASSERT_FALSE(file.error());
+  RendererScene s = make_scene(48, 24);
+  ASSERT_TRUE(s.renderer);
+  MetalRenderer& r = *s.renderer;
+  r.set_video_params(&file);
+  r.set_zoom_fit();
+  r.set_scaling_quality(0);
+  FramePtr frame(video_frame_alloc());
+  video_frame_alloc_dxt(frame.get(), 48, 24, file.get_hap_descriptor());  // as the frame cache does
+  ASSERT_TRUE(file.read_and_decode_frame(0, frame.get()));
+  r.copy_video_frame_to_texture(frame.get());
+  EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu_decode(frame.get()), 15, 0, 0, {0, 0, 0})),
+            kTolerance);
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ FramePtr random_texture_frame(uint32_t descriptor, uint32_t width, uint32_t heig
 }
 
 std::vector<uint8_t> cpu_decode(const VideoFrame* f) {
-  static constexpr int32_t kTypes[6] = {DXT_BLOCK_BC1,       DXT_BLOCK_BC3,      DXT_BLOCK_YCOCG,
-                                        DXT_BLOCK_YCOCG_BC4, DXT_BLOCK_BC4_GREY, DXT_BLOCK_BC7};
+  static constexpr int32_t kTypes[6] = {DXT_DECODE_BC1, DXT_DECODE_BC3, DXT_DECODE_YCOCG,
+                                        DXT_DECODE_YCOCG_BC4, DXT_DECODE_BC4_GREY, DXT_DECODE_BC7};
   DxtDecoderCtx ctx;
   EXPECT_EQ(dxt_decoder_ctx_init(&ctx, f->width, f->height, kTypes[f->data_descriptor - 13], true),
             0);

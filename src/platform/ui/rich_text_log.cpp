@@ -1,0 +1,105 @@
+#include "platform/ui/rich_text_log.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
+
+#include "platform/ui/fonts.h"
+
+namespace pelmo::ui {
+namespace {
+
+constexpr int kFontNameProperty = QTextFormat::UserProperty + 1;
+constexpr int kFontSizeProperty = QTextFormat::UserProperty + 2;
+
+}  // namespace
+
+RichTextLog::RichTextLog(Rect frame) : View(frame) {
+  edit_ = new QTextEdit(this);
+  edit_->setFrameStyle(0);
+  edit_->setGeometry(0, 0, width(), height());
+  edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  edit_->viewport()->setAutoFillBackground(false);
+  edit_->setStyleSheet("QTextEdit { background: transparent; color: white; }");
+  set_editable(false);
+}
+
+void RichTextLog::resizeEvent(QResizeEvent* e) {
+  View::resizeEvent(e);
+  edit_->setGeometry(0, 0, width(), height());
+}
+
+void RichTextLog::insert_run(const TextRun& run, bool at_start) {
+  QTextCharFormat f;
+  QFont font = bundle_font(run.font_name, run.size).value_or(default_font(run.size));
+  f.setFont(font);
+  QColor c;
+  c.setRgbF(float(run.color.r), float(run.color.g), float(run.color.b), float(run.color.a));
+  f.setForeground(c);
+  f.setProperty(kFontNameProperty, QString::fromStdString(run.font_name));
+  f.setProperty(kFontSizeProperty, run.size);
+  QTextCursor cur(edit_->document());
+  cur.movePosition(at_start ? QTextCursor::Start : QTextCursor::End);
+  cur.insertText(QString::fromStdString(run.text), f);
+}
+
+void RichTextLog::append_run(const TextRun& run) { insert_run(run, false); }
+void RichTextLog::insert_run_at_start(const TextRun& run) { insert_run(run, true); }
+
+void RichTextLog::clear() { edit_->document()->clear(); }
+
+bool RichTextLog::has_text() const { return !edit_->document()->isEmpty(); }
+
+std::string RichTextLog::plain_text() const { return edit_->toPlainText().toStdString(); }
+
+std::vector<TextRun> RichTextLog::runs() const {
+  std::vector<TextRun> out;
+  for (QTextBlock b = edit_->document()->begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      QTextFragment frag = it.fragment();
+      if (!frag.isValid()) continue;
+      QTextCharFormat f = frag.charFormat();
+      QColor c = f.foreground().color();
+      TextRun run{frag.text().toStdString(), f.property(kFontNameProperty).toString().toStdString(),
+                  f.property(kFontSizeProperty).toDouble(),
+                  {c.redF(), c.greenF(), c.blueF(), c.alphaF()}};
+      if (!out.empty() && out.back().font_name == run.font_name && out.back().size == run.size &&
+          out.back().color == run.color)
+        out.back().text += run.text;
+      else
+        out.push_back(std::move(run));
+    }
+    if (b.next().isValid()) {
+      // The block break is the line end of the last run of the block.
+      if (out.empty()) out.push_back({});
+      out.back().text += "\n";
+    }
+  }
+  return out;
+}
+
+void RichTextLog::set_editable(bool editable) {
+  edit_->setReadOnly(!editable);
+  edit_->setTextInteractionFlags(editable ? Qt::TextEditorInteraction : Qt::NoTextInteraction);
+}
+
+bool RichTextLog::is_editable() const { return !edit_->isReadOnly(); }
+
+double RichTextLog::height_for_width(double width) const {
+  if (!has_text()) return 0;
+  std::unique_ptr<QTextDocument> doc(edit_->document()->clone());
+  doc->setDocumentMargin(0);
+  doc->setTextWidth(std::max(1.0, width));
+  return doc->size().height();
+}
+
+void RichTextLog::scroll_to_end() {
+  QScrollBar* bar = edit_->verticalScrollBar();
+  bar->setValue(bar->maximum());
+}
+
+}  // namespace pelmo::ui

@@ -1,0 +1,52 @@
+// A scrolling log of styled runs over QTextEdit: each run keeps the bundle font name,
+// the size and the colour it was appended with, so a report writer can read them back.
+#pragma once
+
+#include <QTextEdit>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/geometry.h"
+#include "platform/ui/view.h"
+
+namespace pelmo::ui {
+
+struct TextRun {
+  std::string text;
+  std::string font_name;  // a bundle font ("Roboto-Regular")
+  double size = 12;
+  Color color{1, 1, 1, 1};
+  bool operator==(const TextRun&) const = default;
+};
+
+class RichTextLog : public View {
+ public:
+  explicit RichTextLog(Rect frame);
+
+  // A run whose font is missing is drawn in the default font and keeps its font name.
+  void append_run(const TextRun& run);
+  void insert_run_at_start(const TextRun& run);
+  void clear();
+  bool has_text() const;
+  std::string plain_text() const;
+  // The runs in order; neighbouring runs of one style come back joined.
+  std::vector<TextRun> runs() const;
+
+  void set_editable(bool editable);
+  bool is_editable() const;
+  // Height of the whole text laid out in `width` (0 for an empty log).
+  double height_for_width(double width) const;
+  void scroll_to_end();
+
+  QTextEdit* text_edit() const { return edit_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void insert_run(const TextRun& run, bool at_start);
+  QTextEdit* edit_ = nullptr;
+};
+
+}  // namespace pelmo::ui

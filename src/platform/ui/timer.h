@@ -1,0 +1,36 @@
+// Timers on the main loop. A repeating timer re-arms against an absolute deadline on
+// the steady clock (Qt timers count whole milliseconds, and a 1/23.976 s playback clock
+// must not drift); ticks that are already late are skipped, as a platform timer would.
+// start and stop may be called from any thread: the work is marshalled through the
+// main queue, and the callback always runs on the main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace pelmo::ui {
+
+class Timer {
+ public:
+  using Callback = std::function<void()>;
+
+  Timer();
+  ~Timer();  // stops; a pending start from another thread is dropped
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  // Replaces whatever the timer was doing. `seconds` below 0 count as 0.
+  void start_once(double seconds, Callback callback);
+  void start_repeating(double interval_seconds, Callback callback);
+  void stop();
+
+  // True from a start until the stop (or until a one-shot timer has fired).
+  bool is_active() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace pelmo::ui

@@ -1,0 +1,23 @@
+// Start-up of the window system: the Qt application object, the main queue on its
+// event loop, the C numeric locale and the bundled fonts.
+#pragma once
+
+#include <filesystem>
+
+namespace pelmo::ui {
+
+// Creates the Qt application when none exists (argc and argv must outlive it), then
+// connects the main queue to the event loop, resets LC_NUMERIC to "C" (Qt sets the C
+// library's locale from the user's, and "%f" and strtod must keep using ".") and loads
+// the fonts of resources/fonts. Later calls only repeat the connections. Main thread.
+void ui_start(int& argc, char** argv);
+
+// The folder of the resources that travel beside the executable: `<executable dir>/resources`
+// unless set_resources_dir() chose another (tests).
+std::filesystem::path resources_dir();
+void set_resources_dir(std::filesystem::path dir);
+
+// Runs the event loop until quit (returns its exit code).
+int ui_run();
+
+}  // namespace pelmo::ui

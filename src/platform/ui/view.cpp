@@ -1,0 +1,461 @@
+#include "platform/ui/view.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/key_map.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/media_clock.h"
+#include "platform/ui/window.h"
+
+namespace pelmo::ui {
+
+View* as_view(QWidget* w) { return dynamic_cast<View*>(w); }
+
+View::View(Rect frame, bool flipped) : frame_(frame), flipped_(flipped) {
+  place();
+}
+
+View::~View() {
+  fade_done_ = nullptr;  // a fade stopped by destruction reports nothing
+  if (root_layer_) root_layer_->set_host(nullptr);
+}
+
+// ---- geometry
+
+double View::top_of_child(const Rect& child) const {
+  return flipped_ ? child.y : frame_.height - child.y - child.height;
+}
+
+void View::place() {
+  QWidget* parent = parentWidget();
+  double top = frame_.y;
+  if (View* pv = as_view(parent)) top = pv->top_of_child(frame_);
+  // Qt geometry is whole pixels: round the edges, the frame keeps its exact values.
+  long left = std::lround(frame_.x);
+  long right = std::lround(frame_.x + frame_.width);
+  long top_i = std::lround(top);
+  long bottom = std::lround(top + frame_.height);
+  if (!as_view(parent)) {  // top level, or placed by a plain Qt parent (scroll area)
+    resize(int(std::max(0L, right - left)), int(std::max(0L, bottom - top_i)));
+    return;
+  }
+  setGeometry(int(left), int(top_i), int(std::max(0L, right - left)),
+              int(std::max(0L, bottom - top_i)));
+}
+
+void View::place_subviews() {
+  for (View* v : subviews()) v->place();
+}
+
+void View::set_frame(Rect frame) {
+  frame_ = frame;
+  place();
+  if (root_layer_) {
+    LayerTransaction t;
+    t.disable_actions();
+    root_layer_->set_frame(bounds());
+  }
+  place_subviews();
+}
+
+void View::set_flipped(bool flipped) {
+  flipped_ = flipped;
+  place_subviews();
+  update();
+}
+
+void View::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }
+
+void View::add_subview(View* subview) {
+  if (!subview || subview == this) return;
+  subview->setParent(this);
+  subview->place();
+  subview->raise();
+  subview->setVisible(!subview->hidden_);
+}
+
+void View::remove_from_superview() {
+  if (Window* w = host_window()) {
+    View* r = w->first_responder();
+    if (r && (r == this || isAncestorOf(r))) w->clear_first_responder();
+  }
+  setParent(nullptr);
+  deleteLater();
+}
+
+View* View::superview() const { return as_view(parentWidget()); }
+
+std::vector<View*> View::subviews() const {
+  std::vector<View*> out;
+  for (QObject* o : children())
+    if (auto* v = dynamic_cast<View*>(o)) out.push_back(v);
+  return out;
+}
+
+void View::set_hidden(bool hidden) {
+  hidden_ = hidden;
+  // A view without parent would become a top-level window if shown.
+  if (parentWidget()) setVisible(!hidden);
+}
+
+QPointF View::origin_in_root(const QWidget** root) const {
+  double ox = 0, oy = 0;
+  const QWidget* w = this;
+  for (;;) {
+    const QWidget* p = w->parentWidget();
+    if (!p || w->isWindow()) break;
+    const View* v = dynamic_cast<const View*>(w);
+    const View* pv = dynamic_cast<const View*>(p);
+    if (v && pv) {
+      ox += v->frame_.x;
+      oy += pv->top_of_child(v->frame_);
+    } else {
+      ox += w->x();  // inside plain Qt widgets (a scroll area's viewport)
+      oy += w->y();
+    }
+    w = p;
+  }
+  *root = w;
+  return {ox, oy};
+}
+
+static double root_height(const QWidget* root) {
+  if (auto* v = dynamic_cast<const View*>(root)) return v->frame().height;
+  return root->height();
+}
+
+Point View::convert_to_window(Point p) const {
+  const QWidget* root = nullptr;
+  QPointF o = origin_in_root(&root);
+  double ly = flipped_ ? p.y : frame_.height - p.y;
+  return {o.x() + p.x, root_height(root) - (o.y() + ly)};
+}
+
+Point View::convert_from_window(Point q) const {
+  const QWidget* root = nullptr;
+  QPointF o = origin_in_root(&root);
+  double ly = root_height(root) - q.y - o.y();
+  return {q.x - o.x(), flipped_ ? ly : frame_.height - ly};
+}
+
+Rect View::convert_rect_to_window(Rect r) const {
+  Point a = convert_to_window({r.x, r.y});
+  Point b = convert_to_window({r.x + r.width, r.y + r.height});
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+Window* View::host_window() const { return dynamic_cast<Window*>(window()); }
+
+// ---- alpha and fades
+
+void View::apply_alpha(double alpha) {
+  if (alpha >= 1) {
+    if (opacity_effect_) {
+      setGraphicsEffect(nullptr);  // deletes the effect
+      opacity_effect_ = nullptr;
+    }
+    return;
+  }
+  if (!opacity_effect_) {
+    opacity_effect_ = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(opacity_effect_);
+  }
+  opacity_effect_->setOpacity(alpha);
+}
+
+void View::stop_fade(bool finished) {
+  if (!fade_) return;
+  QVariantAnimation* fade = fade_;
+  fade_ = nullptr;
+  fade->disconnect();
+  fade->stop();
+  fade->deleteLater();
+  auto done = std::move(fade_done_);
+  fade_done_ = nullptr;
+  if (done) done(finished);
+}
+
+void View::set_alpha(double alpha) {
+  stop_fade(false);
+  alpha_ = std::clamp(alpha, 0.0, 1.0);
+  apply_alpha(alpha_);
+}
+
+void View::fade_alpha(double target, double seconds, std::function<void(bool)> done) {
+  stop_fade(false);
+  target = std::clamp(target, 0.0, 1.0);
+  if (!(seconds > 0)) {
+    alpha_ = target;
+    apply_alpha(alpha_);
+    if (done) done(true);
+    return;
+  }
+  fade_done_ = std::move(done);
+  fade_ = new QVariantAnimation(this);
+  fade_->setStartValue(alpha_);
+  fade_->setEndValue(target);
+  fade_->setDuration(std::max(1, int(std::lround(seconds * 1000))));
+  QObject::connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    alpha_ = v.toDouble();
+    apply_alpha(alpha_);
+  });
+  QObject::connect(fade_, &QVariantAnimation::finished, this, [this, target] {
+    alpha_ = target;
+    apply_alpha(alpha_);
+    stop_fade(true);
+  });
+  fade_->start();
+}
+
+bool View::is_fading() const { return fade_ != nullptr; }
+
+// ---- layers and drawing
+
+Layer& View::layer() {
+  if (!root_layer_) {
+    root_layer_ = Layer::create();
+    root_layer_->set_host(this);
+    LayerTransaction t;
+    t.disable_actions();
+    root_layer_->set_frame(bounds());
+  }
+  return *root_layer_;
+}
+
+void View::layer_tree_changed() {
+  update();
+  if (!root_layer_ || !root_layer_->has_running_animations(media_time_now())) return;
+  if (!animation_tick_) {
+    animation_tick_ = new QTimer(this);
+    animation_tick_->setInterval(16);
+    QObject::connect(animation_tick_, &QTimer::timeout, this, [this] {
+      update();
+      if (!root_layer_ || !root_layer_->has_running_animations(media_time_now()))
+        animation_tick_->stop();
+    });
+  }
+  if (!animation_tick_->isActive()) animation_tick_->start();
+}
+
+void View::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (root_layer_) root_layer_->paint(p, frame_.height, flipped_, media_time_now(), true);
+  draw(p);
+}
+
+// ---- input
+
+void View::set_tracks_moves(bool on) { setMouseTracking(on); }
+
+void View::set_cursor_shape(CursorShape shape) {
+  switch (shape) {
+    case CursorShape::Arrow: setCursor(Qt::ArrowCursor); break;
+    case CursorShape::PointingHand: setCursor(Qt::PointingHandCursor); break;
+    case CursorShape::OpenHand: setCursor(Qt::OpenHandCursor); break;
+    case CursorShape::ClosedHand: setCursor(Qt::ClosedHandCursor); break;
+  }
+}
+
+void View::set_platform_tooltip(const std::string& text) { setToolTip(QString::fromStdString(text)); }
+
+void View::set_accepts_first_responder(bool on) {
+  accepts_first_responder_ = on;
+  setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
+}
+
+Point View::local_from_qt(QPointF p) const {
+  return {p.x(), flipped_ ? p.y() : frame_.height - p.y()};
+}
+
+bool View::dispatch_mouse(MouseKind kind, MouseEvent ev) {
+  for (View* v = this; v; v = v->superview()) {
+    ev.location = v->convert_from_window(ev.location_in_window);
+    bool handled = false;
+    switch (ev.button) {
+      case MouseButton::Left:
+        handled = kind == MouseKind::Down      ? v->mouse_down(ev)
+                  : kind == MouseKind::Dragged ? v->mouse_dragged(ev)
+                  : kind == MouseKind::Up      ? v->mouse_up(ev)
+                                               : v->mouse_moved(ev);
+        break;
+      case MouseButton::Right:
+        handled = kind == MouseKind::Down ? v->right_mouse_down(ev)
+                  : kind == MouseKind::Up ? v->right_mouse_up(ev)
+                                          : false;
+        break;
+      case MouseButton::Other:
+        handled = kind == MouseKind::Down      ? v->other_mouse_down(ev)
+                  : kind == MouseKind::Dragged ? v->other_mouse_dragged(ev)
+                  : kind == MouseKind::Up      ? v->other_mouse_up(ev)
+                                               : false;
+        break;
+    }
+    if (handled) return true;
+  }
+  return false;
+}
+
+static MouseButton map_button(Qt::MouseButton b) {
+  if (b == Qt::LeftButton) return MouseButton::Left;
+  if (b == Qt::RightButton) return MouseButton::Right;
+  return MouseButton::Other;
+}
+
+bool View::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      // A press elsewhere ends the edit of a text field first, as clearing the first
+      // responder does; a view that takes keys becomes first responder.
+      if (Window* w = host_window()) {
+        View* r = w->first_responder();
+        if (r && r != this && r->is_editing_text()) w->clear_first_responder();
+        if (me->button() == Qt::LeftButton && accepts_first_responder())
+          w->make_first_responder(this);
+      }
+      pressed_button_ = me->button();
+      press_click_count_ = e->type() == QEvent::MouseButtonDblClick ? 2 : 1;
+      MouseEvent ev;
+      ev.button = map_button(me->button());
+      ev.click_count = press_click_count_;
+      ev.modifiers = modifier_flags_from_qt(me->modifiers());
+      ev.location_in_window = convert_to_window(local_from_qt(me->position()));
+      dispatch_mouse(MouseKind::Down, ev);
+      e->accept();
+      return true;
+    }
+    case QEvent::MouseMove: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      MouseEvent ev;
+      ev.modifiers = modifier_flags_from_qt(me->modifiers());
+      ev.location_in_window = convert_to_window(local_from_qt(me->position()));
+      if (pressed_button_ != Qt::NoButton && (me->buttons() & pressed_button_)) {
+        ev.button = map_button(pressed_button_);
+        ev.click_count = press_click_count_;
+        dispatch_mouse(MouseKind::Dragged, ev);
+      } else if (hasMouseTracking()) {
+        dispatch_mouse(MouseKind::Moved, ev);
+      }
+      e->accept();
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      MouseEvent ev;
+      ev.button = map_button(me->button());
+      ev.click_count = me->button() == pressed_button_ ? press_click_count_ : 1;
+      ev.modifiers = modifier_flags_from_qt(me->modifiers());
+      ev.location_in_window = convert_to_window(local_from_qt(me->position()));
+      if (me->button() == pressed_button_) pressed_button_ = Qt::NoButton;
+      dispatch_mouse(MouseKind::Up, ev);
+      e->accept();
+      return true;
+    }
+    case QEvent::Enter:
+    case QEvent::Leave: {
+      if (tracks_enter_exit_) {
+        MouseEvent ev;
+        QPointF local = e->type() == QEvent::Enter ? static_cast<QEnterEvent*>(e)->position()
+                                                   : mapFromGlobal(QCursor::pos()).toPointF();
+        ev.location = local_from_qt(local);
+        ev.location_in_window = convert_to_window(ev.location);
+        if (e->type() == QEvent::Enter)
+          mouse_entered(ev);
+        else
+          mouse_exited(ev);
+      }
+      return QWidget::event(e);
+    }
+    case QEvent::Wheel: {
+      auto* we = static_cast<QWheelEvent*>(e);
+      ScrollEvent ev;
+      ev.location = local_from_qt(we->position());
+      ev.location_in_window = convert_to_window(ev.location);
+      ev.modifiers = modifier_flags_from_qt(we->modifiers());
+      ev.delta_x = we->angleDelta().x() / 120.0;
+      ev.delta_y = we->angleDelta().y() / 120.0;
+      if (!we->pixelDelta().isNull()) {
+        ev.scrolling_delta_x = we->pixelDelta().x();
+        ev.scrolling_delta_y = we->pixelDelta().y();
+      } else {
+        ev.scrolling_delta_x = ev.delta_x;
+        ev.scrolling_delta_y = ev.delta_y;
+      }
+      switch (we->phase()) {
+        case Qt::ScrollBegin: ev.phase = ScrollPhase::Began; break;
+        case Qt::ScrollUpdate: ev.phase = ScrollPhase::Changed; break;
+        case Qt::ScrollEnd: ev.phase = ScrollPhase::Ended; break;
+        case Qt::ScrollMomentum: ev.momentum = true; break;
+        default: break;
+      }
+      View* top = this;
+      for (View* v = this; v; v = v->superview()) {
+        top = v;
+        ev.location = v->convert_from_window(ev.location_in_window);
+        if (v->scroll_wheel(ev)) {
+          e->accept();
+          return true;
+        }
+      }
+      // Unhandled: a plain Qt parent around the views (a scroll area) scrolls.
+      QWidget* outer = top->parentWidget();
+      if (outer && !top->isWindow()) {
+        QWheelEvent copy(mapTo(outer, we->position()), we->globalPosition(), we->pixelDelta(),
+                         we->angleDelta(), we->buttons(), we->modifiers(), we->phase(),
+                         we->inverted(), we->source());
+        QApplication::sendEvent(outer, &copy);
+      }
+      e->accept();
+      return true;
+    }
+    case QEvent::NativeGesture: {
+      auto* ge = static_cast<QNativeGestureEvent*>(e);
+      if (ge->gestureType() != Qt::ZoomNativeGesture) return QWidget::event(e);
+      MagnifyEvent ev;
+      ev.magnification = ge->value();
+      ev.modifiers = modifier_flags_from_qt(ge->modifiers());
+      ev.location_in_window = convert_to_window(local_from_qt(ge->position()));
+      for (View* v = this; v; v = v->superview()) {
+        ev.location = v->convert_from_window(ev.location_in_window);
+        if (v->magnify(ev)) break;
+      }
+      e->accept();
+      return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* ke = static_cast<QKeyEvent*>(e);
+      std::optional<std::uint16_t> code =
+          key_code_for_qt_key(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+      e->accept();
+      if (!code) return true;  // keys the program does not handle reach nothing
+      KeyEvent ev;
+      ev.key_code = *code;
+      ev.modifiers = modifier_flags_from_qt(ke->modifiers());
+      ev.is_repeat = ke->isAutoRepeat();
+      ev.text = ke->text().toStdString();
+      bool down = e->type() == QEvent::KeyPress;
+      for (View* v = this; v; v = v->superview())
+        if (down ? v->key_down(ev) : v->key_up(ev)) break;
+      return true;
+    }
+    default:
+      return QWidget::event(e);
+  }
+}
+
+}  // namespace pelmo::ui

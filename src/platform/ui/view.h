@@ -1,0 +1,140 @@
+// The program's view over QWidget. Its frame is kept as doubles in its superview's
+// coordinates: origin top-left when the superview is flipped, bottom-left with y up
+// otherwise, so subviews of a non-flipped view keep their distance from its bottom edge
+// when its height changes. Window coordinates have their origin at the bottom-left of
+// the window's content, y up. Subviews draw in the order they were added, over the
+// view's own layer tree, clipped to the view.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/events.h"
+#include "platform/ui/geometry.h"
+
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+class QTimer;
+
+namespace pelmo::ui {
+
+class Layer;
+class Window;
+
+enum class CursorShape { Arrow, PointingHand, OpenHand, ClosedHand };
+
+class View : public QWidget {
+ public:
+  explicit View(Rect frame = {}, bool flipped = false);
+  ~View() override;
+
+  // ---- geometry
+  Rect frame() const { return frame_; }
+  void set_frame(Rect frame);
+  Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
+  bool is_flipped() const { return flipped_; }
+  void set_flipped(bool flipped);
+
+  // Takes ownership; the subview draws above the ones added before.
+  void add_subview(View* subview);
+  // Detaches the view and destroys it on a later turn of the loop.
+  void remove_from_superview();
+  View* superview() const;
+  std::vector<View*> subviews() const;
+
+  Point convert_to_window(Point p) const;
+  Point convert_from_window(Point p) const;
+  Rect convert_rect_to_window(Rect r) const;  // the window rectangle covering r
+  Window* host_window() const;
+
+  // ---- appearance
+  void set_hidden(bool hidden);
+  bool is_hidden() const { return hidden_; }
+  // Alpha of the view and its subviews. Setting it stops a running fade there.
+  double alpha() const { return alpha_; }
+  void set_alpha(double alpha);
+  // Animates the alpha to `target`; `done` runs once when the fade ends, with false
+  // when it was stopped early (a new fade or set_alpha()).
+  void fade_alpha(double target, double seconds, std::function<void(bool finished)> done = {});
+  bool is_fading() const;
+
+  // The view's layer tree, created on first use, its root as large as the bounds.
+  Layer& layer();
+  bool has_layer() const { return root_layer_ != nullptr; }
+  void layer_tree_changed();  // called by the layers
+
+  // ---- input
+  // Enter and exit, and moves without a button, reach the view only while asked for.
+  void set_tracks_enter_exit(bool on) { tracks_enter_exit_ = on; }
+  void set_tracks_moves(bool on);
+  void set_cursor_shape(CursorShape shape);
+  void set_platform_tooltip(const std::string& text);
+  // Views that take keys (and text fields) accept being the window's first responder.
+  virtual bool accepts_first_responder() const { return accepts_first_responder_; }
+  void set_accepts_first_responder(bool on);
+  // Called by the window when it stops being first responder (text fields end their
+  // edit here); false keeps the responder.
+  virtual bool resign_first_responder() { return true; }
+  virtual void become_first_responder() {}
+  // True while a text edit runs in the view (a click elsewhere ends it).
+  virtual bool is_editing_text() const { return false; }
+
+ protected:
+  // Event handlers: return true when handled; an unhandled event goes to the superview.
+  virtual bool mouse_down(const MouseEvent&) { return false; }
+  virtual bool mouse_dragged(const MouseEvent&) { return false; }
+  virtual bool mouse_up(const MouseEvent&) { return false; }
+  virtual bool right_mouse_down(const MouseEvent&) { return false; }
+  virtual bool right_mouse_up(const MouseEvent&) { return false; }
+  virtual bool other_mouse_down(const MouseEvent&) { return false; }
+  virtual bool other_mouse_dragged(const MouseEvent&) { return false; }
+  virtual bool other_mouse_up(const MouseEvent&) { return false; }
+  virtual bool mouse_moved(const MouseEvent&) { return false; }
+  virtual void mouse_entered(const MouseEvent&) {}
+  virtual void mouse_exited(const MouseEvent&) {}
+  virtual bool scroll_wheel(const ScrollEvent&) { return false; }
+  virtual bool magnify(const MagnifyEvent&) { return false; }
+  virtual bool key_down(const KeyEvent&) { return false; }
+  virtual bool key_up(const KeyEvent&) { return false; }
+  // Draws over the layer tree and under the subviews; `painter` is in Qt coordinates.
+  virtual void draw(class QPainter&) {}
+
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  enum class MouseKind { Down, Dragged, Up, Moved };
+  void place();
+  void place_subviews();
+  double top_of_child(const Rect& child) const;
+  Point local_from_qt(QPointF p) const;
+  QPointF origin_in_root(const QWidget** root) const;
+  bool dispatch_mouse(MouseKind kind, MouseEvent ev);
+  void stop_fade(bool finished);
+  void apply_alpha(double alpha);
+
+  Rect frame_;
+  bool flipped_ = false;
+  bool hidden_ = false;
+  double alpha_ = 1;
+  QGraphicsOpacityEffect* opacity_effect_ = nullptr;
+  QVariantAnimation* fade_ = nullptr;
+  std::function<void(bool)> fade_done_;
+  std::shared_ptr<Layer> root_layer_;
+  QTimer* animation_tick_ = nullptr;
+  bool tracks_enter_exit_ = false;
+  bool accepts_first_responder_ = false;
+  int press_click_count_ = 1;
+  Qt::MouseButton pressed_button_ = Qt::NoButton;
+};
+
+// The view whose Qt widget is `w`, or null.
+View* as_view(QWidget* w);
+
+}  // namespace pelmo::ui

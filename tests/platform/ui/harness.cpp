@@ -1,0 +1,148 @@
+#include "harness.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QWheelEvent>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ui/ui_app.h"
+#include "platform/ui/view.h"
+
+namespace pelmo::testing {
+
+void ensure_ui_app() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "pelmo_platform_ui_tests";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+#ifdef PELMO_BUILD_RESOURCES_DIR
+  // Test programs that do not sit beside the build's resources use them from there.
+  if (!std::filesystem::exists(ui::resources_dir() / "fonts"))
+    ui::set_resources_dir(PELMO_BUILD_RESOURCES_DIR);
+#endif
+  ui::ui_start(argc, argv);
+}
+
+// Runs the loop for a few milliseconds, sleeping while there is nothing to do.
+static void spin_once() {
+  QEventLoop loop;
+  QTimer::singleShot(2, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool run_until(const std::function<bool()>& done, double timeout) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeout * 1000) return done();
+    spin_once();
+  }
+  return true;
+}
+
+void run_for(double seconds) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < seconds * 1000) spin_once();
+}
+
+QPointF qt_point(const ui::View& view, ui::Point p) {
+  return {p.x, view.is_flipped() ? p.y : view.frame().height - p.y};
+}
+
+void send_mouse(QWidget* target, QEvent::Type type, QPointF pos, Qt::MouseButton button,
+                Qt::KeyboardModifiers modifiers) {
+  Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  if (type == QEvent::MouseMove) buttons = button;
+  QMouseEvent e(type, pos, target->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button,
+                buttons, modifiers);
+  QApplication::sendEvent(target, &e);
+}
+
+void click(ui::View& view, ui::Point p, Qt::KeyboardModifiers modifiers, Qt::MouseButton button) {
+  QPointF q = qt_point(view, p);
+  send_mouse(&view, QEvent::MouseButtonPress, q, button, modifiers);
+  send_mouse(&view, QEvent::MouseButtonRelease, q, button, modifiers);
+}
+
+void double_click(ui::View& view, ui::Point p) {
+  QPointF q = qt_point(view, p);
+  send_mouse(&view, QEvent::MouseButtonPress, q);
+  send_mouse(&view, QEvent::MouseButtonRelease, q);
+  send_mouse(&view, QEvent::MouseButtonDblClick, q);
+  send_mouse(&view, QEvent::MouseButtonRelease, q);
+}
+
+void send_key(QWidget* target, QEvent::Type type, int qt_key, Qt::KeyboardModifiers modifiers,
+              const QString& text, bool auto_repeat) {
+  QKeyEvent e(type, qt_key, modifiers, text, auto_repeat);
+  QApplication::sendEvent(target, &e);
+}
+
+void send_wheel(QWidget* target, QPointF pos, QPoint angle_delta, QPoint pixel_delta,
+                Qt::ScrollPhase phase, Qt::KeyboardModifiers modifiers) {
+  QWheelEvent e(pos, target->mapToGlobal(pos), pixel_delta, angle_delta, Qt::NoButton, modifiers,
+                phase, false);
+  QApplication::sendEvent(target, &e);
+}
+
+void send_pinch(QWidget* target, QPointF pos, double value) {
+  QNativeGestureEvent e(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, pos,
+                        pos, target->mapToGlobal(pos), value, QPointF(), 0);
+  QApplication::sendEvent(target, &e);
+}
+
+QImage grab_picture(QWidget* widget) {
+  QImage img = widget->grab().toImage();
+  img.setDevicePixelRatio(1);
+  return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+LogCapture::LogCapture() {
+  char tmpl[] = "/tmp/pelmo_ui_log_XXXXXX";
+  int fd = mkstemp(tmpl);
+  path_ = tmpl;
+  std::fflush(stderr);
+  saved_fd_ = dup(2);
+  dup2(fd, 2);
+  close(fd);
+}
+
+LogCapture::~LogCapture() {
+  std::fflush(stderr);
+  dup2(saved_fd_, 2);
+  close(saved_fd_);
+  std::filesystem::remove(path_);
+}
+
+std::vector<std::string> LogCapture::lines() {
+  std::fflush(stderr);
+  std::ifstream in(path_);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+bool LogCapture::contains(const std::string& line) {
+  for (const auto& l : lines())
+    if (l == line) return true;
+  return false;
+}
+
+}  // namespace pelmo::testing

@@ -1,0 +1,66 @@
+// Test harness of the window-system layer: a headless application, running the event
+// loop until a condition holds, sending pointer, key and scroll events, capturing log
+// lines.
+#pragma once
+
+#include <QEvent>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/geometry.h"
+
+namespace pelmo::ui {
+class View;
+}
+
+namespace pelmo::testing {
+
+// Starts the application once, on the offscreen platform, with the build's resources.
+void ensure_ui_app();
+
+// Runs the event loop until `done` answers true or `timeout` seconds pass; answers done().
+bool run_until(const std::function<bool()>& done, double timeout = 5.0);
+void run_for(double seconds);
+
+// The point of a view (its own coordinates) in the Qt coordinates of its widget.
+QPointF qt_point(const ui::View& view, ui::Point p);
+
+// Mouse events sent straight to a widget at a Qt-local position.
+void send_mouse(QWidget* target, QEvent::Type type, QPointF pos,
+                Qt::MouseButton button = Qt::LeftButton,
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Press and release at a point of the view; `double_click` sends the second click of a
+// pair (press as double-click, then release).
+void click(ui::View& view, ui::Point p, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+           Qt::MouseButton button = Qt::LeftButton);
+void double_click(ui::View& view, ui::Point p);
+void send_key(QWidget* target, QEvent::Type type, int qt_key,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {},
+              bool auto_repeat = false);
+void send_wheel(QWidget* target, QPointF pos, QPoint angle_delta, QPoint pixel_delta,
+                Qt::ScrollPhase phase, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void send_pinch(QWidget* target, QPointF pos, double value);
+
+// The widget's picture as ARGB32 (premultiplied), one pixel per point.
+QImage grab_picture(QWidget* widget);
+
+// Collects what is written to standard error while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  std::vector<std::string> lines();  // the lines so far
+  bool contains(const std::string& line);
+
+ private:
+  int saved_fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace pelmo::testing

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QScrollBar>
+
+#include "harness.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/rich_text_log.h"
+#include "platform/ui/scroll_container.h"
+#include "platform/ui/text_label.h"
+
+namespace pelmo::ui {
+namespace {
+
+class Text : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::ensure_ui_app(); }
+};
+
+// First and last rows holding dark ink.
+std::pair<int, int> ink_rows(const QImage& img) {
+  int first = -1, last = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) < 128) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return {first, last};
+}
+
+TEST_F(Text, AFourteenPointLineSitsInTheMiddleOfATwentyFivePointLabel) {
+  QFont font = *bundle_font("Roboto-Regular", 14);
+  TextLabel label({0, 0, 120, 25}, "Hg", font, Color{0, 0, 0, 1});
+  QImage shown = testing::grab_picture(&label);
+  ASSERT_EQ(shown.height(), 25);
+  // The same line drawn with its top at row 0 gives where the ink sits in a line.
+  double lh = text_line_height(font);
+  QImage ref(120, int(std::ceil(lh)) + 4, QImage::Format_ARGB32_Premultiplied);
+  ref.fill(Qt::white);
+  {
+    QPainter p(&ref);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(0, 0, 120, lh), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, "Hg");
+  }
+  auto [ref_top, ref_bottom] = ink_rows(ref);
+  auto [top, bottom] = ink_rows(shown);
+  ASSERT_GE(ref_top, 0);
+  ASSERT_GE(top, 0);
+  EXPECT_EQ(bottom - top, ref_bottom - ref_top);
+  double line_top = top - ref_top;
+  double space_above = line_top;
+  double space_below = 25 - line_top - lh;
+  EXPECT_NEAR(space_above, space_below, 1.0);
+  EXPECT_NEAR(line_top, label.text_top(), 0.5);
+}
+
+TEST_F(Text, LabelTruncatesAndBreaksLines) {
+  QFont font = *bundle_font("Roboto-Regular", 12);
+  TextLabel label({0, 0, 60, 40}, "a rather long line of text", font, Color{0, 0, 0, 1});
+  label.set_truncation(Truncation::Middle);
+  QImage cut = testing::grab_picture(&label);
+  // Nothing is drawn beyond the label's width, and the line is shortened with an ellipsis.
+  auto [top1, bottom1] = ink_rows(cut);
+  EXPECT_GT(bottom1, top1);
+  label.set_text("one\ntwo");
+  QImage two = testing::grab_picture(&label);
+  auto [top2, bottom2] = ink_rows(two);
+  EXPECT_GT(bottom2 - top2, text_line_height(font));  // two lines of ink
+  EXPECT_NEAR(label.text_top(), (40 - 2 * text_line_height(font)) / 2, 1e-9);
+}
+
+TEST_F(Text, MeasuringHeights) {
+  QFont font = *bundle_font("Roboto-Regular", 14);
+  double lh = text_line_height(font);
+  EXPECT_GT(lh, 14);
+  EXPECT_LT(lh, 20);
+  EXPECT_DOUBLE_EQ(text_size("a\nb", font).height, 2 * lh);
+  double one = text_height_for_width("word word word word", font, 1000);
+  double narrow = text_height_for_width("word word word word", font, 40);
+  EXPECT_NEAR(one, lh, 1.0);
+  EXPECT_GT(narrow, 2 * one);
+  EXPECT_EQ(text_height_for_width("", font, 100), 0);
+}
+
+TEST_F(Text, RichTextLogKeepsRunsAndMeasures) {
+  RichTextLog log({0, 0, 200, 100});
+  log.show();
+  EXPECT_FALSE(log.has_text());
+  EXPECT_EQ(log.height_for_width(200), 0);
+  log.append_run({"main", "Roboto-Regular", 14, {1, 1, 1, 1}});
+  log.append_run({"small\n", "Roboto-Regular", 12, {1, 1, 1, 1}});
+  log.append_run({"next", "Roboto-Regular", 12, {1, 1, 1, 1}});
+  EXPECT_TRUE(log.has_text());
+  EXPECT_EQ(log.plain_text(), "mainsmall\nnext");
+  std::vector<TextRun> runs = log.runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0], (TextRun{"main", "Roboto-Regular", 14, {1, 1, 1, 1}}));
+  EXPECT_EQ(runs[1].text, "small\nnext");
+  EXPECT_EQ(runs[1].size, 12);
+  double h = log.height_for_width(200);
+  EXPECT_GT(h, 2 * text_line_height(*bundle_font("Roboto-Regular", 12)) - 1);
+  for (int i = 0; i < 40; ++i) log.append_run({"line\n", "Roboto-Regular", 12, {1, 1, 1, 1}});
+  log.scroll_to_end();
+  EXPECT_GT(log.text_edit()->verticalScrollBar()->value(), 0);
+  log.clear();
+  EXPECT_FALSE(log.has_text());
+}
+
+TEST_F(Text, ScrollContainerShowsScrollersOnlyWhenNeededAndAllowed) {
+  ScrollContainer box({0, 0, 100, 50});
+  box.show();
+  EXPECT_TRUE(box.content_view()->is_flipped());
+  box.set_content_size({100, 30});
+  EXPECT_EQ(box.scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  box.set_content_size({100, 300});
+  EXPECT_EQ(box.scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  box.scroll_to({0, 120});
+  EXPECT_EQ(box.visible_origin().y, 120);
+  box.set_scroll_allowed(false, false);
+  EXPECT_EQ(box.scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+}  // namespace
+}  // namespace pelmo::ui

@@ -1,0 +1,221 @@
+// Resampling through the converter: exact block lengths, one constant delay, block edges as
+// clean as the inside of a block, and agreement with one long libsamplerate conversion.
+#include <samplerate.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "processing/audio/audio_conv_to_planar.h"
+#include "processing/audio/audio_resampler.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+std::vector<float> sine(uint32_t rate, uint64_t n, double freq, double amp) {
+  std::vector<float> v(n);
+  for (uint64_t i = 0; i < n; ++i) v[i] = float(amp * std::sin(2 * kPi * freq * double(i) / rate));
+  return v;
+}
+
+struct Converter {
+  AudioProcessToPlanarParams p;
+  Converter(uint32_t fin, uint32_t fout, uint32_t channels = 1, uint64_t skip = 0) {
+    audio_conv_to_planar_init(p);
+    AudioTrackDescriptor d{};
+    audio_track_descriptor_set(d, AUDIO_PCM_F32_LE, channels, fin, 1);
+    audio_conv_to_planar_setup(p, d, skip, fout, 1, 1);
+  }
+  ~Converter() { audio_conv_to_planar_free(p); }
+
+  // Converts `seconds` of one plane starting at input sample `first`; checks that exactly
+  // seconds x fout samples were written.
+  std::vector<float> block(const std::vector<float>& in, uint64_t first, uint32_t seconds) {
+    const uint64_t b = uint64_t{seconds} * p.frequence_out;
+    std::vector<float> out(b + 1, 12345.0f);
+    const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(in.data() + first)};
+    float* o[1] = {out.data()};
+    audio_conv_to_planar_process_seconds(&p, o, planes, seconds);
+    EXPECT_EQ(out.back(), 12345.0f) << "wrote past the block";
+    out.pop_back();
+    return out;
+  }
+
+  std::vector<float> stream(const std::vector<float>& in, uint32_t blocks) {
+    std::vector<float> all;
+    for (uint32_t k = 0; k < blocks; ++k) {
+      const auto o = block(in, uint64_t{k} * p.frequence_in, 1);
+      all.insert(all.end(), o.begin(), o.end());
+    }
+    return all;
+  }
+};
+
+// One call of libsamplerate over the whole signal, the way a file converter would do it.
+std::vector<float> reference(const std::vector<float>& in, uint32_t fin, uint32_t fout) {
+  std::vector<float> out(size_t(double(in.size()) * fout / fin) + 64);
+  SRC_DATA d{};
+  d.data_in = in.data();
+  d.input_frames = long(in.size());
+  d.data_out = out.data();
+  d.output_frames = long(out.size());
+  d.src_ratio = double(fout) / fin;
+  d.end_of_input = 1;
+  EXPECT_EQ(src_simple(&d, SRC_SINC_BEST_QUALITY, 1), 0);
+  out.resize(size_t(d.output_frames_gen));
+  return out;
+}
+
+TEST(AudioResample, DelayIsConstantAndUnderTenMilliseconds) {
+  for (uint32_t fin : {16000u, 22050u, 32000u, 44100u, 88200u, 96000u, 192000u})
+    EXPECT_EQ(audio_resampler_delay(fin, 48000), 456u) << fin;  // 9.5 ms
+  // Lower rates need a longer look-ahead of the filter.
+  EXPECT_EQ(audio_resampler_delay(8000, 48000), 888u);
+  EXPECT_EQ(audio_resampler_delay(11025, 48000), 645u);
+  Converter c(44100, 48000);
+  EXPECT_EQ(audio_conv_to_planar_delay(c.p), 456u);
+}
+
+struct SineCase {
+  uint32_t fin;
+  double freq;
+};
+
+// Per-case: exact lengths, agreement with the long conversion, and edge errors.
+TEST(AudioResample, SineStreamsCleanlyAcrossBlockEdges) {
+  const SineCase cases[] = {{44100, 1000}, {44100, 15000}, {96000, 1000}, {96000, 15000},
+                            {22050, 5000}, {8000, 1000}};
+  constexpr uint32_t fout = 48000;
+  constexpr uint32_t blocks = 3;
+  constexpr double amp = 0.5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fin) + " Hz, sine " + std::to_string(c.freq));
+    const auto in = sine(c.fin, uint64_t{c.fin} * blocks, c.freq, amp);
+    Converter conv(c.fin, fout);
+    const auto out = conv.stream(in, blocks);
+    ASSERT_EQ(out.size(), size_t{fout} * blocks);
+    const uint64_t delay = audio_conv_to_planar_delay(conv.p);
+
+    // The run starts with `delay` samples of silence.
+    for (uint64_t m = 0; m < delay; ++m) ASSERT_EQ(out[m], 0.0f) << m;
+
+    // Against one long conversion of the same signal, aligned by the delay.
+    const auto ref = reference(in, c.fin, fout);
+    double sig = 0, noise = 0;
+    for (uint64_t m = delay; m < out.size(); ++m) {
+      const double r = ref[m - delay];
+      sig += r * r;
+      noise += (out[m] - r) * (out[m] - r);
+    }
+    const double snr = noise == 0 ? 999 : 10 * std::log10(sig / noise);
+    EXPECT_GE(snr, 80.0);
+
+    // Against the ideal sine: level, frequency and delay preserved, and the error next to
+    // a block edge no larger than anywhere inside the blocks.
+    const uint64_t settle = delay + 2000;  // the filter's start from silence
+    double edge = 0, inside = 0;
+    for (uint64_t m = settle; m < out.size(); ++m) {
+      const double ideal = amp * std::sin(2 * kPi * c.freq * (double(m) - double(delay)) / fout);
+      const double e = std::abs(out[m] - ideal);
+      const uint64_t pos = m % fout;
+      const bool near_edge = pos < 200 || pos >= fout - 200;
+      (near_edge ? edge : inside) = std::max(near_edge ? edge : inside, e);
+    }
+    EXPECT_LT(inside, 1e-6);  // float rounding noise: about 6e-8 measured
+    EXPECT_LE(edge, inside);
+  }
+}
+
+TEST(AudioResample, ResetStartsANewRun) {
+  const auto in = sine(44100, 44100 * 2, 440, 0.5);
+  Converter fresh(44100, 48000);
+  const auto first = fresh.block(in, 0, 1);
+  Converter conv(44100, 48000);
+  conv.block(in, 0, 1);
+  conv.block(in, 44100, 1);
+  audio_conv_to_planar_reset(conv.p);
+  EXPECT_EQ(conv.block(in, 0, 1), first);
+}
+
+TEST(AudioResample, BlocksOfSeveralSecondsContinueTheRun) {
+  const auto in = sine(44100, 44100 * 3, 3000, 0.5);
+  Converter one(44100, 48000), mixed(44100, 48000);
+  const auto a = one.stream(in, 3);
+  auto b = mixed.block(in, 0, 2);
+  const auto b2 = mixed.block(in, 88200, 1);
+  b.insert(b.end(), b2.begin(), b2.end());
+  ASSERT_EQ(b.size(), a.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-6) << i;
+}
+
+TEST(AudioResample, SkippedChannelIsNotResampled) {
+  Converter conv(44100, 48000, 2, 0x2);
+  EXPECT_NE(conv.p.resampler.states[0], nullptr);
+  EXPECT_EQ(conv.p.resampler.states[1], nullptr);
+  const auto in0 = sine(44100, 44100, 1000, 0.5), in1 = sine(44100, 44100, 2000, 0.5);
+  std::vector<float> o0(48000, 7.0f), o1(48000, 7.0f);
+  const uint8_t* planes[2] = {reinterpret_cast<const uint8_t*>(in0.data()),
+                              reinterpret_cast<const uint8_t*>(in1.data())};
+  float* out[2] = {o0.data(), o1.data()};
+  audio_conv_to_planar_process_seconds(&conv.p, out, planes, 1);
+  EXPECT_EQ(o1, std::vector<float>(48000, 7.0f));
+  EXPECT_EQ(o0[0], 0.0f);
+  EXPECT_NE(o0[20000], 7.0f);
+}
+
+TEST(AudioResample, DoubleSpeedReadsTwoSecondsPerBlock) {
+  // Interleaved stereo S16 at 44.1 kHz read with coefficient 2: each 1-second block of
+  // output takes 88200 frames; a 500 Hz sine comes out at 1000 Hz.
+  constexpr uint32_t fin = 44100;
+  constexpr double f = 500, amp = 0.5;
+  std::vector<uint8_t> pcm(size_t{fin} * 2 * 2 * 2);
+  for (uint32_t i = 0; i < 2 * fin; ++i) {
+    const auto v = int16_t(std::lround(amp * 32768 * std::sin(2 * kPi * f * i / fin)));
+    for (int ch = 0; ch < 2; ++ch) {
+      pcm[(size_t{i} * 2 + ch) * 2] = uint8_t(v);
+      pcm[(size_t{i} * 2 + ch) * 2 + 1] = uint8_t(uint16_t(v) >> 8);
+    }
+  }
+  AudioProcessToPlanarParams p;
+  audio_conv_to_planar_init(p);
+  AudioTrackDescriptor d{};
+  audio_track_descriptor_set(d, AUDIO_PCM_S16_LE, 2, fin, 0);
+  audio_conv_to_planar_setup(p, d, 0, 48000, 2, 1);
+  std::vector<float> l(48000), r(48000);
+  float* out[2] = {l.data(), r.data()};
+  const uint8_t* in[1] = {pcm.data()};
+  audio_conv_to_planar_process_seconds(&p, out, in, 1);
+  const double delay = double(audio_conv_to_planar_delay(p));
+  audio_conv_to_planar_free(p);
+  // Averaging frames 2k and 2k + 1 scales by cos(pi f / fin) and shifts by half a frame.
+  const double level = amp * std::cos(kPi * f / fin);
+  double worst = 0;
+  for (uint32_t m = uint32_t(delay) + 2000; m < 48000 - 1000; ++m) {
+    const double t = (2.0 * (m - delay) * fin / 48000 + 0.5) / fin;  // seconds of source
+    worst = std::max(worst, std::abs(l[m] - level * std::sin(2 * kPi * f * t)));
+    ASSERT_EQ(l[m], r[m]);
+  }
+  EXPECT_LT(worst, 2e-4);
+}
+
+TEST(AudioResample, LibsamplerateErrorIsReported) {
+  Converter conv(100, 48000);  // a ratio above 256
+  const std::vector<float> in(100, 0.0f);
+  testing::internal::CaptureStdout();
+  try {
+    conv.block(in, 0, 1);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Frequency conversion error");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string("Sample rate error : ") + src_strerror(6) + "\n");
+}
+
+}  // namespace
