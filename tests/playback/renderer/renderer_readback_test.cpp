@@ -1,5 +1,6 @@
 // The renderer drawn offscreen at 1:1 and read back, against the CPU block decoders plus
 // the blending rule of each pipeline.
+#include <epoxy/egl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/gpu/gpu_test_context.h"
 #include "playback/hap_movie.h"
+#include "playback/renderer/renderer_shaders.h"
 #include "playback/renderer/renderer_test_support.h"
 #include "settings/global_settings.h"
 
@@ -440,6 +442,23 @@ TEST(RendererMovie, OpenedMovieFrameIsDrawn) {
   r.copy_video_frame_to_texture(frame.get());
   EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu_decode(frame.get()), 15, 0, 0, {0, 0, 0})),
             kTolerance);
+}
+
+}  // namespace
+
+
+namespace {
+
+// Without a current OpenGL context there is no device and so no renderer; nothing crashes.
+TEST(RendererCreation, NoContextNoRenderer) {
+  REQUIRE_GPU_CONTEXT();
+  eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  std::string error;
+  std::unique_ptr<MetalRenderer> r =
+      MetalRenderer::create(nullptr, solid_picture_loader, renderer_shader_sources(), &error);
+  gpu_test_context()->make_current();
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(error, "OpenGL 4.1 is not available");
 }
 
 }  // namespace
