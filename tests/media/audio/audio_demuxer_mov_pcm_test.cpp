@@ -1,3 +1,4 @@
+#include "fixtures/error_text.h"
 #include "media/audio_demuxer/audio_demuxer_mov_pcm.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@ namespace {
 
 using namespace pelmo::testing;
 
-std::string error_of(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::vector<uint8_t> noise(size_t n, uint32_t seed) {
   std::vector<uint8_t> v(n);
@@ -167,7 +160,7 @@ TEST_F(AudioDemuxerMovTest, CreationErrors) {
       {{movie_.c_str(), 0, {0, 1}, 0, 10}, "Invalid fps (zero)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(error_of([&] { audio_demuxer_mov_pcm_create(c.p, 1); }), c.error);
+    EXPECT_EQ(error_text([&] { audio_demuxer_mov_pcm_create(c.p, 1); }), c.error);
   }
   // The whole movie needs no rate at all.
   Handle h;
@@ -177,7 +170,7 @@ TEST_F(AudioDemuxerMovTest, CreationErrors) {
   silent.video.push_back(video_25fps(10));
   const std::string no_sound = dir_->file("no_sound.mov");
   mov_write(no_sound, silent);
-  EXPECT_EQ(error_of([&] {
+  EXPECT_EQ(error_text([&] {
               audio_demuxer_mov_pcm_create({no_sound.c_str(), 1, {0, 0}, 0, -1}, 1);
             }),
             "Can't find audio");
@@ -194,7 +187,7 @@ TEST_F(AudioDemuxerMovTest, CreationErrors) {
   const std::string signed8 = dir_->file("s8.mov");
   mov_write(signed8, s8);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(error_of([&] {
+  EXPECT_EQ(error_text([&] {
               audio_demuxer_mov_pcm_create({signed8.c_str(), 1, {0, 0}, 0, -1}, 1);
             }),
             "Invalid pcm data");
@@ -202,13 +195,13 @@ TEST_F(AudioDemuxerMovTest, CreationErrors) {
             std::string::npos);
 
   const std::string missing = dir_->file("missing.mov");
-  EXPECT_NE(error_of([&] { audio_demuxer_mov_pcm_create({missing.c_str(), 1, {0, 0}, 0, -1}, 1); }), "");
+  EXPECT_NE(error_text([&] { audio_demuxer_mov_pcm_create({missing.c_str(), 1, {0, 0}, 0, -1}, 1); }), "");
 }
 
 TEST_F(AudioDemuxerMovTest, OutFramesAndFrameChecks) {
   Handle h;
   h.d = audio_demuxer_mov_pcm_create(params(0, -1), 1);
-  EXPECT_EQ(error_of([&] { audio_demuxer_create_out_frames(h.frames, h.d, 0); }), "No out audio track");
+  EXPECT_EQ(error_text([&] { audio_demuxer_create_out_frames(h.frames, h.d, 0); }), "No out audio track");
 
   struct Case {
     uint32_t track;
@@ -229,7 +222,7 @@ TEST_F(AudioDemuxerMovTest, OutFramesAndFrameChecks) {
     AudioPcmFrame f;
     audio_pcm_frame_init(f);
     audio_pcm_frame_alloc_data(f, c.id, c.channels, c.rate, c.planar, c.n);
-    EXPECT_EQ(error_of([&] { audio_demuxer_read(h.d, f, c.track); }), c.error);
+    EXPECT_EQ(error_text([&] { audio_demuxer_read(h.d, f, c.track); }), c.error);
     audio_pcm_frame_free_data(f);
   }
   Handle g;
@@ -237,7 +230,7 @@ TEST_F(AudioDemuxerMovTest, OutFramesAndFrameChecks) {
   AudioPcmFrame f;
   audio_pcm_frame_init(f);
   audio_pcm_frame_alloc_data(f, AUDIO_PCM_S16_BE, 2, 48000, 0, 48000);
-  EXPECT_EQ(error_of([&] { audio_demuxer_read(g.d, f, 0); }), "Not enough space out f mov pcm");
+  EXPECT_EQ(error_text([&] { audio_demuxer_read(g.d, f, 0); }), "Not enough space out f mov pcm");
   audio_pcm_frame_free_data(f);
 }
 

@@ -1,3 +1,4 @@
+#include "fixtures/error_text.h"
 #include "media/audio_demuxer/audio_demuxer_wav.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,6 @@ namespace {
 
 using namespace pelmo::testing;
 
-std::string error_of(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::vector<uint8_t> noise(size_t n) {
   std::vector<uint8_t> v(n);
@@ -123,7 +116,7 @@ TEST_F(AudioDemuxerWavTest, RangeEndsInsideTheFileAndEmptyBlocksAreMarked) {
 TEST_F(AudioDemuxerWavTest, FrameChecks) {
   Handle h;
   h.d = audio_demuxer_wav_create({path_.c_str(), 0, 0}, 1);
-  EXPECT_EQ(error_of([&] { audio_demuxer_create_out_frames(h.frames, h.d, 0); }), "Invalid max audio tracks");
+  EXPECT_EQ(error_text([&] { audio_demuxer_create_out_frames(h.frames, h.d, 0); }), "Invalid max audio tracks");
 
   struct Case {
     AudioPcmDescriptor id;
@@ -143,7 +136,7 @@ TEST_F(AudioDemuxerWavTest, FrameChecks) {
     audio_pcm_frame_init(f);
     audio_pcm_frame_alloc_data(f, c.id, c.channels, c.rate, c.planar, c.n);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(error_of([&] { audio_demuxer_read(h.d, f, 0); }), c.error);
+    EXPECT_EQ(error_text([&] { audio_demuxer_read(h.d, f, 0); }), c.error);
     const std::string out = testing::internal::GetCapturedStdout();
     if (c.channels == 3) {
       EXPECT_EQ(out, "ERR : Invalid channels out frame input wav : 3 (expected : 2)\n");
@@ -156,13 +149,13 @@ TEST_F(AudioDemuxerWavTest, FrameChecks) {
   AudioPcmFrame f;
   audio_pcm_frame_init(f);
   audio_pcm_frame_alloc_data(f, AUDIO_PCM_S16_LE, 2, 44100, 0, 44100);
-  EXPECT_EQ(error_of([&] { audio_demuxer_read(g.d, f, 0); }), "Not enough space out f wav");
+  EXPECT_EQ(error_text([&] { audio_demuxer_read(g.d, f, 0); }), "Not enough space out f wav");
   audio_pcm_frame_free_data(f);
 }
 
 TEST_F(AudioDemuxerWavTest, CreationErrorsAndNullHandles) {
   const std::string missing = dir_->file("missing.wav");
-  EXPECT_EQ(error_of([&] {
+  EXPECT_EQ(error_text([&] {
               audio_demuxer_wav_create({missing.c_str(), 0, 0}, 1);
             }),
             "Can't open file : " + missing + ". Error : 2. No such file or directory");
@@ -171,17 +164,17 @@ TEST_F(AudioDemuxerWavTest, CreationErrorsAndNullHandles) {
   testing::internal::CaptureStdout();
   h.d = audio_demuxer_wav_create({path40_.c_str(), 0, 0}, 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR : Unsupported wav quantification int 40 bits");
-  EXPECT_EQ(error_of([&] { audio_demuxer_create_out_frames(h.frames, h.d, 1); }), "Unknown audio descriptor");
+  EXPECT_EQ(error_text([&] { audio_demuxer_create_out_frames(h.frames, h.d, 1); }), "Unknown audio descriptor");
 
   AudioPcmFrame f;
   audio_pcm_frame_init(f);
-  EXPECT_EQ(error_of([&] { audio_demuxer_read(nullptr, f, 0); }), "Invalid audio demuxer (NULL)");
+  EXPECT_EQ(error_text([&] { audio_demuxer_read(nullptr, f, 0); }), "Invalid audio demuxer (NULL)");
   AudioPcmFrameArray a{};
   audio_demuxer_create_out_frames(a, nullptr, 1);
   EXPECT_EQ(a.count, 0u);
   AudioDemuxer* bare = audio_demuxer_alloc(0, AUDIO_DEMUXER_KIND_WAV);
   EXPECT_EQ(bare->nb_sec_read, 1u);
-  EXPECT_EQ(error_of([&] { audio_demuxer_create_out_frames(a, bare, 1); }),
+  EXPECT_EQ(error_text([&] { audio_demuxer_create_out_frames(a, bare, 1); }),
             "Out frames creation not implemented for audio demuxer");
   audio_demuxer_free(bare);
   audio_demuxer_free(nullptr);

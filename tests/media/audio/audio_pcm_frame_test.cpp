@@ -1,3 +1,4 @@
+#include "fixtures/error_text.h"
 #include "media/audio/audio_pcm_frame.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,8 @@
 
 namespace {
 
-std::string error_of(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
+using pelmo::testing::error_text;
+
 
 // Owns one frame for the length of a test.
 struct Frame {
@@ -62,10 +57,10 @@ TEST(AudioPcmDescriptor, NamesWidthsAndSilence) {
 
 TEST(AudioTrackDescriptor, ChecksInOrderAndBytesBySecondOfOneChannel) {
   AudioTrackDescriptor d{};
-  EXPECT_EQ(error_of([&] { audio_track_descriptor_set(d, 11, 0, 0, 0); }), "Unknown audio descriptor");
-  EXPECT_EQ(error_of([&] { audio_track_descriptor_set(d, 1, 0, 0, 0); }), "Invalid channel count (0)");
-  EXPECT_EQ(error_of([&] { audio_track_descriptor_set(d, 1, 2, 0, 0); }), "Invalid frequency (0)");
-  EXPECT_EQ(error_of([&] { audio_track_descriptor_set(d, 9, 2, 4000000000u, 0); }), "Invalid frequency (4000000000)");
+  EXPECT_EQ(error_text([&] { audio_track_descriptor_set(d, 11, 0, 0, 0); }), "Unknown audio descriptor");
+  EXPECT_EQ(error_text([&] { audio_track_descriptor_set(d, 1, 0, 0, 0); }), "Invalid channel count (0)");
+  EXPECT_EQ(error_text([&] { audio_track_descriptor_set(d, 1, 2, 0, 0); }), "Invalid frequency (0)");
+  EXPECT_EQ(error_text([&] { audio_track_descriptor_set(d, 9, 2, 4000000000u, 0); }), "Invalid frequency (4000000000)");
 
   audio_track_descriptor_set(d, AUDIO_PCM_S16_LE, 2, 48000, 0);
   EXPECT_EQ(d.nb_bytes_by_sample, 2u);
@@ -83,9 +78,9 @@ TEST(AudioTrackData, AllocReallocAndSizeLimits) {
   AudioTrackData t;
   audio_track_data_init(t);
   audio_track_data_set_descriptor(t, AUDIO_PCM_F32_LE, 3, 48000, 1);
-  EXPECT_EQ(error_of([&] { audio_track_data_alloc(t, 0); }), "Invalid audio data alloc size (0)");
+  EXPECT_EQ(error_text([&] { audio_track_data_alloc(t, 0); }), "Invalid audio data alloc size (0)");
   // 4 x 3 x 400M = 4.8 GB must not wrap to a small buffer.
-  EXPECT_EQ(error_of([&] { audio_track_data_alloc(t, 400000000); }), "Invalid audio data alloc size (4800000000)");
+  EXPECT_EQ(error_text([&] { audio_track_data_alloc(t, 400000000); }), "Invalid audio data alloc size (4800000000)");
   EXPECT_EQ(t.buffer, nullptr);
 
   audio_track_data_alloc(t, 100);
@@ -104,7 +99,7 @@ TEST(AudioTrackData, AllocReallocAndSizeLimits) {
   EXPECT_EQ(t.buffer_size, 2400u);
   EXPECT_EQ(t.planes[1], t.buffer + 800);
   EXPECT_EQ(t.planes[2], t.buffer + 1600);
-  EXPECT_EQ(error_of([&] { audio_track_data_realloc(t, 400000000); }), "Invalid audio data alloc size (4800000000)");
+  EXPECT_EQ(error_text([&] { audio_track_data_realloc(t, 400000000); }), "Invalid audio data alloc size (4800000000)");
   EXPECT_EQ(t.buffer_size, 2400u) << "a refused size changes nothing";
 
   audio_track_data_free(t);
@@ -132,7 +127,7 @@ TEST(AudioPcmFrame, AllocChecksInOrder) {
   };
   for (const Case& c : cases) {
     Frame fr;
-    EXPECT_EQ(error_of([&] { audio_pcm_frame_alloc_data(fr.f, c.id, c.channels, c.freq, 1, c.n); }), c.error);
+    EXPECT_EQ(error_text([&] { audio_pcm_frame_alloc_data(fr.f, c.id, c.channels, c.freq, 1, c.n); }), c.error);
     EXPECT_EQ(fr.f.buffer, nullptr);
     EXPECT_EQ(fr.f.descriptor, AUDIO_PCM_S16_LE) << "a refused allocation leaves the record alone";
   }
@@ -257,7 +252,7 @@ TEST(AudioPcmFrame, CopyLimitsToCapacityAndChecksLayout) {
     audio_pcm_frame_alloc_data(other.f, c.id, c.channels, c.freq, c.planar, c.freq);
     other.f.channel_states[0] = 2;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(error_of([&] { audio_pcm_frame_copy(other.f, src.f); }), c.error);
+    EXPECT_EQ(error_text([&] { audio_pcm_frame_copy(other.f, src.f); }), c.error);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(other.f.channel_states[0], 0) << "states are cleared before the checks";
     if (c.id != AUDIO_PCM_S16_LE) {
@@ -291,7 +286,7 @@ TEST(AudioPcmFrame, ReferenceAndSkip) {
   EXPECT_EQ(ref.f.planes[0], src.f.buffer + 10 * 2 * 3);
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(error_of([&] { audio_pcm_frame_skip_start_samples(ref.f, 50); }), "Invalid start sample for ref");
+  EXPECT_EQ(error_text([&] { audio_pcm_frame_skip_start_samples(ref.f, 50); }), "Invalid start sample for ref");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Start sample : 50 ; Real sample count : 50\n");
 
   // Silence fills never write through a reference into the frame it points at.
@@ -317,7 +312,7 @@ TEST(AudioPcmFrame, ReferenceAndSkip) {
 TEST(AudioPcmFrameArray, AllocAndFree) {
   AudioPcmFrameArray a;
   audio_pcm_frame_array_init(a);
-  EXPECT_EQ(error_of([&] { audio_pcm_frame_array_alloc(a, 0); }), "Invalid nb frames");
+  EXPECT_EQ(error_text([&] { audio_pcm_frame_array_alloc(a, 0); }), "Invalid nb frames");
   audio_pcm_frame_array_alloc(a, 3);
   ASSERT_EQ(a.count, 3u);
   EXPECT_EQ(a.frames[2]->descriptor, AUDIO_PCM_S16_LE);

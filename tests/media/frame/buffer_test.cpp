@@ -5,20 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/error_text.h"
 #include "media/frame/buffer.h"
 #include "media/frame/video_dxt_frame.h"
 
 namespace {
 
-template <class F>
-std::string error_text(F f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using pelmo::testing::error_text;
 
 TEST(Buffer, GrowsOnlyAndKeepsItsPaddingZeroed) {
   Buffer b;

@@ -5,20 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/error_text.h"
 #include "media/frame/dxt_size.h"
 #include "media/frame/video_frame.h"
 
 namespace {
 
-template <class F>
-std::string error_text(F f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using pelmo::testing::error_text;
 
 bool aligned64(const void* p) { return reinterpret_cast<uintptr_t>(p) % 64 == 0; }
 

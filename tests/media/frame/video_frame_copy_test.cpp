@@ -6,19 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/error_text.h"
 #include "media/frame/video_frame.h"
 
 namespace {
 
-template <class F>
-std::string error_text(F f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using pelmo::testing::error_text;
 
 struct FrameGuard {
   VideoFrame* f = video_frame_alloc();

@@ -31,3 +31,31 @@ TEST(PlaceholderPictures, AreRgbaPngFiles) {
 }
 
 }  // namespace
+
+#include "platform/gpu/gpu_test_context.h"
+#include "playback/renderer/renderer_pictures.h"
+#include "playback/renderer/renderer_test_support.h"
+
+namespace {
+
+// The generated pictures through the PNG reader: the wait picture shows the dark ground
+// and the white play sign at the view's centre.
+TEST(PlaceholderPictures, WaitPictureIsDrawn) {
+  RendererScene s = make_scene(128, 128, renderer_png_picture_loader(PELMO_PICTURES_DIR));
+  ASSERT_TRUE(s.renderer);
+  ASSERT_NE(s.renderer->texture_wait, nullptr);
+  ASSERT_NE(s.renderer->texture_corrupt, nullptr);
+  EXPECT_EQ(s.renderer->texture_wait->width(), 256u);
+  const std::vector<uint8_t> px = s.draw();
+  auto at = [&](uint32_t x, uint32_t y) {
+    const size_t i = (size_t(y) * 128 + x) * 4;
+    return std::vector<uint8_t>{px[i], px[i + 1], px[i + 2]};
+  };
+  EXPECT_EQ(at(64, 64), (std::vector<uint8_t>{255, 255, 255}));  // the play sign
+  const std::vector<uint8_t> ground = at(40, 40);
+  EXPECT_LE(ground[0], 8);
+  EXPECT_LE(ground[2], 16);
+  EXPECT_EQ(at(2, 2), (std::vector<uint8_t>{0, 0, 0}));  // outside the square: black
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#include "processing/audio/audio_analyser_loudness.h"
+
+#include <ebur128.h>
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "processing/audio/audio_filter_convert.h"
+
+namespace {
+
+// 7.1 (L R C Lfe Lss Rss Lrs Rrs): side surrounds at +-90 degrees, rear at +-135.
+constexpr int kRoles71[8] = {EBUR128_LEFT,  EBUR128_RIGHT, EBUR128_CENTER, EBUR128_UNUSED,
+                             EBUR128_Mp090, EBUR128_Mm090, EBUR128_Mp135,  EBUR128_Mm135};
+
+void add_frames(ebur128_state* st, const AudioPcmFrame& f, size_t n) {
+  const void* p = f.planes[0];
+  int r = 0;
+  switch (f.descriptor) {
+    case AUDIO_PCM_S16_LE:
+      r = ebur128_add_frames_short(st, static_cast<const short*>(p), n);
+      break;
+    case AUDIO_PCM_S32_LE:
+      r = ebur128_add_frames_int(st, static_cast<const int*>(p), n);
+      break;
+    case AUDIO_PCM_F32_LE:
+      r = ebur128_add_frames_float(st, static_cast<const float*>(p), n);
+      break;
+    case AUDIO_PCM_F64_LE:
+      r = ebur128_add_frames_double(st, static_cast<const double*>(p), n);
+      break;
+    default:
+      throw std::runtime_error("Unsupported audio descriptor");
+  }
+  if (r != EBUR128_SUCCESS) throw std::runtime_error("Fail to add audio frame to analyser");
+}
+
+// True peak of every channel so far; the first one above 0 answers "not silent".
+bool any_true_peak(const AudioAnalyserLoudness& p) {
+  for (uint32_t s = 0; s < p.nb_states; ++s) {
+    for (uint32_t ch = 0; ch < p.nb_channels_state[s]; ++ch) {
+      double peak = 0;
+      const int r = p.states[s] ? ebur128_true_peak(p.states[s], ch, &peak) : EBUR128_ERROR_NOMEM;
+      if (r != EBUR128_SUCCESS) {
+        printf("WARNING : Fail to get sample peak %d (Ch : %d) : %d\n", int(s), int(ch), r);
+        peak = 0;
+      }
+      if (std::isfinite(20.0 * std::log10(peak))) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void audio_analyser_loudness_free_priv(AudioAnalyserLoudness* priv) {
+  if (!priv) return;
+  for (ebur128_state*& st : priv->states)
+    if (st) ebur128_destroy(&st);
+  audio_filter_free(priv->convert_filter);
+  delete priv;
+}
+
+void audio_analyser_loudness_destroy(AudioAnalyser* analyser) {
+  audio_analyser_loudness_free_priv(static_cast<AudioAnalyserLoudness*>(analyser->priv_data));
+  analyser->priv_data = nullptr;
+  delete static_cast<AudioAnalyserLoudnessResults2*>(analyser->results);
+  analyser->results = nullptr;
+}
+
+AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
+                                              const AudioAnalyserLoudnessOptions& options) {
+  const uint32_t ch = params.channels;
+  if (ch != 1 && ch != 2 && ch != 4 && ch != 6 && ch != 8) {
+    printf("Audio Channels not supported (%d)\n", int(ch));
+    throw std::runtime_error("Unsupported input");
+  }
+  AudioAnalyser* a = audio_analyser_alloc(AUDIO_ANALYSER_LOUDNESS, params);
+  AudioAnalyserLoudness* p = nullptr;
+  AudioAnalyserLoudnessResults2* res = nullptr;
+  try {
+    p = new AudioAnalyserLoudness{};
+  } catch (...) {
+    audio_analyser_free(a);
+    throw;
+  }
+  p->channels = ch;
+  p->descriptor = params.descriptor;
+  p->is_planar = params.is_planar;
+  p->need_loudness = options.need_loudness;
+  p->need_short_term = options.need_short_term;
+  p->need_range = options.need_range;
+  p->need_peaks = options.need_peaks;
+  p->need_silent_test = options.need_silent_test;
+  if (ch == 4) {
+    p->is_dual_stereo = 1;
+    p->nb_states = 2;
+    p->nb_channels_state[0] = p->nb_channels_state[1] = 2;
+  } else {
+    p->nb_states = 1;
+    p->nb_channels_state[0] = ch;
+  }
+  int mode = EBUR128_MODE_M;
+  if (p->need_loudness) mode |= EBUR128_MODE_I;
+  if (p->need_short_term) mode |= EBUR128_MODE_S;
+  if (p->need_range) mode |= EBUR128_MODE_LRA;
+  if (p->need_peaks || p->need_silent_test) mode |= EBUR128_MODE_TRUE_PEAK;
+
+  try {
+    res = new AudioAnalyserLoudnessResults2{};
+    for (uint32_t s = 0; s < p->nb_states; ++s) {
+      if (p->nb_channels_state[s] == 0) throw std::runtime_error("Invalid channel number");
+      p->states[s] = ebur128_init(p->nb_channels_state[s], params.frequence, mode);
+      if (!p->states[s]) throw std::runtime_error("Can't create ebur128_state");
+      if (p->nb_channels_state[s] == 8)
+        for (unsigned c = 0; c < 8; ++c) ebur128_set_channel(p->states[s], c, kRoles71[c]);
+    }
+    res->nb_states = p->nb_states;
+    res->nb_channels_state[0] = p->nb_channels_state[0];
+    res->nb_channels_state[1] = p->nb_channels_state[1];
+
+    const AudioPcmDescriptor d = params.descriptor;
+    const bool direct = d == AUDIO_PCM_S16_LE || d == AUDIO_PCM_S32_LE || d == AUDIO_PCM_F32_LE ||
+                        d == AUDIO_PCM_F64_LE;
+    if (p->is_dual_stereo || !direct || (params.is_planar && ch >= 2)) {
+      p->use_convert = 1;
+      AudioFilterConvertParams cp{};
+      cp.nb_sec = params.nb_sec;
+      cp.channels = ch;
+      cp.in_descriptor = d;
+      cp.in_is_planar = params.is_planar;
+      cp.in_frequence = params.frequence;
+      cp.out_descriptor = AUDIO_PCM_F32_LE;
+      cp.out_is_planar = 0;
+      cp.out_frequence = params.frequence;
+      cp.dual_stereo_split = p->is_dual_stereo;
+      p->convert_filter = audio_filter_convert_create(cp);
+    }
+  } catch (...) {
+    printf("Fail to create audio analyse loudness\n");
+    audio_analyser_loudness_free_priv(p);
+    delete res;
+    audio_analyser_free(a);
+    throw;
+  }
+  a->priv_data = p;
+  a->results = res;
+  a->process = audio_analyser_loudness_process;
+  a->finish = audio_analyser_loudness_get_results;
+  a->close_func = audio_analyser_loudness_destroy;
+  return a;
+}
+
+int audio_analyser_loudness_process(AudioAnalyser* analyser, AudioPcmFrame& frame) {
+  auto* p = static_cast<AudioAnalyserLoudness*>(analyser->priv_data);
+  if (frame.channels != p->channels) throw std::runtime_error("Invalid audio channels");
+  if (frame.descriptor != p->descriptor) throw std::runtime_error("Not correct descriptor");
+  if (frame.channels >= 2 && frame.is_planar != p->is_planar)
+    throw std::runtime_error("Not correct planar");
+  const uint32_t n = frame.nb_samples;
+
+  AudioPcmFrame* first = &frame;
+  AudioPcmFrame* second = nullptr;
+  if (p->use_convert) {
+    if (!p->convert_filter) throw std::runtime_error("Invalid audio scaling");
+    p->convert_filter->inputs[0] = &frame;
+    p->convert_filter->process(p->convert_filter);
+    first = p->convert_filter->out_frame;
+    if (p->is_dual_stereo) second = p->convert_filter->out_frame2;
+  }
+  AudioPcmFrame* measured[2] = {first, second};
+  for (uint32_t s = 0; s < 2; ++s) {
+    if (s == 1 && !second) break;
+    if (!measured[s]) throw std::runtime_error("Invalid first audio frame");
+    if (!p->states[s]) throw std::runtime_error("Invalid r128 analyser");
+    add_frames(p->states[s], *measured[s], n);
+  }
+
+  const bool silent_test_only = p->need_silent_test && !p->need_loudness && !p->need_short_term &&
+                                !p->need_range && !p->need_peaks;
+  if (!silent_test_only) return 1;
+  return any_true_peak(*p) ? 0 : 1;
+}
+
+int audio_analyser_loudness_get_results(AudioAnalyser* analyser) {
+  auto* p = static_cast<AudioAnalyserLoudness*>(analyser->priv_data);
+  auto* res = static_cast<AudioAnalyserLoudnessResults2*>(analyser->results);
+  uint32_t o = 0;
+  for (uint32_t i = 0; i < p->nb_states; ++i) {
+    ebur128_state* st = p->states[i];
+    if (p->nb_channels_state[i] == 0 || !st) continue;
+    int r;
+    if (p->need_loudness &&
+        (r = ebur128_loudness_momentary(st, &res->momentary[i])) != EBUR128_SUCCESS)
+      printf("WARNING : Fail to get momentary loudness : %d\n", r);
+    if (p->need_short_term &&
+        (r = ebur128_loudness_shortterm(st, &res->shortterm[i])) != EBUR128_SUCCESS)
+      printf("WARNING : Fail to get short term loudness : %d\n", r);
+    if (p->need_loudness &&
+        (r = ebur128_loudness_global(st, &res->integrated[i])) != EBUR128_SUCCESS)
+      printf("WARNING : Fail to get global loudness : %d\n", r);
+    if (p->need_range && (r = ebur128_loudness_range(st, &res->range[i])) != EBUR128_SUCCESS)
+      printf("WARNING : Fail to get loudness range : %d\n", r);
+    if (p->need_peaks) {
+      for (uint32_t j = 0; j < p->nb_channels_state[i] && o + j < 64; ++j) {
+        double sp = 0, tp = 0;
+        if ((r = ebur128_sample_peak(st, j, &sp)) != EBUR128_SUCCESS) {
+          printf("WARNING : Fail to get sample peak %d : %d\n", int(j), r);
+          sp = 0;
+        }
+        if ((r = ebur128_true_peak(st, j, &tp)) != EBUR128_SUCCESS) {
+          printf("WARNING : Fail to get true peak %d : %d\n", int(j), r);
+          tp = 0;
+        }
+        res->sample_peak_db[o + j] = 20.0 * std::log10(sp);
+        res->true_peak_db[o + j] = 20.0 * std::log10(tp);
+      }
+    }
+    o += p->nb_channels_state[i];
+  }
+  // Without peaks the true peak was never measured: no verdict either way.
+  if (!p->need_peaks && !p->need_silent_test) {
+    res->is_all_silent = 0;
+    return 0;
+  }
+  res->is_all_silent = any_true_peak(*p) ? 0 : 1;
+  return res->is_all_silent;
+}

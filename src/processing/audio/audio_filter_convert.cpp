@@ -1,0 +1,187 @@
+#include "processing/audio/audio_filter_convert.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+void release(AudioFilterConvert* c) {
+  if (!c) return;
+  audio_conv_to_planar_free(c->to_planar);
+  audio_pcm_frame_free_data(c->frame_float);
+  audio_pcm_frame_free_data(c->frame_out);
+  audio_pcm_frame_free_data(c->frame_out2);
+  delete c;
+}
+
+void destroy(AudioFilter* filter) {
+  release(static_cast<AudioFilterConvert*>(filter->priv_data));
+  filter->priv_data = nullptr;
+}
+
+// Masks and states of the input channels [first, first + count) into `out`.
+void copy_channel_info(AudioPcmFrame& out, const AudioPcmFrame& in, uint32_t first,
+                       uint32_t count) {
+  for (uint32_t i = 0; i < count && i < out.channels && first + i < in.channels; ++i) {
+    if (out.channel_masks && in.channel_masks) out.channel_masks[i] = in.channel_masks[first + i];
+    if (out.channel_states && in.channel_states)
+      out.channel_states[i] = in.channel_states[first + i];
+  }
+}
+
+// `span` samples of `out` carry the block, silence follows up to the capacity; the visible
+// count is set afterwards.
+void finish_output(AudioPcmFrame& out, uint32_t span, uint32_t count) {
+  out.nb_samples = span;
+  audio_pcm_frame_fill_silence_to_end(out);
+  out.nb_samples = count;
+}
+
+}  // namespace
+
+AudioFilter* audio_filter_convert_create(const AudioFilterConvertParams& params) {
+  AudioFilter* filter = audio_filter_alloc(AUDIO_FILTER_CONVERT, 1);
+  AudioFilterConvert* c = nullptr;
+  try {
+    c = new AudioFilterConvert{};
+    audio_conv_to_planar_init(c->to_planar);
+    audio_pcm_frame_init(c->frame_float);
+    audio_pcm_frame_init(c->frame_out);
+    audio_pcm_frame_init(c->frame_out2);
+    c->dual_stereo_split = params.dual_stereo_split ? 1 : 0;
+    c->in_frequence = params.in_frequence;
+    c->out_frequence = params.out_frequence;
+    c->channels = params.channels;
+    c->nb_sec = params.nb_sec;
+    c->in_descriptor = params.in_descriptor;
+    c->ratio = double(params.out_frequence) / double(params.in_frequence);
+
+    const uint8_t in_planar = params.channels == 1 ? 1 : (params.in_is_planar ? 1 : 0);
+    const uint8_t out_planar = params.channels == 1 ? 1 : (params.out_is_planar ? 1 : 0);
+    c->in_is_planar = in_planar;
+    if (c->dual_stereo_split) {
+      if (params.channels != 4) throw std::runtime_error("Invalid dual stereo channels");
+      if (out_planar) throw std::runtime_error("Invalid dual stereo out mode");
+    }
+    if (params.in_frequence != params.out_frequence) {
+      c->need_resample = 1;
+      c->need_to_float = 1;
+    } else {
+      c->need_to_float = !(params.in_descriptor == AUDIO_PCM_F32_LE && in_planar);
+    }
+    c->need_write = !(params.out_descriptor == AUDIO_PCM_F32_LE && out_planar);
+
+    if (c->need_to_float) {
+      AudioTrackDescriptor desc;
+      audio_track_descriptor_set(desc, params.in_descriptor, params.channels, params.in_frequence,
+                                 in_planar);
+      audio_conv_to_planar_setup(c->to_planar, desc, 0, params.out_frequence, 1, params.nb_sec);
+    }
+    if (c->need_write) {
+      AudioTrackDescriptor desc;
+      audio_track_descriptor_set(desc, params.out_descriptor,
+                                 c->dual_stereo_split ? 2 : params.channels, params.out_frequence,
+                                 out_planar);
+      audio_conv_from_planar_setup(c->from_planar, desc);
+    }
+    const uint64_t n = uint64_t{params.out_frequence} * params.nb_sec;
+    // The planar float stage is a frame of its own only when conversion and writing both run.
+    if (c->need_to_float && c->need_write)
+      audio_pcm_frame_alloc_data(c->frame_float, AUDIO_PCM_F32_LE, params.channels,
+                                 params.out_frequence, 1, n);
+    if (c->dual_stereo_split) {
+      audio_pcm_frame_alloc_data(c->frame_out, params.out_descriptor, 2, params.out_frequence,
+                                 out_planar, n);
+      audio_pcm_frame_alloc_data(c->frame_out2, params.out_descriptor, 2, params.out_frequence,
+                                 out_planar, n);
+    } else {
+      audio_pcm_frame_alloc_data(c->frame_out, params.out_descriptor, params.channels,
+                                 params.out_frequence, out_planar, n);
+    }
+  } catch (...) {
+    release(c);
+    audio_filter_free(filter);
+    throw;
+  }
+  filter->priv_data = c;
+  filter->out_frame = &c->frame_out;
+  filter->out_frame2 = &c->frame_out2;
+  filter->process = audio_filter_convert_process;
+  filter->destroy_func = destroy;
+  return filter;
+}
+
+void audio_filter_convert_process(AudioFilter* filter) {
+  auto* c = static_cast<AudioFilterConvert*>(filter->priv_data);
+  AudioPcmFrame* in_p = filter->inputs[0];
+  if (!in_p) throw std::runtime_error("Invalid in frame");
+  AudioPcmFrame& in = *in_p;
+  if (in.frequence != c->in_frequence) throw std::runtime_error("Invalid in freq");
+  if (in.channels != c->channels) throw std::runtime_error("Invalid in ch");
+  if (in.descriptor != c->in_descriptor) throw std::runtime_error("Invalid in pcm fmt");
+  if (in.is_planar != c->in_is_planar || !in.planes ||
+      in.nb_planes != (c->in_is_planar ? c->channels : 1u))
+    throw std::runtime_error("Invalid in planar");
+  const uint32_t n = in.nb_samples;
+  // A block longer than the filter's frames (or than its own planes) is refused, never
+  // written past their ends.
+  if (n > uint64_t{c->nb_sec} * c->in_frequence || n > in.nb_samples_alloc)
+    throw std::runtime_error("Invalid in samples");
+
+  AudioPcmFrame& out = c->frame_out;
+  if (!c->need_to_float && !c->need_write) {
+    for (uint32_t i = 0; i < in.nb_planes; ++i) out.planes[i] = in.planes[i];
+    out.nb_samples = n;
+    out.nb_samples_alloc = in.nb_samples_alloc;  // the planes are the input's
+    copy_channel_info(out, in, 0, in.channels);
+    return;
+  }
+
+  uint32_t count = 0;  // the output's nb_samples
+  uint32_t span = 0;   // output samples that carry the block (a resampled tail included)
+  float* conv[AUDIO_PCM_FRAME_MAX_CHANNELS];
+  const float* src[AUDIO_PCM_FRAME_MAX_CHANNELS];
+  if (n > 0) {
+    const uint32_t ch = c->channels;
+    AudioPcmFrame& dst_frame = c->need_write ? c->frame_float : out;
+    if (c->need_to_float)
+      for (uint32_t i = 0; i < ch; ++i) conv[i] = reinterpret_cast<float*>(dst_frame.planes[i]);
+    AudioProcessToPlanarParams& tp = c->to_planar;
+    if (c->need_resample) {
+      // Whole seconds go through the resampler: the valid samples, then silence (the input
+      // itself is neither written nor read past its valid samples).
+      const uint64_t s = (uint64_t{n} + c->in_frequence - 1) / c->in_frequence;
+      const uint64_t a = s * c->in_frequence;
+      const uint64_t b = s * c->out_frequence;
+      audio_conv_to_planar_alloc_buffers(tp, a);
+      tp.process(&tp.dsp, tp.buffers, in.planes, ch, n);
+      for (uint32_t i = 0; i < ch; ++i) {
+        std::memset(tp.buffers[i] + n, 0, (a - n) * sizeof(float));
+        audio_resampler_process(tp.resampler, i, tp.buffers[i], a, conv[i], b);
+      }
+      count = static_cast<uint32_t>(std::llround(double(n) * c->ratio));
+      span = static_cast<uint32_t>(b);
+    } else {
+      if (c->need_to_float) tp.process(&tp.dsp, conv, in.planes, ch, n);
+      count = n;
+      span = n;
+    }
+    for (uint32_t i = 0; i < ch; ++i)
+      src[i] = c->need_to_float ? conv[i] : reinterpret_cast<const float*>(in.planes[i]);
+    if (c->need_write) {
+      audio_conv_from_planar_process(c->from_planar, out.planes, src, span);
+      if (c->dual_stereo_split)
+        audio_conv_from_planar_process(c->from_planar, c->frame_out2.planes, src + 2, span);
+    }
+  }
+  finish_output(out, span, count);
+  if (c->dual_stereo_split) {
+    finish_output(c->frame_out2, span, count);
+    copy_channel_info(out, in, 0, 2);
+    copy_channel_info(c->frame_out2, in, 2, 2);
+  } else {
+    copy_channel_info(out, in, 0, in.channels);
+  }
+}
