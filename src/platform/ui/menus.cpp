@@ -124,7 +124,8 @@ std::vector<MenuDesc> MenuBar::describe() const {
 
 ContextMenu::ContextMenu(const MenuDesc& desc) {
   setTitle(QString::fromStdString(desc.title));
-  setAttribute(Qt::WA_DeleteOnClose);
+  // Gone once dismissed; deleted later, so a chosen item's action still runs first.
+  QObject::connect(this, &QMenu::aboutToHide, this, &QObject::deleteLater);
   // The dark appearance: light text on the toolkit's dark greys.
   QPalette p = palette();
   p.setColor(QPalette::Window, QColor(40, 40, 40));
