@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QPointer>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "platform/ui/window.h"
 
 namespace pelmo::ui {
-
 
 // OpenGL 4.1 core, contexts shared between surfaces. Must run before the Qt
 // application exists; ui_start() calls it when it creates the application.

@@ -6,7 +6,6 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
 #include <QResizeEvent>
-
 #include <cmath>
 #include <cstring>
 

@@ -22,7 +22,7 @@ class GpuDevice;
 namespace pelmo::ui {
 
 struct GlDeviceInfo {
-  std::string name;     // the renderer string
+  std::string name;  // the renderer string
   std::string vendor;
   std::string version;  // the OpenGL version string
 };

@@ -30,8 +30,8 @@ QAction* make_action(QMenu* menu, const MenuItemDesc& d) {
   a->setChecked(d.checked);
   a->setEnabled(d.enabled);
   if (!d.shortcut.empty())
-    a->setShortcut(QKeySequence::fromString(QString::fromStdString(d.shortcut),
-                                            QKeySequence::PortableText));
+    a->setShortcut(
+        QKeySequence::fromString(QString::fromStdString(d.shortcut), QKeySequence::PortableText));
   if (d.submenu.empty()) {
     auto action = d.action;
     QObject::connect(a, &QAction::triggered, a, [a, action](bool checked) {
@@ -78,7 +78,9 @@ QAction* find_action(const QList<QAction*>& actions, const QString& handle) {
 
 std::int64_t MenuItem::tag() const { return action_ ? action_->property(kTag).toLongLong() : 0; }
 
-std::string MenuItem::title() const { return action_ ? action_->text().toStdString() : std::string(); }
+std::string MenuItem::title() const {
+  return action_ ? action_->text().toStdString() : std::string();
+}
 
 void MenuItem::set_title(const std::string& title) {
   if (action_) action_->setText(QString::fromStdString(title));
@@ -167,4 +169,3 @@ void ContextMenu::popup_for(View& view, Point location) {
 }
 
 }  // namespace pelmo::ui
-

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QRect>
-
 #include <optional>
 #include <vector>
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QPointer>
-
 #include <vector>
 
 #include "platform/ui/window.h"

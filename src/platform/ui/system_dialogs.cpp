@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QUrl>
-
 #include <algorithm>
 #include <cctype>
 
@@ -26,11 +25,14 @@ std::shared_ptr<DialogDriver>& driver_slot() {
 }
 
 std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return s;
 }
 
-QColor to_qcolor(Color c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
+QColor to_qcolor(Color c) {
+  return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
+}
 
 Color from_qcolor(const QColor& q) {
   const QColor s = q.toRgb();
@@ -54,14 +56,17 @@ class QtDialogDriver : public DialogDriver {
       d->setOption(QFileDialog::ShowDirsOnly, true);
     } else {
       d->setFileMode(o.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-      if (!o.extensions.empty()) d->setNameFilter(QString::fromStdString(name_filter_for(o.extensions)));
+      if (!o.extensions.empty())
+        d->setNameFilter(QString::fromStdString(name_filter_for(o.extensions)));
     }
     d->setOption(QFileDialog::ReadOnly, !o.can_create_folders);
     if (!o.start_folder.empty()) d->setDirectory(QString::fromStdString(o.start_folder));
     if (o.above_floating_panels) d->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     QObject::connect(d, &QFileDialog::finished, d, [d, done](int result) {
-      if (result == QDialog::Accepted) done(kResponseOk, paths_of(d->selectedFiles()));
-      else done(kResponseCancel, {});
+      if (result == QDialog::Accepted)
+        done(kResponseOk, paths_of(d->selectedFiles()));
+      else
+        done(kResponseCancel, {});
     });
     d->open();
   }
@@ -80,8 +85,10 @@ class QtDialogDriver : public DialogDriver {
     if (parent) d->setWindowModality(Qt::WindowModal);
     QObject::connect(d, &QFileDialog::finished, d, [d, done](int result) {
       const QStringList files = d->selectedFiles();
-      if (result == QDialog::Accepted && !files.isEmpty()) done(kResponseOk, files.front().toStdString());
-      else done(kResponseCancel, {});
+      if (result == QDialog::Accepted && !files.isEmpty())
+        done(kResponseOk, files.front().toStdString());
+      else
+        done(kResponseCancel, {});
     });
     d->open();
   }
@@ -114,9 +121,10 @@ class QtDialogDriver : public DialogDriver {
   void reveal_file(const std::string& path) override {
     const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(file).absolutePath());
-    QDBusMessage m = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                    QStringLiteral("/org/freedesktop/FileManager1"),
+                                                    QStringLiteral("org.freedesktop.FileManager1"),
+                                                    QStringLiteral("ShowItems"));
     m << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

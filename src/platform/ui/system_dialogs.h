@@ -22,7 +22,7 @@ struct OpenPanelOptions {
   bool multiple = false;
   // File extensions without the dot, matched in any case; empty: every file.
   std::vector<std::string> extensions;
-  std::string start_folder;           // "" for the panel's own choice
+  std::string start_folder;            // "" for the panel's own choice
   bool above_floating_panels = false;  // stands above floating panels
 };
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
-
 #include <algorithm>
 #include <cmath>
 
@@ -32,9 +31,7 @@ Window::~Window() {
 
 Size Window::content_size() const { return content_->frame().size(); }
 
-double Window::menu_bar_height() const {
-  return menu_bar_ ? menu_bar_->sizeHint().height() : 0.0;
-}
+double Window::menu_bar_height() const { return menu_bar_ ? menu_bar_->sizeHint().height() : 0.0; }
 
 void Window::layout_content() {
   const double bar = menu_bar_height();
@@ -186,8 +183,7 @@ void Window::set_content_frame(Rect frame) {
 }
 
 void Window::set_content_size(Size size) {
-  const QSize s(int(std::lround(size.width)),
-                int(std::lround(size.height + menu_bar_height())));
+  const QSize s(int(std::lround(size.width)), int(std::lround(size.height + menu_bar_height())));
   if (!resizable_) setFixedSize(s);
   resize(s);
   layout_content();

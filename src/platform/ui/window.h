@@ -11,7 +11,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <deque>
 #include <functional>
 #include <optional>

@@ -77,7 +77,9 @@ TEST_F(Dialogs, ColourPanelFollowsTheLastSwatchOnly) {
   auto open = [&](int* swatch, const char* name, Color c, bool alpha) {
     panel.open_for(
         swatch, c, alpha, [&, name](Color) { reports.push_back(std::string(name) + " changed"); },
-        [&, name](Color c2) { reports.push_back(std::string(name) + " ended " + std::to_string(int(c2.r * 255))); });
+        [&, name](Color c2) {
+          reports.push_back(std::string(name) + " ended " + std::to_string(int(c2.r * 255)));
+        });
   };
   open(&a, "A", Color::rgb255(10, 0, 0), true);
   open(&b, "B", Color::rgb255(20, 0, 0), false);

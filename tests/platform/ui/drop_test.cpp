@@ -77,9 +77,9 @@ TEST_F(Drops, FileUrlsReachTheViewWithWindowCoordinatesAndPasteboardOrder) {
   window.content_view()->add_subview(target);
   window.order_front();
 
-  std::unique_ptr<QMimeData> mime(urls({QUrl::fromLocalFile("/m/b.mov"),
-                                        QUrl("https://example.org/x.mov"),
-                                        QUrl::fromLocalFile("/m/a é.wav")}));
+  std::unique_ptr<QMimeData> mime(
+      urls({QUrl::fromLocalFile("/m/b.mov"), QUrl("https://example.org/x.mov"),
+            QUrl::fromLocalFile("/m/a é.wav")}));
   EXPECT_TRUE(send(target, QEvent::DragEnter, {10, 20}, mime.get()));
   EXPECT_TRUE(send(target, QEvent::DragMove, {30, 25}, mime.get()));
   // The view's flipped (30, 25) is 25 below its top edge, which stands at 40 + 100 in y-up

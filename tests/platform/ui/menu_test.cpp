@@ -43,12 +43,13 @@ TEST_F(Menus, MenuBarComesFromItsDescriptionAndItemsCarryTheirTag) {
   MenuItemDesc background = titled("Background");
   const char* names[] = {"Black", "White", "Custom Color", "Checkerboard", "Custom Checkerboard"};
   for (int t = 0; t < 5; ++t)
-    background.submenu.push_back(item(names[t], t, record("bg"), "menu_bg_" + std::to_string(t), t == 0));
+    background.submenu.push_back(
+        item(names[t], t, record("bg"), "menu_bg_" + std::to_string(t), t == 0));
   MenuItemDesc crop = item("Crop Box Display Window area", 0, record("crop"), "crop");
   crop.enabled = false;
 
-  auto* bar = new MenuBar({{"File", {open}},
-                           {"View", {info, MenuItemDesc::separator_item(), background, crop}}});
+  auto* bar = new MenuBar(
+      {{"File", {open}}, {"View", {info, MenuItemDesc::separator_item(), background, crop}}});
   const auto d = bar->describe();
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[0].title, "File");
@@ -93,8 +94,9 @@ TEST_F(Menus, ContextMenuIsBuiltDarkAndShownWithoutBlocking) {
   MenuItemDesc zoom = titled("Zoom");
   const char* names[] = {"Fit", "12.5 %", "25 %"};
   for (int t = 0; t < 3; ++t)
-    zoom.submenu.push_back(item(names[t], t, [&](std::int64_t tag) { zooms.push_back(tag); },
-                                "zoom" + std::to_string(t), t == 1));
+    zoom.submenu.push_back(item(
+        names[t], t, [&](std::int64_t tag) { zooms.push_back(tag); }, "zoom" + std::to_string(t),
+        t == 1));
   MenuItemDesc guides = titled("Guides");
   guides.submenu.push_back(item("Safe area", 0, nullptr, {}, true));
   MenuItemDesc crop = item("Crop Box Display Window area", 0, nullptr);
@@ -103,7 +105,8 @@ TEST_F(Menus, ContextMenuIsBuiltDarkAndShownWithoutBlocking) {
 
   View view({0, 0, 300, 200}, true);
   view.show();
-  QPointer<ContextMenu> menu = new ContextMenu({"View Parameters", {item("Hide controls", 0, nullptr), guides, zoom}});
+  QPointer<ContextMenu> menu =
+      new ContextMenu({"View Parameters", {item("Hide controls", 0, nullptr), guides, zoom}});
   const MenuDesc d = menu->describe();
   EXPECT_EQ(d.title, "View Parameters");
   ASSERT_EQ(d.items.size(), 3u);

@@ -22,13 +22,18 @@ const std::vector<TextRun>& sample_runs() {
   return runs;
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 TEST(RtfWriter, RunsKeepFontSizeColourLineBreaksAndUnicode) {
   const std::string rtf = rtf_from_runs(sample_runs(), false);
   EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi", 0), 0u);
-  EXPECT_TRUE(has(rtf, "{\\f0\\fnil\\fcharset0 Roboto;}{\\f1\\fnil\\fcharset0 Roboto Light;}")) << rtf;
-  EXPECT_TRUE(has(rtf, "{\\colortbl;\\red255\\green255\\blue255;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"));
+  EXPECT_TRUE(has(rtf, "{\\f0\\fnil\\fcharset0 Roboto;}{\\f1\\fnil\\fcharset0 Roboto Light;}"))
+      << rtf;
+  EXPECT_TRUE(has(
+      rtf,
+      "{\\colortbl;\\red255\\green255\\blue255;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"));
   EXPECT_TRUE(has(rtf, "{\\f0\\fs28\\cf1 Line one\\par\n}"));
   // É is U+00C9, Ω U+03A9; braces and backslashes are escaped.
   EXPECT_TRUE(has(rtf, "{\\f0\\fs24\\cf2\\b \\u201?t\\u233? \\u937?"));
@@ -51,8 +56,8 @@ TEST(RtfWriter, AstralAndDamagedTextStaysWellFormed) {
   } cases[] = {
       {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},  // U+1F600 as a surrogate pair
       // U+FFFD for what is not UTF-8, as the signed number \u takes
-      {"a\xC3", "a\\u-3?"},                      // truncated sequence
-      {"\xC0\xAF", "\\u-3?\\u-3?"},             // overlong "/"
+      {"a\xC3", "a\\u-3?"},                    // truncated sequence
+      {"\xC0\xAF", "\\u-3?\\u-3?"},            // overlong "/"
       {"\xED\xA0\x80", "\\u-3?\\u-3?\\u-3?"},  // a lone surrogate
       {"x\r\ny\rz\tq\x01", "x\\par\ny\\par\nz\\tab q"},
   };
@@ -103,7 +108,9 @@ Picture read_ppm(const std::string& path) {
 int count_near(const Picture& p, int r, int g, int b) {
   int n = 0;
   for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3)
-    if (std::abs(p.rgb[i] - r) < 40 && std::abs(p.rgb[i + 1] - g) < 40 && std::abs(p.rgb[i + 2] - b) < 40) ++n;
+    if (std::abs(p.rgb[i] - r) < 40 && std::abs(p.rgb[i + 1] - g) < 40 &&
+        std::abs(p.rgb[i + 2] - b) < 40)
+      ++n;
   return n;
 }
 
@@ -126,12 +133,14 @@ TEST(RtfWriter, LibreOfficeShowsFontsSizesColoursAndLineBreaks) {
   std::string error;
   ASSERT_TRUE(write_rtf_file(dir.file("colour.rtf"), sample_runs(), false, &error));
   ASSERT_TRUE(write_rtf_file(dir.file("black.rtf"), sample_runs(), true, &error));
-  const auto conv = testing::run_tool({"soffice", "-env:UserInstallation=file://" + dir.file("profile"),
-                                       "--headless", "--convert-to", "pdf", "--outdir",
-                                       dir.path().string(), dir.file("colour.rtf"), dir.file("black.rtf")});
+  const auto conv =
+      testing::run_tool({"soffice", "-env:UserInstallation=file://" + dir.file("profile"),
+                         "--headless", "--convert-to", "pdf", "--outdir", dir.path().string(),
+                         dir.file("colour.rtf"), dir.file("black.rtf")});
   ASSERT_EQ(conv.exit_code, 0);
 
-  const std::string text = testing::run_tool({"pdftotext", "-layout", dir.file("colour.pdf"), "-"}).out;
+  const std::string text =
+      testing::run_tool({"pdftotext", "-layout", dir.file("colour.pdf"), "-"}).out;
   std::istringstream lines(text);
   std::vector<std::string> nonempty;
   for (std::string l; std::getline(lines, l);)
@@ -153,8 +162,10 @@ TEST(RtfWriter, LibreOfficeShowsFontsSizesColoursAndLineBreaks) {
   ASSERT_GT(h14, 0);
   EXPECT_NEAR(h30 / h14, 30.0 / 14.0, 0.15);
 
-  testing::run_tool({"pdftoppm", "-r", "72", "-singlefile", dir.file("colour.pdf"), dir.file("colour")});
-  testing::run_tool({"pdftoppm", "-r", "72", "-singlefile", dir.file("black.pdf"), dir.file("black")});
+  testing::run_tool(
+      {"pdftoppm", "-r", "72", "-singlefile", dir.file("colour.pdf"), dir.file("colour")});
+  testing::run_tool(
+      {"pdftoppm", "-r", "72", "-singlefile", dir.file("black.pdf"), dir.file("black")});
   const Picture colour = read_ppm(dir.file("colour.ppm")), black = read_ppm(dir.file("black.ppm"));
   ASSERT_GT(colour.width, 0);
   ASSERT_GT(black.width, 0);

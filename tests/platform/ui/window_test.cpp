@@ -1,3 +1,5 @@
+#include "platform/ui/window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,7 +9,6 @@
 #include "platform/ui/notification_center.h"
 #include "platform/ui/screens.h"
 #include "platform/ui/settings_bridge.h"
-#include "platform/ui/window.h"
 
 namespace pelmo::ui {
 namespace {
@@ -24,7 +25,8 @@ TEST_F(Windows, PanelCentredOnTheMainScreenLandsInYUpCoordinates) {
   Window panel({700, 600});
   panel.set_panel(true);
   const Size s{700, 600};
-  panel.set_content_frame({(screen.width - s.width) / 2, (screen.height - s.height) / 2, s.width, s.height});
+  panel.set_content_frame(
+      {(screen.width - s.width) / 2, (screen.height - s.height) / 2, s.width, s.height});
   panel.order_front();
   EXPECT_EQ(panel.content_frame(), (Rect{370, 150, 700, 600}));
   EXPECT_EQ(panel.content_size(), s);
@@ -61,10 +63,11 @@ TEST_F(Windows, WillEnterFullScreenIsPostedBeforeTheChange) {
   window.order_front();
   std::vector<std::pair<std::string, bool>> seen;  // name, full screen at that moment
   auto observe = [&](const char* name) {
-    return NotificationCenter::default_center().add_observer(&seen, name, [&](const Notification& n) {
-      auto* w = std::any_cast<Window*>(n.object);
-      seen.emplace_back(n.name, w->is_full_screen());
-    });
+    return NotificationCenter::default_center().add_observer(
+        &seen, name, [&](const Notification& n) {
+          auto* w = std::any_cast<Window*>(n.object);
+          seen.emplace_back(n.name, w->is_full_screen());
+        });
   };
   auto enter = observe(kWindowWillEnterFullScreen);
   auto exit = observe(kWindowWillExitFullScreen);

@@ -1,5 +1,7 @@
 // GL views on a real OpenGL surface: run under a virtual X server (xvfb-run), at a
 // scale factor of 2 so that drawable sizes with and without it differ.
+#include "platform/ui/gl_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,12 +9,10 @@
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QScreen>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/gpu/gpu_device.h"
-#include "platform/ui/gl_view.h"
 #include "platform/ui/harness.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/window.h"
@@ -67,7 +67,8 @@ bool all_pixels_are(const std::vector<std::uint8_t>& px, int r, int g, int b) {
 }
 
 bool near(QColor c, int r, int g, int b, int tol = 4) {
-  return std::abs(c.red() - r) <= tol && std::abs(c.green() - g) <= tol && std::abs(c.blue() - b) <= tol;
+  return std::abs(c.red() - r) <= tol && std::abs(c.green() - g) <= tol &&
+         std::abs(c.blue() - b) <= tol;
 }
 
 struct Scene {
