@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <cmath>
 #include <memory>
 
+#include "fixtures/temp_dir.h"
 #include "harness.h"
 #include "platform/ui/color_panel.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -111,6 +116,110 @@ TEST(DialogHelpers, NameFilterMatchesExtensionsInAnyCase) {
   EXPECT_EQ(name_filter_for({"mov", "wav"}), "*.[mM][oO][vV] *.[wW][aA][vV]");
   EXPECT_EQ(name_filter_for({"mp4"}), "*.[mM][pP]4");
   EXPECT_EQ(with_extension("a", ""), "a");
+}
+
+}  // namespace
+}  // namespace pelmo::ui
+
+// ---- the Qt driver's own dialogs (shown on the headless platform, answered here)
+
+namespace pelmo::ui {
+namespace {
+
+class QtDialogs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::ensure_ui_app(); }
+  void SetUp() override {
+    set_dialog_driver(std::shared_ptr<DialogDriver>(make_qt_dialog_driver()));
+  }
+  void TearDown() override { set_dialog_driver(std::make_shared<ScriptedDialogDriver>()); }
+};
+
+template <class T>
+T* shown_top_level() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) return d;
+  return nullptr;
+}
+
+TEST_F(QtDialogs, SavePanelIsASheetThatAddsTheExtension) {
+  testing::TempDir dir;
+  Window window({400, 300});
+  window.order_front();
+  int response = -5;
+  std::string path;
+  run_save_panel(&window, {"clip_TestReport.rtf", dir.path().string(), "rtf"},
+                 [&](int r, std::string p) {
+                   response = r;
+                   path = std::move(p);
+                 });
+  auto* d = window.findChild<QFileDialog*>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+  ASSERT_EQ(d->selectedFiles().size(), 1);
+  EXPECT_EQ(d->selectedFiles().front().toStdString(), dir.file("clip_TestReport.rtf"));
+  d->selectFile("report");
+  QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);  // the Save button
+  ASSERT_TRUE(testing::run_until([&] { return response != -5; }));
+  EXPECT_EQ(response, kResponseOk);
+  EXPECT_EQ(path, dir.file("report.rtf"));
+}
+
+TEST_F(QtDialogs, OpenPanelsForFoldersAndForMovies) {
+  testing::TempDir dir;
+  int response = -5;
+  OpenPanelOptions folders;
+  folders.choose_files = false;
+  folders.choose_folders = true;
+  folders.can_create_folders = true;
+  folders.start_folder = dir.path().string();
+  folders.above_floating_panels = true;
+  run_open_panel(folders, [&](int r, std::vector<std::string>) { response = r; });
+  QFileDialog* d = shown_top_level<QFileDialog>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->fileMode(), QFileDialog::Directory);
+  EXPECT_FALSE(d->testOption(QFileDialog::ReadOnly));
+  EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(d->directory().absolutePath().toStdString(), dir.path().string());
+  QMetaObject::invokeMethod(d, "reject", Qt::DirectConnection);
+  ASSERT_TRUE(testing::run_until([&] { return response != -5; }));
+  EXPECT_EQ(response, kResponseCancel);
+
+  OpenPanelOptions movies;
+  movies.extensions = {"mov", "wav"};
+  response = -5;
+  run_open_panel(movies, [&](int r, std::vector<std::string>) { response = r; });
+  d = shown_top_level<QFileDialog>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_EQ(d->nameFilters(), QStringList{"*.[mM][oO][vV] *.[wW][aA][vV]"});
+  QMetaObject::invokeMethod(d, "reject", Qt::DirectConnection);
+  ASSERT_TRUE(testing::run_until([&] { return response != -5; }));
+}
+
+TEST_F(QtDialogs, ColourPanelReportsPicksToTheLastSwatchAndItsClosing) {
+  ColorPanel& panel = ColorPanel::shared();
+  int a = 0, b = 0;
+  std::vector<std::string> reports;
+  auto note = [&](const char* what) {
+    return [&reports, what](Color c) {
+      reports.push_back(std::string(what) + " " + std::to_string(int(std::lround(c.b * 255))));
+    };
+  };
+  panel.open_for(&a, Color::rgb255(255, 0, 0), true, note("A changed"), note("A ended"));
+  panel.open_for(&b, Color::rgb255(0, 255, 0), false, note("B changed"), note("B ended"));
+  auto* d = shown_top_level<QColorDialog>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->testOption(QColorDialog::ShowAlphaChannel));
+  EXPECT_EQ(d->currentColor(), QColor(0, 255, 0));
+  EXPECT_TRUE(reports.empty());  // showing a swatch's colour is no pick
+
+  d->setCurrentColor(QColor(0, 0, 200));
+  d->close();
+  EXPECT_EQ(reports, (std::vector<std::string>{"B changed 200", "B ended 200"}));
+  EXPECT_FALSE(panel.is_open());
 }
 
 }  // namespace
