@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/gpu/gpu_device.h"
+#include "platform/ui/screens.h"
 
 namespace pelmo::ui {
 
@@ -102,8 +103,8 @@ double GlView::backing_scale_factor() const { return devicePixelRatioF(); }
 void GlView::update_drawable_size(bool scaled) {
   const bool in_window = window() != this;
   const double scale = scaled && in_window ? backing_scale_factor() : 1.0;
-  drawable_size_ = {std::uint32_t(std::max(0L, std::lround(frame().width * scale))),
-                    std::uint32_t(std::max(0L, std::lround(frame().height * scale)))};
+  drawable_size_ = {std::uint32_t(std::max(0, qt_coord(frame().width * scale))),
+                    std::uint32_t(std::max(0, qt_coord(frame().height * scale)))};
 }
 
 bool GlView::make_view_context_current() {

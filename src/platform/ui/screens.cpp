@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace pelmo::ui {
@@ -54,12 +55,16 @@ void set_screens_for_testing(std::optional<std::vector<Rect>> frames) {
 
 Rect screen_rect_from_qt(const QRect& r) { return from_qt_with(r, primary_height()); }
 
+int qt_coord(double v) {
+  constexpr double kLimit = 1 << 24;
+  if (!(v == v)) return 0;
+  return int(std::lround(std::clamp(v, -kLimit, kLimit)));
+}
+
 QRect qt_rect_from_screen(Rect r) {
-  const long x = std::lround(r.x);
-  const long w = std::lround(r.width);
-  const long h = std::lround(r.height);
-  const long top = std::lround(primary_height() - r.y - r.height);
-  return QRect(int(x), int(top), int(w), int(h));
+  const int w = std::max(0, qt_coord(r.width));
+  const int h = std::max(0, qt_coord(r.height));
+  return QRect(qt_coord(r.x), qt_coord(primary_height() - r.y - r.height), w, h);
 }
 
 }  // namespace pelmo::ui

@@ -123,9 +123,10 @@ void Window::apply_size_limits() {
     return;
   }
   const int bar = int(menu_bar_height());
-  setMinimumSize(int(std::lround(min_.width)), int(std::lround(min_.height)) + bar);
-  setMaximumSize(max_.width > 0 ? int(std::lround(max_.width)) : QWIDGETSIZE_MAX,
-                 max_.height > 0 ? int(std::lround(max_.height)) + bar : QWIDGETSIZE_MAX);
+  const auto limit = [](double v) { return std::clamp(qt_coord(v), 0, QWIDGETSIZE_MAX); };
+  setMinimumSize(limit(min_.width), limit(min_.height) + bar);
+  setMaximumSize(max_.width > 0 ? limit(max_.width) : QWIDGETSIZE_MAX,
+                 max_.height > 0 ? limit(max_.height) + bar : QWIDGETSIZE_MAX);
 }
 
 void Window::set_menu_bar(QMenuBar* bar) {
@@ -183,7 +184,8 @@ void Window::set_content_frame(Rect frame) {
 }
 
 void Window::set_content_size(Size size) {
-  const QSize s(int(std::lround(size.width)), int(std::lround(size.height + menu_bar_height())));
+  const QSize s(std::max(0, qt_coord(size.width)),
+                std::max(0, qt_coord(size.height + menu_bar_height())));
   if (!resizable_) setFixedSize(s);
   resize(s);
   layout_content();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cmath>
 
 #include "harness.h"
 #include "platform/ui/application.h"
@@ -53,6 +54,12 @@ TEST_F(Windows, ScreensAndWindowStateReachThePreferences) {
   EXPECT_EQ(state.frame(), (PanelRect{120, 60, 500, 400}));
   EXPECT_TRUE(state.is_visible());
   EXPECT_FALSE(state.is_full_screen());
+  // A damaged record gives a frame Qt can hold, not a wrapped or undefined one.
+  window_set_frame(*w, {NAN, 1e30, -5, 1e300});
+  const QRect g = w->geometry();
+  EXPECT_EQ(w->frame().x, 0);
+  EXPECT_LE(g.width(), QWIDGETSIZE_MAX);
+  EXPECT_GE(g.height(), 0);
   delete w;
   EXPECT_EQ(state.frame(), PanelRect{});
   EXPECT_FALSE(state.is_visible());
