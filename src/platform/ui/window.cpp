@@ -209,8 +209,9 @@ void Window::order_out() { hide(); }
 bool Window::perform_close() { return close(); }
 
 void Window::closeEvent(QCloseEvent* e) {
-  // A disabled close button, or a sheet in front, keeps the window open.
-  if (!close_enabled_ || attached_sheet_) {
+  // A disabled close button, or a sheet in front, keeps the window open; a sheet ends
+  // only with a return code (end_sheet), never by the window manager's close.
+  if (!close_enabled_ || attached_sheet_ || sheet_parent_) {
     e->ignore();
     return;
   }

@@ -25,6 +25,8 @@ TEST_F(Sheets, AbortReachesTheCompletionOnceWhileTheWindowIsModal) {
   EXPECT_TRUE(sheet->isModal());
   EXPECT_EQ(QApplication::activeModalWidget(), sheet.get());
   EXPECT_FALSE(window.perform_close());  // the window stays while its sheet is up
+  EXPECT_FALSE(sheet->perform_close());  // and the sheet ends only with a code
+  EXPECT_TRUE(sheet->is_visible());
 
   sheet->end_sheet(kResponseAbort);
   sheet->end_sheet(kResponseOk);  // already ended: nothing
