@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPointer>
+
 #include <functional>
 #include <string>
 #include <vector>

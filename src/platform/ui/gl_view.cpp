@@ -6,6 +6,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
 #include <QResizeEvent>
+
 #include <cmath>
 #include <cstring>
 

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 

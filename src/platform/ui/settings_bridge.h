@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPointer>
+
 #include <vector>
 
 #include "platform/ui/window.h"

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QUrl>
+
 #include <algorithm>
 #include <cctype>
 

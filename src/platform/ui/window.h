@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QWidget>
+
 #include <deque>
 #include <functional>
 #include <optional>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
 #include <memory>
 
 #include "harness.h"

@@ -9,6 +9,7 @@
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QScreen>
+
 #include <cstdlib>
 #include <filesystem>
 
