@@ -53,6 +53,17 @@ TEST_F(Windows, ScreensAndWindowStateReachThePreferences) {
   EXPECT_EQ(state.frame(), (PanelRect{100, 50, 400, 300}));
   window_set_frame(*w, {120, 60, 500, 400});
   EXPECT_EQ(state.frame(), (PanelRect{120, 60, 500, 400}));
+
+  // The record of the preferences, checked against the screens present.
+  PanelSettings record = PanelSettings::create_with_window(&state);
+  EXPECT_EQ(record.get_panel_rect(), (PanelRect{120, 60, 500, 400}));
+  EXPECT_TRUE(record.is_visible());
+  record.update_is_valid_pos(UiScreenList().screen_frames());
+  EXPECT_TRUE(record.is_valid_pos());
+  window_set_frame(*w, {1300, 60, 500, 400});  // across both screens: on neither wholly
+  record = PanelSettings::create_with_window(&state);
+  record.update_is_valid_pos(UiScreenList().screen_frames());
+  EXPECT_FALSE(record.is_valid_pos());
   EXPECT_TRUE(state.is_visible());
   EXPECT_FALSE(state.is_full_screen());
   // A damaged record gives a frame Qt can hold, not a wrapped or undefined one.
