@@ -14,6 +14,12 @@ constexpr const char* kHandle = "pelmo_handle";
 
 void fill_menu(QMenu* menu, const std::vector<MenuItemDesc>& items);
 
+// Only a marked item is checkable, so unmarked ones show no empty box.
+void set_mark(QAction* a, bool checked) {
+  a->setCheckable(checked);
+  a->setChecked(checked);
+}
+
 QAction* make_action(QMenu* menu, const MenuItemDesc& d) {
   if (d.separator) return menu->addSeparator();
   QAction* a = nullptr;
@@ -26,8 +32,7 @@ QAction* make_action(QMenu* menu, const MenuItemDesc& d) {
   }
   a->setProperty(kTag, QVariant::fromValue<qlonglong>(d.tag));
   a->setProperty(kHandle, QString::fromStdString(d.handle));
-  a->setCheckable(true);
-  a->setChecked(d.checked);
+  set_mark(a, d.checked);
   a->setEnabled(d.enabled);
   if (!d.shortcut.empty())
     a->setShortcut(
@@ -35,7 +40,8 @@ QAction* make_action(QMenu* menu, const MenuItemDesc& d) {
   if (d.submenu.empty()) {
     auto action = d.action;
     QObject::connect(a, &QAction::triggered, a, [a, action](bool checked) {
-      a->setChecked(!checked);  // Qt toggled it; marks follow the program's state only
+      // Qt toggled a marked item; marks follow the program's state only.
+      if (a->isCheckable()) a->setChecked(!checked);
       if (action) action(a->property(kTag).toLongLong());
     });
   }
@@ -89,7 +95,7 @@ void MenuItem::set_title(const std::string& title) {
 bool MenuItem::is_checked() const { return action_ && action_->isChecked(); }
 
 void MenuItem::set_checked(bool checked) {
-  if (action_) action_->setChecked(checked);
+  if (action_) set_mark(action_, checked);
 }
 
 bool MenuItem::is_enabled() const { return action_ && action_->isEnabled(); }

@@ -68,6 +68,9 @@ TEST_F(Menus, MenuBarComesFromItsDescriptionAndItemsCarryTheirTag) {
   bar->item("menu_bg_3").trigger();
   EXPECT_EQ(chosen, (std::vector<std::pair<std::string, std::int64_t>>{{"bg", 3}}));
   EXPECT_FALSE(bar->item("menu_bg_3").is_checked());
+  bar->item("menu_bg_0").trigger();  // a marked item keeps its mark
+  EXPECT_TRUE(bar->item("menu_bg_0").is_checked());
+  chosen.pop_back();
   bar->item("menu_bg_0").set_checked(false);
   bar->item("menu_bg_3").set_checked(true);
   bar->item("menu_showHide_info").set_title("Hide informations");
