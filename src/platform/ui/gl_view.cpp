@@ -25,6 +25,20 @@ class GlView::Surface : public QOpenGLWidget {
   }
 
  protected:
+  // A new context (first show, or a move to another window) has none of the old
+  // context's framebuffers: the target is made again on the next drawable.
+  void initializeGL() override {
+    owner_->forget_target();
+    QObject::disconnect(owner_->context_watch_);
+    owner_->context_watch_ = QObject::connect(
+        context(), &QOpenGLContext::aboutToBeDestroyed, this,
+        [this] {
+          makeCurrent();
+          owner_->delete_target();
+          doneCurrent();
+        },
+        Qt::DirectConnection);
+  }
   void paintGL() override { owner_->paint_surface(); }
 
  private:
@@ -92,7 +106,12 @@ GlView::GlView(Rect frame) : View(frame) {
   surface_->lower();
 }
 
-GlView::~GlView() { release_target(); }
+GlView::~GlView() {
+  release_target();
+  // The widget goes first, while this view can still hear its context's end.
+  QObject::disconnect(context_watch_);
+  delete surface_;
+}
 
 void GlView::resizeEvent(QResizeEvent* e) {
   View::resizeEvent(e);
@@ -139,12 +158,22 @@ bool GlView::can_draw() { return device() && make_view_context_current(); }
 
 void GlView::release_target() {
   if (!framebuffer_ && !texture_) return;
-  if (make_view_context_current()) {
+  if (make_view_context_current()) delete_target();
+  forget_target();
+}
+
+void GlView::delete_target() {
+  if (QOpenGLContext::currentContext()) {
     gl()->glDeleteFramebuffers(1, &framebuffer_);
     gl()->glDeleteTextures(1, &texture_);
   }
+  forget_target();
+}
+
+void GlView::forget_target() {
   framebuffer_ = texture_ = 0;
   target_size_ = {};
+  presented_ = false;
 }
 
 std::optional<GpuDrawable> GlView::next_drawable() {

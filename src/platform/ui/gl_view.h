@@ -65,7 +65,9 @@ class GlView : public View, public pelmo::GpuSurface {
   class Surface;
   friend class Surface;
   bool make_view_context_current();
-  void release_target();
+  void release_target();  // with the view's context current
+  void delete_target();   // the current context is the view's
+  void forget_target();   // the objects are gone with their context
   void paint_surface();
 
   Surface* surface_ = nullptr;
@@ -75,6 +77,7 @@ class GlView : public View, public pelmo::GpuSurface {
   bool presented_ = false;
   std::uint64_t presents_ = 0;
   std::shared_ptr<pelmo::GpuDevice> device_;
+  QMetaObject::Connection context_watch_;
 };
 
 }  // namespace pelmo::ui

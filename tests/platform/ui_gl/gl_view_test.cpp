@@ -138,6 +138,20 @@ TEST_F(GlViews, TranslucentSiblingShowsOverTheSurfaceInAScreenshot) {
   }
 }
 
+TEST_F(GlViews, MovedToAnotherWindowTheViewDrawsAgain) {
+  Scene s;
+  ASSERT_TRUE(testing::run_until([&] { return s.gl->can_draw(); }));
+  s.gl->update_drawable_size(false);
+  clear_drawable(*s.gl, 23, 43, 55);
+  Window other({300, 200});
+  other.make_key_and_order_front();
+  other.content_view()->add_subview(s.gl);  // a new top level: Qt makes a new context
+  testing::run_for(0.1);
+  ASSERT_TRUE(testing::run_until([&] { return s.gl->can_draw(); }));
+  clear_drawable(*s.gl, 90, 180, 20);
+  EXPECT_TRUE(all_pixels_are(s.gl->read_pixels(), 90, 180, 20));
+}
+
 TEST_F(GlViews, DeviceAndItsDescriptionComeFromTheContext) {
   GlView hidden({0, 0, 10, 10});  // never shown: the share group's hidden context serves
   ASSERT_TRUE(hidden.device());
