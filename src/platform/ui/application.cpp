@@ -29,6 +29,10 @@ Application::Application() : quit_([] { QCoreApplication::quit(); }) {}
 
 void Application::set_handlers(ApplicationHandlers handlers) {
   handlers_ = std::move(handlers);
+  watch();
+}
+
+void Application::watch() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (watching_ || !app) return;
   watching_ = true;
@@ -62,6 +66,7 @@ void Application::deliver_launch_paths(int argc, char** argv) {
 
 void Application::add_window(Window* window) {
   if (!window) return;
+  watch();
   for (const auto& w : windows_)
     if (w == window) return;
   windows_.emplace_back(window);

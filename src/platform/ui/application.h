@@ -52,6 +52,7 @@ class Application {
 
  private:
   Application();
+  void watch();  // once the Qt application exists: its state, and no quit on last window
   ApplicationHandlers handlers_;
   std::vector<QPointer<Window>> windows_;
   bool watching_ = false;
