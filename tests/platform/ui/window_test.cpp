@@ -155,6 +155,7 @@ TEST_F(Windows, ClosingTheMainWindowQuitsWithAPanelVisible) {
   app.terminate();  // a second request does not report again
   EXPECT_EQ(will_terminate, 1);
   app.set_handlers({});
+  app.set_quit_function([] {});  // the counters above go out of scope
 }
 
 TEST_F(Windows, LaunchPathsReachTheOpenFileHandlerOneByOneAfterTheLoopStarts) {
