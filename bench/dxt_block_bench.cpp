@@ -20,7 +20,7 @@ std::vector<uint8_t> random_texture(size_t blocks, size_t block_bytes, int32_t t
   std::mt19937_64 rng(1234);
   std::vector<uint8_t> t(blocks * block_bytes);
   for (auto& v : t) v = uint8_t(rng());
-  if (type == DXT_BLOCK_BC7)
+  if (type == DXT_DECODE_BC7)
     for (size_t b = 0; b < blocks; ++b) {
       const int mode = bc7_mode >= 0 ? bc7_mode : int(rng() % 8);
       uint8_t& first = t[b * 16];
@@ -34,7 +34,7 @@ void decode_frame(benchmark::State& state, int32_t type, bool ycocg_float, size_
   const Size s = kSizes[state.range(0)];
   const size_t bw = size_t(s.w + 3) / 4, bh = size_t(s.h + 3) / 4;
   const auto src = random_texture(bw * bh, block_bytes, type, bc7_mode);
-  const auto src2 = random_texture(bw * bh, 8, DXT_BLOCK_BC4, -1);
+  const auto src2 = random_texture(bw * bh, 8, DXT_DECODE_BC4, -1);
   const ptrdiff_t stride = ptrdiff_t(bw) * 16;
   std::vector<uint8_t> dst(size_t(stride) * bh * 4);
   DxtDecoderCtx ctx;
@@ -56,7 +56,7 @@ void decode_frame(benchmark::State& state, int32_t type, bool ycocg_float, size_
 void BM_YCoCgInt(benchmark::State& state) {
   const Size s = kSizes[state.range(0)];
   const size_t bw = size_t(s.w + 3) / 4, bh = size_t(s.h + 3) / 4;
-  const auto src = random_texture(bw * bh, 16, DXT_BLOCK_YCOCG, -1);
+  const auto src = random_texture(bw * bh, 16, DXT_DECODE_YCOCG, -1);
   const ptrdiff_t stride = ptrdiff_t(bw) * 16;
   std::vector<uint8_t> dst(size_t(stride) * bh * 4);
   for (auto _ : state) {
@@ -73,18 +73,18 @@ void BM_YCoCgInt(benchmark::State& state) {
       benchmark::Counter(double(s.w) * s.h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_BC1(benchmark::State& st) { decode_frame(st, DXT_BLOCK_BC1, true, 8, -1); }
-void BM_BC3(benchmark::State& st) { decode_frame(st, DXT_BLOCK_BC3, true, 16, -1); }
-void BM_BC4(benchmark::State& st) { decode_frame(st, DXT_BLOCK_BC4, true, 8, -1); }
-void BM_YCoCgFloat(benchmark::State& st) { decode_frame(st, DXT_BLOCK_YCOCG, true, 16, -1); }
+void BM_BC1(benchmark::State& st) { decode_frame(st, DXT_DECODE_BC1, true, 8, -1); }
+void BM_BC3(benchmark::State& st) { decode_frame(st, DXT_DECODE_BC3, true, 16, -1); }
+void BM_BC4(benchmark::State& st) { decode_frame(st, DXT_DECODE_BC4, true, 8, -1); }
+void BM_YCoCgFloat(benchmark::State& st) { decode_frame(st, DXT_DECODE_YCOCG, true, 16, -1); }
 void BM_YCoCgIntWithAlpha(benchmark::State& st) {
-  decode_frame(st, DXT_BLOCK_YCOCG_BC4, false, 16, -1);
+  decode_frame(st, DXT_DECODE_YCOCG_BC4, false, 16, -1);
 }
 void BM_YCoCgFloatWithAlpha(benchmark::State& st) {
-  decode_frame(st, DXT_BLOCK_YCOCG_BC4, true, 16, -1);
+  decode_frame(st, DXT_DECODE_YCOCG_BC4, true, 16, -1);
 }
-void BM_BC7AllModes(benchmark::State& st) { decode_frame(st, DXT_BLOCK_BC7, true, 16, -1); }
-void BM_BC7Mode6(benchmark::State& st) { decode_frame(st, DXT_BLOCK_BC7, true, 16, 6); }
+void BM_BC7AllModes(benchmark::State& st) { decode_frame(st, DXT_DECODE_BC7, true, 16, -1); }
+void BM_BC7Mode6(benchmark::State& st) { decode_frame(st, DXT_DECODE_BC7, true, 16, 6); }
 
 BENCHMARK(BM_BC1)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BC3)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

@@ -9,11 +9,16 @@
 
 const char* player_layout_mode_name(uint32_t mode) {
   switch (mode) {
-    case PLAYER_LAYOUT_DEFAULT: return "Default";
-    case PLAYER_LAYOUT_IMAGE_OVERLAY: return "Image Overlay";
-    case PLAYER_LAYOUT_2D_VERTEX: return "2D Vertex";
-    case PLAYER_LAYOUT_UV_MAP: return "UV Map";
-    default: return "Unknown Template";
+    case PLAYER_LAYOUT_DEFAULT:
+      return "Default";
+    case PLAYER_LAYOUT_IMAGE_OVERLAY:
+      return "Image Overlay";
+    case PLAYER_LAYOUT_2D_VERTEX:
+      return "2D Vertex";
+    case PLAYER_LAYOUT_UV_MAP:
+      return "UV Map";
+    default:
+      return "Unknown Template";
   }
 }
 
@@ -41,7 +46,8 @@ std::string player_layout_new_uuid() {
   char text[37];
   std::snprintf(text, sizeof text,
                 "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                b[15]);
   return text;
 }
 

@@ -64,7 +64,9 @@ class PlayerLayout {
   void update_uuid();
   bool is_default_render() const { return obj_c_->layout_mode == PLAYER_LAYOUT_DEFAULT; }
   bool is_image_overlay() const { return obj_c_->layout_mode == PLAYER_LAYOUT_IMAGE_OVERLAY; }
-  bool is_default_render_or_image_overlay() const { return is_default_render() || is_image_overlay(); }
+  bool is_default_render_or_image_overlay() const {
+    return is_default_render() || is_image_overlay();
+  }
   bool need_draw_video() const { return obj_c_->draw_video && obj_c_->video_opacity > 0.0f; }
 
   PlayerLayoutC* obj_c() const { return obj_c_; }

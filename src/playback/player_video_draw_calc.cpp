@@ -9,13 +9,16 @@
 #include "settings/global_settings.h"
 
 void video_draw_calc_set_video_params(PlayerVideoDrawCalcC* calc, const RendererVideoParams& p) {
-  if (p.have_alpha_premult_black) calc->alpha_mode = 0;
-  else if (p.have_alpha_straight) calc->alpha_mode = 1;
+  if (p.have_alpha_premult_black)
+    calc->alpha_mode = 0;
+  else if (p.have_alpha_straight)
+    calc->alpha_mode = 1;
   calc->video_size = {double(p.width), double(p.height)};
   calc->video_size_px = {p.width, p.height};
   calc->have_video = true;
   try {
-    gpu_tile_layout_build(&calc->tiles, p.width, p.height, calc->canvas.max_gpu_dim, p.hap_descriptor);
+    gpu_tile_layout_build(&calc->tiles, p.width, p.height, calc->canvas.max_gpu_dim,
+                          p.hap_descriptor);
   } catch (const std::runtime_error& e) {
     // No texture planes: nothing of this movie can be drawn or uploaded.
     pelmo::log_line(std::string("ERROR : ") + e.what());
@@ -115,9 +118,15 @@ void zoom_at_point(BaseGpu2dCanvas* c, GpuPoint2D p, ZoomStep step, double delta
   const double s = current_scale(c);
   double zoom = s;
   switch (step) {
-    case ZoomStep::In: zoom = 2 * s; break;
-    case ZoomStep::Out: zoom = s / 2; break;
-    case ZoomStep::Scroll: zoom = s + delta < 0 ? s : s + delta; break;
+    case ZoomStep::In:
+      zoom = 2 * s;
+      break;
+    case ZoomStep::Out:
+      zoom = s / 2;
+      break;
+    case ZoomStep::Scroll:
+      zoom = s + delta < 0 ? s : s + delta;
+      break;
   }
   // A zoom of 0 (or one that overflows) would divide by zero at the next step.
   if (!usable(s) || !usable(zoom) || !usable(double(float(zoom)))) return;
@@ -134,8 +143,12 @@ void zoom_at_point(BaseGpu2dCanvas* c, GpuPoint2D p, ZoomStep step, double delta
 
 }  // namespace
 
-void gpu_canvas_zoom_in_at_point(BaseGpu2dCanvas* c, GpuPoint2D p) { zoom_at_point(c, p, ZoomStep::In, 0); }
-void gpu_canvas_zoom_out_at_point(BaseGpu2dCanvas* c, GpuPoint2D p) { zoom_at_point(c, p, ZoomStep::Out, 0); }
+void gpu_canvas_zoom_in_at_point(BaseGpu2dCanvas* c, GpuPoint2D p) {
+  zoom_at_point(c, p, ZoomStep::In, 0);
+}
+void gpu_canvas_zoom_out_at_point(BaseGpu2dCanvas* c, GpuPoint2D p) {
+  zoom_at_point(c, p, ZoomStep::Out, 0);
+}
 void gpu_canvas_zoom_scroll_at_point(BaseGpu2dCanvas* c, GpuPoint2D p, double delta) {
   zoom_at_point(c, p, ZoomStep::Scroll, delta);
 }
@@ -167,7 +180,8 @@ long gpu_canvas_get_zoom_mode_for_menu(const BaseGpu2dCanvas* c) {
 }
 
 const std::vector<std::string>& gpu_canvas_menu_zoom_strings() {
-  static const std::vector<std::string> s = {"Fit", "12.5 %", "25 %", "50 %", "100 %", "200 %", "400 %"};
+  static const std::vector<std::string> s = {"Fit",   "12.5 %", "25 %", "50 %",
+                                             "100 %", "200 %",  "400 %"};
   return s;
 }
 
@@ -251,9 +265,9 @@ struct VertexWriter {
   }
   // Ring between an outer and an inner rectangle as a strip of ten.
   void ring(uint32_t first, const NdcQuad& o, const NdcQuad& i) {
-    const float pts[10][2] = {{i.left, i.top},     {o.left, o.top},     {i.right, i.top},
-                              {o.right, o.top},    {i.right, i.bottom}, {o.right, o.bottom},
-                              {i.left, i.bottom},  {o.left, o.bottom},  {i.left, i.top},
+    const float pts[10][2] = {{i.left, i.top},    {o.left, o.top},     {i.right, i.top},
+                              {o.right, o.top},   {i.right, i.bottom}, {o.right, o.bottom},
+                              {i.left, i.bottom}, {o.left, o.bottom},  {i.left, i.top},
                               {o.left, o.top}};
     for (uint32_t k = 0; k < 10; ++k) put(first + k, pts[k][0], pts[k][1], 0, 0);
   }
@@ -307,8 +321,10 @@ uint32_t video_draw_calc_build_vertices(PlayerVideoDrawCalcC* calc, const Player
   double hx = 0.5, hy = 0.5;
   if (view_ok) {
     const double av = vw / vh;
-    if (av > 1) hx = 0.5 * vh / vw;
-    else if (av < 1) hy = 0.5 * av;
+    if (av > 1)
+      hx = 0.5 * vh / vw;
+    else if (av < 1)
+      hy = 0.5 * av;
   }
   w.quad(0, {float(-hx), float(hx), float(hy), float(-hy)});
   items->array[0] = {0, 4};

@@ -105,7 +105,8 @@ struct NdcQuad {
 
 // Takes a movie: alpha mode from its metadata, sizes, tile layout, codec, alpha, crop box.
 // A descriptor without texture planes leaves no tiles (logged).
-void video_draw_calc_set_video_params(PlayerVideoDrawCalcC* calc, const RendererVideoParams& params);
+void video_draw_calc_set_video_params(PlayerVideoDrawCalcC* calc,
+                                      const RendererVideoParams& params);
 
 // The draw region's quad (left, right, top, bottom). When zoomed, the pan is clamped so a
 // picture smaller than the view stays inside it and a larger one covers it; the clamped pan

@@ -13,6 +13,7 @@ struct Family {
 };
 
 // The HAP Q Alpha bicubic members are named without the "a" of their family.
+// clang-format off
 const Family kFamilies[] = {
     {{"rgba_to_rgbx_nearest", "rgba_to_rgbx_bilinear", "rgba_to_rgbx_bicubic"},
      "samplingShader_tex1", 0, 1, 0, RENDERER_BLEND_PREMULT},
@@ -31,8 +32,10 @@ const Family kFamilies[] = {
     {{"hapqa_to_rgba_premult_nearest", "hapqa_to_rgba_premult_bilinear", "hapq_to_rgba_premult_bicubic"},
      "samplingShader_tex2", 2, 0, 0, RENDERER_BLEND_PREMULT},
 };
+// clang-format on
 
 std::vector<RendererPipelineDef> build_defs() {
+  // clang-format off
   std::vector<RendererPipelineDef> defs = {
       {"ui_img_straight", "frag_img_straight", false, 0, 0, 0, 0, RENDERER_BLEND_STRAIGHT},
       {"ui_fill_color", "samplingShaderFillColor", false, 0, 0, 0, 0, RENDERER_BLEND_NONE},
@@ -42,9 +45,11 @@ std::vector<RendererPipelineDef> build_defs() {
       {"bg_checkerboard", "frag_fill_checkerboard", false, 0, 0, 0, 0, RENDERER_BLEND_NONE},
       {"bg_custom_checkerboard", "frag_fill_checkerboard_custom", false, 0, 0, 0, 0, RENDERER_BLEND_NONE},
   };
+  // clang-format on
   for (const Family& f : kFamilies)
     for (uint32_t q = 0; q < 3; ++q)
-      defs.push_back({f.names[q], f.fragment, true, f.codec_kind, f.channel, f.straight, q, f.blend});
+      defs.push_back(
+          {f.names[q], f.fragment, true, f.codec_kind, f.channel, f.straight, q, f.blend});
   return defs;
 }
 
@@ -73,15 +78,22 @@ VideoPipelineChoice renderer_select_video_pipeline(uint32_t codec, bool have_alp
   auto white = [&] { c.name = "ui_fill_white"; };
 
   if (codec == renderer_fourcc("Hap1") || (bc_rgba && !have_alpha)) {
-    if (channel == 2) white();
-    else plane0(member("rgba_to_rgbx", q));
+    if (channel == 2)
+      white();
+    else
+      plane0(member("rgba_to_rgbx", q));
   } else if (codec == renderer_fourcc("Hap5") || bc_rgba) {
-    if (channel == 0) plane0(member(alpha_mode == 0 ? "rgba_to_rgba_premult" : "rgba_to_rgba_straight", q));
-    else if (channel == 1) plane0(member("rgba_to_rgbx", q));
-    else plane0(member("rgba_to_alpha", q));
+    if (channel == 0)
+      plane0(member(alpha_mode == 0 ? "rgba_to_rgba_premult" : "rgba_to_rgba_straight", q));
+    else if (channel == 1)
+      plane0(member("rgba_to_rgbx", q));
+    else
+      plane0(member("rgba_to_alpha", q));
   } else if (codec == renderer_fourcc("HapY")) {
-    if (channel == 2) white();
-    else plane0(member("hapq_to_rgbx", q));
+    if (channel == 2)
+      white();
+    else
+      plane0(member("hapq_to_rgbx", q));
   } else if (codec == renderer_fourcc("HapM")) {
     if (channel == 0) {
       static const char* const kPremult[3] = {"hapqa_to_rgba_premult_nearest",
@@ -101,8 +113,10 @@ VideoPipelineChoice renderer_select_video_pipeline(uint32_t codec, bool have_alp
       c.texture_plane[0] = 1;
     }
   } else if (codec == renderer_fourcc("HapA")) {
-    if (channel == 2) white();
-    else plane0(member("hapalphaonly_to_rgbx", q));
+    if (channel == 2)
+      white();
+    else
+      plane0(member("hapalphaonly_to_rgbx", q));
   } else {
     pelmo::log_line("Unknown dxt case pipeline selection : " + std::to_string(int32_t(codec)));
     c.name = "unknown";

@@ -7,7 +7,11 @@
 #include <vector>
 
 // Blending of a pipeline: 0 none, 1 straight, 2 premultiplied.
-enum : uint32_t { RENDERER_BLEND_NONE = 0, RENDERER_BLEND_STRAIGHT = 1, RENDERER_BLEND_PREMULT = 2 };
+enum : uint32_t {
+  RENDERER_BLEND_NONE = 0,
+  RENDERER_BLEND_STRAIGHT = 1,
+  RENDERER_BLEND_PREMULT = 2
+};
 
 struct RendererPipelineDef {
   std::string name;
@@ -31,7 +35,7 @@ constexpr uint32_t renderer_fourcc(const char (&s)[5]) {
 }
 
 struct VideoPipelineChoice {
-  std::string name;                  // "unknown" for a codec the renderer cannot draw
+  std::string name;                     // "unknown" for a codec the renderer cannot draw
   int32_t texture_plane[2] = {-1, -1};  // tile plane bound at fragment texture 0 and 1
 };
 

@@ -4,7 +4,11 @@
 #include <cstdint>
 
 using BaseGpu2dCanvas_ChannelMode = uint32_t;
-enum : BaseGpu2dCanvas_ChannelMode { CHANNEL_MODE_RGBA = 0, CHANNEL_MODE_RGB = 1, CHANNEL_MODE_ALPHA = 2 };
+enum : BaseGpu2dCanvas_ChannelMode {
+  CHANNEL_MODE_RGBA = 0,
+  CHANNEL_MODE_RGB = 1,
+  CHANNEL_MODE_ALPHA = 2
+};
 
 using RendererAlphaMode = uint32_t;
 enum : RendererAlphaMode { ALPHA_MODE_PREMULTIPLY_BLACK = 0, ALPHA_MODE_STRAIGHT = 1 };
@@ -25,7 +29,11 @@ using CropBoxDisplayMode = uint32_t;
 enum : CropBoxDisplayMode { CROP_BOX_DISPLAY_PICTURE = 0, CROP_BOX_DISPLAY_WINDOW = 1 };
 
 using VideoCursorIndex = uint32_t;
-enum : VideoCursorIndex { VIDEO_CURSOR_ARROW = 0, VIDEO_CURSOR_OPEN_HAND = 1, VIDEO_CURSOR_CLOSED_HAND = 2 };
+enum : VideoCursorIndex {
+  VIDEO_CURSOR_ARROW = 0,
+  VIDEO_CURSOR_OPEN_HAND = 1,
+  VIDEO_CURSOR_CLOSED_HAND = 2
+};
 
 // Background code of the still-image pipeline: 0 -> 0, 1 -> 1, 2 -> 2, 3 -> 4, 4 -> 5; other
 // values log "Warning : invalid bg mode : %d" and answer 0.

@@ -29,6 +29,4 @@ const char* audio_pcm_descriptor_name(AudioPcmDescriptor id);
 uint32_t audio_pcm_descriptor_bytes_per_sample(AudioPcmDescriptor id);
 
 // Byte that silence is made of: 0x80 for unsigned 8-bit, 0 otherwise.
-inline uint8_t audio_pcm_descriptor_silence_byte(AudioPcmDescriptor id) {
-  return id == AUDIO_PCM_U8 ? 0x80 : 0x00;
-}
+inline uint8_t audio_pcm_descriptor_silence_byte(AudioPcmDescriptor id) { return id == AUDIO_PCM_U8 ? 0x80 : 0x00; }

@@ -17,8 +17,8 @@ bool write_silence(AudioPcmFrame& f, uint64_t from, uint64_t count) {
   const uint64_t unit = uint64_t{f.nb_bytes_by_sample} * (f.is_planar ? 1 : f.channels);
   const uint64_t start = from * unit;
   const uint64_t len = count * unit;
-  bool ok = f.buffer != nullptr && f.planes != nullptr && from <= f.nb_samples_alloc &&
-            count <= f.nb_samples_alloc - from;
+  bool ok =
+      f.buffer != nullptr && f.planes != nullptr && from <= f.nb_samples_alloc && count <= f.nb_samples_alloc - from;
   for (uint32_t i = 0; ok && i < f.nb_planes; ++i) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(f.buffer);
     const uintptr_t p = reinterpret_cast<uintptr_t>(f.planes[i]);
@@ -51,8 +51,8 @@ AudioPcmFrame* audio_pcm_frame_new() {
   return frame;
 }
 
-void audio_pcm_frame_alloc_data(AudioPcmFrame& frame, AudioPcmDescriptor id, uint32_t channels,
-                                uint32_t frequence, uint8_t is_planar, uint64_t n) {
+void audio_pcm_frame_alloc_data(AudioPcmFrame& frame, AudioPcmDescriptor id, uint32_t channels, uint32_t frequence,
+                                uint8_t is_planar, uint64_t n) {
   if (id > AUDIO_PCM_LAST) throw std::runtime_error("Unknown audio descriptor");
   if (channels == 0) throw std::runtime_error("Invalid zero channel");
   if (channels > AUDIO_PCM_FRAME_MAX_CHANNELS) throw std::runtime_error("Too much channels");
@@ -142,8 +142,7 @@ void audio_pcm_frame_copy(AudioPcmFrame& dst, const AudioPcmFrame& src) {
 
   uint32_t c = src.nb_samples;
   if (c > dst.nb_samples_alloc) {
-    printf("WARNING : not enough space to store all sample in dst (%u need , %u available)\n", c,
-           dst.nb_samples_alloc);
+    printf("WARNING : not enough space to store all sample in dst (%u need , %u available)\n", c, dst.nb_samples_alloc);
     c = dst.nb_samples_alloc;
   }
   dst.nb_samples = c;

@@ -28,9 +28,9 @@ struct AudioPcmFrame {
   uint64_t plane_stride;      // bytes between two planes of a planar frame
   uint8_t** planes;           // owned table; one entry (buffer) when interleaved
   uint32_t nb_planes;
-  uint64_t* channel_masks;    // owned, one per channel
-  int32_t* channel_states;    // owned, one per channel
-  uint32_t nb_samples;        // valid samples per channel
+  uint64_t* channel_masks;  // owned, one per channel
+  int32_t* channel_states;  // owned, one per channel
+  uint32_t nb_samples;      // valid samples per channel
 };
 
 struct AudioPcmFrameArray {
@@ -46,8 +46,8 @@ AudioPcmFrame* audio_pcm_frame_new();
 // Allocates room for n samples per channel, rounded up to whole seconds of frequence. The
 // planes of a planar frame are spaced by that capacity. Not to be repeated on a frame that
 // holds buffers.
-void audio_pcm_frame_alloc_data(AudioPcmFrame& frame, AudioPcmDescriptor id, uint32_t channels,
-                                uint32_t frequence, uint8_t is_planar, uint64_t n);
+void audio_pcm_frame_alloc_data(AudioPcmFrame& frame, AudioPcmDescriptor id, uint32_t channels, uint32_t frequence,
+                                uint8_t is_planar, uint64_t n);
 
 // Releases the buffer and tables that are present; the record itself stays.
 void audio_pcm_frame_free_data(AudioPcmFrame& frame);

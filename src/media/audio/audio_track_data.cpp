@@ -40,8 +40,8 @@ void audio_track_descriptor_set(AudioTrackDescriptor& desc, AudioPcmDescriptor i
   set_descriptor(desc, id, channels, frequence, is_planar);
 }
 
-void audio_track_data_set_descriptor(AudioTrackData& data, AudioPcmDescriptor id, uint32_t channels,
-                                     uint32_t frequence, uint8_t is_planar) {
+void audio_track_data_set_descriptor(AudioTrackData& data, AudioPcmDescriptor id, uint32_t channels, uint32_t frequence,
+                                     uint8_t is_planar) {
   set_descriptor(data, id, channels, frequence, is_planar);
 }
 

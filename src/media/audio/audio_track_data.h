@@ -8,7 +8,7 @@
 
 struct AudioTrackDescriptor {
   AudioPcmDescriptor descriptor;
-  uint8_t is_planar;            // each channel in its own plane
+  uint8_t is_planar;  // each channel in its own plane
   uint32_t channels;
   uint32_t frequence;           // Hz
   uint32_t nb_bytes_by_sample;  // one sample of one channel
@@ -35,8 +35,8 @@ struct AudioTrackData {
 // second of samples does not fit 32 bits throws "Invalid frequency (<rate>)".
 void audio_track_descriptor_set(AudioTrackDescriptor& desc, AudioPcmDescriptor id, uint32_t channels,
                                 uint32_t frequence, uint8_t is_planar);
-void audio_track_data_set_descriptor(AudioTrackData& data, AudioPcmDescriptor id, uint32_t channels,
-                                     uint32_t frequence, uint8_t is_planar);
+void audio_track_data_set_descriptor(AudioTrackData& data, AudioPcmDescriptor id, uint32_t channels, uint32_t frequence,
+                                     uint8_t is_planar);
 
 // S16 LE, every other field zero or null.
 void audio_track_data_init(AudioTrackData& data);

@@ -12,24 +12,24 @@ int dxt_decoder_ctx_init(DxtDecoderCtx* ctx, int64_t width, int64_t height, int3
   ctx->width = static_cast<uint16_t>(width);
   ctx->height = static_cast<uint16_t>(height);
   switch (block_type) {
-    case DXT_BLOCK_BC1:
+    case DXT_DECODE_BC1:
       ctx->block_func = dxt1_decode_block;
       break;
-    case DXT_BLOCK_BC3:
+    case DXT_DECODE_BC3:
       ctx->block_func = dxt5_decode_block;
       break;
-    case DXT_BLOCK_BC4:
-    case DXT_BLOCK_BC4_GREY:
+    case DXT_DECODE_BC4:
+    case DXT_DECODE_BC4_GREY:
       ctx->block_func = rgtc1_decode_block_to_grey;
       break;
-    case DXT_BLOCK_YCOCG:
+    case DXT_DECODE_YCOCG:
       ctx->block_func = ycocg_dxt5_decode_block_float;
       break;
-    case DXT_BLOCK_YCOCG_BC4:
+    case DXT_DECODE_YCOCG_BC4:
       ctx->block_func = ycocg_float ? ycocg_dxt5_decode_block_float : ycocg_dxt5_decode_block;
       ctx->alpha_block_func = rgtc1_decode_block_to_alpha;
       break;
-    case DXT_BLOCK_BC7:
+    case DXT_DECODE_BC7:
       ctx->block_func = bc7_decode_block;
       break;
   }

@@ -11,15 +11,16 @@
 
 using DxtBlockFunc = int (*)(uint8_t* dst, ptrdiff_t stride, const uint8_t* block);
 
-// Block types of DxtDecoderCtx.
+// Decode types of DxtDecoderCtx (which block decoder runs; not the block kinds that size
+// texture planes).
 enum : int32_t {
-  DXT_BLOCK_BC1 = 0,        // HAP: RGB, alpha 255
-  DXT_BLOCK_BC3 = 1,        // HAP Alpha: RGBA
-  DXT_BLOCK_BC4 = 2,        // HAP Alpha Only: grey, alpha 255
-  DXT_BLOCK_BC4_GREY = 3,   // same as type 2
-  DXT_BLOCK_YCOCG = 4,      // HAP Q: scaled YCoCg in BC3 (float decoder)
-  DXT_BLOCK_YCOCG_BC4 = 5,  // HAP Q Alpha: scaled YCoCg in BC3 plus a BC4 alpha texture
-  DXT_BLOCK_BC7 = 6,        // HAP R: RGBA
+  DXT_DECODE_BC1 = 0,        // HAP: RGB, alpha 255
+  DXT_DECODE_BC3 = 1,        // HAP Alpha: RGBA
+  DXT_DECODE_BC4 = 2,        // HAP Alpha Only: grey, alpha 255
+  DXT_DECODE_BC4_GREY = 3,   // same as type 2
+  DXT_DECODE_YCOCG = 4,      // HAP Q: scaled YCoCg in BC3 (float decoder)
+  DXT_DECODE_YCOCG_BC4 = 5,  // HAP Q Alpha: scaled YCoCg in BC3 plus a BC4 alpha texture
+  DXT_DECODE_BC7 = 6,        // HAP R: RGBA
 };
 
 struct DxtDecoderCtx {

@@ -18,7 +18,9 @@ constexpr const char* kReadEof = "Can't read value (end of file ?";
 constexpr const char* kRead = "Can't read value";
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+uint32_t le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 uint64_t le64(const uint8_t* p) { return uint64_t{le32(p)} | uint64_t{le32(p + 4)} << 32; }
 
 // Reads exactly `len` bytes at `offset`; a short read throws `error`.
@@ -211,18 +213,24 @@ uint64_t wav_demuxer_read_samples_locked(WavDemuxer& wav, void* dst, uint64_t st
 AudioPcmDescriptor wav_demuxer_get_descriptor(const WavDemuxer& wav) {
   if (!wav.is_float) {
     switch (wav.bits_per_sample) {
-      case 8: return AUDIO_PCM_U8;
-      case 16: return AUDIO_PCM_S16_LE;
-      case 24: return AUDIO_PCM_S24_LE;
-      case 32: return AUDIO_PCM_S32_LE;
+      case 8:
+        return AUDIO_PCM_U8;
+      case 16:
+        return AUDIO_PCM_S16_LE;
+      case 24:
+        return AUDIO_PCM_S24_LE;
+      case 32:
+        return AUDIO_PCM_S32_LE;
       default:
         printf("ERROR : Unsupported wav quantification int %d bits", wav.bits_per_sample);
         return AUDIO_PCM_UNSUPPORTED;
     }
   }
   switch (wav.bits_per_sample) {
-    case 32: return AUDIO_PCM_F32_LE;
-    case 64: return AUDIO_PCM_F64_LE;
+    case 32:
+      return AUDIO_PCM_F32_LE;
+    case 64:
+      return AUDIO_PCM_F64_LE;
     default:
       printf("ERROR : Unsupported wav quantification float %d bits", wav.bits_per_sample);
       return AUDIO_PCM_UNSUPPORTED;

@@ -10,9 +10,9 @@
 #include "media/audio/audio_pcm_descriptor.h"
 
 struct WavDemuxer {
-  FILE* pfile;              // owned
-  char* filepath;           // owned copy
-  std::mutex* mutex_read;   // owned; guards a seek-and-read pair
+  FILE* pfile;             // owned
+  char* filepath;          // owned copy
+  std::mutex* mutex_read;  // owned; guards a seek-and-read pair
   uint8_t is_rf64;
   uint16_t channels;
   uint16_t bits_per_sample;  // a multiple of 8, at least 8
@@ -23,9 +23,9 @@ struct WavDemuxer {
   uint64_t nb_samples;       // whole sample frames available
   uint64_t bytes_per_frame;  // (bits_per_sample / 8) x channels
   float duration_sec;
-  uint8_t* ds64_table;       // never filled: a non-empty ds64 chunk table is refused
+  uint8_t* ds64_table;  // never filled: a non-empty ds64 chunk table is refused
   uint32_t ds64_table_len;
-  uint64_t data_size;        // declared size of the sample data
+  uint64_t data_size;  // declared size of the sample data
 };
 
 // Every field zero or null.

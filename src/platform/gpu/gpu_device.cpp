@@ -41,7 +41,8 @@ std::shared_ptr<GpuDevice> GpuDevice::create_from_current_context(std::string* e
     return std::shared_ptr<GpuDevice>();
   };
   // epoxy answers 0 when no context is current.
-  if (epoxy_gl_version() < 41 || epoxy_is_desktop_gl() == 0) return fail("OpenGL 4.1 is not available");
+  if (epoxy_gl_version() < 41 || epoxy_is_desktop_gl() == 0)
+    return fail("OpenGL 4.1 is not available");
   GLint profile = 0;
   glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
   if (!(profile & GL_CONTEXT_CORE_PROFILE_BIT)) return fail("OpenGL context is not a core profile");
@@ -89,11 +90,20 @@ std::shared_ptr<GpuTexture> GpuDevice::create_texture(GpuPixelFormat format, uin
   } else {
     GLenum fmt = GL_RGBA, type = GL_UNSIGNED_BYTE;
     switch (format) {
-      case GpuPixelFormat::RGBA16: type = GL_UNSIGNED_SHORT; break;
-      case GpuPixelFormat::RGBA32F: type = GL_FLOAT; break;
-      case GpuPixelFormat::R8: fmt = GL_RED; break;
-      case GpuPixelFormat::R16: fmt = GL_RED, type = GL_UNSIGNED_SHORT; break;
-      default: break;
+      case GpuPixelFormat::RGBA16:
+        type = GL_UNSIGNED_SHORT;
+        break;
+      case GpuPixelFormat::RGBA32F:
+        type = GL_FLOAT;
+        break;
+      case GpuPixelFormat::R8:
+        fmt = GL_RED;
+        break;
+      case GpuPixelFormat::R16:
+        fmt = GL_RED, type = GL_UNSIGNED_SHORT;
+        break;
+      default:
+        break;
     }
     const std::vector<uint8_t> zero(size_t(width) * height * gpu_pixel_format_pixel_bytes(format));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -169,7 +179,8 @@ std::shared_ptr<GpuPipeline> GpuDevice::create_pipeline(const GpuPipelineDesc& d
   pipeline->program_ = program;
   glUseProgram(program);
   for (uint32_t i = 0; i < kGpuFragmentBytesSlots; ++i)
-    pipeline->bytes_loc_[i] = glGetUniformLocation(program, ("frag_bytes_" + std::to_string(i)).c_str());
+    pipeline->bytes_loc_[i] =
+        glGetUniformLocation(program, ("frag_bytes_" + std::to_string(i)).c_str());
   for (uint32_t i = 0; i < kGpuFragmentTextureSlots; ++i) {
     const GLint loc = glGetUniformLocation(program, ("tex" + std::to_string(i)).c_str());
     if (loc >= 0) glUniform1i(loc, GLint(i));

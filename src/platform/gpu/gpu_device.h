@@ -24,7 +24,8 @@ class GpuDevice {
 
   // A 2D texture of that format and size without mipmaps, contents zero; null when the
   // format is Invalid, a side is 0 or above the largest size, or OpenGL refuses it.
-  std::shared_ptr<GpuTexture> create_texture(GpuPixelFormat format, uint32_t width, uint32_t height);
+  std::shared_ptr<GpuTexture> create_texture(GpuPixelFormat format, uint32_t width,
+                                             uint32_t height);
   // A vertex buffer of `length` bytes (16 bytes per vertex: x, y, u, v as floats).
   std::shared_ptr<GpuBuffer> create_vertex_buffer(size_t length);
   // A pipeline from a vertex and a fragment function; null with `error` set when a function

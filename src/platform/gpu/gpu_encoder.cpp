@@ -28,7 +28,9 @@ void GpuCommandEncoder::set_viewport(uint32_t x, uint32_t y, uint32_t width, uin
 void GpuCommandEncoder::set_pipeline(const GpuPipeline& pipeline) {
   glUseProgram(pipeline.gl_program());
   switch (pipeline.blend()) {
-    case GpuBlend::None: glDisable(GL_BLEND); break;
+    case GpuBlend::None:
+      glDisable(GL_BLEND);
+      break;
     case GpuBlend::Straight:
       glEnable(GL_BLEND);
       glBlendEquation(GL_FUNC_ADD);

@@ -31,7 +31,9 @@ class GpuPipeline {
   GpuBlend blend() const { return blend_; }
   uint32_t gl_program() const { return program_; }
   // Location of frag_bytes_<slot>, -1 when the program does not use it.
-  int32_t bytes_location(uint32_t slot) const { return slot < kGpuFragmentBytesSlots ? bytes_loc_[slot] : -1; }
+  int32_t bytes_location(uint32_t slot) const {
+    return slot < kGpuFragmentBytesSlots ? bytes_loc_[slot] : -1;
+  }
 
  private:
   friend class GpuDevice;

@@ -8,17 +8,27 @@ namespace pelmo {
 
 uint32_t gpu_gl_internal_format(GpuPixelFormat format) {
   switch (format) {
-    case GpuPixelFormat::RGBA8: return GL_RGBA8;
-    case GpuPixelFormat::RGBA16: return GL_RGBA16;
-    case GpuPixelFormat::RGBA32F: return GL_RGBA32F;
-    case GpuPixelFormat::R8: return GL_R8;
-    case GpuPixelFormat::R16: return GL_R16;
+    case GpuPixelFormat::RGBA8:
+      return GL_RGBA8;
+    case GpuPixelFormat::RGBA16:
+      return GL_RGBA16;
+    case GpuPixelFormat::RGBA32F:
+      return GL_RGBA32F;
+    case GpuPixelFormat::R8:
+      return GL_R8;
+    case GpuPixelFormat::R16:
+      return GL_R16;
     // HAP's BC1 is opaque: the RGB form keeps the three-colour mode's black opaque.
-    case GpuPixelFormat::BC1: return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
-    case GpuPixelFormat::BC3: return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
-    case GpuPixelFormat::BC4: return GL_COMPRESSED_RED_RGTC1;
-    case GpuPixelFormat::BC7: return GL_COMPRESSED_RGBA_BPTC_UNORM;
-    default: return 0;
+    case GpuPixelFormat::BC1:
+      return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
+    case GpuPixelFormat::BC3:
+      return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+    case GpuPixelFormat::BC4:
+      return GL_COMPRESSED_RED_RGTC1;
+    case GpuPixelFormat::BC7:
+      return GL_COMPRESSED_RGBA_BPTC_UNORM;
+    default:
+      return 0;
   }
 }
 
@@ -60,11 +70,20 @@ bool GpuTexture::replace_region(uint32_t x, uint32_t y, uint32_t w, uint32_t h, 
   } else {
     GLenum fmt = GL_RGBA, type = GL_UNSIGNED_BYTE;
     switch (format_) {
-      case GpuPixelFormat::RGBA16: type = GL_UNSIGNED_SHORT; break;
-      case GpuPixelFormat::RGBA32F: type = GL_FLOAT; break;
-      case GpuPixelFormat::R8: fmt = GL_RED; break;
-      case GpuPixelFormat::R16: fmt = GL_RED, type = GL_UNSIGNED_SHORT; break;
-      default: break;
+      case GpuPixelFormat::RGBA16:
+        type = GL_UNSIGNED_SHORT;
+        break;
+      case GpuPixelFormat::RGBA32F:
+        type = GL_FLOAT;
+        break;
+      case GpuPixelFormat::R8:
+        fmt = GL_RED;
+        break;
+      case GpuPixelFormat::R16:
+        fmt = GL_RED, type = GL_UNSIGNED_SHORT;
+        break;
+      default:
+        break;
     }
     glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(w), GLsizei(h), fmt, type, data);
   }

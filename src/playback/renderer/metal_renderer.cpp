@@ -6,6 +6,7 @@
 #include "media/pixfmt/pixfmt.h"
 #include "platform/base/log.h"
 #include "playback/renderer_pipelines.h"
+#include "playback/renderer_video_params.h"
 #include "playback/renderer_view_modes.h"
 
 using pelmo::GpuBlend;
@@ -14,11 +15,12 @@ using pelmo::GpuPixelFormat;
 using pelmo::GpuPrimitive;
 using pelmo::log_line;
 
-std::unique_ptr<MetalRenderer> MetalRenderer::create(pelmo::GpuSurface* view, RendererPictureLoader loader,
-                                                     std::span<const pelmo::GpuShaderSource> shaders,
-                                                     std::string* error) {
+std::unique_ptr<MetalRenderer> MetalRenderer::create(
+    pelmo::GpuSurface* view, RendererPictureLoader loader,
+    std::span<const pelmo::GpuShaderSource> shaders, std::string* error) {
   std::string device_error;
-  std::shared_ptr<pelmo::GpuDevice> device = pelmo::GpuDevice::create_from_current_context(&device_error);
+  std::shared_ptr<pelmo::GpuDevice> device =
+      pelmo::GpuDevice::create_from_current_context(&device_error);
   if (!device) {
     if (error) *error = device_error;
     return nullptr;
@@ -82,8 +84,9 @@ std::shared_ptr<pelmo::GpuPipeline> MetalRenderer::metal_create_pipeline_state(
 bool MetalRenderer::_init_pipeline_base() {
   const auto& defs = renderer_pipeline_defs();
   for (size_t i = 0; i < kRendererBasePipelineCount; ++i)
-    if (!pipelines.add_pipeline(metal_create_pipeline_state(defs[i].name, defs[i].fragment, {}, defs[i].blend),
-                                defs[i].name))
+    if (!pipelines.add_pipeline(
+            metal_create_pipeline_state(defs[i].name, defs[i].fragment, {}, defs[i].blend),
+            defs[i].name))
       return false;
   return true;
 }
@@ -94,7 +97,8 @@ bool MetalRenderer::_init_pipeline_hap() {
     const RendererPipelineDef& d = defs[i];
     const pelmo::GpuFunctionConstant constants[4] = {
         {0, d.codec_kind}, {1, d.channel}, {2, d.straight}, {4, d.filter}};
-    if (!pipelines.add_pipeline(metal_create_pipeline_state(d.name, d.fragment, constants, d.blend), d.name))
+    if (!pipelines.add_pipeline(metal_create_pipeline_state(d.name, d.fragment, constants, d.blend),
+                                d.name))
       return false;
   }
   return true;
@@ -124,12 +128,19 @@ std::shared_ptr<pelmo::GpuTexture> MetalRenderer::video_frame_to_mtl_texture(con
   if (f->is_raw) {
     switch (f->pix_fmt) {
       case PIX_FMT_PACKED_RGBA8:
-      case PIX_FMT_PACKED_RGBX8: format = GpuPixelFormat::RGBA8; break;
+      case PIX_FMT_PACKED_RGBX8:
+        format = GpuPixelFormat::RGBA8;
+        break;
       case PIX_FMT_PACKED_RGBA16_LE:
-      case PIX_FMT_PACKED_RGBX16_LE: format = GpuPixelFormat::RGBA16; break;
+      case PIX_FMT_PACKED_RGBX16_LE:
+        format = GpuPixelFormat::RGBA16;
+        break;
       case PIX_FMT_PACKED_RGBA32F_LE:
-      case PIX_FMT_PACKED_RGBX32F_LE: format = GpuPixelFormat::RGBA32F; break;
-      default: break;
+      case PIX_FMT_PACKED_RGBX32F_LE:
+        format = GpuPixelFormat::RGBA32F;
+        break;
+      default:
+        break;
     }
   }
   if (format == GpuPixelFormat::Invalid) {
@@ -140,12 +151,14 @@ std::shared_ptr<pelmo::GpuTexture> MetalRenderer::video_frame_to_mtl_texture(con
   }
   auto tex = device->create_texture(format, f->width, f->height);
   if (!tex || !f->data[0] || f->linesize[0] <= 0 ||
-      !tex->replace_region(0, 0, f->width, f->height, f->data[0], size_t(f->linesize[0]), f->data_size[0]))
+      !tex->replace_region(0, 0, f->width, f->height, f->data[0], size_t(f->linesize[0]),
+                           f->data_size[0]))
     return nullptr;
   return tex;
 }
 
-std::shared_ptr<pelmo::GpuTexture> MetalRenderer::load_picture(const char* name, const char* failure) {
+std::shared_ptr<pelmo::GpuTexture> MetalRenderer::load_picture(const char* name,
+                                                               const char* failure) {
   if (!loader_) {
     log_line(failure);
     return nullptr;
@@ -162,7 +175,9 @@ std::shared_ptr<pelmo::GpuTexture> MetalRenderer::load_picture(const char* name,
   return tex;
 }
 
-void MetalRenderer::load_texture_wait() { texture_wait = load_picture("ICON_PLAYER", "Fail to load wait img"); }
+void MetalRenderer::load_texture_wait() {
+  texture_wait = load_picture("ICON_PLAYER", "Fail to load wait img");
+}
 
 void MetalRenderer::load_texture_corrupt() {
   texture_corrupt = load_picture("CORRUPT_FRAME", "Fail to load corrupt frame img");
@@ -174,6 +189,10 @@ void MetalRenderer::load_texture_corrupt() {
 void MetalRenderer::set_video_params(const RendererVideoParams& params) {
   video_draw_calc_set_video_params(video_draw_calc.get(), params);
   alloc_realloc_gpu_tex();
+}
+
+void MetalRenderer::set_video_params(FileToPlay* file) {
+  set_video_params(renderer_video_params_from_file(file));
 }
 
 void MetalRenderer::alloc_realloc_gpu_tex() {
@@ -199,7 +218,9 @@ void MetalRenderer::copy_video_frame_to_texture(const VideoFrame* frame) {
   }
 }
 
-void MetalRenderer::set_view_frame(double w, double h) { video_draw_calc->canvas.view_size = {w, h}; }
+void MetalRenderer::set_view_frame(double w, double h) {
+  video_draw_calc->canvas.view_size = {w, h};
+}
 
 void MetalRenderer::set_zoom_plus_next_center() {
   const GpuSize v = video_draw_calc->canvas.view_size;
@@ -230,8 +251,8 @@ void MetalRenderer::alloc_realloc_vertex_buf_uvw_for_nb_vertex() {
 void MetalRenderer::refresh_vertex() {
   PlayerVideoDrawCalcC* c = video_draw_calc.get();
   c->canvas.view_size = view ? GpuSize{view->logical_width(), view->logical_height()} : GpuSize{};
-  const uint32_t needed =
-      video_draw_calc_build_vertices(c, *current_layout, &arr_vertex_edit_float_xyzuv, &arr_draw_vertex_info);
+  const uint32_t needed = video_draw_calc_build_vertices(
+      c, *current_layout, &arr_vertex_edit_float_xyzuv, &arr_draw_vertex_info);
   if (needed > nb_vertex_edit_alloc) {
     nb_vertex_edit_alloc = needed;
     alloc_realloc_vertex_buf_for_nb_vertex();
@@ -252,7 +273,8 @@ void MetalRenderer::refresh_vertex() {
     float* d = &arr_vertex_edit[size_t(i) * 4];
     d[0] = s[0], d[1] = s[1], d[2] = s[3], d[3] = s[4];
   }
-  if (vertex_buf) vertex_buf->write(0, arr_vertex_edit.data(), size_t(needed) * pelmo::kGpuVertexBytes);
+  if (vertex_buf)
+    vertex_buf->write(0, arr_vertex_edit.data(), size_t(needed) * pelmo::kGpuVertexBytes);
   if (vertex_buf_xyzuvw) {
     const float* s = arr_vertex_edit_float_xyzuvw.data();
     float* d = arr_vertex_edit_xyuvw.data();
@@ -299,11 +321,20 @@ void MetalRenderer::draw_background_generator(GpuCommandEncoder& enc) {
   const BaseGpu2dCanvas& cv = video_draw_calc->canvas;
   const char* name = "ui_fill_black_opaque";
   switch (cv.bg_mode) {
-    case BG_MODE_WHITE: name = "ui_fill_white_opaque"; break;
-    case BG_MODE_CHECKERBOARD: name = "bg_checkerboard"; break;
-    case BG_MODE_CUSTOM_COLOR: name = "ui_fill_color"; break;
-    case BG_MODE_CUSTOM_CHECKERBOARD: name = "bg_custom_checkerboard"; break;
-    default: break;
+    case BG_MODE_WHITE:
+      name = "ui_fill_white_opaque";
+      break;
+    case BG_MODE_CHECKERBOARD:
+      name = "bg_checkerboard";
+      break;
+    case BG_MODE_CUSTOM_COLOR:
+      name = "ui_fill_color";
+      break;
+    case BG_MODE_CUSTOM_CHECKERBOARD:
+      name = "bg_custom_checkerboard";
+      break;
+    default:
+      break;
   }
   pelmo::GpuPipeline* p = pipelines.get_pipeline(name);
   if (!p || !vertex_buf) return;
@@ -338,7 +369,8 @@ void MetalRenderer::draw_dxt_img(GpuCommandEncoder& enc) {
       if (plane < 0) continue;
       pelmo::GpuTexture* tex = video_tex->get_texture_for_tile(i, uint32_t(plane));
       if (!tex)
-        log_line("Fail to find text : i tile : " + std::to_string(i) + " ; srcPlane : " + std::to_string(plane));
+        log_line("Fail to find text : i tile : " + std::to_string(i) +
+                 " ; srcPlane : " + std::to_string(plane));
       enc.set_fragment_texture(slot, tex);
     }
     enc.set_fragment_bytes(0, &opacity, sizeof opacity);
@@ -397,7 +429,9 @@ void MetalRenderer::draw_default_img(GpuCommandEncoder& enc) {
 uint32_t MetalRenderer::get_background_mode_enum() const {
   return renderer_background_mode_enum(video_draw_calc->canvas.bg_mode);
 }
-uint32_t MetalRenderer::get_alpha_mode_enum() const { return renderer_alpha_mode_enum(video_draw_calc->alpha_mode); }
+uint32_t MetalRenderer::get_alpha_mode_enum() const {
+  return renderer_alpha_mode_enum(video_draw_calc->alpha_mode);
+}
 uint32_t MetalRenderer::get_scaling_quality_enum() const {
   return renderer_scaling_quality_enum(video_draw_calc->scaling_quality);
 }

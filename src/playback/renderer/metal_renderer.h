@@ -17,6 +17,7 @@
 #include "platform/gpu/gpu_encoder.h"
 #include "platform/gpu/gpu_shader_library.h"
 #include "platform/gpu/gpu_surface.h"
+#include "playback/file/file_to_play.h"
 #include "playback/player_layout.h"
 #include "playback/player_video_draw_calc.h"
 #include "playback/renderer/metal_render_pipeline_dict.h"
@@ -33,16 +34,16 @@ class MetalRenderer {
   // A renderer drawing into `view` with the device of the current context; null (with
   // `error` set) when the context cannot serve as a device. Pipeline failures leave a
   // renderer whose `error` is set and whose passes without pipeline draw nothing.
-  static std::unique_ptr<MetalRenderer> create(pelmo::GpuSurface* view, RendererPictureLoader loader,
+  static std::unique_ptr<MetalRenderer> create(pelmo::GpuSurface* view,
+                                               RendererPictureLoader loader,
                                                std::span<const pelmo::GpuShaderSource> shaders,
                                                std::string* error);
 
   // Pipelines.
   void init_pipelines();
-  std::shared_ptr<pelmo::GpuPipeline> metal_create_pipeline_state(const std::string& name,
-                                                                  const std::string& fragment,
-                                                                  std::span<const pelmo::GpuFunctionConstant> constants,
-                                                                  uint32_t blend);
+  std::shared_ptr<pelmo::GpuPipeline> metal_create_pipeline_state(
+      const std::string& name, const std::string& fragment,
+      std::span<const pelmo::GpuFunctionConstant> constants, uint32_t blend);
 
   // Frames and drawing.
   void copy_video_frame_to_texture(const VideoFrame* frame);
@@ -54,33 +55,50 @@ class MetalRenderer {
 
   // Movie and geometry.
   void set_video_params(const RendererVideoParams& params);
+  void set_video_params(FileToPlay* file);
   void set_view_frame(double w, double h);
   void refresh_vertex();
   void set_zoom_fit() { gpu_canvas_set_zoom_fit(&calc().canvas); }
   void set_zoom_plus_next_center();
   void set_zoom_moins_next_center();
-  void set_zoom_plus_to_view_point(double x, double y) { gpu_canvas_zoom_in_at_point(&calc().canvas, {x, y}); }
-  void set_zoom_moins_to_view_point(double x, double y) { gpu_canvas_zoom_out_at_point(&calc().canvas, {x, y}); }
+  void set_zoom_plus_to_view_point(double x, double y) {
+    gpu_canvas_zoom_in_at_point(&calc().canvas, {x, y});
+  }
+  void set_zoom_moins_to_view_point(double x, double y) {
+    gpu_canvas_zoom_out_at_point(&calc().canvas, {x, y});
+  }
   void set_zoom_mouse_scroll(double delta, double x, double y) {
     gpu_canvas_zoom_scroll_at_point(&calc().canvas, {x, y}, delta);
   }
   void set_zoom_mouse_scroll_center(double delta);
-  void set_zoom_from_menu_val(int value) { gpu_canvas_set_zoom_from_menu_val(&calc().canvas, value); }
+  void set_zoom_from_menu_val(int value) {
+    gpu_canvas_set_zoom_from_menu_val(&calc().canvas, value);
+  }
   long get_zoom_mode_for_menu() const { return gpu_canvas_get_zoom_mode_for_menu(&calc().canvas); }
-  const std::vector<std::string>& get_array_str_menu_zoom() const { return gpu_canvas_menu_zoom_strings(); }
+  const std::vector<std::string>& get_array_str_menu_zoom() const {
+    return gpu_canvas_menu_zoom_strings();
+  }
   bool set_space_press(double time) { return gpu_canvas_space_press(&calc().canvas, time); }
   bool set_space_release(bool* play_pause, double time) {
     return gpu_canvas_space_release(&calc().canvas, play_pause, time);
   }
-  bool set_mouse_press_at_point(double x, double y) { return gpu_canvas_mouse_press(&calc().canvas, {x, y}); }
+  bool set_mouse_press_at_point(double x, double y) {
+    return gpu_canvas_mouse_press(&calc().canvas, {x, y});
+  }
   void set_mouse_release() { calc().canvas.is_panning = false; }
-  void set_middle_mouse_press_at_point(double x, double y) { gpu_canvas_middle_mouse_press(&calc().canvas, {x, y}); }
+  void set_middle_mouse_press_at_point(double x, double y) {
+    gpu_canvas_middle_mouse_press(&calc().canvas, {x, y});
+  }
   void set_middle_mouse_dragged_at_point(double x, double y) {
     gpu_canvas_middle_mouse_dragged(&calc().canvas, {x, y});
   }
   void set_middle_mouse_release() { calc().canvas.is_panning = false; }
-  void pan_video_with_mouse(double x, double y) { gpu_canvas_pan_with_mouse(&calc().canvas, {x, y}); }
-  void pan_video_with_trackpad(double dx, double dy) { gpu_canvas_pan_with_trackpad(&calc().canvas, dx, dy); }
+  void pan_video_with_mouse(double x, double y) {
+    gpu_canvas_pan_with_mouse(&calc().canvas, {x, y});
+  }
+  void pan_video_with_trackpad(double dx, double dy) {
+    gpu_canvas_pan_with_trackpad(&calc().canvas, dx, dy);
+  }
   void center_video() { calc().canvas.pan = {0, 0}; }
   uint32_t get_index_cursor_video() const { return gpu_canvas_cursor_index(&calc().canvas); }
 
@@ -120,8 +138,8 @@ class MetalRenderer {
   std::shared_ptr<pelmo::GpuTexture> texture_wait, texture_corrupt;
   std::shared_ptr<pelmo::GpuBuffer> vertex_buf;
   ArrayGpuDrawVertexInfo arr_draw_vertex_info;
-  std::vector<float> arr_vertex_edit;               // packed x, y, u, v
-  std::vector<float> arr_vertex_edit_float_xyzuv;   // x, y, z, u, v
+  std::vector<float> arr_vertex_edit;              // packed x, y, u, v
+  std::vector<float> arr_vertex_edit_float_xyzuv;  // x, y, z, u, v
   std::shared_ptr<pelmo::GpuBuffer> vertex_buf_xyzuvw;
   std::vector<float> arr_vertex_edit_xyuvw;
   std::vector<float> arr_vertex_edit_float_xyzuvw;

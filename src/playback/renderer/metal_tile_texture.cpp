@@ -10,18 +10,27 @@ using pelmo::log_line;
 
 GpuPixelFormat gpu_plane_type_pixel_format(uint32_t plane_type) {
   switch (plane_type) {
-    case GPU_PLANE_RAW_RGBA8: return GpuPixelFormat::RGBA8;
-    case GPU_PLANE_RAW_R8: return GpuPixelFormat::R8;
-    case GPU_PLANE_RAW_R16: return GpuPixelFormat::R16;
-    case GPU_PLANE_BC1: return GpuPixelFormat::BC1;
-    case GPU_PLANE_BC3: return GpuPixelFormat::BC3;
-    case GPU_PLANE_BC7: return GpuPixelFormat::BC7;
-    case GPU_PLANE_BC4: return GpuPixelFormat::BC4;
-    default: return GpuPixelFormat::Invalid;
+    case GPU_PLANE_RAW_RGBA8:
+      return GpuPixelFormat::RGBA8;
+    case GPU_PLANE_RAW_R8:
+      return GpuPixelFormat::R8;
+    case GPU_PLANE_RAW_R16:
+      return GpuPixelFormat::R16;
+    case GPU_PLANE_BC1:
+      return GpuPixelFormat::BC1;
+    case GPU_PLANE_BC3:
+      return GpuPixelFormat::BC3;
+    case GPU_PLANE_BC7:
+      return GpuPixelFormat::BC7;
+    case GPU_PLANE_BC4:
+      return GpuPixelFormat::BC4;
+    default:
+      return GpuPixelFormat::Invalid;
   }
 }
 
-MetalTileTexture::MetalTileTexture(std::shared_ptr<pelmo::GpuDevice> dev) : device(std::move(dev)) {}
+MetalTileTexture::MetalTileTexture(std::shared_ptr<pelmo::GpuDevice> dev)
+    : device(std::move(dev)) {}
 
 void MetalTileTexture::alloc_realloc_buffer_from_tiles_infos(const ArrayGpuTextureTileInfo* l) {
   ArrayGpuTextureTileInfo& own = tiles_info;
@@ -63,14 +72,15 @@ void MetalTileTexture::alloc_realloc_buffer_from_tiles_infos(const ArrayGpuTextu
 
 bool MetalTileTexture::frame_matches_layout(const VideoFrame* f) const {
   const ArrayGpuTextureTileInfo& l = tiles_info;
-  if (f->is_raw || uint32_t(f->data_descriptor) != l._data_descriptor || f->width != l._video_size.w ||
-      f->height != l._video_size.h || l.count == 0)
+  if (f->is_raw || uint32_t(f->data_descriptor) != l._data_descriptor ||
+      f->width != l._video_size.w || f->height != l._video_size.h || l.count == 0)
     return false;
-  const uint64_t block_cols = (uint64_t{f->width} + 3) / 4, block_rows = (uint64_t{f->height} + 3) / 4;
+  const uint64_t block_cols = (uint64_t{f->width} + 3) / 4,
+                 block_rows = (uint64_t{f->height} + 3) / 4;
   for (uint32_t p = 0; p < planes_count && p < 2; ++p) {
     if (!f->data[p] || f->linesize[p] <= 0) continue;  // reported per plane by the upload
-    const uint32_t block = pelmo::gpu_pixel_format_block_bytes(
-        gpu_plane_type_pixel_format(l.array[0].plane_type[p]));
+    const uint32_t block =
+        pelmo::gpu_pixel_format_block_bytes(gpu_plane_type_pixel_format(l.array[0].plane_type[p]));
     if (block == 0 || f->block_bytes[p] != block) return false;
     const uint64_t row = block_cols * block, pitch = uint64_t(f->linesize[p]);
     // The last block row is read only up to its own width.
@@ -114,8 +124,8 @@ void MetalTileTexture::copy_data_from_video_frame(const VideoFrame* f) {
       }
       const uint64_t k = uint64_t(t) * planes_count + p;
       if (k >= array_textures.size()) {
-        log_line("Invalid tex index : " + std::to_string(k) + " (Max : " +
-                 std::to_string(array_textures.size()) + ")");
+        log_line("Invalid tex index : " + std::to_string(k) +
+                 " (Max : " + std::to_string(array_textures.size()) + ")");
         continue;
       }
       pelmo::GpuTexture* tex = array_textures[size_t(k)].get();

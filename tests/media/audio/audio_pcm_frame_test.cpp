@@ -36,10 +36,10 @@ TEST(AudioPcmDescriptor, NamesWidthsAndSilence) {
     uint8_t silence;
   };
   const Row rows[] = {
-      {0, "PCM U8bits", 1, 0x80},          {1, "PCM S16bits LE", 2, 0},      {2, "PCM S16bits BE", 2, 0},
-      {3, "PCM S24bits LE", 3, 0},         {4, "PCM S24bits BE", 3, 0},      {5, "PCM S32bits LE", 4, 0},
-      {6, "PCM S32bits BE", 4, 0},         {7, "PCM Float 32bits LE", 4, 0}, {8, "PCM Float 32bits BE", 4, 0},
-      {9, "PCM Float 64bits LE", 8, 0},    {10, "PCM Float 64bits BE", 8, 0},
+      {0, "PCM U8bits", 1, 0x80},       {1, "PCM S16bits LE", 2, 0},       {2, "PCM S16bits BE", 2, 0},
+      {3, "PCM S24bits LE", 3, 0},      {4, "PCM S24bits BE", 3, 0},       {5, "PCM S32bits LE", 4, 0},
+      {6, "PCM S32bits BE", 4, 0},      {7, "PCM Float 32bits LE", 4, 0},  {8, "PCM Float 32bits BE", 4, 0},
+      {9, "PCM Float 64bits LE", 8, 0}, {10, "PCM Float 64bits BE", 8, 0},
   };
   for (const Row& r : rows) {
     EXPECT_STREQ(audio_pcm_descriptor_name(r.id), r.name);
@@ -261,7 +261,9 @@ TEST(AudioPcmFrame, CopyLimitsToCapacityAndChecksLayout) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(other.f.channel_states[0], 0) << "states are cleared before the checks";
     if (c.id != AUDIO_PCM_S16_LE) {
-      EXPECT_EQ(out, "Can't copy frame : Audio descriptor not consistent : Src : PCM S16bits LE ; Dst : PCM Float 32bits LE\n");
+      EXPECT_EQ(
+          out,
+          "Can't copy frame : Audio descriptor not consistent : Src : PCM S16bits LE ; Dst : PCM Float 32bits LE\n");
     }
   }
 }

@@ -85,7 +85,7 @@ std::vector<uint8_t> with_form(std::vector<uint8_t> b, const char* form, const c
 }
 
 TEST_F(WavFiles, OpenTable) {
-  const auto data40 = ramp(40);   // 10 stereo s16 frames
+  const auto data40 = ramp(40);  // 10 stereo s16 frames
   const auto odd = wav_chunk("junk", ramp(3));
   WavChunk short_fmt = wav_fmt_chunk(kS16Stereo);
   short_fmt.payload.resize(14);
@@ -174,8 +174,8 @@ TEST_F(WavFiles, OpenTable) {
 
 TEST_F(WavFiles, WrappingDs64SizeEndsTheWalk) {
   // Guard against a walk that never ends: the open runs on its own thread.
-  const std::string path = put(wav_build({wav_ds64_chunk(UINT64_MAX - 7), wav_data_chunk(ramp(40)),
-                                          wav_fmt_chunk(kS16Stereo)}, "RF64"));
+  const std::string path =
+      put(wav_build({wav_ds64_chunk(UINT64_MAX - 7), wav_data_chunk(ramp(40)), wav_fmt_chunk(kS16Stereo)}, "RF64"));
   auto done = std::async(std::launch::async, [path] {
     WavDemuxer w;
     wav_demuxer_init(w);
@@ -251,7 +251,8 @@ TEST_F(WavFiles, MissingFileAndReadsOfAnUnopenedReader) {
 
 TEST_F(WavFiles, ReadsAtAnyPositionAndTheEnd) {
   const auto data = ramp(6 * 3 * 1000);  // 1000 frames of 6-channel s24, EXTENSIBLE
-  Opened& o = open_bytes(wav_build({wav_chunk("bext", ramp(7)), wav_fmt_chunk({0xFFFE, 6, 48000, 24, 1}), wav_data_chunk(data)}));
+  Opened& o = open_bytes(
+      wav_build({wav_chunk("bext", ramp(7)), wav_fmt_chunk({0xFFFE, 6, 48000, 24, 1}), wav_data_chunk(data)}));
   ASSERT_EQ(o.error, "");
   ASSERT_EQ(o.wav.nb_samples, 1000u);
   std::vector<uint8_t> got(18 * 1001);
@@ -295,7 +296,8 @@ TEST_F(WavFiles, LockedReadsFromSeveralThreads) {
 TEST_F(WavFiles, RF64BeyondFourGigabytes) {
   // A sparse 5 GB RF64 file: positions past 4 GiB are reached, a single read of 4 GiB is refused.
   const uint64_t data_size = 5000000000ull;
-  auto head = wav_build({wav_ds64_chunk(data_size), wav_fmt_chunk(kS16Stereo), wav_data_chunk({}, 0xFFFFFFFFu)}, "RF64");
+  auto head =
+      wav_build({wav_ds64_chunk(data_size), wav_fmt_chunk(kS16Stereo), wav_data_chunk({}, 0xFFFFFFFFu)}, "RF64");
   const std::string path = put(head);
   const int fd = ::open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
@@ -324,6 +326,47 @@ TEST_F(WavFiles, RF64BeyondFourGigabytes) {
         }
       },
       std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// Every header byte set to extreme values, and every cut of the header: the open either
+// succeeds with samples that lie inside the file or fails with a runtime error.
+TEST_F(WavFiles, DamagedHeadersNeverCrash) {
+  const auto rf64 = wav_build({wav_chunk("junk", ramp(3)), wav_ds64_chunk(40), wav_fmt_chunk({0xFFFE, 2, 48000, 16, 1}),
+                               wav_data_chunk(ramp(40), 0xFFFFFFFFu)},
+                              "RF64");
+  const auto riff = wav_build({wav_fmt_chunk(kS16Stereo), wav_chunk("LIST", ramp(5)), wav_data_chunk(ramp(40))});
+  int opened = 0, failed = 0;
+  for (const auto* base : {&rf64, &riff}) {
+    std::vector<std::vector<uint8_t>> files;
+    for (size_t i = 0; i + 40 < base->size(); ++i) {
+      for (uint8_t v : {0x00, 0x01, 0x7F, 0xFF}) {
+        auto b = *base;
+        b[i] = v;
+        files.push_back(std::move(b));
+      }
+    }
+    for (size_t cut = 44; cut < base->size(); cut += 3) files.emplace_back(base->begin(), base->begin() + cut);
+    for (const auto& bytes : files) {
+      Opened& o = open_bytes(bytes);
+      if (!o.error.empty()) {
+        ++failed;
+        continue;
+      }
+      ++opened;
+      ASSERT_GT(o.wav.bytes_per_frame, 0u);
+      ASSERT_LE(o.wav.data_offset, bytes.size());
+      ASSERT_LE(o.wav.nb_samples * o.wav.bytes_per_frame, bytes.size() - o.wav.data_offset);
+      std::vector<uint8_t> buf(o.wav.nb_samples * o.wav.bytes_per_frame);
+      EXPECT_EQ(wav_demuxer_read_samples_locked(o.wav, buf.data(), 0, o.wav.nb_samples), o.wav.nb_samples);
+      wav_demuxer_close(o.wav);
+    }
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct FfmpegCase {
 
 // Every format, rate, channel count and container appears more than once.
 const FfmpegCase kCases[] = {
-    {"pcm_u8", 44100, 1, false, AUDIO_PCM_U8, 1},      {"pcm_u8", 48000, 6, true, AUDIO_PCM_U8, 1},
+    {"pcm_u8", 44100, 1, false, AUDIO_PCM_U8, 1},        {"pcm_u8", 48000, 6, true, AUDIO_PCM_U8, 1},
     {"pcm_s16le", 48000, 2, false, AUDIO_PCM_S16_LE, 2}, {"pcm_s16le", 96000, 1, true, AUDIO_PCM_S16_LE, 2},
     {"pcm_s24le", 96000, 6, false, AUDIO_PCM_S24_LE, 3}, {"pcm_s24le", 44100, 2, true, AUDIO_PCM_S24_LE, 3},
     {"pcm_s32le", 44100, 2, true, AUDIO_PCM_S32_LE, 4},  {"pcm_s32le", 48000, 1, false, AUDIO_PCM_S32_LE, 4},
@@ -62,8 +62,8 @@ class WavFfmpeg : public ::testing::Test {
         exprs += (ch ? "|" : "") + std::string("0.8*sin(2*PI*") + std::to_string(300 + 170 * ch) + "*t)";
       }
       const std::string wav = dir_->file(name_of(c) + ".wav");
-      std::vector<std::string> args = {"-f", "lavfi", "-i", "aevalsrc=" + exprs + ":s=" + std::to_string(c.rate) + ":d=0.5",
-                                       "-c:a", c.codec};
+      std::vector<std::string> args = {
+          "-f", "lavfi", "-i", "aevalsrc=" + exprs + ":s=" + std::to_string(c.rate) + ":d=0.5", "-c:a", c.codec};
       if (c.rf64) args.insert(args.end(), {"-rf64", "always"});
       args.push_back(wav);
       ffmpeg(args);

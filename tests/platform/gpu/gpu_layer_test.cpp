@@ -24,9 +24,11 @@ std::shared_ptr<GpuDevice> device() {
 const GpuShaderSource kSources[] = {
     {"copy.vert",
      "layout(location = 0) in vec2 in_position;\nlayout(location = 1) in vec2 in_texcoord;\n"
-     "out vec2 v_texcoord;\nvoid main() { v_texcoord = in_texcoord; gl_Position = vec4(in_position, 0.0, 1.0); }\n"},
-    {"fill.frag", "#include \"colour.glsl\"\nout vec4 frag_color;\nuniform vec4 frag_bytes_1;\n"
-                  "void main() { frag_color = frag_bytes_1 * SCALE; }\n"},
+     "out vec2 v_texcoord;\nvoid main() { v_texcoord = in_texcoord; gl_Position = "
+     "vec4(in_position, 0.0, 1.0); }\n"},
+    {"fill.frag",
+     "#include \"colour.glsl\"\nout vec4 frag_color;\nuniform vec4 frag_bytes_1;\n"
+     "void main() { frag_color = frag_bytes_1 * SCALE; }\n"},
     {"colour.glsl", "#ifndef FC_0\n#define FC_0 1\n#endif\nconst float SCALE = float(FC_0);\n"},
     {"broken.frag", "#include \"missing.glsl\"\nvoid main() {}\n"},
     {"bad_syntax.frag", "void main() { this is not glsl }\n"},
@@ -100,7 +102,8 @@ TEST(GpuTexture, CompressedUploadFromWiderRows) {
   ASSERT_TRUE(tex->replace_region(0, 0, 8, 6, plane.data() + offset, pitch, plane.size() - offset));
   const std::vector<uint8_t> got = compressed_contents(*tex, 4 * 16);
   for (int row = 0; row < 2; ++row)
-    EXPECT_EQ(std::memcmp(got.data() + row * 32, plane.data() + offset + row * pitch, 32), 0) << row;
+    EXPECT_EQ(std::memcmp(got.data() + row * 32, plane.data() + offset + row * pitch, 32), 0)
+        << row;
 }
 
 TEST(GpuTexture, RefusesRegionsItCannotUploadSafely) {
@@ -109,10 +112,11 @@ TEST(GpuTexture, RefusesRegionsItCannotUploadSafely) {
   auto tex = d->create_texture(GpuPixelFormat::BC1, 8, 8);
   std::vector<uint8_t> src(32, 0xAB);  // exactly 2 x 2 blocks of 8 bytes
   EXPECT_FALSE(tex->replace_region(0, 0, 8, 8, src.data(), 16, src.size() - 1));  // one byte short
-  EXPECT_FALSE(tex->replace_region(0, 0, 8, 8, src.data(), 8, src.size()));       // pitch below a row
-  EXPECT_FALSE(tex->replace_region(2, 0, 4, 4, src.data(), 16, src.size()));      // not on a block
-  EXPECT_FALSE(tex->replace_region(4, 4, 8, 8, src.data(), 16, src.size()));      // outside
-  EXPECT_FALSE(tex->replace_region(0, 0, 2, 4, src.data(), 16, src.size()));      // partial block inside
+  EXPECT_FALSE(tex->replace_region(0, 0, 8, 8, src.data(), 8, src.size()));   // pitch below a row
+  EXPECT_FALSE(tex->replace_region(2, 0, 4, 4, src.data(), 16, src.size()));  // not on a block
+  EXPECT_FALSE(tex->replace_region(4, 4, 8, 8, src.data(), 16, src.size()));  // outside
+  EXPECT_FALSE(
+      tex->replace_region(0, 0, 2, 4, src.data(), 16, src.size()));  // partial block inside
   EXPECT_FALSE(tex->replace_region(0, 0, 8, 8, nullptr, 16, src.size()));
   EXPECT_EQ(compressed_contents(*tex, 32), std::vector<uint8_t>(32, 0));  // untouched
   EXPECT_TRUE(tex->replace_region(0, 0, 8, 8, src.data(), 16, src.size()));

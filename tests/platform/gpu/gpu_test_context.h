@@ -10,7 +10,8 @@
 #include "platform/gpu/gpu_egl_context.h"
 
 inline pelmo::GpuEglContext* gpu_test_context() {
-  static std::unique_ptr<pelmo::GpuEglContext> context = []() -> std::unique_ptr<pelmo::GpuEglContext> {
+  static std::unique_ptr<pelmo::GpuEglContext> context =
+      []() -> std::unique_ptr<pelmo::GpuEglContext> {
     try {
       return pelmo::GpuEglContext::create_surfaceless();
     } catch (const std::exception& e) {

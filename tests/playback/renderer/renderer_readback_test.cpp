@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "fixtures/temp_dir.h"
 #include "platform/gpu/gpu_test_context.h"
+#include "playback/hap_movie.h"
 #include "playback/renderer/renderer_test_support.h"
 #include "settings/global_settings.h"
 
@@ -36,7 +38,8 @@ std::vector<uint8_t> expected_picture(const std::vector<uint8_t>& cpu, uint32_t 
     }
     const double bgc[3] = {bg.r, bg.g, bg.b};
     for (int k = 0; k < 3; ++k) {
-      const double v = straight ? c[k] * a + bgc[k] * (1 - a) : std::min(1.0, c[k] + bgc[k] * (1 - a));
+      const double v =
+          straight ? c[k] * a + bgc[k] * (1 - a) : std::min(1.0, c[k] + bgc[k] * (1 - a));
       out[i + k] = uint8_t(std::lround(v * 255));
     }
     out[i + 3] = 255;
@@ -71,12 +74,73 @@ TEST_P(RendererReadback, MatchesTheCpuDecoders) {
       r.set_channel_mode(channel);
       r.set_alpha_mode(alpha_mode);
       const std::vector<uint8_t> got = s.draw();
-      EXPECT_LE(max_rgb_difference(got, expected_picture(cpu, d, channel, alpha_mode, {1, 1, 1})), kTolerance)
+      EXPECT_LE(max_rgb_difference(got, expected_picture(cpu, d, channel, alpha_mode, {1, 1, 1})),
+                kTolerance)
           << "descriptor " << d << " channel " << channel << " alpha mode " << alpha_mode;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllHapVariants, RendererReadback, ::testing::Values(13u, 14u, 15u, 16u, 17u, 18u));
+INSTANTIATE_TEST_SUITE_P(AllHapVariants, RendererReadback,
+                         ::testing::Values(13u, 14u, 15u, 16u, 17u, 18u));
+
+// At 1:1 every filter samples texel centres, so all three draw the decoded texels.
+TEST(RendererDraw, EveryFilterAtOneToOne) {
+  RendererScene s = make_scene(32, 32);
+  ASSERT_TRUE(s.renderer);
+  MetalRenderer& r = *s.renderer;
+  r.set_video_params(video_params_for(16, 32, 32));
+  r.set_background_mode(0);
+  FramePtr frame = random_texture_frame(16, 32, 32, 81);
+  r.copy_video_frame_to_texture(frame.get());
+  const std::vector<uint8_t> cpu = cpu_decode(frame.get());
+  for (uint32_t q : {0u, 1u, 2u, 7u}) {
+    r.set_scaling_quality(q);
+    EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu, 16, 0, 0, {0, 0, 0})), kTolerance)
+        << q;
+  }
+}
+
+// Zoom 2 about the view centre: each texel covers 2 x 2 view pixels; the bilinear view of the
+// same picture lies between neighbouring texels.
+TEST(RendererDraw, ZoomedPicture) {
+  RendererScene s = make_scene(64, 64);
+  ASSERT_TRUE(s.renderer);
+  MetalRenderer& r = *s.renderer;
+  r.set_video_params(video_params_for(13, 32, 32));
+  r.set_background_mode(0);
+  r.set_scaling_quality(0);
+  FramePtr frame = random_texture_frame(13, 32, 32, 91);
+  r.copy_video_frame_to_texture(frame.get());
+  const std::vector<uint8_t> cpu = cpu_decode(frame.get());
+  r.set_zoom_from_menu_val(5);  // 200 %
+  EXPECT_EQ(r.get_zoom_mode_for_menu(), 5);
+  const std::vector<uint8_t> px = s.draw();
+  std::vector<uint8_t> expected(px.size());
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x)
+      for (int k = 0; k < 4; ++k)
+        expected[(y * 64 + x) * 4 + k] = cpu[((y / 2) * 32 + x / 2) * 4 + k];
+  EXPECT_LE(max_rgb_difference(px, expected), kTolerance);
+
+  r.set_scaling_quality(1);
+  const std::vector<uint8_t> smooth = s.draw();
+  // View pixel (x, 20) samples picture position (x + 0.5) / 2: between texels
+  // floor(x / 2 - 0.25) and the next, on rows 9 and 10.
+  for (uint32_t x = 1; x < 63; ++x) {
+    const uint32_t x0 = uint32_t(std::floor(x / 2.0 - 0.25)), x1 = std::min(x0 + 1, 31u);
+    for (int k = 0; k < 3; ++k) {
+      int lo = 255, hi = 0;
+      for (uint32_t ty : {9u, 10u})
+        for (uint32_t tx : {x0, x1}) {
+          lo = std::min<int>(lo, cpu[(ty * 32 + tx) * 4 + k]);
+          hi = std::max<int>(hi, cpu[(ty * 32 + tx) * 4 + k]);
+        }
+      const int v = smooth[(20 * 64 + x) * 4 + k];
+      EXPECT_GE(v + kTolerance, lo) << x;
+      EXPECT_LE(v, hi + kTolerance) << x;
+    }
+  }
+}
 
 TEST(RendererDraw, StraightAndPremultipliedDifferOnHalfTransparentBlocks) {
   RendererScene s = make_scene(64, 64);
@@ -150,11 +214,12 @@ TEST(RendererDraw, GuideFrames) {
   r.set_scaling_quality(0);
   FramePtr frame = random_texture_frame(13, 64, 64, 11);
   r.copy_video_frame_to_texture(frame.get());
-  const std::vector<uint8_t> picture = expected_picture(cpu_decode(frame.get()), 13, 0, 0, {0, 0, 0});
+  const std::vector<uint8_t> picture =
+      expected_picture(cpu_decode(frame.get()), 13, 0, 0, {0, 0, 0});
 
   r.set_display_video_area(1);
   std::vector<uint8_t> px = s.draw();
-  EXPECT_EQ(pixel(px, 64, 0, 32), rgba(255, 255, 0));   // one point on the picture's edge
+  EXPECT_EQ(pixel(px, 64, 0, 32), rgba(255, 255, 0));  // one point on the picture's edge
   EXPECT_EQ(pixel(px, 64, 63, 10), rgba(255, 255, 0));
   EXPECT_LE(max_rgb_difference(pixel(px, 64, 1, 32), pixel(picture, 64, 1, 32)), kTolerance);
   EXPECT_LE(max_rgb_difference(pixel(px, 64, 3, 32), pixel(picture, 64, 3, 32)), kTolerance);
@@ -174,7 +239,8 @@ TEST(RendererDraw, GuideFrames) {
 
 TEST(RendererDraw, ForcedTileLimitDrawsTheSamePicture) {
   FramePtr frame = random_texture_frame(16, 60, 60, 21);
-  const std::vector<uint8_t> expected = expected_picture(cpu_decode(frame.get()), 16, 0, 0, {0, 0, 0});
+  const std::vector<uint8_t> expected =
+      expected_picture(cpu_decode(frame.get()), 16, 0, 0, {0, 0, 0});
   std::vector<uint8_t> pictures[2];
   for (int tiled = 0; tiled < 2; ++tiled) {
     RendererScene s = make_scene(60, 60);
@@ -201,8 +267,9 @@ TEST(RendererDraw, PartialBlocks) {
   r.set_background_mode(0);
   FramePtr frame = random_texture_frame(18, 30, 30, 31);
   r.copy_video_frame_to_texture(frame.get());
-  EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu_decode(frame.get()), 18, 0, 0, {0, 0, 0})),
-            kTolerance);
+  EXPECT_LE(
+      max_rgb_difference(s.draw(), expected_picture(cpu_decode(frame.get()), 18, 0, 0, {0, 0, 0})),
+      kTolerance);
 }
 
 TEST(RendererDraw, PlaceholdersAndCorruptFrames) {
@@ -220,7 +287,8 @@ TEST(RendererDraw, PlaceholdersAndCorruptFrames) {
   r.set_video_params(video_params_for(13, 64, 64));
   r.set_scaling_quality(0);
   FramePtr good = random_texture_frame(13, 64, 64, 41);
-  const std::vector<uint8_t> picture = expected_picture(cpu_decode(good.get()), 13, 0, 0, {0, 0, 0});
+  const std::vector<uint8_t> picture =
+      expected_picture(cpu_decode(good.get()), 13, 0, 0, {0, 0, 0});
   r.copy_video_frame_to_texture(good.get());
   EXPECT_LE(max_rgb_difference(s.draw(), picture), kTolerance);
 
@@ -236,8 +304,9 @@ TEST(RendererDraw, PlaceholdersAndCorruptFrames) {
   next->frame_number = 2;
   r.copy_video_frame_to_texture(next.get());
   EXPECT_FALSE(r.isCorruptHapFrame);
-  EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu_decode(next.get()), 13, 0, 0, {0, 0, 0})),
-            kTolerance);
+  EXPECT_LE(
+      max_rgb_difference(s.draw(), expected_picture(cpu_decode(next.get()), 13, 0, 0, {0, 0, 0})),
+      kTolerance);
 }
 
 TEST(RendererDraw, MissingPlaceholderPicturesDrawNothing) {
@@ -330,8 +399,9 @@ TEST(RendererUpload, NullSecondPlaneUploadsTheFirst) {
   r.copy_video_frame_to_texture(view.get());
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("ERROR : can't copy from null plane : 1"), std::string::npos) << log;
-  EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu_decode(frame.get()), 16, 1, 0, {0, 0, 0})),
-            kTolerance);
+  EXPECT_LE(
+      max_rgb_difference(s.draw(), expected_picture(cpu_decode(frame.get()), 16, 1, 0, {0, 0, 0})),
+      kTolerance);
 }
 
 TEST(RendererPipelines, AllThirtyOnePipelinesAreBuilt) {
@@ -341,8 +411,35 @@ TEST(RendererPipelines, AllThirtyOnePipelinesAreBuilt) {
   EXPECT_EQ(s.renderer->pipelines.size(), 31u);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(s.renderer->pipelines.get_pipeline("unknown"), nullptr);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("DEV ? : Fail to find pipeline : 'unknown'"),
-            std::string::npos);
+  EXPECT_NE(
+      ::testing::internal::GetCapturedStderr().find("DEV ? : Fail to find pipeline : 'unknown'"),
+      std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An opened movie: its parameters and its decoded frame 0 drawn, as the player does it.
+TEST(RendererMovie, OpenedMovieFrameIsDrawn) {
+  using namespace pelmo::testing;
+  TempDir dir;
+  const std::string path = (dir.path() / "clip.mov").string();
+  write_hap_movie(path, kHapVariants[2], 48, 24, 2, 2);  // HAP Q, chunked
+  FileToPlay file(path);
+  ASSERT_FALSE(file.error());
+  RendererScene s = make_scene(48, 24);
+  ASSERT_TRUE(s.renderer);
+  MetalRenderer& r = *s.renderer;
+  r.set_video_params(&file);
+  r.set_zoom_fit();
+  r.set_scaling_quality(0);
+  FramePtr frame(video_frame_alloc());
+  video_frame_alloc_dxt(frame.get(), 48, 24, file.get_hap_descriptor());  // as the frame cache does
+  ASSERT_TRUE(file.read_and_decode_frame(0, frame.get()));
+  r.copy_video_frame_to_texture(frame.get());
+  EXPECT_LE(max_rgb_difference(s.draw(), expected_picture(cpu_decode(frame.get()), 15, 0, 0, {0, 0, 0})),
+            kTolerance);
 }
 
 }  // namespace

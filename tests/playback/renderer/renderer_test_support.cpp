@@ -34,13 +34,17 @@ RendererScene make_scene(uint32_t width, uint32_t height, RendererPictureLoader 
     return s;
   }
   std::string error;
-  s.renderer = MetalRenderer::create(s.target.get(), std::move(loader), renderer_shader_sources(), &error);
-  if (!s.renderer) ADD_FAILURE() << "no renderer: " << error;
-  else if (!s.renderer->error.empty()) ADD_FAILURE() << s.renderer->error;
+  s.renderer =
+      MetalRenderer::create(s.target.get(), std::move(loader), renderer_shader_sources(), &error);
+  if (!s.renderer)
+    ADD_FAILURE() << "no renderer: " << error;
+  else if (!s.renderer->error.empty())
+    ADD_FAILURE() << s.renderer->error;
   return s;
 }
 
-FramePtr random_texture_frame(uint32_t descriptor, uint32_t width, uint32_t height, uint32_t seed, int alpha) {
+FramePtr random_texture_frame(uint32_t descriptor, uint32_t width, uint32_t height, uint32_t seed,
+                              int alpha) {
   FramePtr f(video_frame_alloc());
   video_frame_alloc_dxt(f.get(), width, height, VideoDataDescriptor(descriptor));
   std::mt19937 rng(seed);
@@ -59,16 +63,19 @@ FramePtr random_texture_frame(uint32_t descriptor, uint32_t width, uint32_t heig
 }
 
 std::vector<uint8_t> cpu_decode(const VideoFrame* f) {
-  static constexpr int32_t kTypes[6] = {DXT_BLOCK_BC1,   DXT_BLOCK_BC3,       DXT_BLOCK_YCOCG,
-                                        DXT_BLOCK_YCOCG_BC4, DXT_BLOCK_BC4_GREY, DXT_BLOCK_BC7};
+  static constexpr int32_t kTypes[6] = {DXT_DECODE_BC1, DXT_DECODE_BC3, DXT_DECODE_YCOCG,
+                                        DXT_DECODE_YCOCG_BC4, DXT_DECODE_BC4_GREY, DXT_DECODE_BC7};
   DxtDecoderCtx ctx;
-  EXPECT_EQ(dxt_decoder_ctx_init(&ctx, f->width, f->height, kTypes[f->data_descriptor - 13], true), 0);
+  EXPECT_EQ(dxt_decoder_ctx_init(&ctx, f->width, f->height, kTypes[f->data_descriptor - 13], true),
+            0);
   const uint32_t aw = (f->width + 3) & ~3u, ah = (f->height + 3) & ~3u;
   std::vector<uint8_t> padded(size_t(aw) * ah * 4);
-  EXPECT_EQ(dxt_decoder_decode_frame(&ctx, f->data[0], f->data[1], padded.data(), ptrdiff_t(aw) * 4), 0);
+  EXPECT_EQ(
+      dxt_decoder_decode_frame(&ctx, f->data[0], f->data[1], padded.data(), ptrdiff_t(aw) * 4), 0);
   std::vector<uint8_t> out(size_t(f->width) * f->height * 4);
   for (uint32_t y = 0; y < f->height; ++y)
-    std::memcpy(out.data() + size_t(y) * f->width * 4, padded.data() + size_t(y) * aw * 4, size_t(f->width) * 4);
+    std::memcpy(out.data() + size_t(y) * f->width * 4, padded.data() + size_t(y) * aw * 4,
+                size_t(f->width) * 4);
   return out;
 }
 

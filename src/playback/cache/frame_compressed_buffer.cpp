@@ -1,0 +1,379 @@
+#include "playback/cache/frame_compressed_buffer.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "playback/file/play_log.h"
+
+using pelmo::play_log;
+
+FrameCompressedBuffer::FrameCompressedBuffer(uint32_t buf_frame_size, uint64_t min_buffering) {
+  if (buf_frame_size == 0) throw std::runtime_error("Invalid nb frames");
+  min_buffering_play = std::min<uint64_t>(min_buffering, buf_frame_size);
+  array_lock_fifo = std::make_unique<std::mutex[]>(buf_frame_size);
+  try {
+    frame_pause = video_frame_alloc();
+    fifo_play.array = new VideoFrame*[buf_frame_size]();
+    for (uint32_t i = 0; i < buf_frame_size; ++i) {
+      fifo_play.array[i] = video_frame_alloc();
+      fifo_play.nb_frames = i + 1;
+    }
+  } catch (...) {
+    reset();
+    throw;
+  }
+}
+
+FrameCompressedBuffer::~FrameCompressedBuffer() {
+  play_log("Dealloc Frame Buffering");
+  stop_bg_thread_cache_frame();
+  reset();
+}
+
+void FrameCompressedBuffer::reset() {
+  {
+    std::lock_guard pause(objLockBufPause);
+    video_frame_free(&frame_pause);
+  }
+  std::lock_guard global(objLockGlobalBufPlay);
+  for (uint32_t i = 0; i < fifo_play.nb_frames; ++i) {
+    std::lock_guard slot(array_lock_fifo[i]);
+    video_frame_free(&fifo_play.array[i]);
+  }
+  delete[] fifo_play.array;
+  fifo_play.array = nullptr;
+  fifo_play.nb_frames = 0;
+  clear_locked();
+}
+
+bool FrameCompressedBuffer::set_new_file(std::shared_ptr<FrameSource> file) {
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    file_play_obj = file;
+    // Frames of the previous movie are not frames of this one.
+    clear_locked();
+  }
+  bool shaped = false;
+  AccessFrame access{0, 0, 0, -1, -1};
+  if (file) {
+    shaped = alloc_realloc_buffering_for_hap_codec(file->get_hap_descriptor(), file->get_width(), file->get_height(),
+                                                   file->have_alpha());
+    access.duration_f = file->get_duration_f();
+  }
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    access.play_mode = acces_frame.play_mode;
+    acces_frame = access;
+    ++ring_generation;
+  }
+  slot_free.notify_all();
+  return shaped;
+}
+
+bool FrameCompressedBuffer::alloc_realloc_buffering_for_hap_codec(VideoDataDescriptor descriptor, uint32_t width,
+                                                                  uint32_t height, bool /*have_alpha*/) {
+  try {
+    {
+      std::lock_guard pause(objLockBufPause);
+      if (frame_pause) video_frame_realloc_dxt(frame_pause, width, height, descriptor);
+    }
+    std::lock_guard global(objLockGlobalBufPlay);
+    ++ring_generation;
+    for (uint32_t i = 0; i < fifo_play.nb_frames; ++i) {
+      std::lock_guard slot(array_lock_fifo[i]);
+      video_frame_realloc_dxt(fifo_play.array[i], width, height, descriptor);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    play_log("Memory error");
+  } catch (const std::runtime_error& e) {
+    play_log("Runtime error : %s", e.what());
+  } catch (...) {
+    play_log("Unknown error alloc dxt buf");
+  }
+  return false;
+}
+
+void FrameCompressedBuffer::set_new_play_mode(uint32_t mode) {
+  std::lock_guard global(objLockGlobalBufPlay);
+  acces_frame.play_mode = mode;
+}
+
+uint32_t FrameCompressedBuffer::get_play_mode() const {
+  std::lock_guard global(objLockGlobalBufPlay);
+  return acces_frame.play_mode;
+}
+
+void FrameCompressedBuffer::set_coeff_play(int32_t coeff) {
+  std::lock_guard global(objLockGlobalBufPlay);
+  acces_frame.coeff_play = coeff;
+}
+
+int32_t FrameCompressedBuffer::get_coeff_play() const {
+  std::lock_guard global(objLockGlobalBufPlay);
+  return acces_frame.coeff_play;
+}
+
+void FrameCompressedBuffer::set_in_p(int32_t frame) {
+  std::lock_guard global(objLockGlobalBufPlay);
+  acces_frame.in_point = frame;
+  if (acces_frame.out_point >= 0 && acces_frame.out_point < frame) acces_frame.out_point = -1;
+}
+
+void FrameCompressedBuffer::set_out_p(int32_t frame) {
+  std::lock_guard global(objLockGlobalBufPlay);
+  acces_frame.out_point = frame;
+  if (frame >= 0 && frame < acces_frame.in_point) acces_frame.in_point = -1;
+}
+
+void FrameCompressedBuffer::reset_in_p() {
+  std::lock_guard global(objLockGlobalBufPlay);
+  acces_frame.in_point = -1;
+}
+
+void FrameCompressedBuffer::reset_out_p() {
+  std::lock_guard global(objLockGlobalBufPlay);
+  acces_frame.out_point = -1;
+}
+
+int32_t FrameCompressedBuffer::get_in_point() const {
+  std::lock_guard global(objLockGlobalBufPlay);
+  return acces_frame.in_point;
+}
+
+int32_t FrameCompressedBuffer::get_out_point() const {
+  std::lock_guard global(objLockGlobalBufPlay);
+  return acces_frame.out_point;
+}
+
+bool FrameCompressedBuffer::load_pause_frame(uint32_t frame) {
+  std::shared_ptr<FrameSource> file;
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    file = file_play_obj;
+  }
+  std::lock_guard pause(objLockBufPause);
+  if (!file || !frame_pause) return false;
+  return file->read_and_decode_frame(frame, frame_pause);
+}
+
+int64_t FrameCompressedBuffer::acquire_first_cache_frame(VideoFrame** frame) {
+  int64_t slot;
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    slot = first_locked();
+  }
+  if (slot < 0) return -1;
+  // The worker writes only past the ready frames, so it never holds this lock for long.
+  array_lock_fifo[slot].lock();
+  *frame = fifo_play.array[slot];
+  return slot;
+}
+
+void FrameCompressedBuffer::consume_first_cache_frame_at_index(int64_t slot) {
+  unlock_fifo_frame(slot);
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    const int64_t first = first_locked();
+    if (first != slot)
+      play_log("Warn : first fifo frame change (prev : %lld ; new : %lld)", (long long)slot, (long long)first);
+    if (nb_items_cache > 0) {
+      // The front moves on even when the ring runs empty: the worker may be decoding into
+      // the slot after the last ready one, and that slot must become the front. Only
+      // clearing the cache goes back to slot 0.
+      const int64_t next = get_next_indice(index_first_f);
+      if (next < 0) {
+        play_log("Warn : can't increment first fifo frame");
+        index_first_f = 0;
+      } else {
+        index_first_f = static_cast<uint32_t>(next);
+      }
+      --nb_items_cache;
+    }
+  }
+  slot_free.notify_all();
+}
+
+bool FrameCompressedBuffer::cache_min_buffer_frame_from_frame(uint32_t frame) {
+  const bool ok = prefill(frame);
+  slot_free.notify_all();  // a worker waiting on the full ring it emptied goes on
+  return ok;
+}
+
+bool FrameCompressedBuffer::prefill(uint32_t frame) {
+  std::lock_guard global(objLockGlobalBufPlay);
+  clear_locked();
+  const std::shared_ptr<FrameSource> file = file_play_obj;
+  uint32_t current = frame;
+  uint32_t decoded = 0;
+  bool ok = true;
+  for (; decoded < min_buffering_play && decoded < fifo_play.nb_frames; ++decoded) {
+    try {
+      current = access_frame_next(acces_frame, current);
+    } catch (const std::exception& e) {
+      play_log("Error caching frames : %s", e.what());
+      ok = false;
+      break;
+    }
+    std::lock_guard slot(array_lock_fifo[decoded]);
+    // A failed decode leaves the frame marked corrupt: it is delivered all the same.
+    if (file) {
+      file->read_and_decode_frame(current, fifo_play.array[decoded]);
+    } else {
+      fifo_play.array[decoded]->frame_number = current;
+      fifo_play.array[decoded]->status_flags = VIDEO_FRAME_STATUS_CORRUPT;
+    }
+  }
+  last_frame_cache = current;
+  nb_items_cache = decoded;
+  return ok;
+}
+
+void FrameCompressedBuffer::clear_current_cache() {
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    clear_locked();
+  }
+  slot_free.notify_all();
+}
+
+void FrameCompressedBuffer::clear_locked() {
+  last_frame_cache = 0;
+  if (nb_items_cache > fifo_play.nb_frames && fifo_play.nb_frames > 0)
+    play_log("Warn nb items wait (%lld) > fifo size (%lu)", (long long)nb_items_cache,
+             (unsigned long)fifo_play.nb_frames);
+  index_first_f = 0;
+  nb_items_cache = 0;
+  ++ring_generation;
+}
+
+void FrameCompressedBuffer::start_bg_thread_cache_frame() {
+  stop_bg_thread_cache_frame();
+  need_stop_bg_processing.store(false);
+  is_bg_process_running.store(true);
+  bg_worker.start([this](const pelmo::Worker&) { worker_loop(); });
+}
+
+void FrameCompressedBuffer::stop_bg_thread_cache_frame() {
+  if (!is_bg_process_running.load()) return;
+  {
+    // Under the lock, so a worker about to wait cannot miss the request.
+    std::lock_guard global(objLockGlobalBufPlay);
+    need_stop_bg_processing.store(true);
+  }
+  slot_free.notify_all();
+  bg_worker.stop();
+  is_bg_process_running.store(false);
+}
+
+void FrameCompressedBuffer::worker_loop() {
+  try {
+    while (!need_stop_bg_processing.load()) {
+      {
+        std::unique_lock global(objLockGlobalBufPlay);
+        // A full ring waits for the clock to give a slot back instead of spinning a core.
+        slot_free.wait(global, [this] { return need_stop_bg_processing.load() || !queue_full_locked(); });
+        if (need_stop_bg_processing.load()) break;
+      }
+      act_bg_thread_cache_next_frame();
+    }
+  } catch (const std::exception& e) {
+    // A range set against the rules ends the read-ahead, not the program.
+    play_log("Error : frame cache worker stopped : %s", e.what());
+  } catch (...) {
+    play_log("Error : frame cache worker stopped : unknown error");
+  }
+}
+
+void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
+  uint32_t next;
+  uint64_t generation;
+  std::shared_ptr<FrameSource> file;
+  VideoFrame* target;
+  std::unique_lock<std::mutex> slot;
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    if (queue_full_locked()) return;
+    const uint32_t write = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache));
+    if (nb_items_cache > 0 && write == index_first_f) play_log("Next indice write == index first !!");
+    next = access_frame_next(acces_frame, last_frame_cache);
+    generation = ring_generation;
+    file = file_play_obj;
+    // Taken before the global lock goes, so the slot cannot be reshaped or freed before
+    // the decode. The clock never holds this slot: it lies past the ready frames.
+    slot = std::unique_lock(array_lock_fifo[write]);
+    target = fifo_play.array[write];
+  }
+  if (file) {
+    file->read_and_decode_frame(next, target);
+  } else {
+    target->frame_number = next;
+    target->status_flags = VIDEO_FRAME_STATUS_CORRUPT;
+  }
+  slot.unlock();
+  std::lock_guard global(objLockGlobalBufPlay);
+  if (generation != ring_generation) return;  // emptied or reshaped meanwhile
+  if (queue_full_locked()) {
+    play_log("Possible ?? : queue full a la fin de l'ajout au fifo");
+    return;
+  }
+  ++nb_items_cache;
+  last_frame_cache = next;
+}
+
+bool FrameCompressedBuffer::load_frame(uint32_t frame, uint32_t slot) {
+  std::shared_ptr<FrameSource> file;
+  std::unique_lock<std::mutex> lock;
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    if (slot >= fifo_play.nb_frames || !file_play_obj) return false;
+    file = file_play_obj;
+    lock = std::unique_lock(array_lock_fifo[slot]);
+  }
+  return file->read_and_decode_frame(frame, fifo_play.array[slot]);
+}
+
+bool FrameCompressedBuffer::is_queue_empty() const {
+  std::lock_guard global(objLockGlobalBufPlay);
+  return nb_items_cache == 0;
+}
+
+bool FrameCompressedBuffer::is_queue_full() const {
+  std::lock_guard global(objLockGlobalBufPlay);
+  return queue_full_locked();
+}
+
+int64_t FrameCompressedBuffer::get_indice_first_cache_frame() const {
+  std::lock_guard global(objLockGlobalBufPlay);
+  return first_locked();
+}
+
+int64_t FrameCompressedBuffer::get_indice_last_cache_frame() const {
+  std::lock_guard global(objLockGlobalBufPlay);
+  return last_locked();
+}
+
+int64_t FrameCompressedBuffer::last_locked() const {
+  if (nb_items_cache == 0) return -1;
+  return loop_indice(int64_t{index_first_f} + nb_items_cache - 1);
+}
+
+int64_t FrameCompressedBuffer::loop_indice(int64_t index) const {
+  if (index < 0 || fifo_play.nb_frames == 0) return -1;
+  return index % fifo_play.nb_frames;
+}
+
+int64_t FrameCompressedBuffer::get_next_indice(int64_t index) const {
+  if (index < 0) return -1;
+  return loop_indice(index + 1);
+}
+
+void FrameCompressedBuffer::lock_fifo_frame(int64_t slot) {
+  if (slot >= 0 && slot < fifo_play.nb_frames) array_lock_fifo[slot].lock();
+}
+
+void FrameCompressedBuffer::unlock_fifo_frame(int64_t slot) {
+  if (slot >= 0 && slot < fifo_play.nb_frames) array_lock_fifo[slot].unlock();
+}

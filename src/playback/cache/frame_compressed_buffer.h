@@ -1,0 +1,123 @@
+// FrameCompressedBuffer: the read-ahead cache of playback. A fixed ring of texture frames,
+// shaped once per movie, that one background worker fills with decoded frames in playback
+// order (any step, forwards or backwards, clamped or looped inside the in/out range) while
+// the playback clock takes them from the front; plus one pause frame for the still picture.
+//
+// Locks: the global lock guards the ring indices, the count, the newest frame number, the
+// range and the step; one lock per slot is held while the slot is decoded into and while the
+// clock uploads it; the pause lock guards the pause frame. Order: global before slot; the
+// movie's own locks are taken inside a slot or pause lock, never the other way round.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "media/frame/video_frame.h"
+#include "platform/base/worker.h"
+#include "playback/cache/access_frame.h"
+#include "playback/file/frame_source.h"
+
+struct ArrayVideoFrame {
+  VideoFrame** array;
+  uint32_t nb_frames;
+};
+
+class FrameCompressedBuffer {
+ public:
+  // `buf_frame_size` slots; `min_buffering` frames decoded before play starts (at most the
+  // slot count). Throws "Invalid nb frames" for 0 slots, std::bad_alloc.
+  FrameCompressedBuffer(uint32_t buf_frame_size, uint64_t min_buffering);
+  ~FrameCompressedBuffer();
+  FrameCompressedBuffer(const FrameCompressedBuffer&) = delete;
+  FrameCompressedBuffer& operator=(const FrameCompressedBuffer&) = delete;
+
+  // Frees the pause frame and every slot.
+  void reset();
+
+  // Takes the movie, empties the ring, shapes every frame for it and sets the range to the
+  // whole movie with step 0. False when the frames could not be shaped (logged).
+  bool set_new_file(std::shared_ptr<FrameSource> file);
+  bool alloc_realloc_buffering_for_hap_codec(VideoDataDescriptor descriptor, uint32_t width, uint32_t height,
+                                             bool have_alpha);
+
+  void set_new_play_mode(uint32_t mode);
+  uint32_t get_play_mode() const;
+  void set_coeff_play(int32_t coeff);
+  int32_t get_coeff_play() const;
+  // Setting one end past the other unsets the other.
+  void set_in_p(int32_t frame);
+  void set_out_p(int32_t frame);
+  void reset_in_p();
+  void reset_out_p();
+  int32_t get_in_point() const;
+  int32_t get_out_point() const;
+
+  // Decodes `frame` into the pause frame.
+  bool load_pause_frame(uint32_t frame);
+  void lock_buf_pause() { objLockBufPause.lock(); }
+  void unlock_buf_pause() { objLockBufPause.unlock(); }
+  // The pause frame; read it between lock_buf_pause and unlock_buf_pause.
+  VideoFrame* get_frame_pause() { return frame_pause; }
+
+  // Slot of the oldest ready frame, locked and stored in *frame until consumed; -1 (and
+  // *frame untouched) when no frame is ready.
+  int64_t acquire_first_cache_frame(VideoFrame** frame);
+  // Unlocks the slot and gives it back to the worker.
+  void consume_first_cache_frame_at_index(int64_t slot);
+
+  // Empties the ring and decodes the minimum buffering on the calling thread: the frames
+  // after `frame` in playback order. False when the range is invalid (logged).
+  bool cache_min_buffer_frame_from_frame(uint32_t frame);
+  void clear_current_cache();
+
+  void start_bg_thread_cache_frame();
+  // Returns once the worker has finished the frame it was decoding.
+  void stop_bg_thread_cache_frame();
+  bool is_bg_thread_running() const { return is_bg_process_running.load(); }
+  // One step of the worker: decodes the next frame into the next free slot.
+  void act_bg_thread_cache_next_frame();
+
+  // Decodes `frame` into slot `slot` under that slot's lock.
+  bool load_frame(uint32_t frame, uint32_t slot);
+
+  bool is_queue_empty() const;
+  bool is_queue_full() const;
+  int64_t get_indice_first_cache_frame() const;
+  int64_t get_indice_last_cache_frame() const;
+  void lock_fifo_frame(int64_t slot);
+  void unlock_fifo_frame(int64_t slot);
+
+ private:
+  // Ring queries for a caller holding the global lock.
+  bool queue_full_locked() const { return nb_items_cache >= fifo_play.nb_frames; }
+  int64_t first_locked() const { return nb_items_cache == 0 ? -1 : int64_t{index_first_f}; }
+  int64_t last_locked() const;
+  int64_t loop_indice(int64_t index) const;
+  int64_t get_next_indice(int64_t index) const;
+  void clear_locked();
+  bool prefill(uint32_t frame);
+  void worker_loop();
+
+  std::atomic<bool> is_bg_process_running{false};
+  std::atomic<bool> need_stop_bg_processing{false};
+  uint32_t index_first_f = 0;
+  uint32_t nb_items_cache = 0;
+  uint32_t last_frame_cache = 0;
+  VideoFrame* frame_pause = nullptr;
+  std::shared_ptr<FrameSource> file_play_obj;
+  std::mutex objLockBufPause;
+  std::unique_ptr<std::mutex[]> array_lock_fifo;
+  uint64_t min_buffering_play = 0;
+  mutable std::mutex objLockGlobalBufPlay;
+  // Woken when a slot is given back or the worker is asked to stop.
+  std::condition_variable slot_free;
+  // Changes whenever the ring is emptied or reshaped: a frame the worker was decoding
+  // then belongs to no ring position and is dropped.
+  uint64_t ring_generation = 0;
+  ArrayVideoFrame fifo_play{nullptr, 0};
+  AccessFrame acces_frame{0, 0, 0, -1, -1};
+  pelmo::Worker bg_worker;
+};

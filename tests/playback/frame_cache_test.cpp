@@ -1,0 +1,289 @@
+// The read-ahead cache with a movie that stamps each frame's number into its plane: the
+// synchronous prefill, the ring's front and back, the worker's waits and its failures,
+// the range setters and the shaping of the frames.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_frame_source.h"
+#include "fixtures/temp_dir.h"
+#include "playback/cache/frame_compressed_buffer.h"
+
+namespace {
+
+using pelmo::testing::FakeFrameSource;
+using Clock = std::chrono::steady_clock;
+
+// Waits (up to a generous limit that only a hang reaches) until `done` holds.
+template <class F>
+bool eventually(F done) {
+  const auto limit = Clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (Clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Takes the next ready frame; checks it is `expected`, stamped and good; gives it back.
+void take(FrameCompressedBuffer& cache, uint32_t expected) {
+  VideoFrame* frame = nullptr;
+  const int64_t slot = cache.acquire_first_cache_frame(&frame);
+  ASSERT_GE(slot, 0) << "no frame ready, expected " << expected;
+  EXPECT_EQ(frame->frame_number, expected);
+  EXPECT_TRUE(FakeFrameSource::stamped(frame, expected)) << "frame " << expected;
+  EXPECT_EQ(frame->status_flags, 0u);
+  cache.consume_first_cache_frame_at_index(slot);
+}
+
+// Standard error into a file for the life of the object, readable while it runs.
+class StderrFile {
+ public:
+  StderrFile() : path_(dir_.file("stderr.txt")) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    FILE* f = std::fopen(path_.c_str(), "w");
+    dup2(fileno(f), 2);
+    std::fclose(f);
+  }
+  ~StderrFile() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  std::string text() const {
+    std::ifstream in(path_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  pelmo::testing::TempDir dir_;
+  std::string path_;
+  int saved_ = -1;
+};
+
+std::shared_ptr<FakeFrameSource> movie(uint32_t frames) { return std::make_shared<FakeFrameSource>(frames); }
+
+TEST(FrameCompressedBuffer, NoSlotsIsRefused) {
+  try {
+    FrameCompressedBuffer cache(0, 10);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Invalid nb frames");
+  }
+}
+
+TEST(FrameCompressedBuffer, MinimumBufferingNeverAboveTheSlots) {
+  auto file = movie(100);
+  FrameCompressedBuffer cache(5, 10);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));
+  EXPECT_EQ(file->started.load(), 5u);
+  EXPECT_TRUE(cache.is_queue_full());
+  for (uint32_t f = 1; f <= 5; ++f) take(cache, f);
+  EXPECT_TRUE(cache.is_queue_empty());
+}
+
+TEST(FrameCompressedBuffer, PrefillThenTheWorkerGoesOn) {
+  auto file = movie(100);
+  FrameCompressedBuffer cache(25, 10);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+
+  VideoFrame* untouched = reinterpret_cast<VideoFrame*>(0x1);
+  EXPECT_EQ(cache.acquire_first_cache_frame(&untouched), -1);
+  EXPECT_EQ(untouched, reinterpret_cast<VideoFrame*>(0x1));
+
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(20));
+  EXPECT_EQ(cache.get_indice_first_cache_frame(), 0);
+  EXPECT_EQ(cache.get_indice_last_cache_frame(), 9);
+  for (uint32_t f = 21; f <= 30; ++f) take(cache, f);
+  // The worker starts after the newest frame of the prefill.
+  cache.start_bg_thread_cache_frame();
+  for (uint32_t f = 31; f <= 80; ++f) {
+    ASSERT_TRUE(eventually([&] { return !cache.is_queue_empty(); }));
+    take(cache, f);
+  }
+  cache.stop_bg_thread_cache_frame();
+}
+
+TEST(FrameCompressedBuffer, FullRingWaitsForTheClock) {
+  auto file = movie(100);
+  FrameCompressedBuffer cache(8, 3);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(-1);
+  cache.set_new_play_mode(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(2));  // 1, 0, 99
+  cache.start_bg_thread_cache_frame();
+  ASSERT_TRUE(eventually([&] { return cache.is_queue_full(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(file->started.load(), 8u);  // nothing decoded while full
+  take(cache, 1);
+  ASSERT_TRUE(eventually([&] { return cache.is_queue_full(); }));
+  EXPECT_EQ(file->started.load(), 9u);
+  for (uint32_t f : {0u, 99u, 98u, 97u, 96u, 95u, 94u, 93u}) take(cache, f);
+  // A new prefill while the worker waits on a full ring: it wakes and fills the rest.
+  ASSERT_TRUE(eventually([&] { return cache.is_queue_full(); }));
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(50));
+  EXPECT_TRUE(eventually([&] { return cache.is_queue_full(); }));
+  for (uint32_t f = 49; f >= 42; --f) take(cache, f);
+  cache.stop_bg_thread_cache_frame();
+}
+
+// The clock takes the last ready frame while the worker is decoding the next one: that
+// frame must come next, from the slot the worker wrote, not a frame already shown.
+TEST(FrameCompressedBuffer, RingRunsEmptyWhileTheWorkerDecodes) {
+  auto file = movie(100);
+  FrameCompressedBuffer cache(25, 2);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));  // 1, 2 in slots 0, 1
+  file->close_gate(3);
+  cache.start_bg_thread_cache_frame();
+  file->wait_at_gate();  // frame 3 is being decoded into slot 2
+  take(cache, 1);
+  take(cache, 2);
+  EXPECT_TRUE(cache.is_queue_empty());
+  file->open_gate();
+  ASSERT_TRUE(eventually([&] { return !cache.is_queue_empty(); }));
+  EXPECT_EQ(cache.get_indice_first_cache_frame(), 2);
+  for (uint32_t f = 3; f <= 60; ++f) {
+    ASSERT_TRUE(eventually([&] { return !cache.is_queue_empty(); }));
+    take(cache, f);
+  }
+  cache.stop_bg_thread_cache_frame();
+}
+
+// Emptying the ring while the worker decodes drops that frame: the ring holds only the
+// new prefill, then what follows it.
+TEST(FrameCompressedBuffer, FrameInFlightIsDroppedWhenTheRingIsEmptied) {
+  auto file = movie(100);
+  FrameCompressedBuffer cache(25, 10);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));
+  file->close_gate(11);
+  cache.start_bg_thread_cache_frame();
+  file->wait_at_gate();
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(50));
+  file->open_gate();
+  for (uint32_t f = 51; f <= 90; ++f) {
+    ASSERT_TRUE(eventually([&] { return !cache.is_queue_empty(); }));
+    take(cache, f);
+  }
+  cache.stop_bg_thread_cache_frame();
+}
+
+TEST(FrameCompressedBuffer, WorkerEndsOnARangeThatCannotPlay) {
+  StderrFile err;
+  auto file = movie(0);
+  FrameCompressedBuffer cache(4, 2);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+  EXPECT_FALSE(cache.cache_min_buffer_frame_from_frame(0));
+  cache.start_bg_thread_cache_frame();
+  const std::string line = "frame cache worker stopped : durationf zero";
+  EXPECT_TRUE(eventually([&] { return err.text().find(line) != std::string::npos; }));
+  cache.stop_bg_thread_cache_frame();
+  EXPECT_TRUE(cache.is_queue_empty());
+  EXPECT_EQ(file->started.load(), 0u);
+}
+
+TEST(FrameCompressedBuffer, StopReturnsWithinOneDecode) {
+  auto file = std::make_shared<FakeFrameSource>(100, 2000);
+  FrameCompressedBuffer cache(25, 1);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));
+  for (int round = 0; round < 20; ++round) {
+    cache.start_bg_thread_cache_frame();
+    std::this_thread::sleep_for(std::chrono::microseconds(round * 500));
+    const uint64_t before = file->started.load();
+    cache.stop_bg_thread_cache_frame();
+    EXPECT_LE(file->started.load() - before, 1u);  // at most the decode that was starting
+    EXPECT_EQ(file->in_progress.load(), 0);
+  }
+  // A full ring: the waiting worker is woken by stop.
+  cache.start_bg_thread_cache_frame();
+  ASSERT_TRUE(eventually([&] { return cache.is_queue_full(); }));
+  const uint64_t before = file->started.load();
+  cache.stop_bg_thread_cache_frame();
+  EXPECT_EQ(file->started.load(), before);
+}
+
+TEST(FrameCompressedBuffer, InAndOutSetters) {
+  FrameCompressedBuffer cache(4, 2);
+  cache.set_out_p(40);
+  cache.set_in_p(50);  // past the out point: the out point goes
+  EXPECT_EQ(cache.get_in_point(), 50);
+  EXPECT_EQ(cache.get_out_point(), -1);
+  cache.set_in_p(10);
+  cache.set_out_p(5);  // before the in point: the in point goes
+  EXPECT_EQ(cache.get_in_point(), -1);
+  EXPECT_EQ(cache.get_out_point(), 5);
+  cache.set_in_p(3);
+  cache.set_out_p(-1);
+  EXPECT_EQ(cache.get_in_point(), 3);
+  cache.set_out_p(8);
+  cache.reset_in_p();
+  cache.reset_out_p();
+  EXPECT_EQ(cache.get_in_point(), -1);
+  EXPECT_EQ(cache.get_out_point(), -1);
+}
+
+TEST(FrameCompressedBuffer, NewFileShapesTheFramesAndResetsTheRange) {
+  FrameCompressedBuffer cache(4, 2);
+  cache.set_new_play_mode(1);
+  cache.set_coeff_play(4);
+  cache.set_in_p(2);
+  cache.set_out_p(3);
+  auto file = std::make_shared<FakeFrameSource>(10, 0, 20, 12);
+  file->descriptor = VIDEO_DATA_HAP_Q_ALPHA;
+  ASSERT_TRUE(cache.set_new_file(file));
+  EXPECT_EQ(cache.get_coeff_play(), 0);
+  EXPECT_EQ(cache.get_play_mode(), 1u);
+  EXPECT_EQ(cache.get_in_point(), -1);
+  EXPECT_EQ(cache.get_out_point(), -1);
+
+  ASSERT_TRUE(cache.load_pause_frame(7));
+  cache.lock_buf_pause();
+  const VideoFrame* pause = cache.get_frame_pause();
+  EXPECT_EQ(pause->data_descriptor, VIDEO_DATA_HAP_Q_ALPHA);
+  EXPECT_EQ(pause->nb_planes, 2u);
+  EXPECT_EQ(pause->data_size[0], 5u * 3 * 16);
+  EXPECT_EQ(pause->data_size[1], 5u * 3 * 8);
+  EXPECT_TRUE(FakeFrameSource::stamped(pause, 7));
+  cache.unlock_buf_pause();
+
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));
+  VideoFrame* frame = nullptr;
+  const int64_t slot = cache.acquire_first_cache_frame(&frame);
+  ASSERT_EQ(slot, 0);
+  EXPECT_EQ(frame->data_descriptor, VIDEO_DATA_HAP_Q_ALPHA);
+  EXPECT_EQ(frame->width, 20u);
+  cache.consume_first_cache_frame_at_index(slot);
+
+  // A movie the frames cannot be shaped for: reported, and the ring holds nothing of
+  // the previous movie.
+  auto other = movie(10);
+  other->descriptor = VIDEO_DATA_RAW;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(cache.set_new_file(other));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Runtime error : "), std::string::npos);
+  EXPECT_TRUE(cache.is_queue_empty());
+}
+
+}  // namespace
