@@ -74,7 +74,7 @@ std::string with_extension(const std::string& path, const std::string& extension
 // Qt name filter matching the extensions in any case: "*.[mM][oO][vV] *.[wW][aA][vV]".
 std::string name_filter_for(const std::vector<std::string>& extensions);
 
-// The Qt driver's own pieces, exposed for its tests.
+// The default driver over Qt's dialogs and the desktop (its tests install it by hand).
 std::unique_ptr<DialogDriver> make_qt_dialog_driver();
 
 }  // namespace pelmo::ui
