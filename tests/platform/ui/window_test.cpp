@@ -10,7 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/screens.h"
-#include "platform/ui/settings_bridge.h"
+#include "settings/ui/settings_bridge.h"
 
 namespace pelmo::ui {
 namespace {

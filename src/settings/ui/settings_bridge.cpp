@@ -1,4 +1,4 @@
-#include "platform/ui/settings_bridge.h"
+#include "settings/ui/settings_bridge.h"
 
 #include "platform/ui/screens.h"
 
