@@ -1,0 +1,183 @@
+// Forward and backward reads of a sound source inside its in/out range.
+//
+// With loop, the range [in, in + length) repeats: the track's data up to the range's read
+// end, silence from there to in + length, then `in` again, so the period is always the
+// range length (that of the picture loop) and every read produces exactly what was asked,
+// whatever the in point and wherever the track ends.
+#include <algorithm>
+#include <cinttypes>
+#include <stdexcept>
+#include <string>
+
+#include "media/audio/audio_alloc.h"
+#include "playback/audio/audio_src_log.h"
+#include "playback/audio/audio_src_track.h"
+#include "processing/audio/audio_conv_to_planar.h"
+
+namespace {
+
+uint64_t add_saturated(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+}  // namespace
+
+// Up to n frames from the reader at p (p below the track's sample count). The caller holds
+// the reader's read mutex. A reader error counts as nothing read.
+uint64_t AudioSrcTrack::read_from_reader(uint8_t* dst, uint64_t p, uint64_t n) {
+  try {
+    if (rec_->demuxer_type == AUDIO_SRC_DEMUXER_WAV) {
+      return wav_demuxer_read_samples(*static_cast<WavDemuxer*>(rec_->demuxer), dst, p, n);
+    }
+    return mov_demuxer_read_audio_samples(static_cast<Mov_Demuxer*>(rec_->demuxer), dst, rec_->mov_track_index, p,
+                                          n);
+  } catch (const std::runtime_error& e) {
+    audio_src_log("Audio read error : %s", e.what());
+    return 0;
+  }
+}
+
+void AudioSrcTrack::produce_forward(uint8_t* dst, uint64_t p, uint64_t n, uint64_t frame_bytes) {
+  const uint64_t read_end = std::min(rec_->range_read_end, rec_->nb_samples);
+  while (n > 0) {
+    if (p >= read_end) {
+      audio_conv_fill_silence(dst, rec_->descriptor, n, rec_->channels);
+      return;
+    }
+    const uint64_t k = std::min(read_end - p, n);
+    const uint64_t got = read_from_reader(dst, p, k);
+    if (got < k) {
+      audio_src_log("Warning, can't read %llu samples (%llu read)", static_cast<unsigned long long>(k),
+                    static_cast<unsigned long long>(got));
+      // What could not be read plays as silence rather than as stale buffer contents.
+      audio_conv_fill_silence(dst + got * frame_bytes, rec_->descriptor, k - got, rec_->channels);
+    }
+    dst += k * frame_bytes;
+    p += k;
+    n -= k;
+  }
+}
+
+namespace {
+
+// The reader's own read mutex (shared with the frame cache for a movie).
+std::mutex* reader_mutex(const PlayerAudioSrcTrack& r) {
+  if (r.demuxer_type == AUDIO_SRC_DEMUXER_WAV) return static_cast<WavDemuxer*>(r.demuxer)->mutex_read;
+  return static_cast<Mov_Demuxer*>(r.demuxer)->mutex_read;
+}
+
+// Messages of a read that cannot start; true when it can.
+bool have_reader(const PlayerAudioSrcTrack* r) {
+  if (!r || !r->demuxer) {
+    audio_src_log("No audio demuxer");
+    return false;
+  }
+  if (r->demuxer_type == AUDIO_SRC_DEMUXER_NONE) {
+    audio_src_log("No unsupported audio demuxer");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint64_t AudioSrcTrack::read_samples(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop) {
+  if (nb_samples == 0) {
+    audio_src_log("Warning, requested 0 sample to read");
+    return from_sample;
+  }
+  std::lock_guard<std::mutex> lock(mutex_state_);
+  if (!have_reader(rec_.get())) return 0;
+  PlayerAudioSrcTrack& r = *rec_;
+  std::mutex* mutex = reader_mutex(r);
+  if (!mutex) throw std::runtime_error("Audio demuxer not open");
+  std::lock_guard<std::mutex> read_lock(*mutex);
+
+  const uint64_t frame_bytes = uint64_t{r.channels} * r.nb_bytes_by_sample;
+  const uint64_t in = r.range_start_sample;
+  const uint64_t len = r.range_nb_samples;
+  uint64_t p = from_sample;
+  uint64_t remaining = nb_samples;
+  uint8_t* out = *dst;
+  if (!with_loop || len == 0) {
+    produce_forward(out, p, remaining, frame_bytes);
+    p = add_saturated(p, remaining);
+  } else {
+    const uint64_t end = in + len;  // no wrap: both are below 2^62
+    if (p >= end) p = in;
+    while (remaining > 0) {
+      const uint64_t k = std::min(end - p, remaining);
+      produce_forward(out, p, k, frame_bytes);
+      out += k * frame_bytes;
+      remaining -= k;
+      p += k;
+      if (p >= end) p = in;
+    }
+  }
+  *dst += uint64_t{nb_samples} * frame_bytes;
+  r.next_sample_to_read = p;
+  return p;
+}
+
+uint64_t AudioSrcTrack::read_reverse_samples(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples,
+                                             bool with_loop) {
+  if (nb_samples == 0) {
+    audio_src_log("Warning, requested 0 sample to read");
+    return from_sample;
+  }
+  std::lock_guard<std::mutex> lock(mutex_state_);
+  if (!have_reader(rec_.get())) return 0;
+  PlayerAudioSrcTrack& r = *rec_;
+
+  const uint64_t frame_bytes = uint64_t{r.channels} * r.nb_bytes_by_sample;
+  if (frame_bytes == 0) throw std::runtime_error("Can't allocate reverse data (O)");
+  if (frame_bytes > UINT32_MAX / nb_samples) {
+    throw std::runtime_error("Can't allocate reverse data (" + std::to_string(frame_bytes) + " x " +
+                             std::to_string(nb_samples) + ")");
+  }
+  const uint64_t bytes = frame_bytes * nb_samples;
+  if (r.reverse_buf_size < bytes) {
+    audio_buffer_free(r.reverse_buf);
+    r.reverse_buf = nullptr;
+    r.reverse_buf_size = 0;
+    r.reverse_buf = audio_buffer_alloc(bytes);  // throws std::bad_alloc
+    r.reverse_buf_size = static_cast<uint32_t>(bytes);
+  }
+
+  std::mutex* mutex = reader_mutex(r);
+  if (!mutex) throw std::runtime_error("Audio demuxer not open");
+  std::lock_guard<std::mutex> read_lock(*mutex);
+
+  const uint64_t in = r.range_start_sample;
+  const uint64_t len = r.range_nb_samples;
+  uint64_t p = from_sample;
+  uint64_t remaining = nb_samples;
+  uint8_t* out = *dst;
+  // Produces positions lo..hi (hi - lo + 1 frames) in descending order.
+  auto produce_down = [&](uint64_t lo, uint64_t count) {
+    produce_forward(r.reverse_buf, lo, count, frame_bytes);
+    audio_conv_copy_reversed(out, r.reverse_buf, count, frame_bytes);
+    out += count * frame_bytes;
+    remaining -= count;
+  };
+  if (!with_loop || len == 0) {
+    // Down to sample 0, then silence: the run never jumps back to the end of the range.
+    if (p != AUDIO_SRC_BEFORE_START) {
+      const uint64_t k = std::min(p + 1, remaining);
+      const uint64_t lo = p - k + 1;
+      produce_down(lo, k);
+      p = lo == 0 ? AUDIO_SRC_BEFORE_START : lo - 1;
+    }
+    if (remaining > 0) audio_conv_fill_silence(out, r.descriptor, remaining, r.channels);
+  } else {
+    const uint64_t end = in + len;
+    if (p < in || p >= end) p = end - 1;
+    while (remaining > 0) {
+      const uint64_t k = std::min(p - in + 1, remaining);
+      const uint64_t lo = p - k + 1;
+      produce_down(lo, k);
+      p = lo == in ? end - 1 : lo - 1;
+    }
+  }
+  *dst += uint64_t{nb_samples} * frame_bytes;
+  r.next_sample_to_read = p;
+  return p;
+}
