@@ -27,6 +27,12 @@ struct TestRing {
   TestRing(const TestRing&) = delete;
   TestRing& operator=(const TestRing&) = delete;
 
+  static uint32_t readable_of(AudioPlanarRingBuffer* r) {
+    void* p[64];
+    uint32_t n = 0;
+    audio_planar_ring_buffer_read_ptrs(r, &n, p);
+    return n;
+  }
   uint32_t readable() {
     void* p[64];
     uint32_t n = 0;
