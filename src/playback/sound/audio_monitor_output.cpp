@@ -443,7 +443,8 @@ void AudioMonitor::start_worker() {
   // Short naps instead of spinning: a quarter of the device latency, 1 to 10 ms.
   const auto nap = std::chrono::microseconds(std::clamp<int64_t>(static_cast<int64_t>(lat * 250000.0), 1000, 10000));
   std::weak_ptr<AudioMonitor*> alive = alive_;
-  worker_.start([this, nap, alive](const pelmo::Worker& w) {
+  const uint64_t gen = ++run_generation_;
+  worker_.start([this, nap, alive, gen](const pelmo::Worker& w) {
     try {
       while (!w.stop_requested()) {
         if (int err = cb_->write_error.exchange(0)) {
@@ -462,8 +463,9 @@ void AudioMonitor::start_worker() {
             if (left == 0 || cb_->ring_blocked.load()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
-          pelmo::post_to_main([alive] {
-            if (auto p = alive.lock(); p && *p && (*p)->seek_end_handler_) (*p)->seek_end_handler_();
+          pelmo::post_to_main([alive, gen] {
+            auto p = alive.lock();
+            if (p && *p && (*p)->run_generation_ == gen && (*p)->seek_end_handler_) (*p)->seek_end_handler_();
           });
           return;
         }

@@ -68,7 +68,8 @@ class AudioMonitor {
   // Stops the mixer and publishes the peak of the last shorter block.
   void stop_bg_thread_audio_process();
 
-  // Called on the main queue when a seek preview has been played out ("audioBufferSeekEnd").
+  // Called on the main queue when a seek preview has been played out ("audioBufferSeekEnd"),
+  // once per preview, and not when another start came in between.
   void set_seek_end_handler(std::function<void()> fn) { seek_end_handler_ = std::move(fn); }
 
   std::string get_out_device_name() const;
@@ -133,6 +134,8 @@ class AudioMonitor {
   std::atomic<uint64_t> no_need_peak_mask_{0};
 
   std::function<void()> seek_end_handler_;
+  // Each start of the mixer is a new run; the end of an older preview is not reported.
+  uint64_t run_generation_ = 0;
   // Shared with posted notifications so none runs after the monitor is gone.
   std::shared_ptr<AudioMonitor*> alive_;
   pelmo::Worker worker_;
