@@ -188,16 +188,19 @@ int main(int argc, char** argv) {
   g_multi441 = dir.file("multi441.wav");
   write_wav(g_stereo48, 2, 48000, 10);
   write_wav(g_multi441, 8, 44100, 10);
-  benchmark::RegisterBenchmark("sound/mixing_step/stereo_48k_simple", bm_mixing_step, &g_stereo48,
-                               AUDIO_LAYOUT_STEREO, false)
+  benchmark::RegisterBenchmark("sound/mixing_step/stereo_48k_simple", bm_mixing_step, &g_stereo48, AUDIO_LAYOUT_STEREO,
+                               false)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("sound/mixing_step/8ch_44k1_mapped", bm_mixing_step, &g_multi441, AUDIO_LAYOUT_7_1,
-                               true)
+  benchmark::RegisterBenchmark("sound/mixing_step/8ch_44k1_mapped", bm_mixing_step, &g_multi441, AUDIO_LAYOUT_7_1, true)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("sound/dummy_device/play_10s", bm_play_rate)->Iterations(1)->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark("sound/idle_paused_stream_open", bm_idle_paused)->Iterations(1)->Unit(benchmark::kSecond);
+  benchmark::RegisterBenchmark("sound/idle_paused_stream_open", bm_idle_paused)
+      ->Iterations(1)
+      ->Unit(benchmark::kSecond);
   benchmark::RegisterBenchmark("sound/playing_cpu", bm_playing_cpu)->Iterations(1)->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark("sound/play_to_first_sound", bm_play_to_first_sound)->Iterations(10)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("sound/play_to_first_sound", bm_play_to_first_sound)
+      ->Iterations(10)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

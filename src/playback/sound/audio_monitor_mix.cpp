@@ -33,8 +33,7 @@ static bool publish_peak(AudioMonitorMix& m, uint64_t no_peak_mask) {
   audio_planar_ring_buffer_write_ptrs(m.peaks, &room, p);
   if (room == 0) return false;
   const uint32_t ch = std::min(m.peaks->nb_planes, kAudioMonitorMaxChannels);
-  for (uint32_t i = 0; i < ch; ++i)
-    static_cast<float*>(p[i])[0] = (no_peak_mask >> i) & 1 ? 0.0f : m.peak_acc[i];
+  for (uint32_t i = 0; i < ch; ++i) static_cast<float*>(p[i])[0] = (no_peak_mask >> i) & 1 ? 0.0f : m.peak_acc[i];
   audio_planar_ring_buffer_advance_write(m.peaks, 1);
   std::fill(std::begin(m.peak_acc), std::end(m.peak_acc), 0.0f);
   m.peak_acc_count = 0;
@@ -54,15 +53,16 @@ static void measure_peaks(AudioMonitorMix& m, void* const* in, uint32_t n, uint6
                               ? std::min(n - pos, kAudioMonitorPeakSamples - m.peak_acc_count)
                               : n - pos;
     for (uint32_t i = 0; i < ch; ++i)
-      if (!((no_peak_mask >> i) & 1)) m.peak_acc[i] = abs_max(static_cast<const float*>(in[i]) + pos, take, m.peak_acc[i]);
+      if (!((no_peak_mask >> i) & 1))
+        m.peak_acc[i] = abs_max(static_cast<const float*>(in[i]) + pos, take, m.peak_acc[i]);
     m.peak_acc_count += take;
     pos += take;
   }
   if (m.peak_acc_count >= kAudioMonitorPeakSamples) publish_peak(m, no_peak_mask);
 }
 
-AudioMonitorStep audio_monitor_mix_step(AudioMonitorMix& m, uint64_t muted_mask, uint64_t no_peak_mask,
-                                        bool need_peak, float gain) {
+AudioMonitorStep audio_monitor_mix_step(AudioMonitorMix& m, uint64_t muted_mask, uint64_t no_peak_mask, bool need_peak,
+                                        float gain) {
   if (!m.out || !m.out->rings || m.out->nb_planes < m.params.nb_channel_out) return AudioMonitorStep::invalid;
   if (m.is_seek_listen && m.remain_samples_seek == 0) return AudioMonitorStep::seek_done;
   void* out[kAudioMonitorMaxChannels];

@@ -40,8 +40,8 @@ void audio_monitor_mix_init(AudioMonitorMix& m);
 // Forgets the accumulated peak and the logged state (a new run).
 void audio_monitor_mix_reset_run(AudioMonitorMix& m);
 // Moves min(readable, writable, 48000, remaining preview) samples.
-AudioMonitorStep audio_monitor_mix_step(AudioMonitorMix& m, uint64_t muted_mask, uint64_t no_peak_mask,
-                                        bool need_peak, float gain);
+AudioMonitorStep audio_monitor_mix_step(AudioMonitorMix& m, uint64_t muted_mask, uint64_t no_peak_mask, bool need_peak,
+                                        float gain);
 // Publishes the accumulated peak of a shorter remainder (playback stops); false when there
 // was none or the peak ring is full.
 bool audio_monitor_mix_flush_peak(AudioMonitorMix& m, uint64_t no_peak_mask);

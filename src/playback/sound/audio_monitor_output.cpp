@@ -54,7 +54,8 @@ void write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_m
   const bool blocked = d->ring_blocked.load();
   if (!blocked) {
     audio_planar_ring_buffer_read_ptrs(d->ring, &avail, planes);
-    if (avail < static_cast<uint32_t>(std::max(frame_count_max, 0))) d->short_callbacks.fetch_add(1, std::memory_order_relaxed);
+    if (avail < static_cast<uint32_t>(std::max(frame_count_max, 0)))
+      d->short_callbacks.fetch_add(1, std::memory_order_relaxed);
   }
   if (blocked || avail == 0 || avail < static_cast<uint32_t>(std::max(frame_count_min, 0))) {
     write_silence(os, d, frame_count_min);
@@ -118,11 +119,16 @@ void error_callback(SoundIoOutStream* os, int err) {
 
 int audio_monitor_layout_for_channels(int channels) {
   switch (channels) {
-    case 1: return AUDIO_LAYOUT_MONO;
-    case 2: return AUDIO_LAYOUT_STEREO;
-    case 6: return AUDIO_LAYOUT_5_1;
-    case 8: return AUDIO_LAYOUT_7_1;
-    default: return -1;
+    case 1:
+      return AUDIO_LAYOUT_MONO;
+    case 2:
+      return AUDIO_LAYOUT_STEREO;
+    case 6:
+      return AUDIO_LAYOUT_5_1;
+    case 8:
+      return AUDIO_LAYOUT_7_1;
+    default:
+      return -1;
   }
 }
 
@@ -307,7 +313,8 @@ void AudioMonitor::start_audio_out_stream() {
 
 void AudioMonitor::pause_audio_out_stream() {
   if (!outstream_ || !is_stream_started_) return;
-  if (int err = soundio_outstream_pause(outstream_, true)) pelmo::log_line(fmt_err("WARNING : Can't pause device : ", err));
+  if (int err = soundio_outstream_pause(outstream_, true))
+    pelmo::log_line(fmt_err("WARNING : Can't pause device : ", err));
   soundio_outstream_clear_buffer(outstream_);  // not every backend can; then it only stops
   is_stream_playing_ = false;
 }
@@ -333,8 +340,8 @@ void AudioMonitor::on_backend_disconnect(int err) {
   destroy_stream();
   audio_planar_ring_buffer_destroy(&out_ring_);
   have_valid_audio_stream_ = false;
-  const std::string text = std::string("Connection to ") + sound_context_backend_name(soundio_) + " lost (" +
-                           soundio_strerror(err) + ")";
+  const std::string text =
+      std::string("Connection to ") + sound_context_backend_name(soundio_) + " lost (" + soundio_strerror(err) + ")";
   pelmo::log_line("ERROR : " + text);
   set_error(text);
 }
@@ -348,8 +355,7 @@ void AudioMonitor::create_peak_ring() {
   const double lat = outstream_->software_latency > 0.01 ? 2.0 * outstream_->software_latency : 0.02;
   uint32_t peaks = static_cast<uint32_t>(2.0 * lat * 50.0);
   if (peaks < 4) peaks = 3;
-  audio_planar_ring_buffer_create(soundio_, &peak_ring_, nb_channels_in_, kAudioMonitorPeakSamples,
-                                  peaks, 4);
+  audio_planar_ring_buffer_create(soundio_, &peak_ring_, nb_channels_in_, kAudioMonitorPeakSamples, peaks, 4);
 }
 
 void AudioMonitor::set_src_ring_buffer(AudioPlanarRingBuffer* ring, AudioLayout layout, bool is_input_clamp) {
@@ -371,9 +377,7 @@ void AudioMonitor::set_new_gain_in_db(float db) {
 
 void AudioMonitor::set_mute_ecoute() { is_mute_ecoute_.store(true); }
 
-float AudioMonitor::get_coeff_gain_ecoute() const {
-  return is_mute_ecoute_.load() ? 0.0f : coeff_gain_ecoute_.load();
-}
+float AudioMonitor::get_coeff_gain_ecoute() const { return is_mute_ecoute_.load() ? 0.0f : coeff_gain_ecoute_.load(); }
 
 void AudioMonitor::clear_out_ring() {
   // The device callback may run: keep it off the ring while it is cleared.
@@ -430,7 +434,8 @@ void AudioMonitor::start_worker() {
       pelmo::log_line("Not space for latency fill");
       fill = 0;
     } else if (space < fill) {
-      pelmo::log_line("Not enough space for latency fill (" + std::to_string(fill) + " ; " + std::to_string(space) + ")");
+      pelmo::log_line("Not enough space for latency fill (" + std::to_string(fill) + " ; " + std::to_string(space) +
+                      ")");
       fill = space;
     }
     for (uint32_t c = 0; c < nb_channels_out_ && fill; ++c) std::memset(p[c], 0, size_t{fill} * 4);

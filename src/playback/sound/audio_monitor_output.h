@@ -28,9 +28,9 @@ struct AudioMonitorCallbackData {
   std::atomic<uint32_t> in_callback{0};
   std::atomic<uint64_t> frames_from_ring{0};  // frames copied from the ring
   std::atomic<uint64_t> frames_silent{0};     // frames of silence written for lack of samples
-  std::atomic<uint32_t> underflows{0};       // reported by the library
-  std::atomic<uint32_t> short_callbacks{0};  // the ring held less than the device could take
-  std::atomic<int> write_error{0};  // last begin or end write error, 0 none
+  std::atomic<uint32_t> underflows{0};        // reported by the library
+  std::atomic<uint32_t> short_callbacks{0};   // the ring held less than the device could take
+  std::atomic<int> write_error{0};            // last begin or end write error, 0 none
   std::atomic<uint8_t> write_error_is_end{0};
   // When armed (non-zero), the first callback that hands a non-silent sample to the device
   // stores the steady-clock time in ns here.

@@ -30,9 +30,8 @@ static void ring_release(void*) {}
 
 void audio_planar_ring_buffer_init(AudioPlanarRingBuffer* rb) { *rb = AudioPlanarRingBuffer{}; }
 
-void audio_planar_ring_buffer_create(SoundIo* soundio, AudioPlanarRingBuffer* rb, uint32_t planes,
-                                     uint32_t frequence, uint32_t nb_samples,
-                                     uint32_t bytes_by_sample) {
+void audio_planar_ring_buffer_create(SoundIo* soundio, AudioPlanarRingBuffer* rb, uint32_t planes, uint32_t frequence,
+                                     uint32_t nb_samples, uint32_t bytes_by_sample) {
   if (!rb) throw std::runtime_error("Unallocated ring buffer p");
   if (planes == 0) throw std::runtime_error("Invalid plane count (0)");
   if (frequence == 0) throw std::runtime_error("Invalid frequency (0)");
@@ -40,7 +39,8 @@ void audio_planar_ring_buffer_create(SoundIo* soundio, AudioPlanarRingBuffer* rb
   if (bytes_by_sample == 0) throw std::runtime_error("Invalid byte per sample (0)");
   // The library counts in int and maps the capacity twice: keep room for its page rounding.
   const uint64_t bytes = uint64_t{nb_samples} * bytes_by_sample;
-  if (bytes > (uint64_t{INT_MAX} >> 2)) throw std::runtime_error("Invalid ring buffer size (" + std::to_string(bytes) + ")");
+  if (bytes > (uint64_t{INT_MAX} >> 2))
+    throw std::runtime_error("Invalid ring buffer size (" + std::to_string(bytes) + ")");
 
   rb->nb_bytes_by_sample = bytes_by_sample;
   rb->nb_planes = planes;
@@ -116,7 +116,8 @@ void audio_planar_ring_buffer_write_ptrs(AudioPlanarRingBuffer* rb, uint32_t* co
     planes[p] = soundio_ring_buffer_write_ptr(rb->rings[p]);
   }
   ring_acquire(rb);
-  const uint64_t q = free_b < int64_t{rb->nb_bytes_by_sample} ? 0 : static_cast<uint64_t>(free_b) / rb->nb_bytes_by_sample;
+  const uint64_t q =
+      free_b < int64_t{rb->nb_bytes_by_sample} ? 0 : static_cast<uint64_t>(free_b) / rb->nb_bytes_by_sample;
   *count = q > rb->nb_extra_samples ? static_cast<uint32_t>(q - rb->nb_extra_samples) : 0;
 }
 
@@ -127,7 +128,8 @@ void audio_planar_ring_buffer_advance_write(AudioPlanarRingBuffer* rb, uint32_t 
   for (uint32_t p = 0; p < rb->nb_planes; ++p) {
     SoundIoRingBuffer* r = rb->rings[p];
     if (r) {
-      const int64_t offered = int64_t{soundio_ring_buffer_free_count(r)} - int64_t{rb->nb_extra_samples} * rb->nb_bytes_by_sample;
+      const int64_t offered =
+          int64_t{soundio_ring_buffer_free_count(r)} - int64_t{rb->nb_extra_samples} * rb->nb_bytes_by_sample;
       soundio_ring_buffer_advance_write_ptr(r, clamp_advance(bytes, static_cast<int>(offered < 0 ? 0 : offered)));
     }
   }

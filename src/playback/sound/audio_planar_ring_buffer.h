@@ -23,9 +23,8 @@ void audio_planar_ring_buffer_init(AudioPlanarRingBuffer* rb);
 // bytes than the library can map throws "Invalid ring buffer size (<bytes>)". A plane the
 // library cannot create prints "ERR : Fail to create ring buffer for : <bytes>" and throws
 // std::bad_alloc (planes made so far stay for destroy). Owners destroy an earlier create first.
-void audio_planar_ring_buffer_create(SoundIo* soundio, AudioPlanarRingBuffer* rb, uint32_t planes,
-                                     uint32_t frequence, uint32_t nb_samples,
-                                     uint32_t bytes_by_sample);
+void audio_planar_ring_buffer_create(SoundIo* soundio, AudioPlanarRingBuffer* rb, uint32_t planes, uint32_t frequence,
+                                     uint32_t nb_samples, uint32_t bytes_by_sample);
 void audio_planar_ring_buffer_destroy(AudioPlanarRingBuffer* rb);
 
 // Readable samples and the read pointer of each plane. Without planes *count is untouched.

@@ -85,7 +85,8 @@ void AudioSrcBuffer::rebuild_audio_buffer_from_audio_tracks(const AllAudioSrcTra
     // within -1 .. 1; sums may leave that range.
     is_dst_clamp_ = have_simple_mapping_;
     if (!have_simple_mapping_)
-      audio_mapping_params_setup(mapping_process_, static_cast<uint32_t>(nb_channels_src_), dst_nb_planes_, masks.data());
+      audio_mapping_params_setup(mapping_process_, static_cast<uint32_t>(nb_channels_src_), dst_nb_planes_,
+                                 masks.data());
 
     src_data_.resize(tracks_.size());
     for (AudioTrackData& d : src_data_) audio_track_data_init(d);
@@ -161,8 +162,8 @@ bool AudioSrcBuffer::act_cache_audio() {
       t.read_samples(&dst, t.next_sample_to_read(), d.samples_count, is_loop_read_);
     for (uint32_t j = 0; j < d.channels; ++j) {
       const int32_t plane = have_simple_mapping_ ? simple_mapping_src_to_target_[o + j] : -1;
-      dst_planar_assignment_[o + j] = plane >= 0 ? dst_ring_buffer_write_p_[plane]
-                                                 : reinterpret_cast<float*>(tracks_inter_48Khz_1s_.planes[o + j]);
+      dst_planar_assignment_[o + j] =
+          plane >= 0 ? dst_ring_buffer_write_p_[plane] : reinterpret_cast<float*>(tracks_inter_48Khz_1s_.planes[o + j]);
     }
     o += d.channels;
   }

@@ -12,8 +12,8 @@
 
 // Handlers called on the main thread, inside soundio_flush_events.
 struct SoundContextHooks {
-  std::function<void()> on_devices_change;                  // the controller's
-  std::function<void(int err)> on_backend_disconnect;       // the controller's
+  std::function<void()> on_devices_change;                     // the controller's
+  std::function<void(int err)> on_backend_disconnect;          // the controller's
   std::function<void(int err)> on_backend_disconnect_monitor;  // the output's own
 };
 

@@ -45,7 +45,7 @@ TEST(AudioMonitorMix, GainAndMuteApplyToTheOutput) {
   const Case cases[] = {
       {1.0f, 0, 0.5f, -0.25f},
       {audio_monitor_gain_from_db(-6.0f), 0, 0.5f * 0.50118721f, -0.25f * 0.50118721f},
-      {0.0f, 0, 0.0f, 0.0f},  // muted output: the gain is taken as 0
+      {0.0f, 0, 0.0f, 0.0f},    // muted output: the gain is taken as 0
       {1.0f, 1, 0.0f, -0.25f},  // left channel muted by the meters
   };
   for (const Case& c : cases) {

@@ -41,8 +41,9 @@ class AudioSrcBufferTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir = new TempDir;
     WavFmt st;  // stereo 48 kHz: left i, right -i (3 seconds)
-    write_bytes(dir->file("stereo.wav"),
-                wav_build_simple(st, s16_frames(2, 144000, [](uint32_t c, uint32_t i) { return c ? -int(i % 30000) : int(i % 30000); })));
+    write_bytes(dir->file("stereo.wav"), wav_build_simple(st, s16_frames(2, 144000, [](uint32_t c, uint32_t i) {
+                                                            return c ? -int(i % 30000) : int(i % 30000);
+                                                          })));
     write_bytes(dir->file("other.wav"),
                 wav_build_simple(st, s16_frames(2, 96000, [](uint32_t, uint32_t) { return 1000; })));
     WavFmt mono;
@@ -52,9 +53,11 @@ class AudioSrcBufferTest : public ::testing::Test {
     WavFmt f441;  // 1 kHz sine at 44.1 kHz, 6 seconds
     f441.channels = 1;
     f441.rate = 44100;
-    write_bytes(dir->file("sine441.wav"), wav_build_simple(f441, s16_frames(1, 44100 * 6, [](uint32_t, uint32_t i) {
-                                                             return int(std::lround(16000 * std::sin(2 * std::numbers::pi * 1000.0 * i / 44100.0)));
-                                                           })));
+    write_bytes(
+        dir->file("sine441.wav"),
+        wav_build_simple(f441, s16_frames(1, 44100 * 6, [](uint32_t, uint32_t i) {
+                           return int(std::lround(16000 * std::sin(2 * std::numbers::pi * 1000.0 * i / 44100.0)));
+                         })));
   }
   static void TearDownTestSuite() {
     delete dir;
@@ -85,9 +88,7 @@ class AudioSrcBufferTest : public ::testing::Test {
 };
 TempDir* AudioSrcBufferTest::dir = nullptr;
 
-TEST_F(AudioSrcBufferTest, NullContext) {
-  EXPECT_EQ(AudioSrcBuffer::init_with_soundio(nullptr), nullptr);
-}
+TEST_F(AudioSrcBufferTest, NullContext) { EXPECT_EQ(AudioSrcBuffer::init_with_soundio(nullptr), nullptr); }
 
 TEST_F(AudioSrcBufferTest, StereoSourceLandsStraightInTheRing) {
   AllAudioSrcTracks all;
@@ -130,7 +131,7 @@ TEST_F(AudioSrcBufferTest, MonoToBothPlanesAndSums) {
       all.add_track(tr);
     }
     all.set_start_range(0, 10);
-  buf->rebuild_audio_buffer_from_audio_tracks(all);
+    buf->rebuild_audio_buffer_from_audio_tracks(all);
     ASSERT_TRUE(buf->have_audio_buffering());
     EXPECT_EQ(buf->have_simple_mapping(), c.simple);
     EXPECT_EQ(buf->is_dst_clamp(), c.simple);

@@ -56,8 +56,8 @@ TEST(SoundContext, LostServerInvalidatesTheOutput) {
     EXPECT_FALSE(mon->have_valid_audio_stream());
     EXPECT_EQ(told, 1);
     ASSERT_TRUE(mon->error());
-    EXPECT_EQ(*mon->error(), std::string("Connection to Dummy lost (") +
-                                 soundio_strerror(SoundIoErrorBackendDisconnected) + ")");
+    EXPECT_EQ(*mon->error(),
+              std::string("Connection to Dummy lost (") + soundio_strerror(SoundIoErrorBackendDisconnected) + ")");
     mon->start_bg_thread_play();
     EXPECT_FALSE(mon->is_bg_process_running());
     mon->start_audio_out_stream();

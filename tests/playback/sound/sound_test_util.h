@@ -63,8 +63,7 @@ struct TestRing {
     audio_planar_ring_buffer_read_ptrs(&rb, &a, p);
     if (n > a) n = a;
     std::vector<std::vector<float>> out(rb.nb_planes);
-    for (uint32_t c = 0; c < rb.nb_planes; ++c)
-      out[c].assign(static_cast<float*>(p[c]), static_cast<float*>(p[c]) + n);
+    for (uint32_t c = 0; c < rb.nb_planes; ++c) out[c].assign(static_cast<float*>(p[c]), static_cast<float*>(p[c]) + n);
     audio_planar_ring_buffer_advance_read(&rb, n);
     return out;
   }
