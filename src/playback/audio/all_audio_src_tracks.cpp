@@ -3,8 +3,7 @@
 #include "playback/audio/audio_src_log.h"
 
 const char* all_audio_src_tracks_layout_name(AudioLayout layout) {
-  static constexpr const char* kNames[] = {"Mono", "Stereo", "5.1 LRCLfeLsRs", "Dual Stereo",
-                                           "7.1 LRCLfeLssRssLrsRrs"};
+  static constexpr const char* kNames[] = {"Mono", "Stereo", "5.1 LRCLfeLsRs", "Dual Stereo", "7.1 LRCLfeLssRssLrsRrs"};
   if (layout > AUDIO_LAYOUT_7_1) {
     audio_src_log("ERR : Unknown audio channel layout : %u", layout);
     return "Unknown";
@@ -206,8 +205,8 @@ void AllAudioSrcTracks::guess_layout() {
 }
 
 std::string AllAudioSrcTracks::description() const {
-  std::string text = std::string("AllAudioSrcTracks : Layout Cible : ") + all_audio_src_tracks_layout_name(out_layout_) +
-                     "\nTracks :\n(";
+  std::string text = std::string("AllAudioSrcTracks : Layout Cible : ") +
+                     all_audio_src_tracks_layout_name(out_layout_) + "\nTracks :\n(";
   for (size_t i = 0; i < array_tracks_.size(); ++i) {
     text += (i ? ",\n    " : "\n    ") + array_tracks_[i]->description();
   }

@@ -389,6 +389,7 @@ std::string AudioSrcTrack::get_description_for_ui() const {
 
 std::string AudioSrcTrack::description() const {
   const uint32_t type = rec_ ? rec_->demuxer_type : AUDIO_SRC_DEMUXER_NONE;
-  return std::string("AudioSrcTrack : Demuxer Type : ") +
-         (type == AUDIO_SRC_DEMUXER_WAV ? "Wav" : type == AUDIO_SRC_DEMUXER_MOV ? "Mov" : "Unsupported");
+  return std::string("AudioSrcTrack : Demuxer Type : ") + (type == AUDIO_SRC_DEMUXER_WAV   ? "Wav"
+                                                           : type == AUDIO_SRC_DEMUXER_MOV ? "Mov"
+                                                                                           : "Unsupported");
 }

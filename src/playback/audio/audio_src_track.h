@@ -39,7 +39,7 @@ struct PlayerAudioSrcTrack {
   uint32_t frequence = 0;
   AudioPcmDescriptor descriptor = AUDIO_PCM_UNSUPPORTED;
   uint8_t is_pcm = 1;
-  uint32_t codec_dataformat = 0;        // FourCC, first character in the high byte
+  uint32_t codec_dataformat = 0;              // FourCC, first character in the high byte
   uint64_t* default_channel_masks = nullptr;  // channels entries, owned
   uint64_t* user_channel_masks = nullptr;     // channels entries, owned
   uint64_t nb_samples = 0;
@@ -114,8 +114,8 @@ class AudioSrcTrack {
   // Every read with a reader produces exactly n frames (data, or silence where the range
   // has none). Throws std::runtime_error or std::bad_alloc (scratch memory for backward
   // reads); a failed file read is logged and replaced by silence.
-  uint64_t read_samples(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop);
-  uint64_t read_reverse_samples(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop);
+  uint64_t read_samples_to(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop);
+  uint64_t read_reverse_samples_to(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop);
 
   // Other.
   void get_audio_track_descriptor(AudioTrackDescriptor* desc) const;

@@ -3,9 +3,11 @@
 // With loop, the range [in, in + length) repeats: the track's data up to the range's read
 // end, silence from there to in + length, then `in` again, so the period is always the
 // range length (that of the picture loop) and every read produces exactly what was asked,
-// whatever the in point and wherever the track ends.
+// whatever the in point and wherever the track ends. A looping read that starts past the
+// range starts again at `in`; backwards, one outside the range starts at its last sample.
+// Without loop, a forward read past the data gives silence and the position keeps growing;
+// a backward one that passes sample 0 gives silence and stays at AUDIO_SRC_BEFORE_START.
 #include <algorithm>
-#include <cinttypes>
 #include <stdexcept>
 #include <string>
 
@@ -27,8 +29,7 @@ uint64_t AudioSrcTrack::read_from_reader(uint8_t* dst, uint64_t p, uint64_t n) {
     if (rec_->demuxer_type == AUDIO_SRC_DEMUXER_WAV) {
       return wav_demuxer_read_samples(*static_cast<WavDemuxer*>(rec_->demuxer), dst, p, n);
     }
-    return mov_demuxer_read_audio_samples(static_cast<Mov_Demuxer*>(rec_->demuxer), dst, rec_->mov_track_index, p,
-                                          n);
+    return mov_demuxer_read_audio_samples(static_cast<Mov_Demuxer*>(rec_->demuxer), dst, rec_->mov_track_index, p, n);
   } catch (const std::runtime_error& e) {
     audio_src_log("Audio read error : %s", e.what());
     return 0;
@@ -79,7 +80,7 @@ bool have_reader(const PlayerAudioSrcTrack* r) {
 
 }  // namespace
 
-uint64_t AudioSrcTrack::read_samples(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop) {
+uint64_t AudioSrcTrack::read_samples_to(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop) {
   if (nb_samples == 0) {
     audio_src_log("Warning, requested 0 sample to read");
     return from_sample;
@@ -97,11 +98,11 @@ uint64_t AudioSrcTrack::read_samples(uint8_t** dst, uint64_t from_sample, uint32
   uint64_t p = from_sample;
   uint64_t remaining = nb_samples;
   uint8_t* out = *dst;
-  if (!with_loop || len == 0) {
+  if (!with_loop || len == 0 || len > UINT64_MAX - in) {
     produce_forward(out, p, remaining, frame_bytes);
     p = add_saturated(p, remaining);
   } else {
-    const uint64_t end = in + len;  // no wrap: both are below 2^62
+    const uint64_t end = in + len;
     if (p >= end) p = in;
     while (remaining > 0) {
       const uint64_t k = std::min(end - p, remaining);
@@ -117,8 +118,8 @@ uint64_t AudioSrcTrack::read_samples(uint8_t** dst, uint64_t from_sample, uint32
   return p;
 }
 
-uint64_t AudioSrcTrack::read_reverse_samples(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples,
-                                             bool with_loop) {
+uint64_t AudioSrcTrack::read_reverse_samples_to(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples,
+                                                bool with_loop) {
   if (nb_samples == 0) {
     audio_src_log("Warning, requested 0 sample to read");
     return from_sample;
@@ -158,7 +159,7 @@ uint64_t AudioSrcTrack::read_reverse_samples(uint8_t** dst, uint64_t from_sample
     out += count * frame_bytes;
     remaining -= count;
   };
-  if (!with_loop || len == 0) {
+  if (!with_loop || len == 0 || len > UINT64_MAX - in) {
     // Down to sample 0, then silence: the run never jumps back to the end of the range.
     if (p != AUDIO_SRC_BEFORE_START) {
       const uint64_t k = std::min(p + 1, remaining);

@@ -61,7 +61,8 @@ std::vector<std::shared_ptr<AudioSrcTrack>> get_array_mov_audio_tracks(const std
       audio_src_log("Mapping Memory Error");
       masks.clear();  // the source reports the failure in its error
     }
-    for (uint32_t j = 0; j < masks.size(); ++j) masks[j] = mov_audio_default_channel_mask(t.channel_labels, t.channels, j);
+    for (uint32_t j = 0; j < masks.size(); ++j)
+      masks[j] = mov_audio_default_channel_mask(t.channel_labels, t.channels, j);
     const uint64_t* mapping = masks.empty() ? nullptr : masks.data();
 
     AudioPcmDescriptor desc = track_descriptor(t);

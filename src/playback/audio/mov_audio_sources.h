@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "media/mov/mov_demuxer.h"
-#include "playback/file/file_to_play.h"
 #include "playback/audio/audio_src_track.h"
+#include "playback/file/file_to_play.h"
 
 // True when some sound track of the movie can be read.
 bool have_supported_audio_tracks(const Mov_Demuxer& demuxer);

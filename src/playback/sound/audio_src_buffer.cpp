@@ -157,9 +157,9 @@ bool AudioSrcBuffer::act_cache_audio() {
     AudioTrackData& d = src_data_[i];
     uint8_t* dst = d.buffer;
     if (is_reverse_read_)
-      t.read_reverse_samples(&dst, t.next_sample_to_read(), d.samples_count, is_loop_read_);
+      t.read_reverse_samples_to(&dst, t.next_sample_to_read(), d.samples_count, is_loop_read_);
     else
-      t.read_samples(&dst, t.next_sample_to_read(), d.samples_count, is_loop_read_);
+      t.read_samples_to(&dst, t.next_sample_to_read(), d.samples_count, is_loop_read_);
     for (uint32_t j = 0; j < d.channels; ++j) {
       const int32_t plane = have_simple_mapping_ ? simple_mapping_src_to_target_[o + j] : -1;
       dst_planar_assignment_[o + j] =

@@ -1,3 +1,5 @@
+#include "playback/audio/all_audio_src_tracks.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include "audio_src_test_util.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/wav_writer.h"
-#include "playback/audio/all_audio_src_tracks.h"
 #include "playback/audio/mov_audio_sources.h"
 
 namespace {
@@ -57,17 +58,40 @@ TEST_F(AllAudioSrcTracksTest, GuessLayout) {
   };
   const Case cases[] = {
       {"nothing", [] { return std::vector<Track>{}; }, AUDIO_LAYOUT_STEREO},
-      {"only unsupported tracks", [] { return std::vector<Track>{aac(), aac()}; }, AUDIO_LAYOUT_STEREO},
-      {"two embedded stereo", [] { return std::vector<Track>{mov(2), mov(2)}; }, AUDIO_LAYOUT_DUAL_STEREO},
-      {"two embedded stereo and a wav", [] { return std::vector<Track>{mov(2), mov(2), wav("s.wav", 2)}; },
+      {"only unsupported tracks",
+       [] {
+         return std::vector<Track>{aac(), aac()};
+       },
        AUDIO_LAYOUT_STEREO},
-      {"embedded and wav stereo", [] { return std::vector<Track>{mov(2), wav("s.wav", 2)}; }, AUDIO_LAYOUT_STEREO},
+      {"two embedded stereo",
+       [] {
+         return std::vector<Track>{mov(2), mov(2)};
+       },
+       AUDIO_LAYOUT_DUAL_STEREO},
+      {"two embedded stereo and a wav",
+       [] {
+         return std::vector<Track>{mov(2), mov(2), wav("s.wav", 2)};
+       },
+       AUDIO_LAYOUT_STEREO},
+      {"embedded and wav stereo",
+       [] {
+         return std::vector<Track>{mov(2), wav("s.wav", 2)};
+       },
+       AUDIO_LAYOUT_STEREO},
       {"mono x.wav", [] { return std::vector<Track>{wav("x.wav")}; }, AUDIO_LAYOUT_MONO},
       {"mono x_ls.wav", [] { return std::vector<Track>{wav("x_ls.wav")}; }, AUDIO_LAYOUT_5_1},
       {"mono x_c.wav", [] { return std::vector<Track>{wav("x_c.wav")}; }, AUDIO_LAYOUT_DUAL_STEREO},
       {"mono x_rrs.wav", [] { return std::vector<Track>{wav("x_rrs.wav")}; }, AUDIO_LAYOUT_7_1},
-      {"two mono tracks", [] { return std::vector<Track>{mov(1), mov(1)}; }, AUDIO_LAYOUT_MONO},
-      {"mono and stereo", [] { return std::vector<Track>{mov(1), mov(2)}; }, AUDIO_LAYOUT_STEREO},
+      {"two mono tracks",
+       [] {
+         return std::vector<Track>{mov(1), mov(1)};
+       },
+       AUDIO_LAYOUT_MONO},
+      {"mono and stereo",
+       [] {
+         return std::vector<Track>{mov(1), mov(2)};
+       },
+       AUDIO_LAYOUT_STEREO},
       {"6 channels", [] { return std::vector<Track>{mov(6)}; }, AUDIO_LAYOUT_5_1},
       {"8 channels", [] { return std::vector<Track>{mov(8)}; }, AUDIO_LAYOUT_5_1},  // no labels: 7 and 8 unmapped
   };
@@ -199,8 +223,7 @@ TEST_F(AllAudioSrcTracksTest, Texts) {
   EXPECT_EQ(set.get_embed_audio_info_for_ui(), std::vector<std::string>{"1 track : Stereo, PCM S24bits LE, 48000 Hz"});
   e0->hide_track_for_mapping();  // hidden tracks still count
   set.add_tracks({mov(2, AUDIO_PCM_S24_LE), mov(2, AUDIO_PCM_S24_LE)});
-  EXPECT_EQ(set.get_embed_audio_info_for_ui(),
-            std::vector<std::string>{"3 tracks : Stereo, PCM S24bits LE, 48000 Hz"});
+  EXPECT_EQ(set.get_embed_audio_info_for_ui(), std::vector<std::string>{"3 tracks : Stereo, PCM S24bits LE, 48000 Hz"});
   set.add_tracks({mov(1, AUDIO_PCM_S24_LE, 44100), aac()});
   EXPECT_EQ(set.get_embed_audio_info_for_ui(),
             (std::vector<std::string>{"Stereo, PCM S24bits LE, 48000 Hz", "Stereo, PCM S24bits LE, 48000 Hz",

@@ -31,7 +31,7 @@ Read read_s16(AudioSrcTrack& t, uint64_t from, uint32_t n, bool loop, bool rever
   std::vector<uint8_t> buf(size_t{n} * 2 + 2, 0xEE);
   uint8_t* dst = buf.data();
   Read r;
-  r.pos = reverse ? t.read_reverse_samples(&dst, from, n, loop) : t.read_samples(&dst, from, n, loop);
+  r.pos = reverse ? t.read_reverse_samples_to(&dst, from, n, loop) : t.read_samples_to(&dst, from, n, loop);
   EXPECT_EQ(dst, buf.data() + size_t{n} * 2);
   EXPECT_EQ(buf[size_t{n} * 2], 0xEE) << "wrote past the request";
   const std::vector<int16_t> s = as_s16(std::vector<uint8_t>(buf.begin(), buf.begin() + n * 2));
@@ -105,8 +105,7 @@ TEST_F(AudioSrcTrackRead, ReadTable) {
       {"reverse 100 from 99, no loop", 0, 1, 99, 100, false, true, run(99, 0), AUDIO_SRC_BEFORE_START},
       {"reverse without loop ends in silence", 0, 1, 2, 5, false, true, cat({run(2, 0), zeros(2)}),
        AUDIO_SRC_BEFORE_START},
-      {"reverse from before the start", 0, 1, AUDIO_SRC_BEFORE_START, 3, false, true, zeros(3),
-       AUDIO_SRC_BEFORE_START},
+      {"reverse from before the start", 0, 1, AUDIO_SRC_BEFORE_START, 3, false, true, zeros(3), AUDIO_SRC_BEFORE_START},
       {"reverse from past the data", 0, 1, 1002, 5, false, true, cat({zeros(3), run(999, 998)}), 997},
       {"loop with an in point", 0.2, 0.5, 495, 10, true, false, cat({run(495, 499), run(200, 204)}), 205},
       {"loop with an in point, reverse", 0.2, 0.5, 202, 5, true, true, cat({run(202, 200), run(499, 498)}), 497},
@@ -160,8 +159,8 @@ TEST_F(AudioSrcTrackRead, ZeroSamplesLeavesThePosition) {
     uint8_t byte = 0xEE;
     uint8_t* dst = &byte;
     std::string log = captured_log([&] {
-      EXPECT_EQ(track->read_samples(&dst, 77, 0, true), 77u);
-      EXPECT_EQ(track->read_reverse_samples(&dst, 78, 0, false), 78u);
+      EXPECT_EQ(track->read_samples_to(&dst, 77, 0, true), 77u);
+      EXPECT_EQ(track->read_reverse_samples_to(&dst, 78, 0, false), 78u);
     });
     EXPECT_NE(log.find("Warning, requested 0 sample to read"), std::string::npos);
     EXPECT_EQ(dst, &byte);
@@ -203,7 +202,7 @@ TEST_F(AudioSrcTrackRead, SilenceIsTheFormatsOwn) {
     track->set_start_range(0, 1);
     std::vector<uint8_t> buf(frame * 16, 0xEE);
     uint8_t* dst = buf.data();
-    EXPECT_EQ(track->read_samples(&dst, 6, 16, false), 22u);
+    EXPECT_EQ(track->read_samples_to(&dst, 6, 16, false), 22u);
     for (size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], i < frame * 4 ? 0x11 : c.silence) << i;
   }
 }
@@ -215,8 +214,8 @@ TEST_F(AudioSrcTrackRead, TracksWithoutReaderWriteNothing) {
   uint8_t byte = 0xEE;
   uint8_t* dst = &byte;
   std::string log = captured_log([&] {
-    EXPECT_EQ(not_pcm->read_samples(&dst, 5, 1, false), 0u);
-    EXPECT_EQ(no_reader->read_reverse_samples(&dst, 5, 1, true), 0u);
+    EXPECT_EQ(not_pcm->read_samples_to(&dst, 5, 1, false), 0u);
+    EXPECT_EQ(no_reader->read_reverse_samples_to(&dst, 5, 1, true), 0u);
   });
   EXPECT_NE(log.find("No audio demuxer"), std::string::npos);
   EXPECT_EQ(dst, &byte);
@@ -246,7 +245,7 @@ TEST_F(AudioSrcTrackRead, OversizedReverseReadIsAnError) {
   uint8_t byte = 0xEE;
   uint8_t* dst = &byte;
   // 2^32 - 1 frames of 2 bytes do not fit the scratch buffer's 32-bit size.
-  EXPECT_THROW(track->read_reverse_samples(&dst, 10, UINT32_MAX, true), std::runtime_error);
+  EXPECT_THROW(track->read_reverse_samples_to(&dst, 10, UINT32_MAX, true), std::runtime_error);
   EXPECT_EQ(dst, &byte);
   EXPECT_EQ(track->next_sample_to_read(), 0u);
 }
@@ -259,11 +258,11 @@ TEST_F(AudioSrcTrackRead, RangeChangesDuringReadsAreLocked) {
   std::atomic<bool> stop{false};
   std::atomic<int> mixed{0}, reads{0};
   std::thread reader([&] {
-    std::vector<uint8_t> buf(2 * 997);
+    std::vector<uint8_t> buf(2 * 20000);
     while (!stop) {
       uint8_t* dst = buf.data();
       // From 600: outside the first range (the loop starts at its in point), inside the second.
-      track->read_samples(&dst, 600, 997, true);
+      track->read_samples_to(&dst, 600, 20000, true);
       const std::vector<int16_t> v = as_s16(buf);
       const bool first = v[0] <= 500;
       for (int16_t x : v) {
@@ -275,7 +274,7 @@ TEST_F(AudioSrcTrackRead, RangeChangesDuringReadsAreLocked) {
       ++reads;
     }
   });
-  for (int i = 0; i < 2000 || reads < 50; ++i) {
+  for (int i = 0; i < 2000 || reads < 200; ++i) {
     if (i % 2) {
       track->set_start_range(0, 0.5);
     } else {
@@ -329,7 +328,8 @@ TEST_F(AudioSrcTrackHour, LoopsForOneHour) {
     int64_t produced = 0;
     for (int s = 0; s < 3600; ++s) {
       auto* dst = reinterpret_cast<uint8_t*>(block.data());
-      p = reverse ? track->read_reverse_samples(&dst, p, kHourRate, true) : track->read_samples(&dst, p, kHourRate, true);
+      p = reverse ? track->read_reverse_samples_to(&dst, p, kHourRate, true)
+                  : track->read_samples_to(&dst, p, kHourRate, true);
       ASSERT_EQ(dst, reinterpret_cast<uint8_t*>(block.data() + kHourRate));
       // Expected position of output sample i: the start, stepped through the loop.
       auto expected = [&](int64_t i) {

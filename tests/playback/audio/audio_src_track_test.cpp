@@ -1,3 +1,5 @@
+#include "playback/audio/audio_src_track.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include "audio_src_test_util.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/wav_writer.h"
-#include "playback/audio/audio_src_track.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ TEST(AudioSrcTrack, MonoWavMaskFromItsName) {
     uint64_t mask;
   };
   const Case cases[] = {
-      {"take_l.wav", 0x1},     {"take_r.wav", 0x2},    {"take_c.wav", 0x4},    {"take_LFE.wav", 0x8},
-      {"take_ls.wav", 0x10},   {"take_lss.wav", 0x10}, {"take_rs.wav", 0x20},  {"take_Rss.WAV", 0x20},
-      {"take_lrs.wav", 0x40},  {"take_rrs.wav", 0x80}, {"take.wav", 0x3},      {"take_lfe.x.wav", 0x3},
-      {"takelfe.wav", 0x3},    {"take_l", 0x1},
+      {"take_l.wav", 0x1},    {"take_r.wav", 0x2},    {"take_c.wav", 0x4},   {"take_LFE.wav", 0x8},
+      {"take_ls.wav", 0x10},  {"take_lss.wav", 0x10}, {"take_rs.wav", 0x20}, {"take_Rss.WAV", 0x20},
+      {"take_lrs.wav", 0x40}, {"take_rrs.wav", 0x80}, {"take.wav", 0x3},     {"take_lfe.x.wav", 0x3},
+      {"takelfe.wav", 0x3},   {"take_l", 0x1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,7 +80,8 @@ TEST(AudioSrcTrack, WavFormats) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.tag) + "/" + std::to_string(c.bits));
     std::shared_ptr<AudioSrcTrack> t;
-    const std::string log = captured_log([&] { t = AudioSrcTrack::init_with_wav_filepath(write_wav(dir, "f.wav", 2, c.bits, c.tag, 10)); });
+    const std::string log =
+        captured_log([&] { t = AudioSrcTrack::init_with_wav_filepath(write_wav(dir, "f.wav", 2, c.bits, c.tag, 10)); });
     if (c.error) {
       ASSERT_TRUE(t->error());
       EXPECT_EQ(*t->error(), c.error);
@@ -123,7 +125,8 @@ TEST(AudioSrcTrack, InitialiserErrors) {
        "Invalid channel count for track (0)"},
       {"no frequency", [&] { return AudioSrcTrack::init_mov_pcm("m.mov", 0, 2, 0, 1, masks, 10); },
        "Invalid frequency for track (0)"},
-      {"not pcm, no channels", [&] { return AudioSrcTrack::init_mov_not_pcm("m.mov", 0, 0, 48000, kFourccMp4a, masks); },
+      {"not pcm, no channels",
+       [&] { return AudioSrcTrack::init_mov_not_pcm("m.mov", 0, 0, 48000, kFourccMp4a, masks); },
        "Invalid channel count for track (0)"},
       {"not a wave", [&] { return AudioSrcTrack::init_with_wav_filepath(dir.file("avi.wav")); }, "Not a wav file"},
       {"missing file", [&] { return AudioSrcTrack::init_with_wav_filepath(dir.file("none.wav")); },

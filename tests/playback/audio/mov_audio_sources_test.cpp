@@ -1,3 +1,5 @@
+#include "playback/audio/mov_audio_sources.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +11,6 @@
 #include "fixtures/mov_writer.h"
 #include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
-#include "playback/audio/mov_audio_sources.h"
 #include "playback/file/file_to_play.h"
 #include "playback/hap_movie.h"
 
@@ -69,10 +70,17 @@ void expect_source(const AudioSrcTrack& t, const Expect& e) {
 TEST(MovAudioSources, FfmpegMovies) {
   TempDir dir;
   const std::string path = dir.file("m.mov");
-  ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x32:r=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
-          "-frames:v", "5", "-t", "0.2", "-map", "0:v", "-map", "1:a", "-map", "1:a", "-map", "1:a", "-map", "1:a",
-          "-map", "1:a", "-c:v", "hap", "-c:a:0", "pcm_s16be", "-ac:a:0", "2", "-c:a:1", "pcm_s16le", "-c:a:2",
-          "pcm_s24le", "-ac:a:2", "6", "-c:a:3", "pcm_f32le", "-c:a:4", "aac", "-ac:a:4", "2", path});
+  ffmpeg({"-f",        "lavfi",     "-i",      "testsrc2=s=64x32:r=25",
+          "-f",        "lavfi",     "-i",      "sine=frequency=440:sample_rate=48000",
+          "-frames:v", "5",         "-t",      "0.2",
+          "-map",      "0:v",       "-map",    "1:a",
+          "-map",      "1:a",       "-map",    "1:a",
+          "-map",      "1:a",       "-map",    "1:a",
+          "-c:v",      "hap",       "-c:a:0",  "pcm_s16be",
+          "-ac:a:0",   "2",         "-c:a:1",  "pcm_s16le",
+          "-c:a:2",    "pcm_s24le", "-ac:a:2", "6",
+          "-c:a:3",    "pcm_f32le", "-c:a:4",  "aac",
+          "-ac:a:4",   "2",         path});
   auto file = open_file(path);
   EXPECT_TRUE(have_supported_audio_tracks(*file));
   const auto tracks = get_array_mov_audio_tracks(file);
@@ -100,12 +108,12 @@ TEST(MovAudioSources, FfmpegMovies) {
   tracks[0]->set_start_range(0, 0.2);
   std::vector<uint8_t> got(4000);
   uint8_t* dst = got.data();
-  EXPECT_EQ(tracks[0]->read_samples(&dst, 0, 1000, false), 1000u);
+  EXPECT_EQ(tracks[0]->read_samples_to(&dst, 0, 1000, false), 1000u);
   EXPECT_EQ(got, std::vector<uint8_t>(ref.begin(), ref.begin() + 4000));
 
   const std::string aac = dir.file("aac.mov");
-  ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x32:r=25", "-f", "lavfi", "-i", "sine=sample_rate=48000", "-frames:v",
-          "5", "-t", "0.2", "-c:v", "hap", "-c:a", "aac", aac});
+  ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x32:r=25", "-f", "lavfi", "-i", "sine=sample_rate=48000", "-frames:v", "5",
+          "-t", "0.2", "-c:v", "hap", "-c:a", "aac", aac});
   auto aac_file = open_file(aac);
   EXPECT_FALSE(have_supported_audio_tracks(*aac_file));
   const auto aac_tracks = get_array_mov_audio_tracks(aac_file);
@@ -143,28 +151,44 @@ TEST(MovAudioSources, LabelsAndFlags) {
     const char* log;
   };
   const Case cases[] = {
-      {"twos labelled L R", [&] { return labelled(pcm("twos", 2, 16), {1, 2}); }, {true, AUDIO_PCM_S16_BE, 0, {1, 2}},
+      {"twos labelled L R",
+       [&] {
+         return labelled(pcm("twos", 2, 16), {1, 2});
+       },
+       {true, AUDIO_PCM_S16_BE, 0, {1, 2}},
        nullptr},
       {"labels of every kind",
-       [&] { return labelled(pcm("sowt", 8, 16), {3, 4, 33, 34, 5, 6, 0xFFFFFFFF, 99}); },
-       {true, AUDIO_PCM_S16_LE, 0, {0x4, 0x8, 0x40, 0x80, 0x10, 0x20, 0x40, 0x80}}, nullptr},
+       [&] {
+         return labelled(pcm("sowt", 8, 16), {3, 4, 33, 34, 5, 6, 0xFFFFFFFF, 99});
+       },
+       {true, AUDIO_PCM_S16_LE, 0, {0x4, 0x8, 0x40, 0x80, 0x10, 0x20, 0x40, 0x80}},
+       nullptr},
       {"mono label", [&] { return labelled(pcm("sowt", 1, 16), {42}); }, {true, AUDIO_PCM_S16_LE, 0, {0x3}}, nullptr},
       {"mono without labels", [&] { return pcm("sowt", 1, 16); }, {true, AUDIO_PCM_S16_LE, 0, {0x3}}, nullptr},
-      {"8 channels without labels", [&] { return pcm("twos", 8, 16); },
-       {true, AUDIO_PCM_S16_BE, 0, {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0, 0}}, nullptr},
+      {"8 channels without labels",
+       [&] { return pcm("twos", 8, 16); },
+       {true, AUDIO_PCM_S16_BE, 0, {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0, 0}},
+       nullptr},
       {"raw 8 bits", [&] { return pcm("raw ", 2, 8); }, {true, AUDIO_PCM_U8, 0, {1, 2}}, nullptr},
       {"float 32 little-endian", [&] { return v2(2, 32, 0x1 | 0x8); }, {true, AUDIO_PCM_F32_LE, 0, {1, 2}}, nullptr},
-      {"float 32 big-endian", [&] { return v2(2, 32, 0x1 | 0x2 | 0x8); }, {true, AUDIO_PCM_F32_BE, 0, {1, 2}},
-       nullptr},
+      {"float 32 big-endian", [&] { return v2(2, 32, 0x1 | 0x2 | 0x8); }, {true, AUDIO_PCM_F32_BE, 0, {1, 2}}, nullptr},
       {"signed 32 big-endian", [&] { return v2(2, 32, 0x4 | 0x2); }, {true, AUDIO_PCM_S32_BE, 0, {1, 2}}, nullptr},
       {"float 64", [&] { return v2(2, 64, 0x1); }, {true, AUDIO_PCM_F64_LE, 0, {1, 2}}, nullptr},
-      {"16 bits with the float bit", [&] { return v2(2, 16, 0x1 | 0x4); }, {false, 0, 0x6C70636D, {1, 2}},
+      {"16 bits with the float bit",
+       [&] { return v2(2, 16, 0x1 | 0x4); },
+       {false, 0, 0x6C70636D, {1, 2}},
        "16 bits PCM audio unsupported mode"},
-      {"signed 8 bits", [&] { return v2(2, 8, 0x4); }, {false, 0, 0x6C70636D, {1, 2}},
+      {"signed 8 bits",
+       [&] { return v2(2, 8, 0x4); },
+       {false, 0, 0x6C70636D, {1, 2}},
        "8 bits PCM audio unsupported mode"},
-      {"24 bits float", [&] { return v2(2, 24, 0x1); }, {false, 0, 0x6C70636D, {1, 2}},
+      {"24 bits float",
+       [&] { return v2(2, 24, 0x1); },
+       {false, 0, 0x6C70636D, {1, 2}},
        "24 bits PCM audio unsupported mode"},
-      {"64 bits signed", [&] { return v2(2, 64, 0x4); }, {false, 0, 0x6C70636D, {1, 2}},
+      {"64 bits signed",
+       [&] { return v2(2, 64, 0x4); },
+       {false, 0, 0x6C70636D, {1, 2}},
        "64 bits PCM audio unsupported mode"},
       {"no samples",
        [&] {
@@ -175,7 +199,8 @@ TEST(MovAudioSources, LabelsAndFlags) {
          t.atoms.replace["stco"] = MovBytes().be32(0).be32(0, true);
          return t;
        },
-       {false, 0, 0x74776F73, {1, 2}}, "No samples in track"},
+       {false, 0, 0x74776F73, {1, 2}},
+       "No samples in track"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,7 +241,7 @@ TEST(MovAudioSources, SourcesOutliveTheReplacedFile) {
   tracks[1]->set_start_range(0, 1);
   std::vector<uint8_t> buf(2 * 300);
   uint8_t* dst = buf.data();
-  EXPECT_EQ(tracks[1]->read_reverse_samples(&dst, 1099, 300, true), 699u);
+  EXPECT_EQ(tracks[1]->read_reverse_samples_to(&dst, 1099, 300, true), 699u);
   const std::vector<int16_t> got = as_s16(buf);
   EXPECT_EQ(got[0], 1000);  // from 999 (1099 is past the range) down to 700
   EXPECT_EQ(got[299], 701);
