@@ -47,7 +47,8 @@ class AudioSrcBuffer {
   void reset();
   void realloc_src_packed_for_coeff_read(int32_t coeff);
 
-  // The ring is cleared or rebuilt only while its reader is stopped: the output's stop.
+  // The ring is cleared, rebuilt or freed only while its reader is stopped: the output's
+  // stop, called first every time. It must stay callable for the buffer's whole life.
   void set_ring_reader_stop(std::function<void()> stop) { ring_reader_stop_ = std::move(stop); }
 
   AudioPlanarRingBuffer* dst_buffer_ring_buffer() { return &ring_; }
