@@ -140,6 +140,8 @@ TEST(AudioMonitorDevice, FiftyStartPauseCycles) {
   std::this_thread::sleep_for(200ms);
   EXPECT_GT(m.callback_data().frames_from_ring.load(), f0 + 4800);
   EXPECT_EQ(m.callback_data().write_error.load(), 0);
+  m.pause_audio_out_stream();
+  m.stop_bg_thread_audio_process();
 }
 
 TEST(AudioMonitorDevice, DeviceChangeDuringPlaySurvives) {

@@ -209,7 +209,10 @@ TEST_F(AudioSrcBufferTest, StartFillsFiveSecondsThenTheWorkerKeepsItFull) {
   EXPECT_EQ(reader_stops, 1);
   EXPECT_TRUE(buf->is_bg_process_running());
   EXPECT_EQ(readable(), 240000u);
+  buf->stop_bg_audio_cache_thread();
   EXPECT_FALSE(buf->act_cache_audio());  // no room for a second: nothing written
+  EXPECT_EQ(readable(), 240000u);
+  buf->start_bg_audio_cache_thread();
   take(48000 + 10);
   for (int i = 0; i < 500 && readable() < 240000u - 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(readable(), 240000u - 10);
