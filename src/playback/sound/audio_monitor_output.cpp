@@ -321,8 +321,11 @@ void AudioMonitor::pause_audio_out_stream() {
 
 void AudioMonitor::update_out_default_device() {
   const bool was_running = worker_.running() && !mix_.is_seek_listen;
+  const bool was_previewing = worker_.running() && mix_.is_seek_listen;
   const bool was_playing = is_stream_playing_;
   worker_.stop();
+  // A preview cut short by the change still ends once, so the controller stops the sound.
+  if (was_previewing) post_seek_end(run_generation_);
   pause_audio_out_stream();
   destroy_stream();
   if (soundio_) {
@@ -336,7 +339,9 @@ void AudioMonitor::update_out_default_device() {
 }
 
 void AudioMonitor::on_backend_disconnect(int err) {
+  const bool was_previewing = worker_.running() && mix_.is_seek_listen;
   worker_.stop();
+  if (was_previewing) post_seek_end(run_generation_);
   destroy_stream();
   audio_planar_ring_buffer_destroy(&out_ring_);
   have_valid_audio_stream_ = false;
@@ -447,9 +452,8 @@ void AudioMonitor::start_worker() {
 
   // Short naps instead of spinning: a quarter of the device latency, 1 to 10 ms.
   const auto nap = std::chrono::microseconds(std::clamp<int64_t>(static_cast<int64_t>(lat * 250000.0), 1000, 10000));
-  std::weak_ptr<AudioMonitor*> alive = alive_;
   const uint64_t gen = ++run_generation_;
-  worker_.start([this, nap, alive, gen](const pelmo::Worker& w) {
+  worker_.start([this, nap, gen](const pelmo::Worker& w) {
     try {
       while (!w.stop_requested()) {
         if (int err = cb_->write_error.exchange(0)) {
@@ -468,10 +472,7 @@ void AudioMonitor::start_worker() {
             if (left == 0 || cb_->ring_blocked.load()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
-          pelmo::post_to_main([alive, gen] {
-            auto p = alive.lock();
-            if (p && *p && (*p)->run_generation_ == gen && (*p)->seek_end_handler_) (*p)->seek_end_handler_();
-          });
+          post_seek_end(gen);
           return;
         }
         std::this_thread::sleep_for(nap);
@@ -479,6 +480,15 @@ void AudioMonitor::start_worker() {
     } catch (const std::exception& e) {
       pelmo::log_line(std::string("ERROR : Audio monitor : ") + e.what());
     }
+  });
+}
+
+// Any thread: the handler runs on the main queue unless another start came in between.
+void AudioMonitor::post_seek_end(uint64_t gen) {
+  std::weak_ptr<AudioMonitor*> alive = alive_;
+  pelmo::post_to_main([alive, gen] {
+    auto p = alive.lock();
+    if (p && *p && (*p)->run_generation_ == gen && (*p)->seek_end_handler_) (*p)->seek_end_handler_();
   });
 }
 

@@ -103,6 +103,7 @@ class AudioMonitor {
   void clear_out_ring();
   void create_peak_ring();
   void on_backend_disconnect(int err);
+  void post_seek_end(uint64_t gen);
 
   SoundIo* soundio_ = nullptr;
   SoundIoDevice* out_device_ = nullptr;

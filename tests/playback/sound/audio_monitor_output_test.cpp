@@ -190,4 +190,23 @@ TEST(AudioMonitorDevice, SeekPreviewEndsOnceAfterItsSamples) {
   m.pause_audio_out_stream();
 }
 
+// A device change in the middle of a preview still ends it, once.
+TEST(AudioMonitorDevice, DeviceChangeEndsAPreview) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  TestRing src(2, 240000);
+  src.push(48000, [](uint32_t, uint32_t) { return 0.5f; });
+  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+  int ends = 0;
+  m.set_seek_end_handler([&] { ++ends; });
+  m.start_bg_thread_seek(0.5f);  // the stream stays paused: the preview cannot finish
+  m.update_out_default_device();
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  EXPECT_FALSE(m.is_bg_process_running());
+  std::this_thread::sleep_for(20ms);
+  pelmo::drain_main_queue();
+  EXPECT_EQ(ends, 1);
+}
+
 }  // namespace
