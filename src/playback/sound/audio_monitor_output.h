@@ -42,6 +42,7 @@ class AudioMonitor {
  public:
   // Connects the context (`backends`: order of the backends to try, null for the default
   // order) and selects the default output device. Always returns the object: see error().
+  // The context comes from sound_context_create and outlives the monitor.
   static std::unique_ptr<AudioMonitor> init_with_soundio(SoundIo* soundio, const SoundIoBackend* backends = nullptr,
                                                          size_t nb_backends = 0);
   ~AudioMonitor();
