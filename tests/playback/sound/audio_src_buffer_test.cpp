@@ -147,14 +147,22 @@ TEST_F(AudioSrcBufferTest, ReverseReadsBackwards) {
   all.add_track(wav("stereo.wav"));
   all.set_start_range(0, 10);
   buf->rebuild_audio_buffer_from_audio_tracks(all);
-  ASSERT_TRUE(buf->update_audio_buffering_for_coeff_read(-1));
-  EXPECT_TRUE(buf->is_reverse_read());
-  ASSERT_TRUE(buf->start_cache_from_time(2.0, true));
-  auto o = take(48000);
-  // Going back from sample 96000: values fall by one per output sample.
-  for (uint32_t i = 1; i < 48000; i += 1013) {
-    const float d = (o[0][i - 1] - o[0][i]) * 32768.0f;
-    EXPECT_TRUE(d == 1.0f || d == -29999.0f) << i << " " << d;
+  // Going back from sample 96000 (value 6000, read first): values fall by the speed per output sample
+  // (at speed 2 each output is the mean of two source samples), wrapping at 0 to 29999.
+  const struct {
+    int step;
+    float first, fall;
+  } cases[] = {{-1, 6000.0f, 1.0f}, {-2, 5999.5f, 2.0f}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(buf->update_audio_buffering_for_coeff_read(c.step));
+    EXPECT_TRUE(buf->is_reverse_read());
+    ASSERT_TRUE(buf->start_cache_from_time(2.0, true));
+    auto o = take(48000);
+    EXPECT_EQ(o[0][0] * 32768.0f, c.first) << c.step;
+    EXPECT_EQ(o[1][0] * 32768.0f, -c.first) << c.step;
+    int falls = 0;
+    for (uint32_t i = 1; i < 48000; ++i) falls += (o[0][i - 1] - o[0][i]) * 32768.0f == c.fall;
+    EXPECT_GE(falls, 48000 - 10) << c.step;  // the wraps at 90000, 60000 and 30000
   }
 }
 
