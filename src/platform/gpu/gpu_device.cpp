@@ -88,27 +88,11 @@ std::shared_ptr<GpuTexture> GpuDevice::create_texture(GpuPixelFormat format, uin
     glCompressedTexImage2D(GL_TEXTURE_2D, 0, internal, GLsizei(width), GLsizei(height), 0,
                            GLsizei(size), zero.data());
   } else {
-    GLenum fmt = GL_RGBA, type = GL_UNSIGNED_BYTE;
-    switch (format) {
-      case GpuPixelFormat::RGBA16:
-        type = GL_UNSIGNED_SHORT;
-        break;
-      case GpuPixelFormat::RGBA32F:
-        type = GL_FLOAT;
-        break;
-      case GpuPixelFormat::R8:
-        fmt = GL_RED;
-        break;
-      case GpuPixelFormat::R16:
-        fmt = GL_RED, type = GL_UNSIGNED_SHORT;
-        break;
-      default:
-        break;
-    }
+    const GpuGlTransfer t = gpu_gl_transfer(format);
     const std::vector<uint8_t> zero(size_t(width) * height * gpu_pixel_format_pixel_bytes(format));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), GLsizei(width), GLsizei(height), 0, fmt, type,
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), GLsizei(width), GLsizei(height), 0, t.format, t.type,
                  zero.data());
   }
   glBindTexture(GL_TEXTURE_2D, 0);

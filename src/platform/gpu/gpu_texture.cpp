@@ -32,6 +32,21 @@ uint32_t gpu_gl_internal_format(GpuPixelFormat format) {
   }
 }
 
+GpuGlTransfer gpu_gl_transfer(GpuPixelFormat format) {
+  switch (format) {
+    case GpuPixelFormat::RGBA16:
+      return {GL_RGBA, GL_UNSIGNED_SHORT};
+    case GpuPixelFormat::RGBA32F:
+      return {GL_RGBA, GL_FLOAT};
+    case GpuPixelFormat::R8:
+      return {GL_RED, GL_UNSIGNED_BYTE};
+    case GpuPixelFormat::R16:
+      return {GL_RED, GL_UNSIGNED_SHORT};
+    default:
+      return {GL_RGBA, GL_UNSIGNED_BYTE};
+  }
+}
+
 GpuTexture::~GpuTexture() { glDeleteTextures(1, &name_); }
 
 bool GpuTexture::replace_region(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint8_t* src,
@@ -68,24 +83,8 @@ bool GpuTexture::replace_region(uint32_t x, uint32_t y, uint32_t w, uint32_t h, 
     glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(w), GLsizei(h),
                               gpu_gl_internal_format(format_), GLsizei(row_bytes * rows), data);
   } else {
-    GLenum fmt = GL_RGBA, type = GL_UNSIGNED_BYTE;
-    switch (format_) {
-      case GpuPixelFormat::RGBA16:
-        type = GL_UNSIGNED_SHORT;
-        break;
-      case GpuPixelFormat::RGBA32F:
-        type = GL_FLOAT;
-        break;
-      case GpuPixelFormat::R8:
-        fmt = GL_RED;
-        break;
-      case GpuPixelFormat::R16:
-        fmt = GL_RED, type = GL_UNSIGNED_SHORT;
-        break;
-      default:
-        break;
-    }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(w), GLsizei(h), fmt, type, data);
+    const GpuGlTransfer t = gpu_gl_transfer(format_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(w), GLsizei(h), t.format, t.type, data);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   return glGetError() == GL_NO_ERROR;

@@ -43,4 +43,11 @@ class GpuTexture {
 // The OpenGL internal format of a texture format (0 for Invalid).
 uint32_t gpu_gl_internal_format(GpuPixelFormat format);
 
+// Client-side format and type of pixel uploads to an uncompressed texture format.
+struct GpuGlTransfer {
+  uint32_t format;
+  uint32_t type;
+};
+GpuGlTransfer gpu_gl_transfer(GpuPixelFormat format);
+
 }  // namespace pelmo

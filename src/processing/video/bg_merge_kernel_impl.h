@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "media/kernels/sample_io.h"
 #include "processing/video/bg_merge_kernels.h"
 
 namespace {
@@ -54,23 +55,6 @@ inline T bg_quant(float r) {
   }
 }
 
-template <class T>
-inline T bg_load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-inline void bg_store(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-template <class T>
-inline int64_t bg_row_step(int64_t linesize) {
-  return linesize & ~static_cast<int64_t>(sizeof(T) - 1);
-}
-
 // Background component k of the pixel: black, white, grey-and-white checkerboard (10x10
 // cells, the top-left one white), custom colour, custom checkerboard.
 template <int Bg>
@@ -96,7 +80,7 @@ template <class T, bool Straight, int Bg, bool SkipOpaque>
 void bg_merge_full(uint8_t* const dst[4], const uint8_t* const src[4], const int64_t dst_linesize[4],
                    const int64_t src_linesize[4], uint32_t width, uint32_t rows, float, uint32_t first_col,
                    uint32_t first_row, const float colors[8]) {
-  const int64_t ds = bg_row_step<T>(dst_linesize[0]), ss = bg_row_step<T>(src_linesize[0]);
+  const int64_t ds = row_step<T>(dst_linesize[0]), ss = row_step<T>(src_linesize[0]);
   constexpr T kMax = BgDepth<T>::opaque;
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* s = src[0] + r * ss;
@@ -105,14 +89,14 @@ void bg_merge_full(uint8_t* const dst[4], const uint8_t* const src[4], const int
     for (uint32_t x = first_col; x < width; ++x) {
       const uint8_t* sp = s + size_t{x} * 4 * sizeof(T);
       uint8_t* dp = d + size_t{x} * 4 * sizeof(T);
-      const T a = bg_load<T>(sp + 3 * sizeof(T));
+      const T a = load_sample<T>(sp + 3 * sizeof(T));
       if constexpr (SkipOpaque) {
         if (a == kMax) continue;
       }
       T out[4];
       if (a == kMax) {
         // Opaque pixels are copied, transparent ones take the background: no arithmetic.
-        for (int k = 0; k < 3; ++k) out[k] = bg_load<T>(sp + k * sizeof(T));
+        for (int k = 0; k < 3; ++k) out[k] = load_sample<T>(sp + k * sizeof(T));
       } else if constexpr (std::is_same_v<T, uint8_t> && Bg == 1) {
         const uint32_t a8 = a, ia = 255u - a8;
         for (int k = 0; k < 3; ++k) {
@@ -129,7 +113,7 @@ void bg_merge_full(uint8_t* const dst[4], const uint8_t* const src[4], const int
         const float af = bg_unit<T>(a);
         const float ia = 1.0f - af;
         for (int k = 0; k < 3; ++k) {
-          const T cv = bg_load<T>(sp + k * sizeof(T));
+          const T cv = load_sample<T>(sp + k * sizeof(T));
           const float c = bg_unit<T>(cv);
           const float bg = bg_color<Bg>(x, row_first, k, colors);
           if (a == T(0)) {
@@ -141,7 +125,7 @@ void bg_merge_full(uint8_t* const dst[4], const uint8_t* const src[4], const int
         }
       }
       out[3] = kMax;
-      for (int k = 0; k < 4; ++k) bg_store<T>(dp + k * sizeof(T), out[k]);
+      for (int k = 0; k < 4; ++k) store_sample<T>(dp + k * sizeof(T), out[k]);
     }
   }
 }
@@ -151,7 +135,7 @@ template <class T, int Alpha, int Bg>
 void bg_merge_opacity(uint8_t* const dst[4], const uint8_t* const src[4], const int64_t dst_linesize[4],
                       const int64_t src_linesize[4], uint32_t width, uint32_t rows, float op, uint32_t first_col,
                       uint32_t first_row, const float colors[8]) {
-  const int64_t ds = bg_row_step<T>(dst_linesize[0]), ss = bg_row_step<T>(src_linesize[0]);
+  const int64_t ds = row_step<T>(dst_linesize[0]), ss = row_step<T>(src_linesize[0]);
   constexpr bool k8 = std::is_same_v<T, uint8_t>;
   // Alpha 0 gives the background outright, except where the 8-bit members keep the formula.
   constexpr bool zero_gives_bg = Alpha != 0 && (Bg == 2 || Bg == 4 || Bg == 5 || !k8);
@@ -162,12 +146,12 @@ void bg_merge_opacity(uint8_t* const dst[4], const uint8_t* const src[4], const 
     for (uint32_t x = first_col; x < width; ++x) {
       const uint8_t* sp = s + size_t{x} * 4 * sizeof(T);
       uint8_t* dp = d + size_t{x} * 4 * sizeof(T);
-      const T a = bg_load<T>(sp + 3 * sizeof(T));
+      const T a = load_sample<T>(sp + 3 * sizeof(T));
       const float af = Alpha != 0 ? bg_unit<T>(a) : 1.0f;
       T out[4];
       if constexpr (Bg == 3) {
         for (int k = 0; k < 3; ++k) {
-          const T cv = bg_load<T>(sp + k * sizeof(T));
+          const T cv = load_sample<T>(sp + k * sizeof(T));
           const T scaled = bg_quant<T>(bg_unit<T>(cv) * op);
           out[k] = Alpha == 1 ? cv : scaled;
         }
@@ -178,7 +162,7 @@ void bg_merge_opacity(uint8_t* const dst[4], const uint8_t* const src[4], const 
       } else {
         const float A = af * op;
         for (int k = 0; k < 3; ++k) {
-          const T cv = bg_load<T>(sp + k * sizeof(T));
+          const T cv = load_sample<T>(sp + k * sizeof(T));
           const float c = bg_unit<T>(cv);
           const float bg = bg_color<Bg>(x, row_first, k, colors);
           float m;
@@ -196,7 +180,7 @@ void bg_merge_opacity(uint8_t* const dst[4], const uint8_t* const src[4], const 
         }
         out[3] = BgDepth<T>::opaque;
       }
-      for (int k = 0; k < 4; ++k) bg_store<T>(dp + k * sizeof(T), out[k]);
+      for (int k = 0; k < 4; ++k) store_sample<T>(dp + k * sizeof(T), out[k]);
     }
   }
 }
