@@ -1,9 +1,13 @@
-# pelmo_library(NAME DIR [DEPS ...] [OPTIONS ...]): one static library per subsystem folder.
-# Sources are the .cpp/.c files of DIR; files named *_avx2.cpp get -mavx2 -mfma so the
-# rest of the library runs on any x86-64 processor.
+# pelmo_library(NAME DIR [DEPS ...] [OPTIONS ...] [EXCLUDE subdir ...]): one static library
+# per subsystem folder. Sources are the .cpp/.c files of DIR but those of the EXCLUDE
+# sub-folders (built as libraries of their own); files named *_avx2.cpp get -mavx2 -mfma so
+# the rest of the library runs on any x86-64 processor.
 function(pelmo_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;OPTIONS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;OPTIONS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "/${dir}/${sub}/")
+  endforeach()
   if(NOT srcs)
     # A folder whose first sources have not been written yet.
     add_library(${name} INTERFACE)
@@ -22,11 +26,15 @@ function(pelmo_library name dir)
   endforeach()
 endfunction()
 
-# pelmo_test(NAME DIR LABEL [DEPS ...]): one GoogleTest program per test folder, each test
-# registered with CTest under LABEL ("engine" tests run again in the sanitizer build).
+# pelmo_test(NAME DIR LABEL [DEPS ...] [EXCLUDE subdir ...]): one GoogleTest program per test
+# folder (without its EXCLUDE sub-folders), each test registered with CTest under LABEL
+# ("engine" tests run again in the sanitizer build; "gpu" tests need an OpenGL context).
 function(pelmo_test name dir label)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "/${dir}/${sub}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()

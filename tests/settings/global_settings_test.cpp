@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "prefs_test_support.h"
+
 namespace {
+
+using prefs_test::FakeWindow;
 
 TEST(GlobalSettings, FreshObjectAnswersItsDefaults) {
   const GlobalSettings s;
@@ -85,19 +89,6 @@ TEST(GlobalSettings, CodecWarnings) {
   EXPECT_EQ(all.get_warning_video_data_format(0x61766331 /* avc1 */), std::nullopt);
   EXPECT_EQ(all.get_warning_video_data_format(0x68617031 /* hap1 */), std::nullopt);
 }
-
-class FakeWindow : public SettingsWindow {
- public:
-  FakeWindow(PanelRect frame, bool full, bool visible)
-      : frame_(frame), full_(full), visible_(visible) {}
-  PanelRect frame() const override { return frame_; }
-  bool is_full_screen() const override { return full_; }
-  bool is_visible() const override { return visible_; }
-
- private:
-  PanelRect frame_;
-  bool full_, visible_;
-};
 
 TEST(GlobalSettings, PanelVisibilityFollowsTheSavedRecord) {
   GlobalSettings s;

@@ -15,6 +15,7 @@
 namespace {
 
 using prefs_test::capture_output;
+using prefs_test::FakeWindow;
 using prefs_test::FixedScreens;
 using prefs_test::prefs_document;
 
@@ -26,19 +27,6 @@ std::string golden_default_file() {
   ss << in.rdbuf();
   return ss.str();
 }
-
-class FakeWindow : public SettingsWindow {
- public:
-  FakeWindow(PanelRect frame, bool full, bool visible)
-      : frame_(frame), full_(full), visible_(visible) {}
-  PanelRect frame() const override { return frame_; }
-  bool is_full_screen() const override { return full_; }
-  bool is_visible() const override { return visible_; }
-
- private:
-  PanelRect frame_;
-  bool full_, visible_;
-};
 
 // Every property away from its default, with values the file keeps exactly
 // (numbers that single precision holds, colours made of bytes).

@@ -1,5 +1,5 @@
 // Shared pieces of the preferences tests: a private preferences folder per test,
-// fixed screen lists, and captured console output.
+// fixed screen lists and windows, and captured console output.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +22,20 @@ class FixedScreens : public ScreenList {
 
  private:
   std::vector<PanelRect> frames_;
+};
+
+// A live window as the preferences see it, with a fixed frame and state.
+class FakeWindow : public SettingsWindow {
+ public:
+  FakeWindow(PanelRect frame, bool full, bool visible)
+      : frame_(frame), full_(full), visible_(visible) {}
+  PanelRect frame() const override { return frame_; }
+  bool is_full_screen() const override { return full_; }
+  bool is_visible() const override { return visible_; }
+
+ private:
+  PanelRect frame_;
+  bool full_, visible_;
 };
 
 // Points $XDG_CONFIG_HOME at a temporary folder for the length of each test.

@@ -6,29 +6,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "media/kernels/sample_io.h"
+
 namespace {
 
 constexpr float kInv255 = 1.0f / 255.0f;      // nearest float to 1/255
 constexpr float kInv65535 = 1.0f / 65535.0f;  // nearest float to 1/65535
 constexpr float kBelowHalf = 0x1.fffffep-2f;  // largest float below 0.5
-
-template <class T>
-inline T load_sample(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-inline void store_sample(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-// Line size rounded down to whole samples of T.
-template <class T>
-inline int64_t row_step(int64_t linesize) {
-  return linesize & ~static_cast<int64_t>(sizeof(T) - 1);
-}
 
 template <class T>
 constexpr T opaque_value() {

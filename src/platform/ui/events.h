@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui/geometry.h"
 
@@ -52,6 +53,12 @@ struct KeyEvent {
   std::uint64_t modifiers = 0;
   bool is_repeat = false;
   std::string text;  // UTF-8
+};
+
+// A drag of files over a view: where it is and the files' paths in pasteboard order.
+struct FileDrag {
+  Point location_in_window;  // window coordinates, origin bottom-left, y up
+  std::vector<std::string> paths;
 };
 
 }  // namespace pelmo::ui

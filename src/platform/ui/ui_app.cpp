@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/base/main_queue.h"
+#include "platform/ui/application.h"
 #include "platform/ui/fonts.h"
 
 namespace pelmo::ui {
@@ -18,7 +19,10 @@ std::filesystem::path g_resources_dir;
 }  // namespace
 
 void ui_start(int& argc, char** argv) {
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);  // lives until exit
+  if (!QCoreApplication::instance()) {
+    set_gl_surface_format();
+    new QApplication(argc, argv);  // lives until exit
+  }
   std::setlocale(LC_NUMERIC, "C");
   // Each post schedules one drain on a later turn of the Qt loop; a drain runs every
   // block queued so far, so the blocks keep their order and extra drains find nothing.

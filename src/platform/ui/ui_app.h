@@ -6,7 +6,8 @@
 
 namespace pelmo::ui {
 
-// Creates the Qt application when none exists (argc and argv must outlive it), then
+// Creates the Qt application when none exists (argc and argv must outlive it; the GL
+// surface format is set first, application.h), then
 // connects the main queue to the event loop, resets LC_NUMERIC to "C" (Qt sets the C
 // library's locale from the user's, and "%f" and strtod must keep using ".") and loads
 // the fonts of resources/fonts. Later calls only repeat the connections. Main thread.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -155,6 +157,51 @@ Rect View::convert_rect_to_window(Rect r) const {
 }
 
 Window* View::host_window() const { return dynamic_cast<Window*>(window()); }
+
+// ---- file drops
+
+void View::set_accepts_file_drops(bool on) { setAcceptDrops(on); }
+
+// The local files of a drag, in the order of its URLs.
+static std::vector<std::string> dragged_paths(const QMimeData* mime) {
+  std::vector<std::string> out;
+  if (!mime || !mime->hasUrls()) return out;
+  for (const QUrl& u : mime->urls())
+    if (u.isLocalFile()) out.push_back(u.toLocalFile().toStdString());
+  return out;
+}
+
+bool View::handle_drag(QEvent* e) {
+  if (e->type() == QEvent::DragLeave) {
+    drag_exited();
+    e->accept();
+    return true;
+  }
+  auto* de = static_cast<QDropEvent*>(e);
+  FileDrag drag;
+  drag.paths = dragged_paths(de->mimeData());
+  if (drag.paths.empty()) {
+    e->ignore();
+    return false;
+  }
+  drag.location_in_window = convert_to_window(local_from_qt(de->position()));
+  switch (e->type()) {
+    case QEvent::DragEnter:
+      de->acceptProposedAction();
+      drag_entered(drag);
+      return true;
+    case QEvent::DragMove:
+      de->acceptProposedAction();
+      drag_updated(drag);
+      return true;
+    default:
+      if (perform_file_drop(drag))
+        de->acceptProposedAction();
+      else
+        de->ignore();
+      return true;
+  }
+}
 
 // ---- alpha and fades
 
@@ -365,6 +412,11 @@ bool View::event(QEvent* e) {
       e->accept();
       return true;
     }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+      return handle_drag(e);
     case QEvent::Enter:
     case QEvent::Leave: {
       if (tracks_enter_exit_) {

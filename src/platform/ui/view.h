@@ -83,6 +83,8 @@ class View : public QWidget {
   virtual void become_first_responder() {}
   // True while a text edit runs in the view (a click elsewhere ends it).
   virtual bool is_editing_text() const { return false; }
+  // Drags carrying file URLs reach the drag handlers while this is on; others never do.
+  void set_accepts_file_drops(bool on);
 
  protected:
   // Event handlers: return true when handled; an unhandled event goes to the superview.
@@ -101,6 +103,12 @@ class View : public QWidget {
   virtual bool magnify(const MagnifyEvent&) { return false; }
   virtual bool key_down(const KeyEvent&) { return false; }
   virtual bool key_up(const KeyEvent&) { return false; }
+  // A file drag: it entered, moved over, or left the view; a drop answers whether it
+  // was taken.
+  virtual void drag_entered(const FileDrag&) {}
+  virtual void drag_updated(const FileDrag&) {}
+  virtual void drag_exited() {}
+  virtual bool perform_file_drop(const FileDrag&) { return false; }
   // Draws over the layer tree and under the subviews; `painter` is in Qt coordinates.
   virtual void draw(class QPainter&) {}
 
@@ -116,6 +124,7 @@ class View : public QWidget {
   Point local_from_qt(QPointF p) const;
   QPointF origin_in_root(const QWidget** root) const;
   bool dispatch_mouse(MouseKind kind, MouseEvent ev);
+  bool handle_drag(QEvent* e);
   void stop_fade(bool finished);
   void apply_alpha(double alpha);
 

@@ -1,10 +1,20 @@
 #include "platform/ui/window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/notification_center.h"
+#include "platform/ui/screens.h"
 #include "platform/ui/view.h"
 
 namespace pelmo::ui {
+
+// application.cpp: quits when the application's main window closes.
+void application_window_closed(Window* window);
 
 Window::Window(Size content_size, bool flipped_content) {
   resize(int(content_size.width), int(content_size.height));
@@ -13,14 +23,29 @@ Window::Window(Size content_size, bool flipped_content) {
   content_->show();
 }
 
-Window::~Window() = default;
+Window::~Window() {
+  // Qt would destroy an attached sheet with its parent; the sheet belongs to its caller.
+  pending_sheets_.clear();
+  if (attached_sheet_) detach_sheet(kResponseAbort, false);
+  if (sheet_parent_) sheet_parent_->detach_sheet(kResponseAbort, false);
+}
 
 Size Window::content_size() const { return content_->frame().size(); }
 
+double Window::menu_bar_height() const { return menu_bar_ ? menu_bar_->sizeHint().height() : 0.0; }
+
+void Window::layout_content() {
+  const double bar = menu_bar_height();
+  if (menu_bar_) menu_bar_->setGeometry(0, 0, width(), int(bar));
+  const Rect want{0, 0, double(width()), std::max(0.0, height() - bar)};
+  if (content_->frame() != want) content_->set_frame(want);
+  content_->move(0, int(bar));
+}
+
 void Window::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  Rect f = content_->frame();
-  if (f.width != width() || f.height != height()) content_->set_frame({0, 0, double(width()), double(height())});
+  layout_content();
+  if (on_resize_) on_resize_();
 }
 
 bool Window::make_first_responder(View* view) {
@@ -38,6 +63,222 @@ bool Window::make_first_responder(View* view) {
     if (old && (focused == old || old->isAncestorOf(focused))) focused->clearFocus();
   }
   return true;
+}
+
+// ---- kind and decoration
+
+void Window::set_title(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+
+std::string Window::title() const { return windowTitle().toStdString(); }
+
+Qt::WindowFlags Window::own_flags() const {
+  Qt::WindowFlags f = panel_ ? Qt::Tool : Qt::Window;
+  f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  if (!panel_) f |= Qt::WindowMinMaxButtonsHint;
+  if (close_enabled_) f |= Qt::WindowCloseButtonHint;
+  if (level_ == WindowLevel::Floating) f |= Qt::WindowStaysOnTopHint;
+  return f;
+}
+
+void Window::apply_flags() {
+  if (sheet_parent_) return;  // a sheet keeps the dialog flags until it ends
+  const bool shown = isVisible();
+  setWindowFlags(own_flags());  // hides the window
+  if (shown) show();
+}
+
+void Window::set_panel(bool panel) {
+  panel_ = panel;
+  apply_flags();
+}
+
+void Window::set_close_button_enabled(bool enabled) {
+  close_enabled_ = enabled;
+  apply_flags();
+}
+
+void Window::set_level(WindowLevel level) {
+  if (level == level_) return;
+  level_ = level;
+  apply_flags();
+}
+
+void Window::set_resizable(bool resizable) {
+  resizable_ = resizable;
+  apply_size_limits();
+}
+
+void Window::set_content_min_size(Size size) {
+  min_ = size;
+  apply_size_limits();
+}
+
+void Window::set_content_max_size(Size size) {
+  max_ = size;
+  apply_size_limits();
+}
+
+void Window::apply_size_limits() {
+  if (!resizable_) {
+    setFixedSize(size());
+    return;
+  }
+  const int bar = int(menu_bar_height());
+  const auto limit = [](double v) { return std::clamp(qt_coord(v), 0, QWIDGETSIZE_MAX); };
+  setMinimumSize(limit(min_.width), limit(min_.height) + bar);
+  setMaximumSize(max_.width > 0 ? limit(max_.width) : QWIDGETSIZE_MAX,
+                 max_.height > 0 ? limit(max_.height) + bar : QWIDGETSIZE_MAX);
+}
+
+void Window::set_menu_bar(QMenuBar* bar) {
+  if (bar == menu_bar_) return;
+  delete menu_bar_;
+  menu_bar_ = bar;
+  if (bar) {
+    bar->setParent(this);
+    bar->setNativeMenuBar(false);
+    bar->show();
+  }
+  apply_size_limits();
+  layout_content();
+}
+
+// ---- frames
+
+void Window::set_qt_geometry(const QRect& r) {
+  if (!resizable_) setFixedSize(r.size());
+  setGeometry(r);
+  layout_content();  // at once, also while hidden (Qt defers the resize event)
+}
+
+void Window::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (frame_at_show_) {
+    const Rect f = *frame_at_show_;
+    set_frame(f);
+  }
+}
+
+Rect Window::frame() const { return screen_rect_from_qt(frameGeometry()); }
+
+void Window::set_frame(Rect frame) {
+  frame_at_show_.reset();
+  if (!isVisible()) frame_at_show_ = frame;
+  // The decoration's margins as the window system reports them now (none before the
+  // window is first shown, and none on platforms without decorations).
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const int left = inner.x() - outer.x();
+  const int top = inner.y() - outer.y();
+  const int extra_w = outer.width() - inner.width();
+  const int extra_h = outer.height() - inner.height();
+  const QRect f = qt_rect_from_screen(frame);
+  set_qt_geometry(QRect(f.x() + left, f.y() + top, std::max(0, f.width() - extra_w),
+                        std::max(0, f.height() - extra_h)));
+}
+
+Rect Window::content_frame() const { return screen_rect_from_qt(geometry()); }
+
+void Window::set_content_frame(Rect frame) {
+  frame_at_show_.reset();
+  set_qt_geometry(qt_rect_from_screen(frame));
+}
+
+void Window::set_content_size(Size size) {
+  const QSize s(std::max(0, qt_coord(size.width)),
+                std::max(0, qt_coord(size.height + menu_bar_height())));
+  if (!resizable_) setFixedSize(s);
+  resize(s);
+  layout_content();
+}
+
+// ---- showing and closing
+
+void Window::order_front() {
+  show();
+  raise();
+}
+
+void Window::make_key_and_order_front() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void Window::order_out() { hide(); }
+
+bool Window::perform_close() { return close(); }
+
+void Window::closeEvent(QCloseEvent* e) {
+  // A disabled close button, or a sheet in front, keeps the window open; a sheet ends
+  // only with a return code (end_sheet), never by the window manager's close.
+  if (!close_enabled_ || attached_sheet_ || sheet_parent_) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  if (on_close_) on_close_();
+  application_window_closed(this);
+}
+
+// ---- full screen
+
+bool Window::is_full_screen() const { return windowState() & Qt::WindowFullScreen; }
+
+void Window::toggle_full_screen() {
+  const bool enter = !is_full_screen();
+  NotificationCenter::default_center().post(
+      enter ? kWindowWillEnterFullScreen : kWindowWillExitFullScreen, this);
+  setWindowState(windowState() ^ Qt::WindowFullScreen);
+}
+
+// ---- sheets
+
+void Window::begin_sheet(Window* sheet, std::function<void(int)> done) {
+  if (!sheet || sheet == this || sheet->sheet_parent_ || sheet->isAncestorOf(this)) return;
+  if (attached_sheet_) {
+    pending_sheets_.push_back({sheet, std::move(done)});
+    return;
+  }
+  attach_sheet(sheet, std::move(done));
+}
+
+void Window::attach_sheet(Window* sheet, std::function<void(int)> done) {
+  attached_sheet_ = sheet;
+  sheet_done_ = std::move(done);
+  sheet->sheet_parent_ = this;
+  // Parented so that Qt makes it modal to this window alone; detached again when it ends.
+  sheet->setParent(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  sheet->setWindowModality(Qt::WindowModal);
+  const QRect g = geometry();
+  sheet->move(g.x() + (g.width() - sheet->width()) / 2, g.y() + int(menu_bar_height()));
+  sheet->show();
+  sheet->raise();
+  sheet->activateWindow();
+}
+
+void Window::end_sheet(int code) {
+  if (sheet_parent_ && sheet_parent_->attached_sheet_ == this)
+    sheet_parent_->detach_sheet(code, true);
+}
+
+void Window::detach_sheet(int code, bool report) {
+  Window* sheet = attached_sheet_;
+  std::function<void(int)> done = std::move(sheet_done_);
+  sheet_done_ = nullptr;
+  attached_sheet_ = nullptr;
+  if (sheet) {
+    sheet->sheet_parent_ = nullptr;
+    sheet->hide();
+    sheet->setWindowModality(Qt::NonModal);
+    sheet->setParent(nullptr, sheet->own_flags());
+  }
+  if (report && done) done(code);
+  while (!attached_sheet_ && !pending_sheets_.empty()) {
+    PendingSheet next = std::move(pending_sheets_.front());
+    pending_sheets_.pop_front();
+    if (next.sheet && !next.sheet->sheet_parent_) attach_sheet(next.sheet, std::move(next.done));
+  }
 }
 
 }  // namespace pelmo::ui

@@ -1,16 +1,40 @@
-// A window of the program: a top-level widget whose content is a view filling it, and
-// which keeps its own first responder. Making another view (or nothing) first
-// responder ends the edit of a text field synchronously, before anything else happens.
+// A window of the program: a top-level widget whose content is a view filling it (below
+// its menu bar, when it has one), and which keeps its own first responder. Making
+// another view (or nothing) first responder ends the edit of a text field
+// synchronously, before anything else happens.
+//
+// Frames are in screen coordinates (screens.h: origin at the primary screen's
+// bottom-left, y up). A window can be a panel (a utility window that stays beside its
+// application's windows), float above normal windows, go full screen, and carry sheets:
+// windows modal to it that end with a return code.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "platform/ui/geometry.h"
+#include "platform/ui/view.h"
+
+class QMenuBar;
 
 namespace pelmo::ui {
 
-class View;
+// Posted on the default notification centre, with the Window* as object, before a
+// window of the application enters or leaves full screen.
+inline constexpr const char* kWindowWillEnterFullScreen = "windowWillEnterFullScreen";
+inline constexpr const char* kWindowWillExitFullScreen = "windowWillExitFullScreen";
+
+// Return codes that end a sheet.
+inline constexpr int kResponseOk = 1;
+inline constexpr int kResponseCancel = 0;
+inline constexpr int kResponseAbort = -1001;
+
+enum class WindowLevel { Normal, Floating };
 
 class Window : public QWidget {
  public:
@@ -26,12 +50,100 @@ class Window : public QWidget {
   bool make_first_responder(View* view);
   void clear_first_responder() { make_first_responder(nullptr); }
 
+  // ---- kind and decoration
+  void set_title(const std::string& title);
+  std::string title() const;
+  // A panel: a utility window with a small title bar that does not take the taskbar.
+  void set_panel(bool panel);
+  bool is_panel() const { return panel_; }
+  // Without it the user cannot change the size (the program still can).
+  void set_resizable(bool resizable);
+  // The title bar's close button: disabled, the user cannot close the window; hiding
+  // it from the program still works.
+  void set_close_button_enabled(bool enabled);
+  bool is_close_button_enabled() const { return close_enabled_; }
+  void set_content_min_size(Size size);
+  void set_content_max_size(Size size);  // 0 on an axis: unlimited
+  Size content_min_size() const { return min_; }
+  Size content_max_size() const { return max_; }
+  void set_level(WindowLevel level);
+  WindowLevel level() const { return level_; }
+  // Takes ownership; the content view moves below the bar.
+  void set_menu_bar(QMenuBar* bar);
+  QMenuBar* menu_bar() const { return menu_bar_; }
+
+  // ---- frames in screen coordinates
+  // The whole window, title bar included. A frame set before the window is shown is
+  // applied again when it shows, once the decoration's size is known.
+  Rect frame() const;
+  void set_frame(Rect frame);
+  Rect content_frame() const;  // the content area (menu bar included)
+  void set_content_frame(Rect frame);
+  void set_content_size(Size size);
+
+  // ---- showing
+  void order_front();  // shows and raises without taking the keyboard
+  void make_key_and_order_front();
+  void order_out();  // hides
+  bool is_visible() const { return isVisible(); }
+  // Closes as the title bar's button does (the close handler runs); answers whether
+  // the window closed.
+  bool perform_close();
+
+  // ---- full screen: the notification is posted before the change.
+  void toggle_full_screen();
+  bool is_full_screen() const;
+
+  // ---- handlers of the owner (the window's delegate)
+  void set_resize_handler(std::function<void()> handler) { on_resize_ = std::move(handler); }
+  void set_close_handler(std::function<void()> handler) { on_close_ = std::move(handler); }
+
+  // ---- sheets
+  // Shows `sheet` modal to this window; `done` runs once with the code given to
+  // end_sheet(). A window takes one sheet at a time: a second one waits until the
+  // first ends. The caller keeps ownership of the sheet.
+  void begin_sheet(Window* sheet, std::function<void(int code)> done);
+  // Ends the sheet this window is showing (as a sheet of another window) with `code`.
+  // Does nothing when it is not an attached sheet.
+  void end_sheet(int code);
+  Window* attached_sheet() const { return attached_sheet_; }
+  Window* sheet_parent() const { return sheet_parent_; }
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
+  struct PendingSheet {
+    QPointer<Window> sheet;
+    std::function<void(int)> done;
+  };
+  void layout_content();
+  void apply_flags();
+  Qt::WindowFlags own_flags() const;
+  void set_qt_geometry(const QRect& r);
+  void apply_size_limits();
+  void attach_sheet(Window* sheet, std::function<void(int)> done);
+  void detach_sheet(int code, bool report);
+  double menu_bar_height() const;
+
   View* content_ = nullptr;
   QPointer<View> first_responder_;
+  QMenuBar* menu_bar_ = nullptr;
+  bool panel_ = false;
+  bool resizable_ = true;
+  bool close_enabled_ = true;
+  WindowLevel level_ = WindowLevel::Normal;
+  Size min_{0, 0};
+  Size max_{0, 0};
+  std::function<void()> on_resize_;
+  std::function<void()> on_close_;
+  QPointer<Window> attached_sheet_;
+  std::function<void(int)> sheet_done_;
+  QPointer<Window> sheet_parent_;
+  std::deque<PendingSheet> pending_sheets_;
+  std::optional<Rect> frame_at_show_;
 };
 
 }  // namespace pelmo::ui

@@ -1,4 +1,3 @@
-#include "fixtures/error_text.h"
 #include "media/audio_demuxer/audio_demuxer_mov_pcm.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "audio_demuxer_test_util.h"
+#include "fixtures/error_text.h"
 #include "fixtures/mov_writer.h"
 #include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
@@ -19,26 +20,6 @@
 namespace {
 
 using namespace pelmo::testing;
-
-
-std::vector<uint8_t> noise(size_t n, uint32_t seed) {
-  std::vector<uint8_t> v(n);
-  uint32_t x = seed;
-  for (auto& b : v) {
-    x = x * 1664525u + 1013904223u;
-    b = static_cast<uint8_t>(x >> 24);
-  }
-  return v;
-}
-
-struct Handle {
-  AudioDemuxer* d = nullptr;
-  AudioPcmFrameArray frames{};
-  ~Handle() {
-    audio_pcm_frame_array_free(&frames);
-    audio_demuxer_free(d);
-  }
-};
 
 MovVideoTrack video_25fps(size_t frames) {
   MovVideoTrack v;

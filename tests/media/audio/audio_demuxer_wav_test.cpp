@@ -1,4 +1,3 @@
-#include "fixtures/error_text.h"
 #include "media/audio_demuxer/audio_demuxer_wav.h"
 
 #include <gtest/gtest.h>
@@ -10,32 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "audio_demuxer_test_util.h"
+#include "fixtures/error_text.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/wav_writer.h"
 
 namespace {
 
 using namespace pelmo::testing;
-
-
-std::vector<uint8_t> noise(size_t n) {
-  std::vector<uint8_t> v(n);
-  uint32_t x = 12345;
-  for (auto& b : v) {
-    x = x * 1664525u + 1013904223u;
-    b = static_cast<uint8_t>(x >> 24);
-  }
-  return v;
-}
-
-struct Handle {
-  AudioDemuxer* d = nullptr;
-  AudioPcmFrameArray frames{};
-  ~Handle() {
-    audio_pcm_frame_array_free(&frames);
-    audio_demuxer_free(d);
-  }
-};
 
 // 2.5 s of 44.1 kHz stereo s16, and a 40-bit file no kernel reads.
 class AudioDemuxerWavTest : public ::testing::Test {

@@ -1,4 +1,3 @@
-#include "fixtures/error_text.h"
 #include "media/audio/audio_pcm_frame.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/error_text.h"
 #include "media/audio/audio_track_data.h"
 
 namespace {
 
 using pelmo::testing::error_text;
-
 
 // Owns one frame for the length of a test.
 struct Frame {

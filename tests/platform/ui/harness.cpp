@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/ui/application.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/view.h"
 
@@ -30,6 +31,7 @@ void ensure_ui_app() {
   static int argc = 1;
   static char name[] = "pelmo_platform_ui_tests";
   static char* argv[] = {name, nullptr};
+  ui::set_gl_surface_format();  // as ui_start() does before it creates the application
   new QApplication(argc, argv);
 #ifdef PELMO_BUILD_RESOURCES_DIR
   // Test programs that do not sit beside the build's resources use them from there.

@@ -1,0 +1,9 @@
+// Squares of CHECKER_SIZE device pixels from the top-left of the drawable; the top-left
+// square takes the first colour.
+layout(origin_upper_left) in vec4 gl_FragCoord;
+const float CHECKER_SIZE = 8.0;
+
+bool checker_first() {
+  vec2 cell = floor(gl_FragCoord.xy / CHECKER_SIZE);
+  return mod(cell.x + cell.y, 2.0) < 0.5;
+}

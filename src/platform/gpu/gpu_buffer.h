@@ -1,0 +1,34 @@
+// A vertex buffer: x, y, u, v floats per vertex (16 bytes), read by attribute 0 (position)
+// and attribute 1 (texture coordinate) of the vertex functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pelmo {
+
+inline constexpr size_t kGpuVertexBytes = 16;
+
+class GpuBuffer {
+ public:
+  ~GpuBuffer();
+  GpuBuffer(const GpuBuffer&) = delete;
+  GpuBuffer& operator=(const GpuBuffer&) = delete;
+
+  size_t length() const { return length_; }
+  // Copies `size` bytes at byte `offset`; false when they do not fit.
+  bool write(size_t offset, const void* data, size_t size);
+
+  uint32_t gl_buffer() const { return buffer_; }
+  uint32_t gl_vertex_array() const { return vertex_array_; }
+
+ private:
+  friend class GpuDevice;
+  GpuBuffer(size_t length, uint32_t buffer, uint32_t vertex_array)
+      : length_(length), buffer_(buffer), vertex_array_(vertex_array) {}
+
+  size_t length_;
+  uint32_t buffer_, vertex_array_;
+};
+
+}  // namespace pelmo

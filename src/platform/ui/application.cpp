@@ -1,0 +1,102 @@
+#include "platform/ui/application.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSurfaceFormat>
+
+#include "platform/ui/deferred.h"
+
+namespace pelmo::ui {
+
+void set_gl_surface_format() {
+  QSurfaceFormat f;
+  f.setRenderableType(QSurfaceFormat::OpenGL);
+  f.setVersion(4, 1);
+  f.setProfile(QSurfaceFormat::CoreProfile);
+  f.setDepthBufferSize(0);
+  f.setStencilBufferSize(0);
+  f.setAlphaBufferSize(8);
+  QSurfaceFormat::setDefaultFormat(f);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+Application& Application::shared() {
+  static Application* app = new Application();  // lives until exit, as the Qt application
+  return *app;
+}
+
+Application::Application() : quit_([] { QCoreApplication::quit(); }) {}
+
+void Application::set_handlers(ApplicationHandlers handlers) {
+  handlers_ = std::move(handlers);
+  watch();
+}
+
+void Application::watch() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (watching_ || !app) return;
+  watching_ = true;
+  // The main window's closing decides the quit, not the last window: panels may stay.
+  app->setQuitOnLastWindowClosed(false);
+  QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
+                   [this](Qt::ApplicationState state) {
+                     if (state == Qt::ApplicationActive) {
+                       if (handlers_.became_active) handlers_.became_active();
+                     } else if (state == Qt::ApplicationInactive) {
+                       if (handlers_.resigned_active) handlers_.resigned_active();
+                     }
+                   });
+  // Quitting through the window system (session end) also reports will_terminate.
+  QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] {
+    if (terminated_) return;
+    terminated_ = true;
+    if (handlers_.will_terminate) handlers_.will_terminate();
+  });
+}
+
+void Application::deliver_launch_paths(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i]) continue;
+    std::string path = argv[i];
+    perform_later([this, path] {
+      if (handlers_.open_file) handlers_.open_file(path);
+    });
+  }
+}
+
+void Application::add_window(Window* window) {
+  if (!window) return;
+  watch();
+  for (const auto& w : windows_)
+    if (w == window) return;
+  windows_.emplace_back(window);
+}
+
+std::vector<Window*> Application::windows() const {
+  std::vector<Window*> out;
+  for (const auto& w : windows_)
+    if (w) out.push_back(w);
+  return out;
+}
+
+Window* Application::main_window() const {
+  for (const auto& w : windows_)
+    if (w) return w;
+  return nullptr;
+}
+
+void Application::terminate() {
+  if (!terminated_) {
+    terminated_ = true;
+    if (handlers_.will_terminate) handlers_.will_terminate();
+  }
+  if (quit_) quit_();
+}
+
+void Application::window_closed(Window* window) {
+  if (window && window == main_window()) terminate();
+}
+
+void application_window_closed(Window* window) { Application::shared().window_closed(window); }
+
+}  // namespace pelmo::ui

@@ -1,0 +1,63 @@
+// The application: the GL surface format chosen before Qt starts, the application's
+// events (will terminate, became active, resigned active, open a file), its main window
+// and quitting. The open-file requests of a Linux desktop are the paths given at
+// launch (a desktop entry's %F); each reaches the handler on its own turn of the loop
+// once the loop runs. Closing the main window quits, whatever panels are visible.
+#pragma once
+
+#include <QPointer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/window.h"
+
+namespace pelmo::ui {
+
+// OpenGL 4.1 core, contexts shared between surfaces. Must run before the Qt
+// application exists; ui_start() calls it when it creates the application.
+void set_gl_surface_format();
+
+struct ApplicationHandlers {
+  std::function<void()> will_terminate;
+  std::function<void()> became_active;
+  std::function<void()> resigned_active;
+  std::function<void(const std::string& path)> open_file;
+};
+
+class Application {
+ public:
+  static Application& shared();
+
+  // Installs the handlers (replacing earlier ones) and watches the application state.
+  void set_handlers(ApplicationHandlers handlers);
+  // Every argument after the program name is a path; each is delivered to open_file
+  // on a later turn of the loop, in order. The program reads no options.
+  void deliver_launch_paths(int argc, char** argv);
+
+  // The application's windows in the order they were registered; the first one is the
+  // main window, whose closing quits.
+  void add_window(Window* window);
+  std::vector<Window*> windows() const;
+  Window* main_window() const;
+
+  // Runs will_terminate once, then stops the event loop.
+  void terminate();
+  bool is_terminating() const { return terminated_; }
+  // Replaces what stops the loop (tests keep their loop running).
+  void set_quit_function(std::function<void()> quit) { quit_ = std::move(quit); }
+
+  void window_closed(Window* window);
+
+ private:
+  Application();
+  void watch();  // once the Qt application exists: its state, and no quit on last window
+  ApplicationHandlers handlers_;
+  std::vector<QPointer<Window>> windows_;
+  bool watching_ = false;
+  bool terminated_ = false;
+  std::function<void()> quit_;
+};
+
+}  // namespace pelmo::ui

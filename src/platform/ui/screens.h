@@ -1,0 +1,34 @@
+// The screens in the program's screen coordinates: points, origin at the bottom-left
+// corner of the primary screen, y up (Qt's global coordinates have their origin at the
+// primary screen's top-left, y down). Tests replace the list with screens of their own.
+#pragma once
+
+#include <QRect>
+
+#include <optional>
+#include <vector>
+
+#include "platform/ui/geometry.h"
+
+namespace pelmo::ui {
+
+// Frames of the screens present now, the primary screen first.
+std::vector<Rect> screen_frames();
+// The screen that holds the active window, else the primary screen; nothing without
+// screens.
+std::optional<Rect> main_screen_frame();
+
+// Replaces the list answered above (and the primary screen used by the conversions);
+// nothing restores the real screens.
+void set_screens_for_testing(std::optional<std::vector<Rect>> frames);
+
+// A coordinate as Qt's whole pixels: rounded, a value that is not a number counts as 0,
+// and values beyond what any screen holds (a damaged preferences file) are limited.
+int qt_coord(double v);
+
+// Conversions between a rectangle in Qt's global coordinates and one in screen
+// coordinates, through the primary screen's height.
+Rect screen_rect_from_qt(const QRect& r);
+QRect qt_rect_from_screen(Rect r);
+
+}  // namespace pelmo::ui

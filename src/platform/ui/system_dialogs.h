@@ -1,0 +1,80 @@
+// The system's dialogs and desktop services behind a replaceable driver: open panels
+// for files and folders, save panels shown as sheets, the shared colour panel, showing
+// a file in the file manager and opening a URL. The default driver uses Qt's dialogs
+// and the desktop; tests install a scripted one (scripted_dialogs.h), so nothing is
+// launched. Completions always run on a later turn of the main loop, once.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/geometry.h"
+#include "platform/ui/window.h"
+
+namespace pelmo::ui {
+
+struct OpenPanelOptions {
+  bool choose_files = true;
+  bool choose_folders = false;
+  bool can_create_folders = false;
+  bool multiple = false;
+  // File extensions without the dot, matched in any case; empty: every file.
+  std::vector<std::string> extensions;
+  std::string start_folder;            // "" for the panel's own choice
+  bool above_floating_panels = false;  // stands above floating panels
+};
+
+struct SavePanelOptions {
+  std::string default_name;
+  std::string start_folder;
+  std::string extension;  // without the dot; added to a chosen name that lacks it
+};
+
+using OpenPanelDone = std::function<void(int response, std::vector<std::string> paths)>;
+using SavePanelDone = std::function<void(int response, std::string path)>;
+
+// What the colour panel shows for the swatch that opened it last.
+struct ColorPanelState {
+  Color color;
+  bool shows_alpha = true;
+};
+
+class DialogDriver {
+ public:
+  virtual ~DialogDriver() = default;
+  // Each answers once through `done`, with kResponseOk and the chosen paths, or
+  // kResponseCancel.
+  virtual void open_panel(const OpenPanelOptions& options, OpenPanelDone done) = 0;
+  // Shown as a sheet of `parent` (or on its own without one).
+  virtual void save_panel(Window* parent, const SavePanelOptions& options, SavePanelDone done) = 0;
+  // Shows the colour panel (or brings it to the front) with this state. The driver
+  // reports the user's picks and the panel's closing to ColorPanel::shared().
+  virtual void show_color_panel(const ColorPanelState& state) = 0;
+  virtual void hide_color_panel() = 0;
+  virtual void reveal_file(const std::string& path) = 0;
+  virtual void open_url(const std::string& url) = 0;
+};
+
+// The driver in use (the Qt one unless replaced).
+DialogDriver& dialog_driver();
+void set_dialog_driver(std::shared_ptr<DialogDriver> driver);
+
+// Entry points of the program: they keep the promise of one completion on a later
+// turn whatever the driver does.
+void run_open_panel(const OpenPanelOptions& options, OpenPanelDone done);
+// The OK path gets the options' extension when it lacks it (in any case).
+void run_save_panel(Window* parent, const SavePanelOptions& options, SavePanelDone done);
+void reveal_in_file_manager(const std::string& path);
+void open_url(const std::string& url);
+
+// "name" + "." + extension unless the name already ends with it, in any case.
+std::string with_extension(const std::string& path, const std::string& extension);
+// Qt name filter matching the extensions in any case: "*.[mM][oO][vV] *.[wW][aA][vV]".
+std::string name_filter_for(const std::vector<std::string>& extensions);
+
+// The default driver over Qt's dialogs and the desktop (its tests install it by hand).
+std::unique_ptr<DialogDriver> make_qt_dialog_driver();
+
+}  // namespace pelmo::ui

@@ -1,0 +1,22 @@
+#include "playback/renderer/metal_render_pipeline_dict.h"
+
+#include "platform/base/log.h"
+
+bool MetalRenderPipelineDict::add_pipeline(std::shared_ptr<pelmo::GpuPipeline> state,
+                                           const std::string& name) {
+  if (!state) {
+    pelmo::log_line("DEV ? : Invalid pipeline : " + name);
+    return false;
+  }
+  data[name] = std::move(state);
+  return true;
+}
+
+pelmo::GpuPipeline* MetalRenderPipelineDict::get_pipeline(const std::string& name) const {
+  const auto it = data.find(name);
+  if (it == data.end()) {
+    pelmo::log_line("DEV ? : Fail to find pipeline : '" + name + "'");
+    return nullptr;
+  }
+  return it->second.get();
+}

@@ -1,0 +1,8 @@
+// The renderer's placeholder pictures read from a folder of PNG files ("<name>.png").
+#pragma once
+
+#include <string>
+
+#include "playback/renderer/metal_renderer.h"
+
+RendererPictureLoader renderer_png_picture_loader(std::string pictures_dir);

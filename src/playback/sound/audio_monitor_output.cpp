@@ -1,0 +1,540 @@
+#include "playback/sound/audio_monitor_output.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/base/log.h"
+#include "platform/base/main_queue.h"
+#include "playback/sound/sound_context.h"
+
+namespace {
+
+constexpr uint32_t kRate = 48000;
+constexpr double kRequestedLatency = 0.04;
+
+std::string fmt_err(const char* what, int err) { return std::string(what) + soundio_strerror(err); }
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void note_write_error(AudioMonitorCallbackData* d, int err, bool is_end) {
+  d->write_error_is_end.store(is_end ? 1 : 0, std::memory_order_relaxed);
+  d->write_error.store(err, std::memory_order_release);
+}
+
+// Zero bytes for `frames` frames of every channel.
+void write_silence(SoundIoOutStream* os, AudioMonitorCallbackData* d, int frames) {
+  const int channels = os->layout.channel_count;
+  while (frames > 0) {
+    SoundIoChannelArea* areas = nullptr;
+    int fc = frames;
+    if (int err = soundio_outstream_begin_write(os, &areas, &fc)) return note_write_error(d, err, false);
+    if (fc <= 0) break;
+    for (int ch = 0; ch < channels; ++ch)
+      for (int i = 0; i < fc; ++i) std::memset(areas[ch].ptr + static_cast<ptrdiff_t>(areas[ch].step) * i, 0, 4);
+    if (int err = soundio_outstream_end_write(os)) return note_write_error(d, err, true);
+    frames -= fc;
+    d->frames_silent.fetch_add(static_cast<uint64_t>(fc), std::memory_order_relaxed);
+  }
+}
+
+// Device thread: copies from the output ring or writes silence. No lock, no allocation.
+void write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max) {
+  auto* d = static_cast<AudioMonitorCallbackData*>(os->userdata);
+  d->in_callback.fetch_add(1);
+  uint32_t avail = 0;
+  void* planes[kAudioMonitorMaxChannels] = {};
+  const bool blocked = d->ring_blocked.load();
+  if (!blocked) {
+    audio_planar_ring_buffer_read_ptrs(d->ring, &avail, planes);
+    if (avail < static_cast<uint32_t>(std::max(frame_count_max, 0)))
+      d->short_callbacks.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (blocked || avail == 0 || avail < static_cast<uint32_t>(std::max(frame_count_min, 0))) {
+    write_silence(os, d, frame_count_min);
+    d->in_callback.fetch_sub(1);
+    return;
+  }
+  const int channels = os->layout.channel_count;
+  const uint32_t ring_planes = d->ring->nb_planes;
+  const bool look = d->want_first_audible.load(std::memory_order_relaxed);
+  bool heard = false;
+  int left = static_cast<int>(std::min<uint32_t>(avail, static_cast<uint32_t>(std::max(frame_count_max, 0))));
+  uint32_t off = 0;
+  while (left > 0) {
+    SoundIoChannelArea* areas = nullptr;
+    int fc = left;
+    if (int err = soundio_outstream_begin_write(os, &areas, &fc)) {
+      note_write_error(d, err, false);
+      break;
+    }
+    if (fc <= 0) break;
+    for (int ch = 0; ch < channels; ++ch) {
+      char* dst = areas[ch].ptr;
+      const int step = areas[ch].step;
+      if (static_cast<uint32_t>(ch) < ring_planes) {
+        const float* src = static_cast<const float*>(planes[ch]) + off;
+        for (int i = 0; i < fc; ++i) std::memcpy(dst + static_cast<ptrdiff_t>(step) * i, src + i, 4);
+        if (look && !heard)
+          for (int i = 0; i < fc; ++i) heard |= src[i] != 0.0f;
+      } else {
+        for (int i = 0; i < fc; ++i) std::memset(dst + static_cast<ptrdiff_t>(step) * i, 0, 4);
+      }
+    }
+    const int err = soundio_outstream_end_write(os);
+    off += static_cast<uint32_t>(fc);
+    left -= fc;
+    if (err) {
+      note_write_error(d, err, true);
+      break;
+    }
+  }
+  audio_planar_ring_buffer_advance_read(d->ring, off);
+  d->frames_from_ring.fetch_add(off, std::memory_order_relaxed);
+  if (heard) {
+    int64_t expected = 0;
+    d->first_audible_ns.compare_exchange_strong(expected, now_ns());
+    d->want_first_audible.store(false, std::memory_order_relaxed);
+  }
+  d->in_callback.fetch_sub(1);
+}
+
+void underflow_callback(SoundIoOutStream* os) {
+  static_cast<AudioMonitorCallbackData*>(os->userdata)->underflows.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Replaces the library's default, which aborts the program.
+void error_callback(SoundIoOutStream* os, int err) {
+  note_write_error(static_cast<AudioMonitorCallbackData*>(os->userdata), err, false);
+}
+
+}  // namespace
+
+int audio_monitor_layout_for_channels(int channels) {
+  switch (channels) {
+    case 1:
+      return AUDIO_LAYOUT_MONO;
+    case 2:
+      return AUDIO_LAYOUT_STEREO;
+    case 6:
+      return AUDIO_LAYOUT_5_1;
+    case 8:
+      return AUDIO_LAYOUT_7_1;
+    default:
+      return -1;
+  }
+}
+
+std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, const SoundIoBackend* backends,
+                                                              size_t nb_backends) {
+  std::unique_ptr<AudioMonitor> m(new AudioMonitor);
+  audio_planar_ring_buffer_init(&m->out_ring_);
+  audio_planar_ring_buffer_init(&m->peak_ring_);
+  audio_monitor_mix_init(m->mix_);
+  m->alive_ = std::make_shared<AudioMonitor*>(m.get());
+  m->zero_buf_.reset(new (std::nothrow) float[kAudioMonitorMaxStep]());
+  if (!m->zero_buf_) {
+    m->set_error("Can't allocate tmp buf mute");
+    return m;
+  }
+  m->mix_.zero_buf = m->zero_buf_.get();
+  if (!soundio) {
+    m->set_error("Invalid soundio");
+    return m;
+  }
+  m->soundio_ = soundio;
+  std::string tried;
+  if (int err = sound_context_connect(soundio, backends, nb_backends, &m->is_fallback_, &tried)) {
+    m->set_error("Failed to connect to " + (tried.empty() ? std::string("a sound system") : tried) + " (" +
+                 soundio_strerror(err) + ")");
+    return m;
+  }
+  if (m->is_fallback_)
+    pelmo::log_line("WARNING : No sound server answered (" + tried + ") : the sound plays to the " +
+                    sound_context_backend_name(soundio) + " output and is not heard");
+  AudioMonitor* self = m.get();
+  sound_context_hooks(soundio).on_backend_disconnect_monitor = [self](int err) { self->on_backend_disconnect(err); };
+  soundio_flush_events(soundio);
+  m->select_default_output_device();
+  m->cb_.reset(new (std::nothrow) AudioMonitorCallbackData);
+  if (!m->cb_) {
+    m->set_error("Can't allocate output audio data (OOM)");
+    return m;
+  }
+  m->cb_->ring = &m->out_ring_;
+  return m;
+}
+
+AudioMonitor::~AudioMonitor() {
+  worker_.stop();
+  destroy_stream();
+  if (out_device_) soundio_device_unref(out_device_);
+  if (soundio_) sound_context_hooks(soundio_).on_backend_disconnect_monitor = nullptr;
+  if (alive_) *alive_ = nullptr;
+  audio_planar_ring_buffer_destroy(&out_ring_);
+  audio_planar_ring_buffer_destroy(&peak_ring_);
+}
+
+void AudioMonitor::set_error(std::string text) {
+  std::lock_guard<std::mutex> lock(error_mutex_);
+  error_ = std::move(text);
+}
+
+std::optional<std::string> AudioMonitor::error() const {
+  std::lock_guard<std::mutex> lock(error_mutex_);
+  return error_;
+}
+
+void AudioMonitor::select_default_output_device() {
+  const int index = soundio_default_output_device_index(soundio_);
+  if (index < 0) {
+    set_error("Can't found default output device");
+    return;
+  }
+  if (out_device_) soundio_device_unref(out_device_);
+  out_device_ = soundio_get_output_device(soundio_, index);
+  if (!out_device_) {
+    set_error("Can't create output audio device (OOM)");
+    return;
+  }
+  if (out_device_->probe_error)
+    set_error(std::string("Failed to connect to ") + sound_context_backend_name(soundio_) + " (" +
+              soundio_strerror(out_device_->probe_error) + ")");
+}
+
+void AudioMonitor::destroy_stream() {
+  worker_.stop();
+  if (outstream_) soundio_outstream_destroy(outstream_);  // joins the device thread
+  outstream_ = nullptr;
+  is_stream_started_ = false;
+  is_stream_playing_ = false;
+}
+
+void AudioMonitor::create_audio_out_stream() {
+  have_valid_audio_stream_ = true;
+  destroy_stream();
+  if (!out_device_ || !cb_) {
+    have_valid_audio_stream_ = false;
+    return;
+  }
+  outstream_ = soundio_outstream_create(out_device_);
+  if (!outstream_) {
+    pelmo::log_line("ERROR : Can't create stream (OOM)");
+    set_error("Can't create stream (OOM)");
+    have_valid_audio_stream_ = false;
+  } else if (!soundio_device_supports_format(out_device_, SoundIoFormatFloat32LE)) {
+    pelmo::log_line("ERROR : Audio output doesn't support float fmt");
+    set_error("Audio output doesn't support float fmt");
+    have_valid_audio_stream_ = false;
+  }
+  if (have_valid_audio_stream_) {
+    outstream_->format = SoundIoFormatFloat32LE;
+    outstream_->sample_rate = static_cast<int>(kRate);
+    // 0 would leave one or two seconds of queued sound in some backends.
+    outstream_->software_latency = kRequestedLatency;
+    outstream_->userdata = cb_.get();
+    outstream_->write_callback = write_callback;
+    outstream_->underflow_callback = underflow_callback;
+    outstream_->error_callback = error_callback;
+    outstream_->name = "Pelmo HAP Player output";
+    if (int err = soundio_outstream_open(outstream_)) {
+      pelmo::log_line(fmt_err("Can't open device : ", err));
+      set_error(fmt_err("Can't open sound device : ", err));
+      have_valid_audio_stream_ = false;
+    } else if (outstream_->layout_error) {
+      pelmo::log_line(fmt_err("Can't set channel layout : ", outstream_->layout_error));
+      set_error("Can't set layout");
+      have_valid_audio_stream_ = false;
+    }
+  }
+  audio_planar_ring_buffer_destroy(&out_ring_);
+  if (have_valid_audio_stream_) {
+    const int c = outstream_->layout.channel_count;
+    const int layout = audio_monitor_layout_for_channels(c);
+    if (layout < 0) {
+      set_error("Unsupported Output Channel Count : " + std::to_string(c));
+      have_valid_audio_stream_ = false;
+    } else {
+      layout_out_ = static_cast<AudioLayout>(layout);
+      nb_channels_out_ = static_cast<uint32_t>(c);
+      // Twice the granted latency: enough to never starve the device, small enough that
+      // the sound does not lag the picture.
+      const double lat = std::max(outstream_->software_latency, 0.01);
+      const uint32_t cap = std::max<uint32_t>(128, static_cast<uint32_t>(2.0 * lat * kRate));
+      try {
+        audio_planar_ring_buffer_create(soundio_, &out_ring_, nb_channels_out_, kRate, cap, 4);
+      } catch (const std::bad_alloc&) {
+        pelmo::log_line("ERROR : Memory error out buffer");
+        set_error("Can't allocate out ring buffer");
+        have_valid_audio_stream_ = false;
+      } catch (const std::exception& e) {
+        pelmo::log_line(std::string("ERROR : Buffer out Runtime error : ") + e.what());
+        set_error(std::string("Failed to created out buffer : ") + e.what());
+        have_valid_audio_stream_ = false;
+      }
+    }
+  }
+  if (!have_valid_audio_stream_) {
+    if (outstream_) soundio_outstream_destroy(outstream_);
+    outstream_ = nullptr;
+    audio_planar_ring_buffer_destroy(&out_ring_);
+    return;
+  }
+  // A new device may have another layout: the mixer never writes more planes than exist.
+  if (src_ring_buffer_) {
+    create_peak_ring();
+    audio_monitor_params_setup(mix_.params, layout_src_, layout_out_, is_input_clamp_);
+    have_monitor_params_ = true;
+  }
+}
+
+void AudioMonitor::start_audio_out_stream() {
+  if (!outstream_ || !have_valid_audio_stream_) return;
+  if (!is_stream_started_) {
+    // A stream is started once; libsoundio aborts on a second start.
+    if (int err = soundio_outstream_start(outstream_)) {
+      pelmo::log_line(fmt_err("Can't start device : ", err));
+      return;
+    }
+    is_stream_started_ = true;
+  } else if (int err = soundio_outstream_pause(outstream_, false)) {
+    pelmo::log_line(fmt_err("Can't start device : ", err));
+    return;
+  }
+  is_stream_playing_ = true;
+}
+
+void AudioMonitor::pause_audio_out_stream() {
+  if (!outstream_ || !is_stream_started_) return;
+  if (int err = soundio_outstream_pause(outstream_, true))
+    pelmo::log_line(fmt_err("WARNING : Can't pause device : ", err));
+  soundio_outstream_clear_buffer(outstream_);  // not every backend can; then it only stops
+  is_stream_playing_ = false;
+}
+
+void AudioMonitor::update_out_default_device() {
+  const bool was_running = worker_.running() && !mix_.is_seek_listen;
+  const bool was_previewing = worker_.running() && mix_.is_seek_listen;
+  const bool was_playing = is_stream_playing_;
+  worker_.stop();
+  // A preview cut short by the change still ends once, so the controller stops the sound.
+  if (was_previewing) post_seek_end(run_generation_);
+  pause_audio_out_stream();
+  destroy_stream();
+  if (soundio_) {
+    soundio_flush_events(soundio_);
+    select_default_output_device();
+  }
+  create_audio_out_stream();
+  if (!have_valid_audio_stream_) return;
+  if (was_running && have_monitor_params_) start_bg_thread_play();
+  if (was_playing) start_audio_out_stream();
+}
+
+void AudioMonitor::on_backend_disconnect(int err) {
+  const bool was_previewing = worker_.running() && mix_.is_seek_listen;
+  worker_.stop();
+  if (was_previewing) post_seek_end(run_generation_);
+  destroy_stream();
+  audio_planar_ring_buffer_destroy(&out_ring_);
+  have_valid_audio_stream_ = false;
+  const std::string text =
+      std::string("Connection to ") + sound_context_backend_name(soundio_) + " lost (" + soundio_strerror(err) + ")";
+  pelmo::log_line("ERROR : " + text);
+  set_error(text);
+}
+
+void AudioMonitor::create_peak_ring() {
+  audio_planar_ring_buffer_destroy(&peak_ring_);
+  if (!outstream_) {
+    pelmo::log_line("Not outstream when setting src buffer");
+    return;
+  }
+  const double lat = outstream_->software_latency > 0.01 ? 2.0 * outstream_->software_latency : 0.02;
+  uint32_t peaks = static_cast<uint32_t>(2.0 * lat * 50.0);
+  if (peaks < 4) peaks = 3;
+  audio_planar_ring_buffer_create(soundio_, &peak_ring_, nb_channels_in_, kAudioMonitorPeakSamples, peaks, 4);
+}
+
+void AudioMonitor::set_src_ring_buffer(AudioPlanarRingBuffer* ring, AudioLayout layout, bool is_input_clamp) {
+  stop_bg_thread_audio_process();
+  if (layout > AUDIO_LAYOUT_7_1) throw std::runtime_error("Invalid layout monitor");
+  src_ring_buffer_ = ring;
+  layout_src_ = layout;
+  is_input_clamp_ = is_input_clamp;
+  nb_channels_in_ = audio_layout_nb_channels(layout);
+  create_peak_ring();
+  audio_monitor_params_setup(mix_.params, layout_src_, layout_out_, is_input_clamp_);
+  have_monitor_params_ = true;
+}
+
+void AudioMonitor::set_new_gain_in_db(float db) {
+  is_mute_ecoute_.store(false);
+  coeff_gain_ecoute_.store(audio_monitor_gain_from_db(db));
+}
+
+void AudioMonitor::set_mute_ecoute() { is_mute_ecoute_.store(true); }
+
+float AudioMonitor::get_coeff_gain_ecoute() const { return is_mute_ecoute_.load() ? 0.0f : coeff_gain_ecoute_.load(); }
+
+void AudioMonitor::clear_out_ring() {
+  // The device callback may run: keep it off the ring while it is cleared.
+  cb_->ring_blocked.store(true);
+  while (cb_->in_callback.load() != 0) std::this_thread::yield();
+  audio_planar_ring_buffer_clear(&out_ring_);
+  cb_->ring_blocked.store(false);
+}
+
+AudioMonitorStep AudioMonitor::act_bg_thread_audio_process() {
+  if (!have_valid_audio_stream_ || !have_monitor_params_) return AudioMonitorStep::invalid;
+  mix_.src = src_ring_buffer_;
+  mix_.out = &out_ring_;
+  mix_.peaks = &peak_ring_;
+  return audio_monitor_mix_step(mix_, muted_mask_.load(), no_need_peak_mask_.load(), need_peak_calc_.load(),
+                                get_coeff_gain_ecoute());
+}
+
+void AudioMonitor::start_bg_thread_play() {
+  mix_.is_seek_listen = 0;
+  start_worker();
+}
+
+void AudioMonitor::start_bg_thread_seek(float duration) {
+  mix_.is_seek_listen = 1;
+  mix_.remain_samples_seek = audio_monitor_seek_samples(duration);
+  start_worker();
+}
+
+void AudioMonitor::stop_bg_thread_audio_process() {
+  worker_.stop();
+  audio_monitor_mix_flush_peak(mix_, no_need_peak_mask_.load());
+}
+
+void AudioMonitor::start_worker() {
+  const uint8_t seek = mix_.is_seek_listen;
+  const uint64_t remain = mix_.remain_samples_seek;
+  stop_bg_thread_audio_process();
+  mix_.is_seek_listen = seek;
+  mix_.remain_samples_seek = remain;
+  if (!have_valid_audio_stream_ || !cb_) return;
+  clear_out_ring();
+  audio_planar_ring_buffer_clear(&peak_ring_);
+  if (is_stream_started_) soundio_outstream_clear_buffer(outstream_);
+  audio_monitor_mix_reset_run(mix_);
+
+  const double lat = outstream_->software_latency;
+  if (lat > 0) {
+    uint32_t fill = static_cast<uint32_t>(std::llround(lat * kRate));
+    void* p[kAudioMonitorMaxChannels];
+    uint32_t space = 0;
+    audio_planar_ring_buffer_write_ptrs(&out_ring_, &space, p);
+    if (space == 0) {
+      pelmo::log_line("Not space for latency fill");
+      fill = 0;
+    } else if (space < fill) {
+      pelmo::log_line("Not enough space for latency fill (" + std::to_string(fill) + " ; " + std::to_string(space) +
+                      ")");
+      fill = space;
+    }
+    for (uint32_t c = 0; c < nb_channels_out_ && fill; ++c) std::memset(p[c], 0, size_t{fill} * 4);
+    audio_planar_ring_buffer_advance_write(&out_ring_, fill);
+  } else {
+    pelmo::log_line("Software latency 0");
+  }
+  act_bg_thread_audio_process();
+
+  // Short naps instead of spinning: a quarter of the device latency, 1 to 10 ms.
+  const auto nap = std::chrono::microseconds(std::clamp<int64_t>(static_cast<int64_t>(lat * 250000.0), 1000, 10000));
+  const uint64_t gen = ++run_generation_;
+  worker_.start([this, nap, gen](const pelmo::Worker& w) {
+    try {
+      while (!w.stop_requested()) {
+        if (int err = cb_->write_error.exchange(0)) {
+          pelmo::log_line(std::string(cb_->write_error_is_end.load() ? "end write error: " : "begin write error: ") +
+                          soundio_strerror(err));
+        }
+        const AudioMonitorStep r = act_bg_thread_audio_process();
+        if (r == AudioMonitorStep::moved) continue;
+        if (mix_.is_seek_listen && (r == AudioMonitorStep::seek_done || r == AudioMonitorStep::src_empty ||
+                                    r == AudioMonitorStep::no_src || r == AudioMonitorStep::invalid)) {
+          // Played out: wait (bounded) until the device has taken the last samples.
+          for (int i = 0; i < 1000 && !w.stop_requested(); ++i) {
+            void* p[kAudioMonitorMaxChannels];
+            uint32_t left = 0;
+            audio_planar_ring_buffer_read_ptrs(&out_ring_, &left, p);
+            if (left == 0 || cb_->ring_blocked.load()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          post_seek_end(gen);
+          return;
+        }
+        std::this_thread::sleep_for(nap);
+      }
+    } catch (const std::exception& e) {
+      pelmo::log_line(std::string("ERROR : Audio monitor : ") + e.what());
+    }
+  });
+}
+
+// Any thread: the handler runs on the main queue unless another start came in between.
+void AudioMonitor::post_seek_end(uint64_t gen) {
+  std::weak_ptr<AudioMonitor*> alive = alive_;
+  pelmo::post_to_main([alive, gen] {
+    auto p = alive.lock();
+    if (p && *p && (*p)->run_generation_ == gen && (*p)->seek_end_handler_) (*p)->seek_end_handler_();
+  });
+}
+
+std::string AudioMonitor::get_out_device_name() const {
+  if (!out_device_) return "Undefined";
+  if (!out_device_->name) return "Unnamed";
+  return out_device_->name;
+}
+
+std::string AudioMonitor::get_output_device_info() const {
+  std::string s = "Output device :\n";
+  if (!out_device_) return s + "Undefined";
+  const SoundIoDevice* d = out_device_;
+  s += std::string("Id : ") + (d->id ? d->id : "");
+  if (d->probe_error) return s + "\n" + "Probe error : " + soundio_strerror(d->probe_error);
+  s += "\nChannel Layout";
+  for (int i = 0; i < d->layout_count; ++i) {
+    const SoundIoChannelLayout& l = d->layouts[i];
+    if (l.name) {
+      s += std::string("\n") + l.name;
+    } else {
+      s += "\n";
+      for (int c = 0; c < l.channel_count; ++c)
+        s += std::string(c ? ", " : "") + soundio_get_channel_name(l.channels[c]);
+    }
+  }
+  s += "\nSample rates";
+  for (int i = 0; i < d->sample_rate_count; ++i) {
+    const SoundIoSampleRateRange& r = d->sample_rates[i];
+    s += "\n" + (r.min == r.max ? std::to_string(r.min) : std::to_string(r.min) + " - " + std::to_string(r.max));
+  }
+  if (d->sample_rate_current) s += "\nCurrent sample rate " + std::to_string(d->sample_rate_current);
+  s += "\nFormats";
+  for (int i = 0; i < d->format_count; ++i) s += std::string("\n") + soundio_format_string(d->formats[i]);
+  if (d->current_format != SoundIoFormatInvalid)
+    s += std::string("\nCurrent format ") + soundio_format_string(d->current_format);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "\nMin software latency : %0.8f", d->software_latency_min);
+  s += buf;
+  std::snprintf(buf, sizeof buf, "\nMax software latency : %0.8f", d->software_latency_max);
+  s += buf;
+  if (d->software_latency_current != 0.0) {
+    std::snprintf(buf, sizeof buf, "\nCurrent software latency : %0.8f", d->software_latency_current);
+    s += buf;
+  }
+  return s;
+}
+
+std::string AudioMonitor::description() const { return "Audio Monitor :\n" + get_output_device_info(); }

@@ -1,0 +1,147 @@
+// The sound output: the default output device of the sound library, one stream of 32-bit
+// float at 48000 Hz, and the output mixer worker that feeds it from the mixing ring with
+// gain, mute and solo while measuring peaks for the meters. Public methods are called on
+// the main thread.
+#pragma once
+
+#include <soundio/soundio.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/base/worker.h"
+#include "playback/sound/audio_monitor_mix.h"
+#include "playback/sound/audio_planar_ring_buffer.h"
+
+// Shared between the stream's write callback (device thread) and the rest. The callback
+// takes no lock and allocates nothing: it copies from the output ring or writes silence.
+struct AudioMonitorCallbackData {
+  AudioPlanarRingBuffer* ring;  // the output ring
+  // The ring is cleared only while the callback keeps off it: the main thread raises
+  // `ring_blocked`, waits until no callback is inside, clears, lowers it.
+  std::atomic<bool> ring_blocked{false};
+  std::atomic<uint32_t> in_callback{0};
+  std::atomic<uint64_t> frames_from_ring{0};  // frames copied from the ring
+  std::atomic<uint64_t> frames_silent{0};     // frames of silence written for lack of samples
+  std::atomic<uint32_t> underflows{0};        // reported by the library
+  std::atomic<uint32_t> short_callbacks{0};   // the ring held less than the device could take
+  std::atomic<int> write_error{0};            // last begin or end write error, 0 none
+  std::atomic<uint8_t> write_error_is_end{0};
+  // When armed (non-zero), the first callback that hands a non-silent sample to the device
+  // stores the steady-clock time in ns here.
+  std::atomic<int64_t> first_audible_ns{0};
+  std::atomic<bool> want_first_audible{false};
+};
+
+class AudioMonitor {
+ public:
+  // Connects the context (`backends`: order of the backends to try, null for the default
+  // order) and selects the default output device. Always returns the object: see error().
+  // The context comes from sound_context_create and outlives the monitor.
+  static std::unique_ptr<AudioMonitor> init_with_soundio(SoundIo* soundio, const SoundIoBackend* backends = nullptr,
+                                                         size_t nb_backends = 0);
+  ~AudioMonitor();
+  AudioMonitor(const AudioMonitor&) = delete;
+  AudioMonitor& operator=(const AudioMonitor&) = delete;
+
+  void create_audio_out_stream();
+  // Starts the stream the first time, resumes it afterwards.
+  void start_audio_out_stream();
+  // Pauses the stream and drops what the device still holds.
+  void pause_audio_out_stream();
+  void update_out_default_device();
+  // Throws "Invalid layout monitor" for a layout above 4.
+  void set_src_ring_buffer(AudioPlanarRingBuffer* ring, AudioLayout layout, bool is_input_clamp);
+
+  void set_new_gain_in_db(float db);
+  void set_mute_ecoute();
+  void set_muted_output_channel_mask(uint64_t mask) { muted_mask_.store(mask); }
+  void set_no_need_peak_mask(uint64_t mask) { no_need_peak_mask_.store(mask); }
+  void setNeed_peak_calc(bool on) { need_peak_calc_.store(on); }
+
+  void start_bg_thread_play();
+  void start_bg_thread_seek(float duration);
+  // Stops the mixer and publishes the peak of the last shorter block.
+  void stop_bg_thread_audio_process();
+
+  // Called on the main queue when a seek preview has been played out ("audioBufferSeekEnd"),
+  // once per preview, and not when another start came in between.
+  void set_seek_end_handler(std::function<void()> fn) { seek_end_handler_ = std::move(fn); }
+
+  std::string get_out_device_name() const;
+  std::string get_output_device_info() const;
+  std::string description() const;
+
+  AudioPlanarRingBuffer* dst_peak_ring_buffer() { return &peak_ring_; }
+  SoundIoDevice* out_device() const { return out_device_; }
+  bool have_valid_audio_stream() const { return have_valid_audio_stream_; }
+  std::optional<std::string> error() const;
+  // True when the sound plays to the dummy backend because no sound server answered.
+  bool is_fallback_output() const { return is_fallback_; }
+  AudioLayout layout_out() const { return layout_out_; }
+  uint32_t nb_channels_out() const { return nb_channels_out_; }
+  double software_latency() const { return outstream_ ? outstream_->software_latency : 0.0; }
+  float get_coeff_gain_ecoute() const;
+  bool is_bg_process_running() const { return worker_.running(); }
+  // Counters of the device side (tests, benchmark).
+  AudioMonitorCallbackData& callback_data() { return *cb_; }
+  AudioPlanarRingBuffer* out_ring_buffer() { return &out_ring_; }
+
+  // One mixer step; exposed for tests.
+  AudioMonitorStep act_bg_thread_audio_process();
+
+ private:
+  AudioMonitor() = default;
+  void set_error(std::string text);
+  void select_default_output_device();
+  void destroy_stream();
+  void start_worker();
+  void clear_out_ring();
+  void create_peak_ring();
+  void on_backend_disconnect(int err);
+  void post_seek_end(uint64_t gen);
+
+  SoundIo* soundio_ = nullptr;
+  SoundIoDevice* out_device_ = nullptr;
+  SoundIoOutStream* outstream_ = nullptr;
+  bool is_stream_started_ = false;
+  bool is_stream_playing_ = false;
+  bool have_valid_audio_stream_ = false;
+  bool is_fallback_ = false;
+  mutable std::mutex error_mutex_;
+  std::optional<std::string> error_;
+
+  std::unique_ptr<AudioMonitorCallbackData> cb_;
+  AudioPlanarRingBuffer out_ring_{};
+  AudioPlanarRingBuffer peak_ring_{};
+  AudioPlanarRingBuffer* src_ring_buffer_ = nullptr;
+  AudioLayout layout_src_ = 1;
+  AudioLayout layout_out_ = 1;
+  uint32_t nb_channels_in_ = 2;
+  uint32_t nb_channels_out_ = 2;
+  bool is_input_clamp_ = true;
+  bool have_monitor_params_ = false;
+  AudioMonitorMix mix_{};
+  std::unique_ptr<float[]> zero_buf_;
+
+  std::atomic<float> coeff_gain_ecoute_{1.0f};
+  std::atomic<bool> is_mute_ecoute_{false};
+  std::atomic<uint64_t> muted_mask_{0};
+  std::atomic<bool> need_peak_calc_{true};
+  std::atomic<uint64_t> no_need_peak_mask_{0};
+
+  std::function<void()> seek_end_handler_;
+  // Each start of the mixer is a new run; the end of an older preview is not reported.
+  uint64_t run_generation_ = 0;
+  // Shared with posted notifications so none runs after the monitor is gone.
+  std::shared_ptr<AudioMonitor*> alive_;
+  pelmo::Worker worker_;
+};
+
+// AudioLayout of a device channel count: 1 -> 0, 2 -> 1, 6 -> 2, 8 -> 4; -1 otherwise.
+int audio_monitor_layout_for_channels(int channels);

@@ -1,0 +1,220 @@
+#include "playback/sound/audio_src_buffer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+
+#include "platform/base/log.h"
+#include "processing/audio/audio_monitor.h"
+
+std::unique_ptr<AudioSrcBuffer> AudioSrcBuffer::init_with_soundio(SoundIo* soundio) {
+  if (!soundio) {
+    pelmo::log_line("ERREUR invalid soundio");
+    return nullptr;
+  }
+  std::unique_ptr<AudioSrcBuffer> b(new AudioSrcBuffer);
+  b->soundio_ = soundio;
+  audio_track_data_init(b->tracks_inter_48Khz_1s_);
+  audio_mapping_params_init(b->mapping_process_);
+  audio_planar_ring_buffer_init(&b->ring_);
+  return b;
+}
+
+AudioSrcBuffer::~AudioSrcBuffer() {
+  stop_bg_audio_cache_thread();
+  reset();
+}
+
+void AudioSrcBuffer::reset() {
+  if (ring_reader_stop_) ring_reader_stop_();
+  tracks_.clear();
+  audio_mapping_params_free(mapping_process_);
+  audio_track_data_free(tracks_inter_48Khz_1s_);
+  for (AudioTrackData& d : src_data_) audio_track_data_free(d);
+  src_data_.clear();
+  dst_planar_assignment_.clear();
+  for (AudioProcessToPlanarParams& p : to_planar_) audio_conv_to_planar_free(p);
+  to_planar_.clear();
+  audio_planar_ring_buffer_destroy(&ring_);
+  dst_ring_buffer_write_p_.clear();
+  simple_mapping_src_to_target_.clear();
+  nb_channels_src_ = 0;
+}
+
+void AudioSrcBuffer::rebuild_audio_buffer_from_audio_tracks(const AllAudioSrcTracks& all) {
+  stop_bg_audio_cache_thread();
+  have_audio_buffering_ = false;
+  dst_layout_ = all.get_out_layout();
+  dst_nb_planes_ = audio_layout_nb_channels(dst_layout_);
+  reset();
+  if (dst_nb_planes_ == 0) {
+    std::printf("ERR : Unknown audio channel layout : %u\n", dst_layout_);
+    return;
+  }
+  for (const auto& t : all.array_tracks())
+    if (t && t->need_be_play_for_layout(dst_layout_)) {
+      tracks_.push_back(t);
+      nb_channels_src_ += t->channels();
+    }
+  if (tracks_.empty()) return;
+
+  try {
+    // Masks of every source channel, kept to the layout's channels.
+    std::vector<uint64_t> masks = all.get_mapping_mask_channels_for_src_buffering();
+    if (masks.size() != nb_channels_src_) throw std::runtime_error("Invalid audio mapping mask count");
+    const uint64_t layout_bits = dst_nb_planes_ >= 64 ? ~uint64_t{0} : (uint64_t{1} << dst_nb_planes_) - 1;
+    for (uint64_t& m : masks) m &= layout_bits;
+
+    // Simple when every plane has at most one source channel and every channel one plane.
+    simple_mapping_src_to_target_.assign(nb_channels_src_, -1);
+    have_simple_mapping_ = true;
+    std::vector<bool> plane_used(dst_nb_planes_, false);
+    for (uint32_t p = 0; p < dst_nb_planes_; ++p)
+      for (uint64_t c = 0; c < nb_channels_src_; ++c) {
+        if (!((masks[c] >> p) & 1)) continue;
+        if (simple_mapping_src_to_target_[c] < 0 && !plane_used[p]) {
+          simple_mapping_src_to_target_[c] = static_cast<int32_t>(p);
+          plane_used[p] = true;
+        } else {
+          have_simple_mapping_ = false;
+        }
+      }
+    // Each plane of a simple mapping is one converted channel, which the converter keeps
+    // within -1 .. 1; sums may leave that range.
+    is_dst_clamp_ = have_simple_mapping_;
+    if (!have_simple_mapping_)
+      audio_mapping_params_setup(mapping_process_, static_cast<uint32_t>(nb_channels_src_), dst_nb_planes_,
+                                 masks.data());
+
+    src_data_.resize(tracks_.size());
+    for (AudioTrackData& d : src_data_) audio_track_data_init(d);
+    dst_planar_assignment_.assign(nb_channels_src_, nullptr);
+    to_planar_.resize(tracks_.size());
+    for (AudioProcessToPlanarParams& p : to_planar_) audio_conv_to_planar_init(p);
+    audio_track_data_set_descriptor(tracks_inter_48Khz_1s_, AUDIO_PCM_F32_LE, static_cast<uint32_t>(nb_channels_src_),
+                                    kAudioSrcBufferRate, 1);
+    audio_track_data_alloc(tracks_inter_48Khz_1s_, kAudioSrcBufferRate);
+    dst_ring_buffer_write_p_.assign(dst_nb_planes_, nullptr);
+    audio_planar_ring_buffer_create(soundio_, &ring_, dst_nb_planes_, kAudioSrcBufferRate,
+                                    kAudioSrcBufferRate * kAudioSrcBufferSeconds, 4);
+
+    uint64_t o = 0;
+    for (size_t i = 0; i < tracks_.size(); ++i) {
+      AudioTrackDescriptor desc{};
+      tracks_[i]->get_audio_track_descriptor(&desc);
+      AudioTrackData& d = src_data_[i];
+      audio_track_data_set_descriptor(d, desc.descriptor, desc.channels, desc.frequence, desc.is_planar);
+      audio_track_data_alloc(d, d.frequence);
+      d.samples_count = d.frequence;
+      uint64_t skip = 0;
+      for (uint32_t c = 0; c < d.channels && c < 64; ++c)
+        if (masks[o + c] == 0) skip |= uint64_t{1} << c;
+      audio_conv_to_planar_setup_from_track(to_planar_[i], d, skip, kAudioSrcBufferRate, 1, 1);
+      o += d.channels;
+    }
+    coeff_read_ = 1;
+  } catch (...) {
+    reset();
+    throw;
+  }
+  have_audio_buffering_ = true;
+}
+
+void AudioSrcBuffer::realloc_src_packed_for_coeff_read(int32_t coeff) {
+  if (src_data_.empty()) {
+    pelmo::log_line("Error : source data arr not allocated");
+    return;
+  }
+  for (AudioTrackData& d : src_data_) {
+    const uint64_t n = uint64_t(coeff) * d.frequence;
+    audio_track_data_realloc(d, n);
+    d.samples_count = static_cast<uint32_t>(n);
+  }
+}
+
+bool AudioSrcBuffer::update_audio_buffering_for_coeff_read(int32_t coeff) {
+  if (tracks_.empty() || coeff < -2 || coeff > 2) return false;
+  if (coeff == 0) coeff = 1;
+  stop_bg_audio_cache_thread();
+  is_reverse_read_ = coeff < 0;
+  const int32_t c = std::abs(coeff);
+  realloc_src_packed_for_coeff_read(c);
+  for (AudioProcessToPlanarParams& p : to_planar_) audio_conv_to_planar_set_coeff_read(p, c);
+  coeff_read_ = c;
+  return true;
+}
+
+bool AudioSrcBuffer::act_cache_audio() {
+  uint32_t w = 0;
+  audio_planar_ring_buffer_write_ptrs(&ring_, &w, reinterpret_cast<void**>(dst_ring_buffer_write_p_.data()));
+  if (w < kAudioSrcBufferRate || tracks_.empty()) return false;
+
+  uint64_t o = 0;
+  for (size_t i = 0; i < tracks_.size(); ++i) {
+    AudioSrcTrack& t = *tracks_[i];
+    AudioTrackData& d = src_data_[i];
+    uint8_t* dst = d.buffer;
+    if (is_reverse_read_)
+      t.read_reverse_samples_to(&dst, t.next_sample_to_read(), d.samples_count, is_loop_read_);
+    else
+      t.read_samples_to(&dst, t.next_sample_to_read(), d.samples_count, is_loop_read_);
+    for (uint32_t j = 0; j < d.channels; ++j) {
+      const int32_t plane = have_simple_mapping_ ? simple_mapping_src_to_target_[o + j] : -1;
+      dst_planar_assignment_[o + j] =
+          plane >= 0 ? dst_ring_buffer_write_p_[plane] : reinterpret_cast<float*>(tracks_inter_48Khz_1s_.planes[o + j]);
+    }
+    o += d.channels;
+  }
+  o = 0;
+  for (size_t i = 0; i < tracks_.size(); ++i) {
+    audio_conv_to_planar_process(&to_planar_[i], dst_planar_assignment_.data() + o, &src_data_[i], 1);
+    o += src_data_[i].channels;
+  }
+  if (!have_simple_mapping_)
+    audio_mapping_process(mapping_process_, dst_ring_buffer_write_p_.data(),
+                          reinterpret_cast<const float* const*>(tracks_inter_48Khz_1s_.planes), kAudioSrcBufferRate);
+  audio_planar_ring_buffer_advance_write(&ring_, kAudioSrcBufferRate);
+  return true;
+}
+
+bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
+  stop_bg_audio_cache_thread();
+  if (!have_audio_buffering_) return false;
+  // Never clear the ring under its reader.
+  if (ring_reader_stop_) ring_reader_stop_();
+  audio_planar_ring_buffer_clear(&ring_);
+  for (size_t i = 0; i < tracks_.size(); ++i) {
+    tracks_[i]->set_next_sample_to_read_from_time(time);
+    audio_conv_to_planar_reset(to_planar_[i]);  // a new run: no sound of the last one
+  }
+  try {
+    for (uint32_t s = 0; s < (is_seek ? 1u : kAudioSrcBufferSeconds); ++s) act_cache_audio();
+  } catch (const std::exception& e) {
+    pelmo::log_line(std::string("ERROR : Audio buffering : ") + e.what());
+    return false;
+  }
+  if (!is_seek) start_bg_audio_cache_thread();
+  return true;
+}
+
+void AudioSrcBuffer::start_bg_audio_cache_thread() {
+  stop_bg_audio_cache_thread();
+  if (!have_audio_buffering_) return;
+  worker_.start([this](const pelmo::Worker& w) {
+    // One second per step from a 5-second ring: a short nap when it has no room.
+    while (!w.stop_requested()) {
+      bool did = false;
+      try {
+        did = act_cache_audio();
+      } catch (const std::exception& e) {
+        pelmo::log_line(std::string("ERROR : Audio buffering : ") + e.what());
+        return;
+      }
+      if (!did) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+}
+
+void AudioSrcBuffer::stop_bg_audio_cache_thread() { worker_.stop(); }

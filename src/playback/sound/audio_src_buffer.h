@@ -1,0 +1,92 @@
+// The mixing buffer: every source track to play, read forwards or backwards at speed 1 or
+// 2, converted to float at 48000 Hz and routed onto the user's layout (directly, or summed
+// by the channel mapping mixer), one second per step, into a planar ring of 5 seconds that
+// the sound output consumes. Public methods are called on the main thread.
+#pragma once
+
+#include <soundio/soundio.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "media/audio/audio_track_data.h"
+#include "platform/base/worker.h"
+#include "playback/audio/all_audio_src_tracks.h"
+#include "playback/sound/audio_planar_ring_buffer.h"
+#include "processing/audio/audio_conv_to_planar.h"
+#include "processing/audio/audio_mapping.h"
+
+constexpr uint32_t kAudioSrcBufferRate = 48000;
+constexpr uint32_t kAudioSrcBufferSeconds = 5;
+
+class AudioSrcBuffer {
+ public:
+  // Null context: logs "ERREUR invalid soundio" and answers null.
+  static std::unique_ptr<AudioSrcBuffer> init_with_soundio(SoundIo* soundio);
+  ~AudioSrcBuffer();
+  AudioSrcBuffer(const AudioSrcBuffer&) = delete;
+  AudioSrcBuffer& operator=(const AudioSrcBuffer&) = delete;
+
+  // Rebuilds everything for the tracks of `tracks` to play in its output layout. Throws
+  // std::runtime_error or std::bad_alloc, leaving the buffer empty.
+  void rebuild_audio_buffer_from_audio_tracks(const AllAudioSrcTracks& tracks);
+  // Steps -2 .. 2 (0 taken as 1); others are refused (false) and nothing changes.
+  bool update_audio_buffering_for_coeff_read(int32_t coeff);
+  void set_loop_mode(bool loop) { is_loop_read_ = loop; }
+  // Positions every track at `time` and fills the ring: one step for a seek preview, five
+  // then the worker for play. The ring's reader is stopped first (set_ring_reader_stop).
+  // Returns false when there is nothing to play or a step failed.
+  bool start_cache_from_time(double time, bool is_seek);
+  void start_bg_audio_cache_thread();
+  void stop_bg_audio_cache_thread();
+  // One mixing step of 48000 samples; false (nothing written) when the ring has less room.
+  // Throws what a source read throws.
+  bool act_cache_audio();
+  void reset();
+  void realloc_src_packed_for_coeff_read(int32_t coeff);
+
+  // The ring is cleared, rebuilt or freed only while its reader is stopped: the output's
+  // stop, called first every time. It must stay callable for the buffer's whole life.
+  void set_ring_reader_stop(std::function<void()> stop) { ring_reader_stop_ = std::move(stop); }
+
+  AudioPlanarRingBuffer* dst_buffer_ring_buffer() { return &ring_; }
+  AudioLayout dst_layout() const { return dst_layout_; }
+  uint32_t dst_nb_planes() const { return dst_nb_planes_; }
+  bool is_dst_clamp() const { return is_dst_clamp_; }
+  bool have_audio_buffering() const { return have_audio_buffering_; }
+  bool have_simple_mapping() const { return have_simple_mapping_; }
+  bool is_reverse_read() const { return is_reverse_read_; }
+  bool is_bg_process_running() const { return worker_.running(); }
+  uint64_t nb_src_track_count() const { return tracks_.size(); }
+  uint64_t nb_channels_src() const { return nb_channels_src_; }
+  // Source samples read per step of track i (its rate times the speed).
+  uint32_t src_samples_per_step(size_t i) const { return i < src_data_.size() ? src_data_[i].samples_count : 0; }
+  const std::vector<int32_t>& simple_mapping_src_to_target() const { return simple_mapping_src_to_target_; }
+
+ private:
+  AudioSrcBuffer() = default;
+
+  SoundIo* soundio_ = nullptr;
+  AudioLayout dst_layout_ = AUDIO_LAYOUT_STEREO;
+  uint32_t dst_nb_planes_ = 0;
+  AudioPlanarRingBuffer ring_{};
+  std::vector<float*> dst_ring_buffer_write_p_;
+  std::vector<AllAudioSrcTracks::Track> tracks_;  // the tracks to play, in order
+  uint64_t nb_channels_src_ = 0;
+  std::vector<AudioTrackData> src_data_;  // one second (two at double speed) per track
+  std::vector<AudioProcessToPlanarParams> to_planar_;
+  AudioTrackData tracks_inter_48Khz_1s_{};
+  std::vector<float*> dst_planar_assignment_;
+  bool have_simple_mapping_ = false;
+  std::vector<int32_t> simple_mapping_src_to_target_;
+  AudioMappingProcessParams mapping_process_{};
+  bool is_dst_clamp_ = true;
+  bool is_reverse_read_ = false;
+  bool is_loop_read_ = false;
+  int32_t coeff_read_ = 1;
+  bool have_audio_buffering_ = false;
+  std::function<void()> ring_reader_stop_;
+  pelmo::Worker worker_;
+};

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include "harness.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/window.h"
+
+namespace pelmo::ui {
+namespace {
+
+class Menus : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::ensure_ui_app(); }
+};
+
+MenuItemDesc titled(std::string title) {
+  MenuItemDesc d;
+  d.title = std::move(title);
+  return d;
+}
+
+MenuItemDesc item(std::string title, std::int64_t tag, std::function<void(std::int64_t)> action,
+                  std::string handle = {}, bool checked = false) {
+  MenuItemDesc d;
+  d.title = std::move(title);
+  d.tag = tag;
+  d.action = std::move(action);
+  d.handle = std::move(handle);
+  d.checked = checked;
+  return d;
+}
+
+TEST_F(Menus, MenuBarComesFromItsDescriptionAndItemsCarryTheirTag) {
+  std::vector<std::pair<std::string, std::int64_t>> chosen;
+  auto record = [&](std::string what) {
+    return [&chosen, what](std::int64_t tag) { chosen.emplace_back(what, tag); };
+  };
+  MenuItemDesc open = item("Open...", 0, record("open"), "open");
+  open.shortcut = "Ctrl+O";
+  MenuItemDesc info = item("Show informations", 0, record("info"), "menu_showHide_info");
+  info.shortcut = "Ctrl+I";
+  MenuItemDesc background = titled("Background");
+  const char* names[] = {"Black", "White", "Custom Color", "Checkerboard", "Custom Checkerboard"};
+  for (int t = 0; t < 5; ++t)
+    background.submenu.push_back(
+        item(names[t], t, record("bg"), "menu_bg_" + std::to_string(t), t == 0));
+  MenuItemDesc crop = item("Crop Box Display Window area", 0, record("crop"), "crop");
+  crop.enabled = false;
+
+  auto* bar = new MenuBar(
+      {{"File", {open}}, {"View", {info, MenuItemDesc::separator_item(), background, crop}}});
+  const auto d = bar->describe();
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].title, "File");
+  EXPECT_EQ(d[0].items[0].shortcut, "Ctrl+O");
+  EXPECT_EQ(d[1].items[0].shortcut, "Ctrl+I");
+  EXPECT_TRUE(d[1].items[1].separator);
+  const auto& bg = d[1].items[2].submenu;
+  ASSERT_EQ(bg.size(), 5u);
+  EXPECT_EQ(bg[3].title, "Checkerboard");
+  EXPECT_EQ(bg[3].tag, 3);
+  EXPECT_TRUE(bg[0].checked);
+  EXPECT_FALSE(bg[3].checked);
+  EXPECT_FALSE(d[1].items[3].enabled);
+
+  // Choosing passes the tag and leaves the mark to the program.
+  bar->item("menu_bg_3").trigger();
+  EXPECT_EQ(chosen, (std::vector<std::pair<std::string, std::int64_t>>{{"bg", 3}}));
+  EXPECT_FALSE(bar->item("menu_bg_3").is_checked());
+  bar->item("menu_bg_0").trigger();  // a marked item keeps its mark
+  EXPECT_TRUE(bar->item("menu_bg_0").is_checked());
+  chosen.pop_back();
+  bar->item("menu_bg_0").set_checked(false);
+  bar->item("menu_bg_3").set_checked(true);
+  bar->item("menu_showHide_info").set_title("Hide informations");
+  bar->item("crop").trigger();  // disabled: nothing
+  EXPECT_EQ(chosen.size(), 1u);
+  const auto d2 = bar->describe();
+  EXPECT_EQ(d2[1].items[0].title, "Hide informations");
+  EXPECT_TRUE(d2[1].items[2].submenu[3].checked);
+  EXPECT_FALSE(d2[1].items[2].submenu[0].checked);
+  EXPECT_FALSE(bar->item("no such item"));
+
+  // On a window the bar sits above the content view, which keeps the asked size.
+  Window window({400, 300});
+  window.set_menu_bar(bar);
+  window.set_content_size({400, 300});
+  EXPECT_EQ(window.content_size(), (Size{400, 300}));
+  EXPECT_EQ(window.content_view()->geometry().top(), bar->geometry().bottom() + 1);
+  MenuItem handle = bar->item("open");
+  EXPECT_TRUE(handle);
+}
+
+TEST_F(Menus, ContextMenuIsBuiltDarkAndShownWithoutBlocking) {
+  std::vector<std::int64_t> zooms;
+  MenuItemDesc zoom = titled("Zoom");
+  const char* names[] = {"Fit", "12.5 %", "25 %"};
+  for (int t = 0; t < 3; ++t)
+    zoom.submenu.push_back(item(
+        names[t], t, [&](std::int64_t tag) { zooms.push_back(tag); }, "zoom" + std::to_string(t),
+        t == 1));
+  MenuItemDesc guides = titled("Guides");
+  guides.submenu.push_back(item("Safe area", 0, nullptr, {}, true));
+  MenuItemDesc crop = item("Crop Box Display Window area", 0, nullptr);
+  crop.enabled = false;
+  guides.submenu.push_back(crop);
+
+  View view({0, 0, 300, 200}, true);
+  view.show();
+  QPointer<ContextMenu> menu =
+      new ContextMenu({"View Parameters", {item("Hide controls", 0, nullptr), guides, zoom}});
+  const MenuDesc d = menu->describe();
+  EXPECT_EQ(d.title, "View Parameters");
+  ASSERT_EQ(d.items.size(), 3u);
+  EXPECT_TRUE(d.items[1].submenu[0].checked);
+  EXPECT_FALSE(d.items[1].submenu[1].enabled);
+  EXPECT_TRUE(d.items[2].submenu[1].checked);
+  EXPECT_LT(menu->palette().color(QPalette::Window).lightness(), 80);
+
+  menu->popup_for(view, {20, 30});  // returns at once
+  EXPECT_TRUE(menu->isVisible());
+  menu->item("zoom2").trigger();
+  EXPECT_EQ(zooms, std::vector<std::int64_t>{2});
+  menu->close();
+  EXPECT_TRUE(testing::run_until([&] { return menu.isNull(); }));
+}
+
+}  // namespace
+}  // namespace pelmo::ui

@@ -1,0 +1,190 @@
+#include "platform/ui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cmath>
+
+#include "harness.h"
+#include "platform/ui/application.h"
+#include "platform/ui/notification_center.h"
+#include "platform/ui/screens.h"
+#include "settings/ui/settings_bridge.h"
+
+namespace pelmo::ui {
+namespace {
+
+class Windows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::ensure_ui_app(); }
+  void SetUp() override { set_screens_for_testing(std::vector<Rect>{{0, 0, 1440, 900}}); }
+  void TearDown() override { set_screens_for_testing(std::nullopt); }
+};
+
+TEST_F(Windows, PanelCentredOnTheMainScreenLandsInYUpCoordinates) {
+  const Rect screen = *main_screen_frame();
+  Window panel({700, 600});
+  panel.set_panel(true);
+  const Size s{700, 600};
+  panel.set_content_frame(
+      {(screen.width - s.width) / 2, (screen.height - s.height) / 2, s.width, s.height});
+  panel.order_front();
+  EXPECT_EQ(panel.content_frame(), (Rect{370, 150, 700, 600}));
+  EXPECT_EQ(panel.content_size(), s);
+
+  // Low on the screen in y-up terms is low on the screen in Qt's y-down terms.
+  panel.set_content_frame({10, 100, 200, 300});
+  EXPECT_EQ(panel.geometry(), QRect(10, 900 - 100 - 300, 200, 300));
+  EXPECT_EQ(panel.content_frame(), (Rect{10, 100, 200, 300}));
+  EXPECT_EQ(panel.content_size(), (Size{200, 300}));
+}
+
+TEST_F(Windows, ScreensAndWindowStateReachThePreferences) {
+  set_screens_for_testing(std::vector<Rect>{{0, 0, 1440, 900}, {1440, 0, 1024, 768}});
+  const auto frames = UiScreenList().screen_frames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1], (PanelRect{1440, 0, 1024, 768}));
+
+  auto* w = new Window({300, 200});
+  UiSettingsWindow state(w);
+  window_set_frame(*w, {100, 50, 400, 300});  // before the decoration is known
+  w->order_front();
+  EXPECT_EQ(state.frame(), (PanelRect{100, 50, 400, 300}));
+  window_set_frame(*w, {120, 60, 500, 400});
+  EXPECT_EQ(state.frame(), (PanelRect{120, 60, 500, 400}));
+
+  // The record of the preferences, checked against the screens present.
+  PanelSettings record = PanelSettings::create_with_window(&state);
+  EXPECT_EQ(record.get_panel_rect(), (PanelRect{120, 60, 500, 400}));
+  EXPECT_TRUE(record.is_visible());
+  record.update_is_valid_pos(UiScreenList().screen_frames());
+  EXPECT_TRUE(record.is_valid_pos());
+  window_set_frame(*w, {1300, 60, 500, 400});  // across both screens: on neither wholly
+  record = PanelSettings::create_with_window(&state);
+  record.update_is_valid_pos(UiScreenList().screen_frames());
+  EXPECT_FALSE(record.is_valid_pos());
+  EXPECT_TRUE(state.is_visible());
+  EXPECT_FALSE(state.is_full_screen());
+  // A damaged record gives a frame Qt can hold, not a wrapped or undefined one.
+  window_set_frame(*w, {NAN, 1e30, -5, 1e300});
+  const QRect g = w->geometry();
+  EXPECT_EQ(w->frame().x, 0);
+  EXPECT_LE(g.width(), QWIDGETSIZE_MAX);
+  EXPECT_GE(g.height(), 0);
+  delete w;
+  EXPECT_EQ(state.frame(), PanelRect{});
+  EXPECT_FALSE(state.is_visible());
+}
+
+TEST_F(Windows, WillEnterFullScreenIsPostedBeforeTheChange) {
+  Window window({320, 240});
+  window.order_front();
+  std::vector<std::pair<std::string, bool>> seen;  // name, full screen at that moment
+  auto observe = [&](const char* name) {
+    return NotificationCenter::default_center().add_observer(
+        &seen, name, [&](const Notification& n) {
+          auto* w = std::any_cast<Window*>(n.object);
+          seen.emplace_back(n.name, w->is_full_screen());
+        });
+  };
+  auto enter = observe(kWindowWillEnterFullScreen);
+  auto exit = observe(kWindowWillExitFullScreen);
+  window.toggle_full_screen();
+  EXPECT_TRUE(window.is_full_screen());
+  window.toggle_full_screen();
+  EXPECT_FALSE(window.is_full_screen());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], (std::pair<std::string, bool>{kWindowWillEnterFullScreen, false}));
+  EXPECT_EQ(seen[1], (std::pair<std::string, bool>{kWindowWillExitFullScreen, true}));
+}
+
+TEST_F(Windows, DisabledCloseButtonKeepsThePanelOpenAndLimitsHoldTheContentSize) {
+  Window panel({400, 300});
+  panel.set_panel(true);
+  panel.set_close_button_enabled(false);
+  panel.set_content_min_size({300, 300});
+  panel.order_front();
+  EXPECT_FALSE(panel.perform_close());
+  EXPECT_TRUE(panel.is_visible());
+  EXPECT_FALSE(panel.windowFlags() & Qt::WindowCloseButtonHint);
+  panel.order_out();  // the program can still hide it
+  EXPECT_FALSE(panel.is_visible());
+
+  panel.set_content_size({100, 100});
+  EXPECT_EQ(panel.content_size(), (Size{300, 300}));
+  panel.set_content_max_size({500, 0});
+  panel.set_content_size({900, 900});
+  EXPECT_EQ(panel.content_size(), (Size{500, 900}));
+
+  // Floating keeps it above normal windows; the flag survives a change of level while shown.
+  panel.order_front();
+  panel.set_level(WindowLevel::Floating);
+  EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(panel.is_visible());
+  panel.set_level(WindowLevel::Normal);
+  EXPECT_FALSE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(Windows, ClosingTheMainWindowQuitsWithAPanelVisible) {
+  Application& app = Application::shared();
+  int quits = 0, will_terminate = 0, closes = 0;
+  app.set_quit_function([&] { ++quits; });
+  ApplicationHandlers h;
+  h.will_terminate = [&] { ++will_terminate; };
+  app.set_handlers(h);
+
+  Window main_window({400, 300});
+  Window panel({100, 100});
+  panel.set_panel(true);
+  app.add_window(&main_window);
+  app.add_window(&panel);
+  EXPECT_EQ(app.main_window(), &main_window);
+  main_window.set_close_handler([&] { ++closes; });
+  main_window.order_front();
+  panel.order_front();
+
+  EXPECT_TRUE(panel.perform_close());  // a panel's closing does not quit
+  EXPECT_EQ(quits, 0);
+  panel.order_front();
+  EXPECT_TRUE(main_window.perform_close());
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(will_terminate, 1);
+  EXPECT_TRUE(panel.is_visible());
+  app.terminate();  // a second request does not report again
+  EXPECT_EQ(will_terminate, 1);
+  app.set_handlers({});
+  app.set_quit_function([] {});  // the counters above go out of scope
+}
+
+TEST_F(Windows, LaunchPathsReachTheOpenFileHandlerOneByOneAfterTheLoopStarts) {
+  Application& app = Application::shared();
+  std::vector<std::string> opened;
+  ApplicationHandlers h;
+  h.open_file = [&](const std::string& p) { opened.push_back(p); };
+  app.set_handlers(h);
+  char prog[] = "pelmo-hap-player", a[] = "/m/a clip.mov", b[] = "/m/b.wav";
+  char* argv[] = {prog, a, b, nullptr};
+  app.deliver_launch_paths(3, argv);
+  EXPECT_TRUE(opened.empty());  // nothing before the loop turns
+  ASSERT_TRUE(testing::run_until([&] { return opened.size() == 2; }));
+  EXPECT_EQ(opened, (std::vector<std::string>{"/m/a clip.mov", "/m/b.wav"}));
+  app.set_handlers({});
+}
+
+TEST_F(Windows, ApplicationStateChangesReachTheHandlers) {
+  Application& app = Application::shared();
+  std::vector<std::string> events;
+  ApplicationHandlers h;
+  h.became_active = [&] { events.push_back("active"); };
+  h.resigned_active = [&] { events.push_back("inactive"); };
+  app.set_handlers(h);
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_EQ(events, (std::vector<std::string>{"active", "inactive"}));
+  app.set_handlers({});
+}
+
+}  // namespace
+}  // namespace pelmo::ui

@@ -1,0 +1,168 @@
+// GL views on a real OpenGL surface: run under a virtual X server (xvfb-run), at a
+// scale factor of 2 so that drawable sizes with and without it differ.
+#include "platform/ui/gl_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QScreen>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/gpu/gpu_device.h"
+#include "platform/ui/harness.h"
+#include "platform/ui/ui_app.h"
+#include "platform/ui/window.h"
+
+namespace pelmo::ui {
+namespace {
+
+class GlViews : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("QT_SCALE_FACTOR", "2", 1);
+    static int argc = 1;
+    static char name[] = "pelmo_platform_ui_gl_tests";
+    static char* argv[] = {name, nullptr};
+    set_resources_dir(std::filesystem::path(PELMO_BUILD_RESOURCES_DIR));
+    ui_start(argc, argv);
+  }
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  }
+};
+
+// Half-transparent white over whatever is below.
+class Veil : public View {
+ public:
+  using View::View;
+
+ protected:
+  void draw(QPainter& p) override { p.fillRect(rect(), QColor(255, 255, 255, 128)); }
+};
+
+void clear_drawable(GlView& view, int r, int g, int b) {
+  std::optional<GpuDrawable> d = view.next_drawable();
+  ASSERT_TRUE(d);
+  QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
+  f->glBindFramebuffer(GL_FRAMEBUFFER, d->framebuffer);
+  f->glViewport(0, 0, GLsizei(d->size.width), GLsizei(d->size.height));
+  f->glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+  f->glClear(GL_COLOR_BUFFER_BIT);
+  view.present(*d);
+}
+
+bool all_pixels_are(const std::vector<std::uint8_t>& px, int r, int g, int b) {
+  if (px.empty()) return false;
+  for (std::size_t i = 0; i + 3 < px.size(); i += 4)
+    if (px[i] != r || px[i + 1] != g || px[i + 2] != b || px[i + 3] != 255) return false;
+  return true;
+}
+
+bool near(QColor c, int r, int g, int b, int tol = 4) {
+  return std::abs(c.red() - r) <= tol && std::abs(c.green() - g) <= tol &&
+         std::abs(c.blue() - b) <= tol;
+}
+
+struct Scene {
+  Window window{Size{200, 150}};
+  GlView* gl = nullptr;
+  Veil* veil = nullptr;
+  Scene() {
+    gl = new GlView({20, 30, 64, 48});
+    window.content_view()->add_subview(gl);
+    window.make_key_and_order_front();
+  }
+};
+
+TEST_F(GlViews, ClearsToAColourAndReadsItBackAtEitherDrawableSize) {
+  Scene s;
+  ASSERT_TRUE(testing::run_until([&] { return s.gl->can_draw(); })) << "no GL context on the view";
+  ASSERT_EQ(s.gl->backing_scale_factor(), 2.0);
+  EXPECT_EQ(s.gl->logical_width(), 64);
+  EXPECT_EQ(s.gl->logical_height(), 48);
+
+  s.gl->update_drawable_size(true);
+  EXPECT_EQ(s.gl->drawable_size().width, 128u);
+  EXPECT_EQ(s.gl->drawable_size().height, 96u);
+  clear_drawable(*s.gl, 23, 43, 55);
+  auto px = s.gl->read_pixels();
+  EXPECT_EQ(px.size(), 128u * 96u * 4u);
+  EXPECT_TRUE(all_pixels_are(px, 23, 43, 55));
+
+  s.gl->update_drawable_size(false);
+  EXPECT_EQ(s.gl->drawable_size().width, 64u);
+  EXPECT_EQ(s.gl->drawable_size().height, 48u);
+  clear_drawable(*s.gl, 200, 10, 30);
+  px = s.gl->read_pixels();
+  EXPECT_EQ(px.size(), 64u * 48u * 4u);
+  EXPECT_TRUE(all_pixels_are(px, 200, 10, 30));
+  EXPECT_EQ(s.gl->present_count(), 2u);
+
+  // Outside a window a view's drawable is its bounds.
+  GlView loose({0, 0, 30, 40});
+  loose.update_drawable_size(true);
+  EXPECT_EQ(loose.drawable_size().width, 30u);
+}
+
+TEST_F(GlViews, TranslucentSiblingShowsOverTheSurfaceInAScreenshot) {
+  Scene s;
+  // Over the right half of the GL view.
+  s.veil = new Veil({52, 30, 32, 48});
+  s.window.content_view()->add_subview(s.veil);
+  ASSERT_TRUE(testing::run_until([&] { return s.gl->can_draw(); }));
+  s.gl->update_drawable_size(true);
+  clear_drawable(*s.gl, 23, 43, 55);
+  testing::run_for(0.3);
+
+  // What the X server shows of the window, and what Qt renders of it.
+  const QImage screen = s.window.screen()->grabWindow(s.window.winId()).toImage();
+  const QImage rendered = s.window.grab().toImage();
+  for (const QImage& shot : {screen, rendered}) {
+    ASSERT_FALSE(shot.isNull());
+    const double dpr = shot.devicePixelRatio();
+    // Points in Qt's y-down window coordinates: the GL view spans x 20..84, y 72..120.
+    auto at = [&](int x, int y) { return shot.pixelColor(int(x * dpr), int(y * dpr)); };
+    EXPECT_TRUE(near(at(30, 95), 23, 43, 55)) << at(30, 95).name().toStdString();
+    EXPECT_TRUE(near(at(70, 95), (23 + 255) / 2, (43 + 255) / 2, (55 + 255) / 2, 6))
+        << at(70, 95).name().toStdString();
+    EXPECT_FALSE(near(at(150, 20), 23, 43, 55)) << "outside the view";
+  }
+}
+
+TEST_F(GlViews, MovedToAnotherWindowTheViewDrawsAgain) {
+  Scene s;
+  ASSERT_TRUE(testing::run_until([&] { return s.gl->can_draw(); }));
+  s.gl->update_drawable_size(false);
+  clear_drawable(*s.gl, 23, 43, 55);
+  Window other({300, 200});
+  other.make_key_and_order_front();
+  other.content_view()->add_subview(s.gl);  // a new top level: Qt makes a new context
+  testing::run_for(0.1);
+  ASSERT_TRUE(testing::run_until([&] { return s.gl->can_draw(); }));
+  clear_drawable(*s.gl, 90, 180, 20);
+  EXPECT_TRUE(all_pixels_are(s.gl->read_pixels(), 90, 180, 20));
+}
+
+TEST_F(GlViews, DeviceAndItsDescriptionComeFromTheContext) {
+  GlView hidden({0, 0, 10, 10});  // never shown: the share group's hidden context serves
+  ASSERT_TRUE(hidden.device());
+  EXPECT_FALSE(hidden.device()->name().empty());
+  EXPECT_GE(hidden.device()->max_texture_size(), 4096u);
+  const auto info = hidden.device_info();
+  ASSERT_TRUE(info);
+  EXPECT_FALSE(info->vendor.empty());
+  EXPECT_NE(info->version.find("4."), std::string::npos) << info->version;
+  EXPECT_FALSE(hidden.next_drawable());  // drawing needs the view's own context
+}
+
+}  // namespace
+}  // namespace pelmo::ui

@@ -1,0 +1,212 @@
+#include "playback/sound/audio_monitor_output.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "platform/base/main_queue.h"
+#include "playback/sound/sound_context.h"
+#include "sound_test_util.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pelmo::testing::TestRing;
+
+constexpr SoundIoBackend kDummy[] = {SoundIoBackendDummy};
+
+struct DummyOutput {
+  SoundIo* ctx = sound_context_create();
+  std::unique_ptr<AudioMonitor> mon;
+  DummyOutput() {
+    mon = AudioMonitor::init_with_soundio(ctx, kDummy, 1);
+    mon->create_audio_out_stream();
+  }
+  ~DummyOutput() {
+    mon.reset();
+    pelmo::drain_main_queue();
+    sound_context_destroy(ctx);
+  }
+};
+
+// Keeps the mixing ring topped up with a counter, as the mixing buffer's worker would.
+struct Feeder {
+  TestRing& ring;
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> next{0};
+  std::thread t;
+  explicit Feeder(TestRing& r) : ring(r) {
+    t = std::thread([this] {
+      while (!stop.load()) {
+        const uint64_t base = next.load();
+        const uint32_t w = ring.writable();
+        ring.push(w, [base](uint32_t, uint32_t i) { return float((base + i) % 1000 + 1) / 2048.0f; });
+        next.store(base + w);
+        std::this_thread::sleep_for(2ms);
+      }
+    });
+  }
+  ~Feeder() {
+    stop = true;
+    t.join();
+  }
+};
+
+TEST(AudioMonitorOutput, OpensTheDummyDeviceWithAShortLatency) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_FALSE(m.error()) << *m.error();
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  EXPECT_FALSE(m.is_fallback_output());  // the dummy backend was asked for
+  EXPECT_EQ(m.nb_channels_out(), 2u);
+  EXPECT_EQ(m.layout_out(), AUDIO_LAYOUT_STEREO);
+  EXPECT_GT(m.software_latency(), 0.0);
+  EXPECT_LE(m.software_latency(), 0.1);
+  // The output ring holds about twice the granted latency.
+  EXPECT_EQ(m.out_ring_buffer()->nb_samples, std::max<uint32_t>(128, uint32_t(2.0 * m.software_latency() * 48000)));
+  EXPECT_NE(m.get_out_device_name(), "Undefined");
+  EXPECT_EQ(m.description().rfind("Audio Monitor :\nOutput device :\nId : ", 0), 0u) << m.description();
+  EXPECT_NE(m.get_output_device_info().find("\nFormats\n"), std::string::npos);
+}
+
+TEST(AudioMonitorOutput, LayoutOfTheDeviceChannelCount) {
+  const int want[] = {-1, 0, 1, -1, -1, -1, 2, -1, 4, -1};
+  for (int c = 0; c < 10; ++c) EXPECT_EQ(audio_monitor_layout_for_channels(c), want[c]) << c;
+}
+
+TEST(AudioMonitorOutput, WithoutContext) {
+  auto m = AudioMonitor::init_with_soundio(nullptr);
+  EXPECT_EQ(m->error(), "Invalid soundio");
+  m->create_audio_out_stream();
+  EXPECT_FALSE(m->have_valid_audio_stream());
+  m->start_audio_out_stream();
+  m->pause_audio_out_stream();
+  m->start_bg_thread_play();
+  EXPECT_FALSE(m->is_bg_process_running());
+  EXPECT_EQ(m->get_out_device_name(), "Undefined");
+}
+
+// The sound reaches the device in order at about 48000 samples per second, and once it
+// flows the device never runs dry. Run under ThreadSanitizer too.
+TEST(AudioMonitorDevice, PlaysTheMixingRingInRealTime) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  TestRing src(2, 240000);
+  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+  Feeder feed(src);
+  std::this_thread::sleep_for(20ms);
+  m.start_bg_thread_play();
+  m.start_audio_out_stream();
+  auto& cb = m.callback_data();
+  std::this_thread::sleep_for(300ms);
+  const uint64_t f0 = cb.frames_from_ring.load(), s0 = cb.frames_silent.load(), k0 = cb.short_callbacks.load();
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(1500ms);
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double rate = double(cb.frames_from_ring.load() - f0) / secs;
+  EXPECT_NEAR(rate, 48000.0, 48000.0 * 0.15);  // loose: a loaded machine; bench/ measures 10 s
+  // The device always found as much as it could take. (Its own underflows depend on how
+  // late the dummy device's thread wakes on a loaded machine: bench/ reports them.)
+  EXPECT_EQ(cb.short_callbacks.load(), k0);
+  EXPECT_EQ(cb.frames_silent.load(), s0);
+  m.pause_audio_out_stream();
+  m.stop_bg_thread_audio_process();
+  // Peaks were measured on the way.
+  EXPECT_GT(TestRing::readable_of(m.dst_peak_ring_buffer()), 0u);
+}
+
+TEST(AudioMonitorDevice, FiftyStartPauseCycles) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  TestRing src(2, 240000);
+  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+  Feeder feed(src);
+  for (int i = 0; i < 50; ++i) {
+    m.start_bg_thread_play();
+    m.start_audio_out_stream();
+    std::this_thread::sleep_for(2ms);
+    m.pause_audio_out_stream();
+    m.stop_bg_thread_audio_process();
+  }
+  m.start_bg_thread_play();
+  m.start_audio_out_stream();
+  const uint64_t f0 = m.callback_data().frames_from_ring.load();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_GT(m.callback_data().frames_from_ring.load(), f0 + 4800);
+  EXPECT_EQ(m.callback_data().write_error.load(), 0);
+  m.pause_audio_out_stream();
+  m.stop_bg_thread_audio_process();
+}
+
+TEST(AudioMonitorDevice, DeviceChangeDuringPlaySurvives) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  TestRing src(2, 240000);
+  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+  Feeder feed(src);
+  m.start_bg_thread_play();
+  m.start_audio_out_stream();
+  std::this_thread::sleep_for(100ms);
+  m.update_out_default_device();
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  EXPECT_TRUE(m.is_bg_process_running());
+  const uint64_t f0 = m.callback_data().frames_from_ring.load();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_GT(m.callback_data().frames_from_ring.load(), f0 + 4800);
+  m.pause_audio_out_stream();
+  m.stop_bg_thread_audio_process();
+}
+
+// A one-frame preview: 1920 samples reach the device, then the end is notified once.
+TEST(AudioMonitorDevice, SeekPreviewEndsOnceAfterItsSamples) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  TestRing src(2, 240000);
+  src.push(48000, [](uint32_t, uint32_t) { return 0.5f; });
+  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+  int ends = 0;
+  m.set_seek_end_handler([&] { ++ends; });
+  m.start_bg_thread_seek(1.0f / 25.0f);
+  m.start_audio_out_stream();
+  for (int i = 0; i < 300 && ends == 0; ++i) {
+    std::this_thread::sleep_for(5ms);
+    pelmo::drain_main_queue();
+  }
+  std::this_thread::sleep_for(50ms);
+  pelmo::drain_main_queue();
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(m.is_bg_process_running());
+  EXPECT_EQ(src.readable(), 48000u - 1920u);
+  EXPECT_EQ(m.callback_data().frames_from_ring.load(),
+            1920u + uint64_t(std::llround(m.software_latency() * 48000)));  // after the latency fill
+  m.pause_audio_out_stream();
+}
+
+// A device change in the middle of a preview still ends it, once.
+TEST(AudioMonitorDevice, DeviceChangeEndsAPreview) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  TestRing src(2, 240000);
+  src.push(48000, [](uint32_t, uint32_t) { return 0.5f; });
+  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+  int ends = 0;
+  m.set_seek_end_handler([&] { ++ends; });
+  m.start_bg_thread_seek(0.5f);  // the stream stays paused: the preview cannot finish
+  m.update_out_default_device();
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  EXPECT_FALSE(m.is_bg_process_running());
+  std::this_thread::sleep_for(20ms);
+  pelmo::drain_main_queue();
+  EXPECT_EQ(ends, 1);
+}
+
+}  // namespace
