@@ -1,5 +1,6 @@
 // Movie reader: opens the input as a .mov (with and without variable frame rate kept),
-// checks that every seek table entry lies inside the file, and reads sound samples of every
+// checks that every seek table entry lies inside the file, reads the first and last frames
+// as the player does (HAP frame header from the file), and reads sound samples of every
 // track at its start, middle and end.
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_file.h"
+#include "media/hap/hap_frame_info.h"
 #include "media/mov/mov_demuxer.h"
 
 namespace {
@@ -18,6 +20,19 @@ void check_seek_table(const Mov_Demuxer& d) {
   for (uint32_t i = 0; i < d.duration_f; ++i) {
     const OffsetLen& e = d.video_seek_table[i];
     if (e.offset > d.filesize || e.len > d.filesize - e.offset) abort();
+  }
+}
+
+void read_frames(const Mov_Demuxer& d) {
+  if (!d.video_seek_table || d.duration_f == 0) return;
+  for (uint32_t i : {uint32_t{0}, d.duration_f - 1}) {
+    const OffsetLen& e = d.video_seek_table[i];
+    HapFrameInfo info;
+    try {
+      hap_frame_info_read_from_file(&info, int32_t(d.width), int32_t(d.height), d.pfile, e.offset, e.len);
+      hap_frame_info_free(&info);
+    } catch (const std::exception&) {
+    }
   }
 }
 
@@ -44,6 +59,7 @@ void open_and_read(const char* path, uint64_t flags, PelRational max_fps, std::v
   try {
     mov_demuxer_open(&d, MovDemuxerOpenParams{path, flags, max_fps});
     check_seek_table(d);
+    read_frames(d);
     (void)mov_demuxer_get_avg_byte_rate(&d);
     read_sound(d, buffer);
   } catch (const std::exception&) {
