@@ -1,5 +1,6 @@
 // Texture block decoders: every block function over the input's blocks, then the whole
 // texture walk of a small picture whose type and size come from the first two bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +13,12 @@
 namespace {
 
 const DxtBlockFunc kBlockFuncs[] = {
-    dxt1_decode_block,        dxt5_decode_block,           ycocg_dxt5_decode_block,
-    ycocg_dxt5_decode_block_float, rgtc1_decode_block_to_grey, rgtc1_decode_block_to_alpha,
+    dxt1_decode_block,
+    dxt5_decode_block,
+    ycocg_dxt5_decode_block,
+    ycocg_dxt5_decode_block_float,
+    rgtc1_decode_block_to_grey,
+    rgtc1_decode_block_to_alpha,
     bc7_decode_block,
 };
 
@@ -41,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DxtDecoderCtx ctx;
   if (dxt_decoder_ctx_init(&ctx, width, height, type, ycocg_float) != 0) abort();
   const size_t blocks = size_t{(width + 3) / 4} * ((height + 3) / 4);
-  const size_t block_bytes = (type == DXT_DECODE_BC1 || type == DXT_DECODE_BC4 || type == DXT_DECODE_BC4_GREY) ? 8 : 16;
+  const bool half_blocks = type == DXT_DECODE_BC1 || type == DXT_DECODE_BC4 || type == DXT_DECODE_BC4_GREY;
+  const size_t block_bytes = half_blocks ? 8 : 16;
   // Exactly the bytes the walk may read, so a read past them is caught.
   std::vector<uint8_t> src(blocks * block_bytes), src2(blocks * 8);
   for (size_t i = 0; i < src.size(); ++i) src[i] = data[(2 + i) % size];

@@ -2,6 +2,7 @@
 // checks that every seek table entry lies inside the file, reads the first and last frames
 // as the player does (HAP frame header from the file), and reads sound samples of every
 // track at its start, middle and end.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
