@@ -208,6 +208,13 @@ void ffmpeg_seeds() {
   seed("mov_demuxer", "ffmpeg_faststart.mov", read_file(faststart));
   seed("audio_demuxer", "ffmpeg_faststart.mov", read_file(faststart));
 
+  // Pictures in every PNG colour type and depth the reader turns into RGBA or RGBX.
+  for (const char* pix_fmt : {"rgba", "rgb24", "rgb48be", "rgba64be", "gray", "gray16be", "ya8", "pal8", "monob"}) {
+    const std::string png = tmp.file(std::string(pix_fmt) + ".png");
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=12x10", "-frames:v", "1", "-pix_fmt", pix_fmt, png});
+    seed("png_read", std::string("ffmpeg_") + pix_fmt + ".png", read_file(png));
+  }
+
   struct Wav {
     const char* name;
     std::vector<std::string> args;
