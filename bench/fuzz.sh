@@ -4,7 +4,8 @@
 # the generated seeds), with its dictionary. TARGET is mov_demuxer, wav_demuxer,
 # audio_demuxer, hap_decode, dxt_blocks, prefs_file or png_read. Exit status non-zero on any
 # finding; the input is left in build-fuzz/fuzz/findings. FUZZ_FORK=N runs N processes at once;
-# FUZZ_NO_BUILD=1 skips the build.
+# FUZZ_NO_BUILD=1 skips the build; FUZZ_SEED=N repeats a run; FUZZ_TIMEOUT=S is the time one
+# input may take (5 s by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,9 +30,10 @@ if [ ! -x "$binary" ]; then
 fi
 mkdir -p "$dir/corpus/$target" "$dir/findings"
 
-args=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=5 -print_final_stats=1
+args=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout="${FUZZ_TIMEOUT:-5}" -print_final_stats=1
       -close_fd_mask=1 -artifact_prefix="$dir/findings/$target-")
 if [ -s "$dir/$target.dict" ]; then args+=(-dict="$dir/$target.dict"); fi
+if [ -n "${FUZZ_SEED:-}" ]; then args+=(-seed="$FUZZ_SEED"); fi
 if [ -n "${FUZZ_FORK:-}" ]; then args+=(-fork="$FUZZ_FORK" -ignore_crashes=0); fi
 
 # The readers print their diagnostics on standard output (closed above); leaks are findings.
