@@ -2,8 +2,10 @@
 // and attribute 1 (texture coordinate) of the vertex functions.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace pelmo {
 
@@ -24,11 +26,16 @@ class GpuBuffer {
 
  private:
   friend class GpuDevice;
-  GpuBuffer(size_t length, uint32_t buffer, uint32_t vertex_array)
-      : length_(length), buffer_(buffer), vertex_array_(vertex_array) {}
+  GpuBuffer(size_t length, uint32_t buffer, uint32_t vertex_array,
+            std::shared_ptr<std::atomic<uint64_t>> held_bytes)
+      : length_(length), buffer_(buffer), vertex_array_(vertex_array),
+        held_bytes_(std::move(held_bytes)) {
+    *held_bytes_ += length_;
+  }
 
   size_t length_;
   uint32_t buffer_, vertex_array_;
+  std::shared_ptr<std::atomic<uint64_t>> held_bytes_;  // the device's count of GPU memory
 };
 
 }  // namespace pelmo

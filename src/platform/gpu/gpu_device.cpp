@@ -82,14 +82,14 @@ std::shared_ptr<GpuTexture> GpuDevice::create_texture(GpuPixelFormat format, uin
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   // Zero contents, so a tile never uploaded draws as transparent black, not as garbage.
   const uint32_t block = gpu_pixel_format_block_bytes(format);
+  const size_t size = block ? size_t((width + 3) / 4) * ((height + 3) / 4) * block
+                            : size_t(width) * height * gpu_pixel_format_pixel_bytes(format);
+  const std::vector<uint8_t> zero(size);
   if (block) {
-    const size_t size = size_t((width + 3) / 4) * ((height + 3) / 4) * block;
-    const std::vector<uint8_t> zero(size);
     glCompressedTexImage2D(GL_TEXTURE_2D, 0, internal, GLsizei(width), GLsizei(height), 0,
                            GLsizei(size), zero.data());
   } else {
     const GpuGlTransfer t = gpu_gl_transfer(format);
-    const std::vector<uint8_t> zero(size_t(width) * height * gpu_pixel_format_pixel_bytes(format));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), GLsizei(width), GLsizei(height), 0, t.format, t.type,
@@ -100,7 +100,7 @@ std::shared_ptr<GpuTexture> GpuDevice::create_texture(GpuPixelFormat format, uin
     glDeleteTextures(1, &name);
     return nullptr;
   }
-  return std::shared_ptr<GpuTexture>(new GpuTexture(format, width, height, name));
+  return std::shared_ptr<GpuTexture>(new GpuTexture(format, width, height, name, held_bytes_, size));
 }
 
 std::shared_ptr<GpuBuffer> GpuDevice::create_vertex_buffer(size_t length) {
@@ -123,7 +123,7 @@ std::shared_ptr<GpuBuffer> GpuDevice::create_vertex_buffer(size_t length) {
     glDeleteVertexArrays(1, &vao);
     return nullptr;
   }
-  return std::shared_ptr<GpuBuffer>(new GpuBuffer(length, vbo, vao));
+  return std::shared_ptr<GpuBuffer>(new GpuBuffer(length, vbo, vao, held_bytes_));
 }
 
 std::shared_ptr<GpuPipeline> GpuDevice::create_pipeline(const GpuPipelineDesc& desc,
@@ -180,6 +180,7 @@ GpuPipeline::~GpuPipeline() {
 
 GpuBuffer::~GpuBuffer() {
   glDeleteBuffers(1, &buffer_);
+  *held_bytes_ -= length_;
   glDeleteVertexArrays(1, &vertex_array_);
 }
 

@@ -2,7 +2,9 @@
 // buffers and render pipelines. Every call needs that context current on the calling thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,8 @@ class GpuDevice {
   // Largest texture side the context accepts.
   uint32_t max_texture_size() const { return max_texture_size_; }
   const std::string& name() const { return name_; }
+  // Bytes of GPU memory the textures and vertex buffers made by this device hold now.
+  uint64_t held_bytes() const { return held_bytes_->load(); }
 
   // A 2D texture of that format and size without mipmaps, contents zero; null when the
   // format is Invalid, a side is 0 or above the largest size, or OpenGL refuses it.
@@ -36,6 +40,8 @@ class GpuDevice {
   GpuDevice() = default;
   uint32_t max_texture_size_ = 0;
   std::string name_;
+  // Shared with the textures and buffers, which may outlive the device.
+  std::shared_ptr<std::atomic<uint64_t>> held_bytes_ = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 }  // namespace pelmo

@@ -47,7 +47,10 @@ GpuGlTransfer gpu_gl_transfer(GpuPixelFormat format) {
   }
 }
 
-GpuTexture::~GpuTexture() { glDeleteTextures(1, &name_); }
+GpuTexture::~GpuTexture() {
+  glDeleteTextures(1, &name_);
+  *held_bytes_ -= bytes_;
+}
 
 bool GpuTexture::replace_region(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint8_t* src,
                                 size_t bytes_per_row, size_t src_size) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/gpu/gpu_types.h"
@@ -31,12 +33,18 @@ class GpuTexture {
 
  private:
   friend class GpuDevice;
-  GpuTexture(GpuPixelFormat format, uint32_t width, uint32_t height, uint32_t name)
-      : format_(format), width_(width), height_(height), name_(name) {}
+  GpuTexture(GpuPixelFormat format, uint32_t width, uint32_t height, uint32_t name,
+             std::shared_ptr<std::atomic<uint64_t>> held_bytes, uint64_t bytes)
+      : format_(format), width_(width), height_(height), name_(name),
+        held_bytes_(std::move(held_bytes)), bytes_(bytes) {
+    *held_bytes_ += bytes_;
+  }
 
   GpuPixelFormat format_;
   uint32_t width_, height_;
   uint32_t name_;
+  std::shared_ptr<std::atomic<uint64_t>> held_bytes_;  // the device's count of GPU memory
+  uint64_t bytes_;
   std::vector<uint8_t> staging_;
 };
 

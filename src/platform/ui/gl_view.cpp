@@ -151,7 +151,9 @@ std::shared_ptr<pelmo::GpuDevice> GlView::device() {
 
 std::optional<GlDeviceInfo> GlView::device_info() {
   if (!make_context_current()) return std::nullopt;
-  return GlDeviceInfo{gl_string(GL_RENDERER), gl_string(GL_VENDOR), gl_string(GL_VERSION)};
+  const auto gpu = device();
+  return GlDeviceInfo{gl_string(GL_RENDERER), gl_string(GL_VENDOR), gl_string(GL_VERSION),
+                      gpu ? gpu->held_bytes() : 0};
 }
 
 bool GlView::can_draw() { return device() && make_view_context_current(); }

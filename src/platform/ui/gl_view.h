@@ -7,6 +7,7 @@
 // gives no drawable and no device.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct GlDeviceInfo {
   std::string name;  // the renderer string
   std::string vendor;
   std::string version;  // the OpenGL version string
+  uint64_t held_bytes = 0;  // GPU memory the layer's textures and buffers hold
 };
 
 class GlView : public View, public pelmo::GpuSurface {

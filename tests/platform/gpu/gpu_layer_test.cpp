@@ -67,6 +67,26 @@ TEST(GpuDevice, CapabilitiesOfTheContext) {
     EXPECT_NE(d->create_texture(f, 30, 30), nullptr) << int(f);
 }
 
+TEST(GpuDevice, CountsTheMemoryItsTexturesAndBuffersHold) {
+  REQUIRE_GPU_CONTEXT();
+  auto d = device();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->held_bytes(), 0u);
+  auto bc1 = d->create_texture(GpuPixelFormat::BC1, 30, 30);      // 8 x 8 blocks of 8 bytes
+  auto rgba = d->create_texture(GpuPixelFormat::RGBA16, 10, 3);   // 8 bytes a pixel
+  auto vertices = d->create_vertex_buffer(4 * kGpuVertexBytes);
+  ASSERT_TRUE(bc1 && rgba && vertices);
+  EXPECT_EQ(d->held_bytes(), 512u + 240u + 64u);
+  EXPECT_EQ(d->create_texture(GpuPixelFormat::BC1, 0, 4), nullptr);  // refused: nothing held
+  EXPECT_EQ(d->held_bytes(), 512u + 240u + 64u);
+  bc1.reset();
+  vertices.reset();
+  EXPECT_EQ(d->held_bytes(), 240u);
+  // A texture that outlives its device still gives its memory back.
+  d.reset();
+  rgba.reset();
+}
+
 TEST(GpuDevice, PipelineErrorsNameTheFunction) {
   REQUIRE_GPU_CONTEXT();
   auto d = device();
