@@ -39,13 +39,18 @@ std::shared_ptr<FileToPlay> open_movie(benchmark::State& state, const Case* c) {
   return file;
 }
 
+// The cache on `file`, looping forward one frame a step, as the player's clock drives it.
+void play_forward(FrameCompressedBuffer& cache, const std::shared_ptr<FileToPlay>& file) {
+  cache.set_new_file(file);
+  cache.set_new_play_mode(1);
+  cache.set_coeff_play(1);
+}
+
 void bm_worker_fps(benchmark::State& state, const Case* c) {
   auto file = open_movie(state, c);
   if (!file) return;
   FrameCompressedBuffer cache(25, 10);
-  cache.set_new_file(file);
-  cache.set_new_play_mode(1);
-  cache.set_coeff_play(1);
+  play_forward(cache, file);
   cache.cache_min_buffer_frame_from_frame(0);
   cache.start_bg_thread_cache_frame();
   // Let the worker fill the ring, so the figure is the worker's steady pace.
@@ -73,9 +78,7 @@ void bm_prefill(benchmark::State& state, const Case* c) {
   auto file = open_movie(state, c);
   if (!file) return;
   FrameCompressedBuffer cache(25, 10);
-  cache.set_new_file(file);
-  cache.set_new_play_mode(1);
-  cache.set_coeff_play(1);
+  play_forward(cache, file);
   for (auto _ : state) cache.cache_min_buffer_frame_from_frame(0);
 }
 
@@ -84,8 +87,7 @@ void bm_idle_full_ring(benchmark::State& state, const Case* c) {
   auto file = open_movie(state, c);
   if (!file) return;
   FrameCompressedBuffer cache(25, 10);
-  cache.set_new_file(file);
-  cache.set_coeff_play(1);
+  play_forward(cache, file);
   cache.cache_min_buffer_frame_from_frame(0);
   cache.start_bg_thread_cache_frame();
   while (!cache.is_queue_full()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
