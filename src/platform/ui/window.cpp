@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QWindow>
@@ -92,6 +93,8 @@ bool Window::event(QEvent* e) {
 
 void Window::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
+  // The placement of a window being shown is no move.
+  if (!isVisible() || e->pos() == e->oldPos()) return;
   if (WindowDelegate* d = delegate()) d->window_did_move(*this);
 }
 

@@ -191,7 +191,7 @@ QImage render_view(ui::View& view, double ratio) {
              QImage::Format_ARGB32_Premultiplied);
   img.setDevicePixelRatio(ratio);
   img.fill(Qt::transparent);
-  w->render(&img);
+  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);  // no window background
   img.setDevicePixelRatio(1);
   return img;
 }
