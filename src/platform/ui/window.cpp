@@ -13,7 +13,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/notification_center.h"
-#include "platform/ui/screens.h"
+#include "platform/ui/screens_qt.h"
 #include "platform/ui/view.h"
 
 namespace pelmo::ui {
