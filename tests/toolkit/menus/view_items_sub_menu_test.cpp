@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/harness.h"
+#include "platform/ui/notification_center.h"
 #include "platform/ui/window.h"
 
 namespace pelmo::toolkit {
@@ -157,6 +158,36 @@ TEST_F(SubMenu, AClickOnALineReachesThePopUpAndWithoutDelegateNothingHappens) {
   testing::click_at(*popup_, centre_of(0));
   testing::click_at(*popup_, {280, 20});
   EXPECT_TRUE(delegate_.reports.empty());
+}
+
+TEST_F(SubMenu, LinesAreDrawnInTheMenuColoursWithTheHighlightOnTheCurrentLine) {
+  QImage picture = testing::render_view(*popup_);
+  // Rows from the top: the current line spans y 200..225 (rows 175..200), the first line
+  // y 275..300 (rows 100..125); x 25 lies left of the texts and the check mark.
+  EXPECT_EQ(picture.pixelColor(22, 190), QColor(69, 88, 106));
+  EXPECT_EQ(picture.pixelColor(22, 110), QColor(35, 45, 54));
+  move_to(centre_of(0));
+  picture = testing::render_view(*popup_);
+  EXPECT_EQ(picture.pixelColor(22, 110), QColor(69, 88, 106));
+  EXPECT_EQ(picture.pixelColor(22, 190), QColor(35, 45, 54));
+}
+
+TEST_F(SubMenu, ALineWithAHoverTextPostsItAsAMenuLine) {
+  list_->set_tooltip("Lossless", 0);
+  auto* other = new ViewItemsSubMenu(window_->content_view()->bounds(), list_);
+  window_->content_view()->add_subview(other);
+  std::vector<std::string> heard;
+  auto& centre = ui::NotificationCenter::default_center();
+  auto on_menu = centre.add_observer(this, "setTooltipNotifSubMenuLabel", [&](const ui::Notification& n) {
+    heard.push_back("menu " + std::any_cast<std::string>(n.object));
+  });
+  auto on_plain = centre.add_observer(this, "setTooltipNotif", [&](const ui::Notification& n) {
+    heard.push_back(n.object.has_value() ? "plain with object" : "plain");
+  });
+  testing::hover_enter(*other->array_view_line()[0]);
+  testing::hover_exit(*other->array_view_line()[0]);
+  testing::hover_enter(*other->array_view_line()[5]);  // no hover text: nothing
+  EXPECT_EQ(heard, (std::vector<std::string>{"menu Lossless", "plain"}));
 }
 
 TEST_F(SubMenu, ADisabledCurrentItemStartsPlain) {
