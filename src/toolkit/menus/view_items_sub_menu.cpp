@@ -25,9 +25,15 @@ ViewItemsSubMenu::ViewItemsSubMenu(ui::Rect frame, std::shared_ptr<DataSourceSub
 }
 
 void ViewItemsSubMenu::refresh_view_sub_menu(ViewItemMenu* line) {
-  if (!line || !line->is_root_item()) return;
-  const std::vector<std::size_t> visible =
-      line->is_sub_menu_parent() ? line->array_childs_uid() : std::vector<std::size_t>{};
+  if (!line) return;
+  // A sub-menu line that is itself a parent (a second level, never built) has no child
+  // lines: hovering it closes the open sub-menu.
+  std::vector<std::size_t> visible;
+  if (line->is_sub_menu_parent()) {
+    visible = line->array_childs_uid();
+  } else if (!line->is_root_item()) {
+    return;
+  }
   for (ViewItemMenu* other : lines_) {
     if (!other->is_root_item()) other->set_hidden(!other->is_uid_in_array(visible));
   }

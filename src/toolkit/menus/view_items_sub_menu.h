@@ -49,7 +49,7 @@ class ViewItemsSubMenu : public ui::View {
   const std::vector<ViewItemMenu*>& array_view_line() const { return lines_; }
 
   // Shows the sub-menu of a parent line and hides every other; a root line without
-  // sub-menu hides them all; a sub-menu line changes nothing.
+  // sub-menu hides them all; any other sub-menu line changes nothing.
   void refresh_view_sub_menu(ViewItemMenu* line);
   // Highlights the line numbered `uid`; 0 does nothing.
   void set_selected_state_for_uid(std::size_t uid);

@@ -190,6 +190,37 @@ TEST_F(SubMenu, ALineWithAHoverTextPostsItAsAMenuLine) {
   EXPECT_EQ(heard, (std::vector<std::string>{"menu Lossless", "plain"}));
 }
 
+TEST_F(SubMenu, ASecondLevelParentCannotBeChosenAndClosesTheSubMenuWhenHovered) {
+  auto deep = DataSourceSubMenu::create();
+  deep->set_array_str({"too deep"});
+  auto sub = DataSourceSubMenu::create();
+  sub->set_array_str({"leaf"});
+  sub->add_data_source_to_array(deep, "nested");
+  auto list = DataSourceSubMenu::create();
+  list->add_data_source_to_array(sub, "parent");
+  list->set_rect_in_window({20, 200, 100, 25});
+  testing::LogCapture log;
+  auto* other = new ViewItemsSubMenu(window_->content_view()->bounds(), list);
+  other->set_delegate_view(&delegate_);
+  window_->content_view()->add_subview(other);
+  EXPECT_TRUE(log.contains("Not imp : 2 level submenu"));
+  const auto& lines = other->array_view_line();
+  ASSERT_EQ(lines.size(), 3u);  // parent, leaf, nested
+
+  auto move = [&](ui::Point p) {
+    testing::send_mouse(testing::qt_widget(*other), QEvent::MouseMove, testing::qt_point(*other, p),
+                        Qt::NoButton);
+  };
+  move({70, 212});  // "parent"
+  ASSERT_FALSE(lines[2]->is_hidden());
+  testing::click_at(*other, {170, 187});  // "nested": a parent line, so a cancel
+  ASSERT_EQ(delegate_.reports.size(), 1u);
+  EXPECT_TRUE(delegate_.reports[0].cancel);
+  move({170, 187});
+  EXPECT_TRUE(lines[1]->is_hidden());
+  EXPECT_TRUE(lines[2]->is_hidden());
+}
+
 TEST_F(SubMenu, ADisabledCurrentItemStartsPlain) {
   list_->set_state(false, 3);
   auto* other = new ViewItemsSubMenu(window_->content_view()->bounds(), list_);
