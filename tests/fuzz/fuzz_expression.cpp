@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (expr_kind(folded->type) != EXPR_CONSTANT) fail("not folded", text);
     if (!same(folded->value, value)) fail("folded value differs", text);
     if (std::isfinite(value)) {
-      ExprEvaluate e;
+      pelmo::toolkit::ExprEvaluate e;
       e.set_str(std::string(text));
       if (!e.process_evaluate() || !same(e.resultEval(), value)) fail("entry field disagrees", text);
       e.get_int_in_range(-100, 100, 0);

@@ -8,9 +8,11 @@
 #include "platform/base/number_text.h"
 #include "toolkit/numbers/expression/expr_compile.h"
 
+namespace pelmo::toolkit {
+
 namespace {
 
-std::string fixed6(double v) { return pelmo::format_fixed(v, 6); }
+std::string fixed6(double v) { return format_fixed(v, 6); }
 
 // Single precision, rounded to nearest; a plain conversion of a value beyond the float
 // range is undefined, so those become the largest float or an infinity as rounding would.
@@ -48,14 +50,14 @@ bool ExprEvaluate::process_evaluate() {
   if (error != 0) {
     haveErrorEvaluate_ = true;
     errorEvaluate_ = "Fail to evaluate at character " + std::to_string(error);
-    pelmo::log_line("Expr evaluate error : " + srcStr_ + " ; Error : " + errorEvaluate_);
+    log_line("Expr evaluate error : " + srcStr_ + " ; Error : " + errorEvaluate_);
     return false;
   }
   if (!std::isfinite(value)) {
-    pelmo::log_line("------ Nan value res");
+    log_line("------ Nan value res");
     haveErrorEvaluate_ = true;
     errorEvaluate_ = "Fail to evaluate (divide by zero ?)";
-    pelmo::log_line("Expr evaluate div zero error : " + srcStr_ + " ; Error : " + errorEvaluate_);
+    log_line("Expr evaluate div zero error : " + srcStr_ + " ; Error : " + errorEvaluate_);
     return false;
   }
   resultEval_ = value;
@@ -95,3 +97,5 @@ int32_t ExprEvaluate::get_int_in_range(int32_t min_v, int32_t max_v, int32_t def
 std::string ExprEvaluate::description() const {
   return "ExprEvaluate : Src : " + srcStr_ + " ; Res : " + fixed6(resultEval_);
 }
+
+}  // namespace pelmo::toolkit

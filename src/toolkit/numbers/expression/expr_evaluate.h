@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace pelmo::toolkit {
+
 class ExprEvaluate {
  public:
   ExprEvaluate() = default;
@@ -62,3 +64,5 @@ class ExprEvaluate {
   std::string srcStr_;
   double resultEval_ = 0.0;
 };
+
+}  // namespace pelmo::toolkit

@@ -12,6 +12,8 @@
 
 namespace {
 
+using pelmo::toolkit::ExprEvaluate;
+
 ExprEvaluate evaluated(const std::string& text) {
   ExprEvaluate e;
   e.set_str(text);

@@ -14,6 +14,8 @@
 
 namespace {
 
+using pelmo::toolkit::ExprEvaluate;
+
 // Precedence levels of the grammar, lowest first.
 enum Level { kList = 0, kSum = 1, kProduct = 2, kPower = 3, kSign = 4, kBase = 5 };
 
