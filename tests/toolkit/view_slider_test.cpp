@@ -12,8 +12,8 @@ namespace pelmo::toolkit {
 namespace {
 
 struct Recorder : ViewSliderDelegate {
-  std::vector<std::pair<std::uint64_t, std::int64_t>> changes;
-  void ViewSlider_Changed(std::uint64_t tag, std::int64_t value) override {
+  std::vector<std::pair<long, std::int64_t>> changes;
+  void ViewSlider_Changed(long tag, std::int64_t value) override {
     changes.emplace_back(tag, value);
   }
 };
@@ -27,9 +27,9 @@ class Slider : public ::testing::Test {
     ASSERT_TRUE(slider);
     window->content_view()->add_subview(slider);
     window->order_front();
-    slider->tag_view = 7;
-    slider->set_delegate(&recorder);
-    slider->set_selector_action([this] { ++actions; });
+    slider->set_tag_view(7);
+    slider->set_delegate_view(&recorder);
+    slider->set_selector_action(&Counter::count, counter);
   }
   void TearDown() override { ui::unhide_picture_names(); }
 
@@ -47,7 +47,11 @@ class Slider : public ::testing::Test {
   std::unique_ptr<ui::Window> window;
   ViewSlider* slider = nullptr;
   Recorder recorder;
-  int actions = 0;
+  struct Counter {
+    int n = 0;
+    void count() { ++n; }
+  };
+  std::shared_ptr<Counter> counter = std::make_shared<Counter>();
 };
 
 TEST_F(Slider, StartsAtItsDefaultWithTheKnobAtTheEndOfTheFill) {
@@ -62,11 +66,11 @@ TEST_F(Slider, ReleasesSetAndReportTheValue) {
     testing::click(*slider, {x, 5});
     EXPECT_EQ(slider->get_value(), value) << x;
     ASSERT_FALSE(recorder.changes.empty());
-    EXPECT_EQ(recorder.changes.back(), (std::pair<std::uint64_t, std::int64_t>{7, value}));
+    EXPECT_EQ(recorder.changes.back(), (std::pair<long, std::int64_t>{7, value}));
   }
   // The target-action comes on a later turn of the loop, once per report.
-  EXPECT_EQ(actions, 0);
-  EXPECT_TRUE(testing::run_until([&] { return actions == 3; }));
+  EXPECT_EQ(counter->n, 0);
+  EXPECT_TRUE(testing::run_until([&] { return counter->n == 3; }));
   EXPECT_EQ(slider->layerCircle->frame().x, 37);  // nearest(0.5 * 74)
 }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "platform/base/log.h"
-#include "platform/ui/deferred.h"
 #include "platform/ui/pictures.h"
 #include "toolkit/controls/slider_law.h"
 
@@ -38,7 +37,7 @@ ViewSlider* ViewSlider::create(ui::Rect frame, std::int64_t min_val, std::int64_
   return slider;
 }
 
-ViewSlider::ViewSlider(ui::Rect frame) : ui::View(frame) {}
+ViewSlider::ViewSlider(ui::Rect frame) : Control(frame) {}
 
 bool ViewSlider::build() {
   auto mask_picture = ui::named_picture("SLIDER_MASK_ALPHA.png");
@@ -138,9 +137,7 @@ float ViewSlider::current_val_to_percent() const {
   return p;
 }
 
-void ViewSlider::set_enabled_state(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
+void ViewSlider::enabled_state_changed(bool enabled) {
   if (enabled)
     set_progress_color_enable();
   else
@@ -160,14 +157,14 @@ void ViewSlider::refresh_slider() {
 }
 
 void ViewSlider::perform_selector_action() {
-  if (action_) ui::perform_later(this, action_);
-  if (delegateView) delegateView->ViewSlider_Changed(tag_view, currentVal);
+  Control::perform_selector_action();
+  if (auto* d = delegateView.get()) d->ViewSlider_Changed(tag_view(), currentVal);
 }
 
 bool ViewSlider::mouse_down(const ui::MouseEvent&) { return true; }
 
 bool ViewSlider::mouse_dragged(const ui::MouseEvent& event) {
-  if (!enabled_) return true;
+  if (!is_enabled()) return true;
   set_current_val_from_percent(slider_law::fraction_at(event.location.x));
   refresh_slider();
   perform_selector_action();
@@ -175,7 +172,7 @@ bool ViewSlider::mouse_dragged(const ui::MouseEvent& event) {
 }
 
 bool ViewSlider::mouse_up(const ui::MouseEvent& event) {
-  if (!enabled_) return true;
+  if (!is_enabled()) return true;
   if (event.modifiers & ui::kModOption)
     reset_to_default();
   else

@@ -6,21 +6,21 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "platform/ui/layer.h"
-#include "platform/ui/view.h"
+#include "toolkit/control/control.h"
 
 namespace pelmo::toolkit {
 
-class ViewSliderDelegate {
+class ViewSliderDelegate : public virtual DelegateProtocol {
  public:
-  virtual ~ViewSliderDelegate() = default;
-  virtual void ViewSlider_Changed(std::uint64_t tag, std::int64_t value) = 0;
+  virtual void ViewSlider_Changed(long tag, std::int64_t value) = 0;
 };
 
-class ViewSlider : public ui::View {
+// Enabled state, tag and target-action come from the control base; the disabled state
+// shows as a dimmed fill.
+class ViewSlider : public Control {
  public:
   // Null when a picture is missing (logged). A maximum below the minimum becomes the
   // minimum; the value starts at the default.
@@ -37,32 +37,27 @@ class ViewSlider : public ui::View {
   std::int64_t get_value() const { return currentVal; }
   float current_val_to_percent() const;
 
-  void set_enabled_state(bool enabled);
-  void enable() { set_enabled_state(true); }
-  void disable() { set_enabled_state(false); }
-  bool is_enabled() const { return enabled_; }
   void set_progress_color_enable();   // fill at full opacity
   void set_progress_color_disable();  // fill at 60 %
 
-  // The action runs on a later turn of the main loop after each pointer change.
-  void set_selector_action(std::function<void()> action) { action_ = std::move(action); }
-  void set_delegate(ViewSliderDelegate* delegate) { delegateView = delegate; }
+  void set_delegate_view(ViewSliderDelegate* delegate) { delegateView = delegate; }
 
   void refresh_slider();
+  // The target-action on a later turn of the main loop, then the delegate at once.
   void perform_selector_action();
 
   std::int64_t minVal = 0;
   std::int64_t maxVal = 0;
   std::int64_t defaultVal = 0;
   std::int64_t currentVal = 0;
-  std::uint64_t tag_view = 0;
-  ViewSliderDelegate* delegateView = nullptr;
+  WeakDelegate<ViewSliderDelegate> delegateView;
 
   std::shared_ptr<ui::Layer> layerBgBar;
   std::shared_ptr<ui::Layer> layerFgBar;
   std::shared_ptr<ui::Layer> layerCircle;
 
  protected:
+  void enabled_state_changed(bool enabled) override;
   bool mouse_down(const ui::MouseEvent& event) override;
   bool mouse_dragged(const ui::MouseEvent& event) override;
   bool mouse_up(const ui::MouseEvent& event) override;
@@ -70,9 +65,6 @@ class ViewSlider : public ui::View {
  private:
   explicit ViewSlider(ui::Rect frame);
   bool build();
-
-  bool enabled_ = true;
-  std::function<void()> action_;
 };
 
 }  // namespace pelmo::toolkit
