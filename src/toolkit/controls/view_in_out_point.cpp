@@ -1,25 +1,26 @@
 #include "toolkit/controls/view_in_out_point.h"
 
-#include "platform/ui/layer.h"
-#include "platform/ui/pictures.h"
 #include "toolkit/controls/in_out_geometry.h"
 
 namespace pelmo::toolkit {
 namespace {
 
-// A square marker showing a bundle picture (nothing drawn when it is missing).
-ui::View* make_marker(double side, const char* picture) {
-  auto* marker = new ui::View({0, 0, side, side});
-  marker->layer().set_contents(ui::named_picture(picture));
-  return marker;
-}
+// A marker's picture leaves every pointer event to the strip.
+class MarkerImage : public View_SimpleImage {
+ public:
+  using View_SimpleImage::View_SimpleImage;
+
+ protected:
+  bool mouse_up(const ui::MouseEvent&) override { return false; }
+  bool right_mouse_up(const ui::MouseEvent&) override { return false; }
+};
 
 }  // namespace
 
 ViewInOutPoint::ViewInOutPoint(ui::Rect frame) : ui::View(frame, /*flipped=*/true) {
   const double h = bounds().height;
-  ui_in_point = make_marker(h, "SET_IN_COLOR.png");
-  ui_out_point = make_marker(h, "SET_OUT_COLOR.png");
+  ui_in_point = new MarkerImage({0, 0, h, h}, "SET_IN_COLOR.png");
+  ui_out_point = new MarkerImage({0, 0, h, h}, "SET_OUT_COLOR.png");
   add_subview(ui_in_point);
   add_subview(ui_out_point);
   refresh_content();

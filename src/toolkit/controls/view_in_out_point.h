@@ -8,6 +8,7 @@
 
 #include "platform/ui/view.h"
 #include "toolkit/control/weak_delegate.h"
+#include "toolkit/images/view_simple_image.h"
 
 namespace pelmo::toolkit {
 
@@ -34,8 +35,8 @@ class ViewInOutPoint : public ui::View {
   std::uint32_t duration_f = 0;
   std::uint32_t mouse_drag_mode = 0;  // 0 none, 1 the in marker, 2 the out marker
   WeakDelegate<ViewInOutPointDelegate> delegateView;
-  ui::View* ui_in_point = nullptr;   // "SET_IN_COLOR.png"
-  ui::View* ui_out_point = nullptr;  // "SET_OUT_COLOR.png"
+  View_SimpleImage* ui_in_point = nullptr;   // "SET_IN_COLOR.png"
+  View_SimpleImage* ui_out_point = nullptr;  // "SET_OUT_COLOR.png"
 
  protected:
   bool mouse_down(const ui::MouseEvent& event) override;

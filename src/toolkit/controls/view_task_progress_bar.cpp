@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/base/log.h"
-#include "platform/ui/fonts.h"
 #include "platform/ui/pictures.h"
 
 namespace pelmo::toolkit {
@@ -34,11 +33,8 @@ bool ViewTaskProgressBar::build() {
   const double h = bounds().height;
   layer().set_masks_to_bounds(true);
 
-  const double font_size = 12;
-  ui_lab_percent = new ui::TextLabel({0, h - 21, w, 20}, "",
-                                     ui::bundle_font_logged("Roboto-Regular", font_size)
-                                         .value_or(ui::default_font(font_size)));
-  ui_lab_percent->set_alignment(ui::TextAlignment::Center);
+  ui_lab_percent = new ViewLabel({0, h - 21, w, 20}, "", 4);
+  ui_lab_percent->set_alignment_to_center();
   add_subview(ui_lab_percent);
 
   auto mask = ui::Layer::create();

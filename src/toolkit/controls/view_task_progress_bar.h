@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/ui/layer.h"
-#include "platform/ui/text_label.h"
 #include "platform/ui/view.h"
+#include "toolkit/text/view_label.h"
 
 namespace pelmo::toolkit {
 
@@ -28,7 +28,7 @@ class ViewTaskProgressBar : public ui::View {
   void set_progress_color_error();     // grey (101, 101, 101)
   void set_progress_color_default();   // grey (111, 111, 111)
 
-  ui::TextLabel* ui_lab_percent = nullptr;
+  ViewLabel* ui_lab_percent = nullptr;
   std::shared_ptr<ui::Layer> layerBgBar;
   std::shared_ptr<ui::Layer> layerFgBar;
 

@@ -1,13 +1,13 @@
 #include "toolkit/text/view_text_view.h"
 
-#include "platform/ui/fonts.h"
+#include "platform/ui/font.h"
 #include "platform/ui/window.h"
 
 namespace pelmo::toolkit {
 
 ViewTextView::ViewTextView(ui::Rect frame) : ui::RichTextLog(frame) {
   // The typing font; a missing bundle font is logged and the default one stays.
-  ui::bundle_font_logged("Roboto-Regular", 15);
+  ui::Font::named_logged("Roboto-Regular", 15);
   set_editable(false);
 }
 
