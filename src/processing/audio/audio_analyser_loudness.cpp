@@ -54,20 +54,17 @@ bool any_true_peak(const AudioAnalyserLoudness& p) {
 
 }  // namespace
 
-void audio_analyser_loudness_free_priv(AudioAnalyserLoudness* priv) {
-  if (!priv) return;
-  for (ebur128_state*& st : priv->states)
+namespace {
+
+// What the record holds; the record itself goes with the builder or the analyser.
+void release(AudioAnalyserLoudness& p) {
+  for (ebur128_state*& st : p.states)
     if (st) ebur128_destroy(&st);
-  audio_filter_free(priv->convert_filter);
-  delete priv;
+  audio_filter_free(p.convert_filter);
+  p.convert_filter = nullptr;
 }
 
-void audio_analyser_loudness_destroy(AudioAnalyser* analyser) {
-  audio_analyser_loudness_free_priv(static_cast<AudioAnalyserLoudness*>(analyser->priv_data));
-  analyser->priv_data = nullptr;
-  delete static_cast<AudioAnalyserLoudnessResults2*>(analyser->results);
-  analyser->results = nullptr;
-}
+}  // namespace
 
 AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
                                               const AudioAnalyserLoudnessOptions& options) {
@@ -76,15 +73,8 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
     printf("Audio Channels not supported (%d)\n", int(ch));
     throw std::runtime_error("Unsupported input");
   }
-  AudioAnalyser* a = audio_analyser_alloc(AUDIO_ANALYSER_LOUDNESS, params);
-  AudioAnalyserLoudness* p = nullptr;
-  AudioAnalyserLoudnessResults2* res = nullptr;
-  try {
-    p = new AudioAnalyserLoudness{};
-  } catch (...) {
-    audio_analyser_free(a);
-    throw;
-  }
+  AudioAnalyserBuilder<AudioAnalyserLoudness, release> b(AUDIO_ANALYSER_LOUDNESS, params);
+  AudioAnalyserLoudness* p = &b.priv();
   p->channels = ch;
   p->descriptor = params.descriptor;
   p->is_planar = params.is_planar;
@@ -108,7 +98,6 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
   if (p->need_peaks || p->need_silent_test) mode |= EBUR128_MODE_TRUE_PEAK;
 
   try {
-    res = new AudioAnalyserLoudnessResults2{};
     for (uint32_t s = 0; s < p->nb_states; ++s) {
       if (p->nb_channels_state[s] == 0) throw std::runtime_error("Invalid channel number");
       p->states[s] = ebur128_init(p->nb_channels_state[s], params.frequence, mode);
@@ -116,9 +105,10 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
       if (p->nb_channels_state[s] == 8)
         for (unsigned c = 0; c < 8; ++c) ebur128_set_channel(p->states[s], c, kRoles71[c]);
     }
-    res->nb_states = p->nb_states;
-    res->nb_channels_state[0] = p->nb_channels_state[0];
-    res->nb_channels_state[1] = p->nb_channels_state[1];
+    AudioAnalyserLoudnessResults2& res = p->results;
+    res.nb_states = p->nb_states;
+    res.nb_channels_state[0] = p->nb_channels_state[0];
+    res.nb_channels_state[1] = p->nb_channels_state[1];
 
     const AudioPcmDescriptor d = params.descriptor;
     const bool direct = d == AUDIO_PCM_S16_LE || d == AUDIO_PCM_S32_LE || d == AUDIO_PCM_F32_LE ||
@@ -139,17 +129,10 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
     }
   } catch (...) {
     printf("Fail to create audio analyse loudness\n");
-    audio_analyser_loudness_free_priv(p);
-    delete res;
-    audio_analyser_free(a);
     throw;
   }
-  a->priv_data = p;
-  a->results = res;
-  a->process = audio_analyser_loudness_process;
-  a->finish = audio_analyser_loudness_get_results;
-  a->close_func = audio_analyser_loudness_destroy;
-  return a;
+  b.node().results = &p->results;
+  return b.done(audio_analyser_loudness_process, audio_analyser_loudness_get_results);
 }
 
 int audio_analyser_loudness_process(AudioAnalyser* analyser, AudioPcmFrame& frame) {

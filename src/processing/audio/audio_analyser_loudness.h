@@ -18,6 +18,20 @@ struct AudioAnalyserLoudnessOptions {
   uint8_t need_silent_test;
 };
 
+// Channels are numbered across states: those of state 0 first. Values are libebur128's
+// (minus infinity for silence); everything starts at 0.
+struct AudioAnalyserLoudnessResults2 {
+  uint32_t nb_states;
+  uint32_t nb_channels_state[2];
+  double momentary[2];
+  double shortterm[2];
+  double integrated[2];
+  double range[2];
+  double sample_peak_db[64];
+  double true_peak_db[64];
+  uint8_t is_all_silent;  // only set when peaks or the silence test were asked for
+};
+
 struct AudioAnalyserLoudness {
   uint32_t channels;
   AudioPcmDescriptor descriptor;
@@ -33,20 +47,7 @@ struct AudioAnalyserLoudness {
   uint32_t nb_states;
   uint8_t use_convert;
   AudioFilter* convert_filter;  // owned; to interleaved float (two stereo outputs for Dual Stereo)
-};
-
-// Channels are numbered across states: those of state 0 first. Values are libebur128's
-// (minus infinity for silence); everything starts at 0.
-struct AudioAnalyserLoudnessResults2 {
-  uint32_t nb_states;
-  uint32_t nb_channels_state[2];
-  double momentary[2];
-  double shortterm[2];
-  double integrated[2];
-  double range[2];
-  double sample_peak_db[64];
-  double true_peak_db[64];
-  uint8_t is_all_silent;  // only set when peaks or the silence test were asked for
+  AudioAnalyserLoudnessResults2 results;  // the analyser's `results`
 };
 
 // Channels other than 1, 2, 4, 6, 8 print "Audio Channels not supported (%d)" and throw
@@ -56,5 +57,3 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
 int audio_analyser_loudness_process(AudioAnalyser* analyser, AudioPcmFrame& frame);
 // Fills the results record with the measurements so far; returns the all-silent flag.
 int audio_analyser_loudness_get_results(AudioAnalyser* analyser);
-void audio_analyser_loudness_destroy(AudioAnalyser* analyser);
-void audio_analyser_loudness_free_priv(AudioAnalyserLoudness* priv);

@@ -5,61 +5,45 @@
 
 namespace {
 
-void release(AudioFilterMapping* m) {
-  if (!m) return;
-  audio_pcm_frame_free_data(m->frame_out);
-  delete[] m->planes_in;
-  delete[] m->planes_out;
-  audio_mapping_params_free(m->mapping);
-  delete m;
-}
-
-void destroy(AudioFilter* filter) {
-  release(static_cast<AudioFilterMapping*>(filter->priv_data));
-  filter->priv_data = nullptr;
+// What the record holds; the record itself goes with the builder or the filter.
+void release(AudioFilterMapping& m) {
+  audio_pcm_frame_free_data(m.frame_out);
+  delete[] m.planes_in;
+  delete[] m.planes_out;
+  audio_mapping_params_free(m.mapping);
 }
 
 }  // namespace
 
 AudioFilter* audio_filter_mapping_create(const AudioFilterMappingParams& params) {
-  AudioFilter* filter = audio_filter_alloc(AUDIO_FILTER_MAPPING, params.nb_inputs);
-  AudioFilterMapping* m = nullptr;
-  try {
-    m = new AudioFilterMapping{};
-    m->nb_inputs = params.nb_inputs;
-    m->nb_channels_in = params.nb_channels_in;
-    m->nb_channels_out = params.nb_channels_out;
-    m->nb_samples = params.nb_samples;
-    audio_pcm_frame_init(m->frame_out);
-    audio_mapping_params_init(m->mapping);
+  AudioFilterBuilder<AudioFilterMapping, release> b(AUDIO_FILTER_MAPPING, params.nb_inputs);
+  AudioFilterMapping* m = &b.priv();
+  m->nb_inputs = params.nb_inputs;
+  m->nb_channels_in = params.nb_channels_in;
+  m->nb_channels_out = params.nb_channels_out;
+  m->nb_samples = params.nb_samples;
+  audio_pcm_frame_init(m->frame_out);
+  audio_mapping_params_init(m->mapping);
 
-    m->planes_in = new const float*[params.nb_channels_in]();
-    bool any = false;
-    for (uint32_t i = 0; i < params.nb_channels_in && params.channel_masks; ++i)
-      any = any || params.channel_masks[i] != 0;
-    if (!any) printf("WARNING : No mapping mask\n");
-    if (params.nb_channels_in && !params.channel_masks)
-      throw std::runtime_error("Invalid channel masks");
-    audio_mapping_params_setup(m->mapping, params.nb_channels_in, params.nb_channels_out,
-                               params.channel_masks);
-    audio_pcm_frame_alloc_data(m->frame_out, AUDIO_PCM_F32_LE, params.nb_channels_out,
-                               params.frequence, 1, params.nb_samples);
-    m->planes_out = new float*[params.nb_channels_out];
-    for (uint32_t k = 0; k < params.nb_channels_out; ++k) {
-      m->planes_out[k] = reinterpret_cast<float*>(m->frame_out.planes[k]);
-      if (m->mapping.channel_map[k].count == 0)
-        m->frame_out.channel_states[k] = AUDIO_CHANNEL_STATE_NO_DATA;
-    }
-  } catch (...) {
-    release(m);
-    audio_filter_free(filter);
-    throw;
+  m->planes_in = new const float*[params.nb_channels_in]();
+  bool any = false;
+  for (uint32_t i = 0; i < params.nb_channels_in && params.channel_masks; ++i)
+    any = any || params.channel_masks[i] != 0;
+  if (!any) printf("WARNING : No mapping mask\n");
+  if (params.nb_channels_in && !params.channel_masks)
+    throw std::runtime_error("Invalid channel masks");
+  audio_mapping_params_setup(m->mapping, params.nb_channels_in, params.nb_channels_out,
+                             params.channel_masks);
+  audio_pcm_frame_alloc_data(m->frame_out, AUDIO_PCM_F32_LE, params.nb_channels_out,
+                             params.frequence, 1, params.nb_samples);
+  m->planes_out = new float*[params.nb_channels_out];
+  for (uint32_t k = 0; k < params.nb_channels_out; ++k) {
+    m->planes_out[k] = reinterpret_cast<float*>(m->frame_out.planes[k]);
+    if (m->mapping.channel_map[k].count == 0)
+      m->frame_out.channel_states[k] = AUDIO_CHANNEL_STATE_NO_DATA;
   }
-  filter->priv_data = m;
-  filter->out_frame = &m->frame_out;
-  filter->process = audio_filter_mapping_process;
-  filter->destroy_func = destroy;
-  return filter;
+  b.node().out_frame = &m->frame_out;
+  return b.done(audio_filter_mapping_process);
 }
 
 void audio_filter_mapping_process(AudioFilter* filter) {

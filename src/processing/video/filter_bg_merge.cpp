@@ -122,11 +122,18 @@ uint32_t bg_merge_slice_plan(uint32_t cores, uint32_t height, uint32_t first[kBg
   return s;
 }
 
+namespace {
+
+// What the record holds; the record itself goes with the builder or the filter.
+void release(BgMergeContext& p) {
+  video_frame_free(&p.out_frame);  // a frame that does not own its planes keeps them
+}
+
+}  // namespace
+
 VideoFilter* filter_bg_merge_create(const BgMergeParams& params) {
-  VideoFilterPtr f(video_filter_alloc(VIDEO_FILTER_BG_MERGE, 1));
-  auto* c = new BgMergeContext{};
-  f->priv = c;
-  f->destroy = filter_bg_merge_destroy;
+  VideoFilterBuilder<BgMergeContext, release> b(VIDEO_FILTER_BG_MERGE, 1);
+  BgMergeContext* c = &b.priv();
   c->in_fmt = params.pix_fmt;
   c->width = params.width;
   c->height = params.height;
@@ -136,17 +143,8 @@ VideoFilter* filter_bg_merge_create(const BgMergeParams& params) {
   c->in_place = params.in_place;
   c->use_slice_threading = params.use_slice_threading;
   setup(c, params);
-  f->output = c->out_frame;
-  f->process = filter_bg_merge_process;
-  return f.release();
-}
-
-void filter_bg_merge_destroy(VideoFilter* filter) {
-  auto* c = static_cast<BgMergeContext*>(filter->priv);
-  if (!c) return;
-  video_frame_free(&c->out_frame);  // a frame that does not own its planes keeps them
-  delete c;
-  filter->priv = nullptr;
+  b.node().output = c->out_frame;
+  return b.done(filter_bg_merge_process);
 }
 
 void filter_bg_merge_check_input(const VideoFrame* frame, const BgMergeContext* c) {

@@ -25,13 +25,16 @@ struct HapDecodePriv {
   throw std::runtime_error(text);
 }
 
+// What the record holds; the record itself goes with the builder or the filter.
+void release(HapDecodePriv& p) {
+  video_frame_free(&p.frame);
+}
+
 }  // namespace
 
 VideoFilter* filter_hap_decode_create(const HapDecodeFilterParams& params) {
-  VideoFilterPtr f(video_filter_alloc(VIDEO_FILTER_HAP_DECODE, 1));
-  auto* priv = new HapDecodePriv{};
-  f->priv = priv;
-  f->destroy = filter_hap_decode_destroy;
+  VideoFilterBuilder<HapDecodePriv, release> b(VIDEO_FILTER_HAP_DECODE, 1);
+  HapDecodePriv* priv = &b.priv();
   if (params.codec > HAP_CODEC_HAP_R) throw std::runtime_error("Invalid codec");
   priv->codec = params.codec;
   priv->width = params.width;
@@ -51,16 +54,7 @@ VideoFilter* filter_hap_decode_create(const HapDecodeFilterParams& params) {
   }
   priv->frame = video_frame_alloc();
   video_frame_alloc_dxt(priv->frame, params.width, params.height, descriptor);
-  f->process = filter_hap_decode_process;
-  return f.release();
-}
-
-void filter_hap_decode_destroy(VideoFilter* filter) {
-  auto* priv = static_cast<HapDecodePriv*>(filter->priv);
-  if (!priv) return;
-  video_frame_free(&priv->frame);
-  delete priv;
-  filter->priv = nullptr;
+  return b.done(filter_hap_decode_process);
 }
 
 void filter_hap_decode_process(VideoFilter* filter) {

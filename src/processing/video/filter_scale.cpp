@@ -530,33 +530,33 @@ void filter_scale_ctx_process(ScaleFilterContext* c, const VideoFrame* in) {
   }
 }
 
+namespace {
+
+// What the context holds; the context itself goes with its owner.
+void release(ScaleFilterContext& c) {
+  video_frame_free_data(&c.pre_frame);
+  video_frame_free_data(&c.post_frame);
+  video_frame_free(&c.out_frame);
+  for (int i = 0; i < 2; ++i) {
+    if (c.graph[i]) zimg_filter_graph_free(c.graph[i]);
+    std::free(c.graph_tmp[i]);
+  }
+}
+
+}  // namespace
+
 void filter_scale_free_priv(ScaleFilterContext* c) {
   if (!c) return;
-  video_frame_free_data(&c->pre_frame);
-  video_frame_free_data(&c->post_frame);
-  video_frame_free(&c->out_frame);
-  for (int i = 0; i < 2; ++i) {
-    if (c->graph[i]) zimg_filter_graph_free(c->graph[i]);
-    std::free(c->graph_tmp[i]);
-  }
+  release(*c);
   delete c;
 }
 
 VideoFilter* filter_scale_create(const ScaleFilterParams& params) {
   // The context is checked and built first, so a refused creation allocates no filter.
-  ScaleFilterContext* ctx = filter_scale_ctx_create(params);
-  VideoFilter* f = nullptr;
-  try {
-    f = video_filter_alloc(VIDEO_FILTER_SCALE, 1);
-  } catch (...) {
-    filter_scale_free_priv(ctx);
-    throw;
-  }
-  f->priv = ctx;
-  f->output = ctx->out_frame;
-  f->process = filter_scale_process;
-  f->destroy = filter_scale_destroy;
-  return f;
+  VideoFilterBuilder<ScaleFilterContext, release> b(AdoptRecord{}, filter_scale_ctx_create(params),
+                                                    VIDEO_FILTER_SCALE, 1);
+  b.node().output = b.priv().out_frame;
+  return b.done(filter_scale_process);
 }
 
 void filter_scale_process(VideoFilter* filter) {
@@ -564,10 +564,4 @@ void filter_scale_process(VideoFilter* filter) {
   auto* ctx = static_cast<ScaleFilterContext*>(filter->priv);
   filter_scale_ctx_process(ctx, in);
   filter->output = ctx->out_frame;
-}
-
-void filter_scale_destroy(VideoFilter* filter) {
-  if (!filter->priv) return;
-  filter_scale_free_priv(static_cast<ScaleFilterContext*>(filter->priv));
-  filter->priv = nullptr;
 }
