@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -302,7 +303,10 @@ void View::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   if (root_layer_) root_layer_->paint(p, frame_.height, flipped_, media_time_now(), true);
   DrawContext::Native native{p};
-  DrawContext context(native, bounds(), flipped_, devicePixelRatioF());
+  // The ratio of what is painted on (a grab or a render may differ from the screen).
+  QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+  const double ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
+  DrawContext context(native, bounds(), flipped_, ratio);
   draw(context);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QWindow>
@@ -12,7 +13,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/notification_center.h"
-#include "platform/ui/screens.h"
+#include "platform/ui/screens_qt.h"
 #include "platform/ui/view.h"
 
 namespace pelmo::ui {
@@ -92,6 +93,8 @@ bool Window::event(QEvent* e) {
 
 void Window::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
+  // The placement of a window being shown is no move.
+  if (!isVisible() || e->pos() == e->oldPos()) return;
   if (WindowDelegate* d = delegate()) d->window_did_move(*this);
 }
 

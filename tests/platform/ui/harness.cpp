@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,6 +135,17 @@ void click_at(ui::View& view, ui::Point p, std::uint64_t flags) {
   click(view, p, qt_modifiers(flags));
 }
 
+void click_in_window(ui::Window& window, ui::Point p, std::uint64_t flags) {
+  ui::View* content = window.content_view();
+  QWidget* root = qt_widget(*content);
+  QPoint local(int(std::floor(p.x)), int(std::floor(content->frame().height - p.y)));
+  QWidget* target = root->childAt(local);
+  if (!target) target = root;
+  QPointF at = target->mapFrom(root, QPointF(local));
+  send_mouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton, qt_modifiers(flags));
+  send_mouse(target, QEvent::MouseButtonRelease, at, Qt::LeftButton, qt_modifiers(flags));
+}
+
 void right_click_at(ui::View& view, ui::Point p, std::uint64_t flags) {
   click(view, p, qt_modifiers(flags), Qt::RightButton);
 }
@@ -179,7 +191,7 @@ QImage render_view(ui::View& view, double ratio) {
              QImage::Format_ARGB32_Premultiplied);
   img.setDevicePixelRatio(ratio);
   img.fill(Qt::transparent);
-  w->render(&img);
+  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);  // no window background
   img.setDevicePixelRatio(1);
   return img;
 }

@@ -60,6 +60,9 @@ QWidget* qt_widget(ui::Window& window);
 
 // A left click (press and release) at a point of the view, in its coordinates.
 void click_at(ui::View& view, ui::Point p, std::uint64_t modifier_flags = 0);
+// A left click at a point of the window's content (window coordinates, y up), sent to
+// the view the window system finds there: hidden views are passed over.
+void click_in_window(ui::Window& window, ui::Point p, std::uint64_t modifier_flags = 0);
 // Right and middle buttons.
 void right_click_at(ui::View& view, ui::Point p, std::uint64_t modifier_flags = 0);
 // Press, drag through `to`, release there.
