@@ -72,6 +72,7 @@ TEST_F(Presenter, AChoiceFadesThePopUpInAndOutAndIsReportedOnce) {
   ui::Rect high = popup->array_view_line().at(2)->frame();
   EXPECT_EQ(high.y, 100);
   testing::click_at(*popup, {high.x + 10, high.y + 10});
+  testing::click_at(*popup, {high.x + 10, high.y + 35});  // during the fade: ignored
   EXPECT_EQ(owner_->combo->get_value(), 2);
   EXPECT_EQ(owner_->combo->text(), "high");
   EXPECT_EQ(owner_->changes, (std::vector<long>{3}));
