@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <climits>
 #include <memory>
 
@@ -130,6 +132,18 @@ TEST_F(IntSpinBox, ArrowsStepAndFollowTheBounds) {
   EXPECT_FALSE(box->btn_up()->is_enabled());
   box->set_value(1);
   EXPECT_FALSE(box->btn_down()->is_enabled());
+}
+
+TEST_F(IntSpinBox, TooltipsGoToTheEntryAndTheNotification) {
+  auto* box = make();
+  box->set_macos_tooltip("Quality");
+  EXPECT_EQ(testing::qt_widget(*box->entry_value())->toolTip().toStdString(), "Quality");
+  test::TooltipRecorder recorder;
+  box->set_tooltip("JPEG quality");
+  testing::hover_enter(*box);
+  testing::hover_exit(*box);
+  EXPECT_EQ(recorder.posts, (std::vector<test::TooltipPost>{{"setTooltipNotif", "JPEG quality"},
+                                                            {"setTooltipNotif", std::nullopt}}));
 }
 
 TEST_F(IntSpinBox, LaidOutFromTheBottomEdge) {
