@@ -129,6 +129,27 @@ TEST_F(FloatSpinBox, ArrowsStepAndRefuseToLeaveTheBounds) {
   EXPECT_FALSE(box->btn_down()->is_enabled());
 }
 
+TEST_F(FloatSpinBox, TabOrAClickElsewhereEndsTheEditLikeReturn) {
+  auto* box = make();
+  auto* other = make({10, 50, 150, 25});
+  testing::click_at(*box->entry_value(), {5, 5});
+  box->entry_value()->set_text("");
+  testing::type_text(*box->entry_value(), "3");
+  testing::press_key(*box->entry_value(), Qt::Key_Tab);
+  EXPECT_EQ(box->get_value(), 3.0f);
+  EXPECT_FALSE(box->entry_value()->is_editable());
+  EXPECT_FALSE(box->entry_value()->is_editing_text());
+
+  testing::click_at(*other->entry_value(), {5, 5});
+  other->entry_value()->set_text("");
+  testing::type_text(*other->entry_value(), "4");
+  testing::click_at(*box->entry_value(), {5, 5});  // the other edit ends, this one starts
+  EXPECT_EQ(other->get_value(), 4.0f);
+  EXPECT_FALSE(other->entry_value()->is_editing_text());
+  EXPECT_TRUE(box->entry_value()->is_editing_text());
+  EXPECT_EQ(delegate.changed.size(), 2u);
+}
+
 TEST_F(FloatSpinBox, StepClearsTheExpression) {
   auto* box = make();
   test::type_into(*box->entry_value(), "1/0");
