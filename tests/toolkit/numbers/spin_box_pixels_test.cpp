@@ -31,7 +31,12 @@ TEST_F(SpinBoxPixels, ArrowsAndPictogramAppearWhereLaidOut) {
   ASSERT_NE(made, nullptr);
   auto* box = host(made.release());
 
-  QImage img = testing::render_view(*box);
+  // The arrows' pictures fade in when the buttons are made.
+  QImage img;
+  testing::run_until([&] {
+    img = testing::render_view(*box);
+    return any_pixel(img, 140, 4, 10, 7, is_light);
+  });
   // The entry's dark background, with white digits in it.
   EXPECT_EQ(img.pixelColor(3, 3), QColor(35, 45, 54));
   EXPECT_TRUE(any_pixel(img, 40, 5, 60, 15, is_light));
