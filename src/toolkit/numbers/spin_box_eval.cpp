@@ -63,7 +63,9 @@ void SpinBoxEval<T>::create_parts() {
   add_subview(btn_up_);
   add_subview(btn_down_);
 
-  picto_err_ = new View_SimpleImage(kPictoFrame, "STATE_ENDED_ERROR.png");
+  // Without a cross-fade: the pictogram may be needed right after creation.
+  picto_err_ = new View_SimpleImage(kPictoFrame);
+  picto_err_->set_image_named("STATE_ENDED_ERROR.png", 0);
   picto_err_->set_hidden(true);
   add_subview(picto_err_);
 

@@ -67,6 +67,9 @@ class SpinBoxEval : public Control, public ViewTextEntryDelegate, public Control
   // unchanged when the text did not evaluate; then refresh_widget.
   void refresh_value_from_eval();
 
+  // The platform tooltip of the entry.
+  void set_macos_tooltip(const std::string& text) { entry_value_->set_macos_tooltip(text); }
+
   // ---- the arrows' actions
   void act_btn_up();
   void act_btn_down();

@@ -66,6 +66,9 @@ class ViewSpinBoxInt : public Control, public ViewTextEntryDelegate, public Cont
   // bounds.
   std::int64_t str_to_nsuinteger(const std::string& text) const;
 
+  // The platform tooltip of the entry.
+  void set_macos_tooltip(const std::string& text) { entry_value_->set_macos_tooltip(text); }
+
   void refresh_widget();
   void act_btn_up();
   void act_btn_down();
