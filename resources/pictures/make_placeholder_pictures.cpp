@@ -1,8 +1,9 @@
-// Writes the renderer's two placeholder pictures into the folder given as argument:
-// "ICON_PLAYER.png" (shown while no movie is open: a play sign in a ring) and
+// Writes the renderer's placeholder picture into the folder given as argument:
 // "CORRUPT_FRAME.png" (shown for a frame that could not be decoded: a warning sign over a
 // broken frame). 256 x 256 RGBA, in the program's palette: dark blue-grey ground (6, 11, 14)
-// with white and light grey marks, edges antialiased by 4 x 4 supersampling.
+// with white and light grey marks, edges antialiased by 4 x 4 supersampling. The picture
+// shown while no movie is open, "ICON_PLAYER.png", is drawn from its SVG source with the
+// other pictures of the bundle.
 #include <png.h>
 
 #include <algorithm>
@@ -122,12 +123,6 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const Shape ground = rounded_square(8, 8, 248, 248, 40);
 
-  // Play sign: a white triangle in a light grey ring.
-  const std::vector<Layer> player = {
-      {ground, kGround},
-      {ring(128, 128, 92, 82), kGrey},
-      {triangle(104, 80, 104, 176, 180, 128), kWhite},
-  };
   // Corrupt frame: a light grey frame broken by a diagonal gap, a white warning sign on it.
   const Shape frame =
       minus(minus(rect(40, 64, 216, 192), rect(52, 76, 204, 180)),
@@ -139,8 +134,7 @@ int main(int argc, char** argv) {
       {rect(123, 108, 133, 140), kWhite},
       {disc(128, 150, 6), kWhite},
   };
-  if (!write_png(dir + "/ICON_PLAYER.png", render(player)) ||
-      !write_png(dir + "/CORRUPT_FRAME.png", render(corrupt))) {
+  if (!write_png(dir + "/CORRUPT_FRAME.png", render(corrupt))) {
     std::fprintf(stderr, "cannot write the pictures into %s\n", dir.c_str());
     return 1;
   }

@@ -5,6 +5,7 @@
 #include <QSurfaceFormat>
 
 #include "platform/ui/deferred.h"
+#include "platform/ui/notification_center.h"
 
 namespace pelmo::ui {
 
@@ -36,15 +37,15 @@ void Application::watch() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (watching_ || !app) return;
   watching_ = true;
+  active_ = app->applicationState() == Qt::ApplicationActive;
   // The main window's closing decides the quit, not the last window: panels may stay.
   app->setQuitOnLastWindowClosed(false);
   QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
                    [this](Qt::ApplicationState state) {
-                     if (state == Qt::ApplicationActive) {
-                       if (handlers_.became_active) handlers_.became_active();
-                     } else if (state == Qt::ApplicationInactive) {
-                       if (handlers_.resigned_active) handlers_.resigned_active();
-                     }
+                     if (state == Qt::ApplicationActive)
+                       activation_changed(true);
+                     else if (state == Qt::ApplicationInactive)
+                       activation_changed(false);
                    });
   // Quitting through the window system (session end) also reports will_terminate.
   QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] {
@@ -52,6 +53,20 @@ void Application::watch() {
     terminated_ = true;
     if (handlers_.will_terminate) handlers_.will_terminate();
   });
+}
+
+void Application::activation_changed(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* window = dynamic_cast<Window*>(w)) window->application_activation_changed(active);
+  if (active) {
+    if (handlers_.became_active) handlers_.became_active();
+  } else if (handlers_.resigned_active) {
+    handlers_.resigned_active();
+  }
+  NotificationCenter::default_center().post(active ? kApplicationDidBecomeActive
+                                                   : kApplicationDidResignActive);
 }
 
 void Application::deliver_launch_paths(int argc, char** argv) {

@@ -19,6 +19,10 @@ namespace pelmo::ui {
 // application exists; ui_start() calls it when it creates the application.
 void set_gl_surface_format();
 
+// Posted on the default notification centre, with no object, after the handlers.
+inline constexpr const char* kApplicationDidBecomeActive = "applicationDidBecomeActive";
+inline constexpr const char* kApplicationDidResignActive = "applicationDidResignActive";
+
 struct ApplicationHandlers {
   std::function<void()> will_terminate;
   std::function<void()> became_active;
@@ -50,13 +54,22 @@ class Application {
 
   void window_closed(Window* window);
 
+  // The application became active or inactive: floating windows float only while it is
+  // active; then the handler runs and kApplicationDidBecomeActive or
+  // kApplicationDidResignActive is posted. Repeats of the same state do nothing. The
+  // window system's state changes arrive here (tests may call it).
+  void activation_changed(bool active);
+  // Starts following the Qt application's state (once it exists); windows call it.
+  void watch();
+  bool is_active() const { return active_; }
+
  private:
   Application();
-  void watch();  // once the Qt application exists: its state, and no quit on last window
   ApplicationHandlers handlers_;
   std::vector<QPointer<Window>> windows_;
   bool watching_ = false;
   bool terminated_ = false;
+  bool active_ = true;
   std::function<void()> quit_;
 };
 

@@ -49,10 +49,13 @@ struct MagnifyEvent {
 };
 
 struct KeyEvent {
-  std::uint16_t key_code = 0;  // the program's key code (key_map.h)
-  std::uint64_t modifiers = 0;
-  bool is_repeat = false;
-  std::string text;  // UTF-8
+  std::uint16_t key_code = 0;  // the program's key code (key_codes.h)
+  std::uint64_t modifiers = 0;  // device-independent flags only
+  bool is_repeat = false;       // an automatic repeat of a held key
+  // The characters the key types, UTF-8, as the keyboard layout and Shift give them
+  // ("A" for Shift+A); "\r" for Return and Enter, "\t" for Tab, "\x7f" for Backspace,
+  // empty for keys that type nothing (arrows, Home, function keys).
+  std::string text;
 };
 
 // A drag of files over a view: where it is and the files' paths in pasteboard order.

@@ -1,5 +1,9 @@
 #include "platform/ui/layer.h"
 
+#include "platform/ui/font_native.h"
+#include "platform/ui/pictures.h"
+#include "platform/ui/view.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -9,6 +13,16 @@
 #include "platform/ui/view.h"
 
 namespace pelmo::ui {
+
+bool Layer::set_contents_named(std::string_view name) {
+  // Contents are stretched over the bounds: the sharper version serves every ratio.
+  std::optional<QImage> picture = named_picture_for_ratio(name, 2.0);
+  if (!picture) return false;
+  set_contents(std::move(picture));
+  return true;
+}
+
+void Layer::set_font(const Font& font) { set_font(qfont(font)); }
 namespace {
 
 struct TransactionSettings {

@@ -13,9 +13,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/ui/font.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/text_style.h"
 
 namespace pelmo::ui {
 
@@ -23,7 +26,6 @@ class View;
 
 enum class LayerProperty { Frame, Opacity, Scale, BackgroundColor, Contents };
 
-enum class TextAlignment { Left, Center, Right };
 
 // A basic animation has two values, a keyframe animation more, with optional key times
 // (fractions of the duration, one per value; evenly spaced when empty). Only the value
@@ -67,6 +69,11 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void set_background_color(std::optional<Color> color);
   const std::optional<QImage>& contents() const { return contents_; }
   void set_contents(std::optional<QImage> picture);  // stretched over the bounds
+  // The bundle's picture of that name (for the layer's scale) as contents; answers
+  // false and changes nothing when the bundle has no such picture.
+  bool set_contents_named(std::string_view name);
+  void clear_contents() { set_contents(std::nullopt); }
+  bool has_contents() const { return contents_.has_value(); }
 
   bool is_hidden() const { return hidden_; }
   void set_hidden(bool hidden);
@@ -81,6 +88,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   const std::string& text() const { return text_; }
   void set_text(std::string text);
   void set_font(QFont font);
+  void set_font(const Font& font);
   const QFont& font() const { return font_; }
   void set_text_color(Color color);
   void set_text_alignment(TextAlignment alignment);

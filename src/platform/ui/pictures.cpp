@@ -44,6 +44,39 @@ std::optional<QImage> named_picture(std::string_view name) {
   return std::nullopt;
 }
 
+// "A.png" -> "A@2x.png", "A" -> "A@2x".
+static std::string double_name(std::string_view name) {
+  std::string n(name);
+  std::size_t dot = n.rfind('.');
+  if (dot == std::string::npos) return n + "@2x";
+  return n.substr(0, dot) + "@2x" + n.substr(dot);
+}
+
+std::optional<QImage> named_picture_for_ratio(std::string_view name, double device_pixel_ratio) {
+  if (device_pixel_ratio >= 1.5) {
+    std::string hidden_check(name);
+    bool hidden;
+    {
+      std::lock_guard lock(g_mutex);
+      hidden = g_hidden.count(hidden_check) > 0;
+    }
+    if (!hidden)
+      if (auto image = named_picture(double_name(name))) return image;
+  }
+  return named_picture(name);
+}
+
+std::optional<Size> named_picture_point_size(std::string_view name) {
+  if (auto image = named_picture(name)) return Size{double(image->width()), double(image->height())};
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_hidden.count(name)) return std::nullopt;
+  }
+  if (auto image = named_picture(double_name(name)))
+    return Size{image->width() / 2.0, image->height() / 2.0};
+  return std::nullopt;
+}
+
 void hide_picture_name(std::string name) {
   std::lock_guard lock(g_mutex);
   g_hidden.insert(std::move(name));

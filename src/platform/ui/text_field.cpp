@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include "platform/ui/font_native.h"
 #include "platform/ui/window.h"
 
 namespace pelmo::ui {
@@ -14,9 +15,19 @@ class TextField::Filter : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     switch (e->type()) {
       case QEvent::KeyPress: {
-        int k = static_cast<QKeyEvent*>(e)->key();
-        if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab || k == Qt::Key_Backtab) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        int k = ke->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
           field_->end_session_from_key();
+          return true;
+        }
+        if (k == Qt::Key_Tab || k == Qt::Key_Backtab) {
+          // The next text field of the window takes over; the edit ends either way.
+          const bool back = k == Qt::Key_Backtab || (ke->modifiers() & Qt::ShiftModifier);
+          if (Window* w = field_->host_window(); w && w->first_responder() == field_)
+            w->select_next_key_view(back);
+          else
+            field_->end_session_from_key();
           return true;
         }
         return false;
@@ -99,6 +110,8 @@ void TextField::set_editable(bool editable) {
 }
 
 void TextField::set_font(const QFont& font) { edit_->setFont(font); }
+
+void TextField::set_font(const Font& font) { edit_->setFont(qfont(font)); }
 
 void TextField::set_text_color(Color color) {
   QPalette pal = edit_->palette();

@@ -1,6 +1,6 @@
 // An editable text field over QLineEdit. Editing runs in sessions: a session begins
 // when the field becomes its window's first responder and ends exactly once, with one
-// end report, on Return, Tab, a click elsewhere or the first responder being cleared,
+// end report, on Return, Tab (which moves to the window's next text field), a click elsewhere or the first responder being cleared,
 // also when the text did not change. Each keystroke that changes the text is reported.
 // A field that is not editable takes no focus and leaves its clicks to mouse_down().
 #pragma once
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/font.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/view.h"
 
@@ -26,6 +27,7 @@ class TextField : public View {
   void set_text(const std::string& text);  // no report
   bool is_editable() const { return editable_; }
   void set_editable(bool editable);
+  void set_font(const Font& font);
   void set_font(const QFont& font);
   void set_text_color(Color color);
   void set_alignment(TextAlignment alignment);
@@ -48,6 +50,7 @@ class TextField : public View {
   std::function<void()> on_end_editing;
 
   bool accepts_first_responder() const override { return editable_; }
+  bool is_tab_stop() const override { return editable_; }
   bool resign_first_responder() override;
   void become_first_responder() override;
 

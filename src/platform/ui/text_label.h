@@ -3,40 +3,38 @@
 // as a block of lines in the bounds.
 #pragma once
 
-#include <QFont>
-
 #include <string>
 
-#include "platform/ui/layer.h"
+#include "platform/ui/font.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/view.h"
 
 namespace pelmo::ui {
 
-enum class Truncation { None, Head, Middle, Tail };
-
 class TextLabel : public View {
  public:
-  TextLabel(Rect frame, std::string text, QFont font, Color color = {1, 1, 1, 1});
+  TextLabel(Rect frame, std::string text, Font font, Color color = {1, 1, 1, 1});
+  TextLabel(Rect frame, std::string text, const QFont& font, Color color = {1, 1, 1, 1});
 
   const std::string& text() const { return text_; }
   void set_text(std::string text);
-  const QFont& font() const { return font_; }
-  void set_font(QFont font);
+  const Font& font() const { return font_; }
+  void set_font(Font font);
   Color text_color() const { return color_; }
   void set_text_color(Color color);
   void set_alignment(TextAlignment alignment);
   void set_truncation(Truncation truncation);
   void set_vertically_centered(bool on);
 
-  // Top of the first line in the view's Qt coordinates (y down from the top edge).
+  // Top of the first line, down from the top edge.
   double text_top() const;
 
  protected:
-  void draw(QPainter& painter) override;
+  void draw(DrawContext& context) override;
 
  private:
   std::string text_;
-  QFont font_;
+  Font font_;
   Color color_;
   TextAlignment alignment_ = TextAlignment::Left;
   Truncation truncation_ = Truncation::None;

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "platform/ui/key_map.h"
+#include "platform/ui/draw_context_native.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/media_clock.h"
 #include "platform/ui/window.h"
@@ -300,8 +301,14 @@ void View::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   if (root_layer_) root_layer_->paint(p, frame_.height, flipped_, media_time_now(), true);
-  draw(p);
+  DrawContext::Native native{p};
+  DrawContext context(native, bounds(), flipped_, devicePixelRatioF());
+  draw(context);
 }
+
+void View::set_needs_display() { update(); }
+
+double View::backing_scale_factor() const { return devicePixelRatioF(); }
 
 // ---- input
 
@@ -494,15 +501,19 @@ bool View::event(QEvent* e) {
       std::optional<std::uint16_t> code =
           key_code_for_qt_key(ke->key(), ke->modifiers() & Qt::KeypadModifier);
       e->accept();
-      if (!code) return true;  // keys the program does not handle reach nothing
+      if (!code) return true;  // a modifier key alone
       KeyEvent ev;
       ev.key_code = *code;
-      ev.modifiers = modifier_flags_from_qt(ke->modifiers());
+      ev.modifiers = modifier_flags_from_qt(ke->modifiers()) & kDeviceIndependentFlags;
       ev.is_repeat = ke->isAutoRepeat();
-      ev.text = ke->text().toStdString();
+      ev.text = key_characters(ke->key(), ke->text());
       bool down = e->type() == QEvent::KeyPress;
-      for (View* v = this; v; v = v->superview())
-        if (down ? v->key_down(ev) : v->key_up(ev)) break;
+      bool handled = false;
+      for (View* v = this; v && !handled; v = v->superview())
+        handled = down ? v->key_down(ev) : v->key_up(ev);
+      // Tab nobody took moves to the window's next text field.
+      if (!handled && down && ev.key_code == key::kTab && (ev.modifiers & ~kModShift) == 0)
+        if (Window* w = host_window()) w->select_next_key_view((ev.modifiers & kModShift) != 0);
       return true;
     }
     default:

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/draw_context.h"
 #include "platform/ui/events.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/weak_ref.h"
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
@@ -28,7 +30,7 @@ class Window;
 
 enum class CursorShape { Arrow, PointingHand, OpenHand, ClosedHand };
 
-class View : public QWidget {
+class View : public QWidget, public virtual WeakTarget {
  public:
   explicit View(Rect frame = {}, bool flipped = false);
   ~View() override;
@@ -53,6 +55,10 @@ class View : public QWidget {
   Window* host_window() const;
 
   // ---- appearance
+  // Asks for draw() to run again on a later turn of the loop.
+  void set_needs_display();
+  // Device pixels per point of the screen the view is on (2 on a high-density screen).
+  double backing_scale_factor() const;
   void set_hidden(bool hidden);
   bool is_hidden() const { return hidden_; }
   // Alpha of the view and its subviews. Setting it stops a running fade there.
@@ -83,6 +89,9 @@ class View : public QWidget {
   virtual void become_first_responder() {}
   // True while a text edit runs in the view (a click elsewhere ends it).
   virtual bool is_editing_text() const { return false; }
+  // Tab and Shift+Tab move between the views of a window that answer true here
+  // (editable text fields), ordered top to bottom, then left to right.
+  virtual bool is_tab_stop() const { return false; }
   // Drags carrying file URLs reach the drag handlers while this is on; others never do.
   void set_accepts_file_drops(bool on);
 
@@ -101,6 +110,8 @@ class View : public QWidget {
   virtual void mouse_exited(const MouseEvent&) {}
   virtual bool scroll_wheel(const ScrollEvent&) { return false; }
   virtual bool magnify(const MagnifyEvent&) { return false; }
+  // Every key but the modifier keys themselves reaches the window's first responder,
+  // then its superviews until one answers true.
   virtual bool key_down(const KeyEvent&) { return false; }
   virtual bool key_up(const KeyEvent&) { return false; }
   // A file drag: it entered, moved over, or left the view; a drop answers whether it
@@ -109,8 +120,8 @@ class View : public QWidget {
   virtual void drag_updated(const FileDrag&) {}
   virtual void drag_exited() {}
   virtual bool perform_file_drop(const FileDrag&) { return false; }
-  // Draws over the layer tree and under the subviews; `painter` is in Qt coordinates.
-  virtual void draw(class QPainter&) {}
+  // Draws over the layer tree and under the subviews, in the view's coordinates.
+  virtual void draw(DrawContext&) {}
 
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;

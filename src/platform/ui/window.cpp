@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QWindow>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/application.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/screens.h"
 #include "platform/ui/view.h"
@@ -16,7 +20,127 @@ namespace pelmo::ui {
 // application.cpp: quits when the application's main window closes.
 void application_window_closed(Window* window);
 
+namespace {
+
+QPointer<Window> g_key_window;
+QPointer<Window> g_main_window;
+
+// Key-window changes come from Qt's focus window: null when the application is inactive.
+void watch_focus_window() {
+  static bool connected = false;
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (connected || !app) return;
+  connected = true;
+  QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [](QWindow*) {
+    Window::activation_changed(dynamic_cast<Window*>(QApplication::activeWindow()));
+  });
+}
+
+}  // namespace
+
+void Window::activation_changed(Window* now) {
+  if (now == g_key_window) return;
+  Window* old_key = g_key_window;
+  g_key_window = now;
+  if (old_key) {
+    old_key->key_ = false;
+    if (WindowDelegate* d = old_key->delegate()) d->window_did_resign_key(*old_key);
+  }
+  // A panel taking the keyboard leaves the main window as it is; a sheet makes the
+  // window it belongs to main.
+  Window* new_main = now;
+  while (new_main && new_main->sheet_parent_) new_main = new_main->sheet_parent_;
+  if (new_main && new_main->panel_) new_main = g_main_window;
+  if (new_main != g_main_window) {
+    if (Window* old_main = g_main_window) {
+      g_main_window = nullptr;
+      old_main->main_ = false;
+      if (WindowDelegate* d = old_main->delegate()) d->window_did_resign_main(*old_main);
+    }
+    g_main_window = new_main;
+    if (new_main) {
+      new_main->main_ = true;
+      if (WindowDelegate* d = new_main->delegate()) d->window_did_become_main(*new_main);
+    }
+  }
+  if (now && g_key_window == now) {
+    now->key_ = true;
+    if (WindowDelegate* d = now->delegate()) d->window_did_become_key(*now);
+  }
+}
+
+void Window::application_activation_changed(bool active) {
+  if (active == app_active_) return;
+  app_active_ = active;
+  if (level_ == WindowLevel::Floating) apply_flags();
+}
+
+bool Window::is_floating_now() const { return level_ == WindowLevel::Floating && app_active_; }
+
+bool Window::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
+    // The focus-window signal decides; this catches windows activated before it was
+    // connected.
+    QWidget::event(e);
+    Window* active = dynamic_cast<Window*>(QApplication::activeWindow());
+    if (e->type() == QEvent::WindowActivate ? active == this : active == nullptr)
+      activation_changed(active);
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void Window::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  if (WindowDelegate* d = delegate()) d->window_did_move(*this);
+}
+
+// ---- tab order
+
+std::vector<View*> Window::tab_stops() const {
+  std::vector<View*> out;
+  std::vector<View*> todo{content_};
+  while (!todo.empty()) {
+    View* v = todo.back();
+    todo.pop_back();
+    if (v->is_hidden()) continue;
+    if (v != content_ && v->is_tab_stop()) out.push_back(v);
+    for (View* c : v->subviews()) todo.push_back(c);
+  }
+  std::vector<std::pair<Rect, View*>> placed;
+  for (View* v : out) placed.push_back({v->convert_rect_to_window(v->bounds()), v});
+  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+    double ta = a.first.y + a.first.height, tb = b.first.y + b.first.height;
+    if (ta != tb) return ta > tb;  // window coordinates are y up: higher first
+    return a.first.x < b.first.x;
+  });
+  out.clear();
+  for (auto& p : placed) out.push_back(p.second);
+  return out;
+}
+
+void Window::select_next_key_view(bool backwards) {
+  std::vector<View*> stops = tab_stops();
+  View* current = first_responder_;
+  auto it = std::find(stops.begin(), stops.end(), current);
+  View* next = nullptr;
+  if (it == stops.end()) {
+    if (!stops.empty()) next = backwards ? stops.back() : stops.front();
+  } else if (stops.size() > 1) {
+    std::size_t i = std::size_t(it - stops.begin());
+    std::size_t n = stops.size();
+    next = stops[backwards ? (i + n - 1) % n : (i + 1) % n];
+  }
+  if (next)
+    make_first_responder(next);
+  else
+    clear_first_responder();
+}
+
 Window::Window(Size content_size, bool flipped_content) {
+  watch_focus_window();
+  Application::shared().watch();
+  app_active_ = Application::shared().is_active();
   resize(int(content_size.width), int(content_size.height));
   content_ = new View({0, 0, content_size.width, content_size.height}, flipped_content);
   content_->setParent(this);
@@ -24,6 +148,8 @@ Window::Window(Size content_size, bool flipped_content) {
 }
 
 Window::~Window() {
+  if (g_key_window == this) g_key_window = nullptr;
+  if (g_main_window == this) g_main_window = nullptr;
   // Qt would destroy an attached sheet with its parent; the sheet belongs to its caller.
   pending_sheets_.clear();
   if (attached_sheet_) detach_sheet(kResponseAbort, false);
@@ -76,7 +202,7 @@ Qt::WindowFlags Window::own_flags() const {
   f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
   if (!panel_) f |= Qt::WindowMinMaxButtonsHint;
   if (close_enabled_) f |= Qt::WindowCloseButtonHint;
-  if (level_ == WindowLevel::Floating) f |= Qt::WindowStaysOnTopHint;
+  if (is_floating_now()) f |= Qt::WindowStaysOnTopHint;
   return f;
 }
 
@@ -216,7 +342,12 @@ void Window::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  if (WindowDelegate* d = delegate(); d && !d->window_should_close(*this)) {
+    e->ignore();
+    return;
+  }
   e->accept();
+  if (WindowDelegate* d = delegate()) d->window_will_close(*this);
   if (on_close_) on_close_();
   application_window_closed(this);
 }

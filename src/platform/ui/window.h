@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/view.h"
@@ -36,7 +37,33 @@ inline constexpr int kResponseAbort = -1001;
 
 enum class WindowLevel { Normal, Floating };
 
-class Window : public QWidget {
+class Window;
+
+// What the owner of a window hears from it; every method has a default. The window
+// holds its delegate weakly.
+//
+// Key and main: the key window takes the keyboard (any window, panels too); the main
+// window is the active window that is not a panel, and stays main while a panel of
+// the application is key. A change reports, in this order: the old key window's
+// resigned key, the old main window's resigned main, the new main window's became
+// main, the new key window's became key. When the application goes inactive its key
+// and main windows resign; when it comes back they become key and main again.
+class WindowDelegate : public virtual WeakTarget {
+ public:
+  virtual ~WindowDelegate() = default;
+  virtual void window_did_become_key(Window&) {}
+  virtual void window_did_resign_key(Window&) {}
+  virtual void window_did_become_main(Window&) {}
+  virtual void window_did_resign_main(Window&) {}
+  // The window's frame moved on the screen (the user or the program).
+  virtual void window_did_move(Window&) {}
+  // The user asks to close (title bar button, perform_close()); false keeps the window.
+  virtual bool window_should_close(Window&) { return true; }
+  // The window is closing; after this it is hidden.
+  virtual void window_will_close(Window&) {}
+};
+
+class Window : public QWidget, public virtual WeakTarget {
  public:
   explicit Window(Size content_size, bool flipped_content = false);
   ~Window() override;
@@ -94,9 +121,28 @@ class Window : public QWidget {
   void toggle_full_screen();
   bool is_full_screen() const;
 
+  // Makes the next (or, backwards, the previous) tab stop of the content first
+  // responder, wrapping around; with no other tab stop the first responder is cleared
+  // (the edit ends).
+  void select_next_key_view(bool backwards = false);
+  // The views that take Tab, top to bottom, then left to right.
+  std::vector<View*> tab_stops() const;
+
+  // ---- key and main (see WindowDelegate)
+  bool is_key_window() const { return key_; }
+  bool is_main_window() const { return main_; }
+  // Floating windows float only while the application is active.
+  bool is_floating_now() const;
+
   // ---- handlers of the owner (the window's delegate)
+  void set_delegate(WindowDelegate* delegate) { delegate_ = delegate; }
+  WindowDelegate* delegate() const { return delegate_.get(); }
   void set_resize_handler(std::function<void()> handler) { on_resize_ = std::move(handler); }
   void set_close_handler(std::function<void()> handler) { on_close_ = std::move(handler); }
+
+  // ---- for the layer: activation changes as the window system reports them
+  static void activation_changed(Window* now_active);
+  void application_activation_changed(bool active);
 
   // ---- sheets
   // Shows `sheet` modal to this window; `done` runs once with the code given to
@@ -113,6 +159,8 @@ class Window : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   struct PendingSheet {
@@ -144,6 +192,10 @@ class Window : public QWidget {
   QPointer<Window> sheet_parent_;
   std::deque<PendingSheet> pending_sheets_;
   std::optional<Rect> frame_at_show_;
+  WeakRef<WindowDelegate> delegate_;
+  bool key_ = false;
+  bool main_ = false;
+  bool app_active_ = true;
 };
 
 }  // namespace pelmo::ui

@@ -2,8 +2,6 @@
 // live window, in screen coordinates (origin at the primary screen's bottom-left, y up).
 #pragma once
 
-#include <QPointer>
-
 #include <vector>
 
 #include "platform/ui/window.h"
@@ -25,7 +23,7 @@ class UiSettingsWindow : public SettingsWindow {
   bool is_visible() const override;
 
  private:
-  QPointer<Window> window_;
+  WeakRef<Window> window_;
 };
 
 // The frame of a record applied to a window.

@@ -19,7 +19,9 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/ui_app.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 
 namespace pelmo::testing {
 
@@ -114,6 +116,72 @@ QImage grab_picture(QWidget* widget) {
   QImage img = widget->grab().toImage();
   img.setDevicePixelRatio(1);
   return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QWidget* qt_widget(ui::View& view) { return &view; }
+QWidget* qt_widget(ui::Window& window) { return &window; }
+
+static Qt::KeyboardModifiers qt_modifiers(std::uint64_t flags) {
+  Qt::KeyboardModifiers m;
+  if (flags & ui::kModShift) m |= Qt::ShiftModifier;
+  if (flags & ui::kModOption) m |= Qt::AltModifier;
+  if (flags & ui::kModCommand) m |= Qt::ControlModifier;
+  if (flags & ui::kModControl) m |= Qt::MetaModifier;
+  return m;
+}
+
+void click_at(ui::View& view, ui::Point p, std::uint64_t flags) {
+  click(view, p, qt_modifiers(flags));
+}
+
+void right_click_at(ui::View& view, ui::Point p, std::uint64_t flags) {
+  click(view, p, qt_modifiers(flags), Qt::RightButton);
+}
+
+void drag(ui::View& view, ui::Point from, ui::Point to, std::uint64_t flags) {
+  QWidget* w = qt_widget(view);
+  send_mouse(w, QEvent::MouseButtonPress, qt_point(view, from), Qt::LeftButton, qt_modifiers(flags));
+  send_mouse(w, QEvent::MouseMove, qt_point(view, to), Qt::LeftButton, qt_modifiers(flags));
+  send_mouse(w, QEvent::MouseButtonRelease, qt_point(view, to), Qt::LeftButton, qt_modifiers(flags));
+}
+
+void hover_enter(ui::View& view) {
+  QPointF p(1, 1);
+  QEnterEvent e(p, p, qt_widget(view)->mapToGlobal(p));
+  QApplication::sendEvent(qt_widget(view), &e);
+}
+
+void hover_exit(ui::View& view) {
+  QEvent e(QEvent::Leave);
+  QApplication::sendEvent(qt_widget(view), &e);
+}
+
+void press_key(ui::View& view, int qt_key, std::uint64_t flags, const std::string& text) {
+  QWidget* target = qt_widget(view);
+  if (auto* field = dynamic_cast<ui::TextField*>(&view)) target = field->line_edit();
+  QString t = QString::fromStdString(text);
+  send_key(target, QEvent::KeyPress, qt_key, qt_modifiers(flags), t);
+  send_key(target, QEvent::KeyRelease, qt_key, qt_modifiers(flags), t);
+}
+
+void type_text(ui::TextField& field, const std::string& text) {
+  for (QChar c : QString::fromStdString(text)) {
+    const int k = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
+    QString t(c);
+    send_key(field.line_edit(), QEvent::KeyPress, k, Qt::NoModifier, t);
+    send_key(field.line_edit(), QEvent::KeyRelease, k, Qt::NoModifier, t);
+  }
+}
+
+QImage render_view(ui::View& view, double ratio) {
+  QWidget* w = qt_widget(view);
+  QImage img(int(std::lround(w->width() * ratio)), int(std::lround(w->height() * ratio)),
+             QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(ratio);
+  img.fill(Qt::transparent);
+  w->render(&img);
+  img.setDevicePixelRatio(1);
+  return img;
 }
 
 LogCapture::LogCapture() {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "platform/ui/geometry.h"
 
 namespace pelmo::ui {
+class TextField;
 class View;
+class Window;
 }
 
 namespace pelmo::testing {
@@ -47,6 +50,34 @@ void send_pinch(QWidget* target, QPointF pos, double value);
 
 // The widget's picture as ARGB32 (premultiplied), one pixel per point.
 QImage grab_picture(QWidget* widget);
+
+// ---- Helpers in the program's own terms (modifier flags 0x20000 Shift, 0x80000
+// Option, 0x100000 Command), for the tests of the layers above.
+
+// The Qt widget of a view (what send_mouse, send_key and grab_picture take).
+QWidget* qt_widget(ui::View& view);
+QWidget* qt_widget(ui::Window& window);
+
+// A left click (press and release) at a point of the view, in its coordinates.
+void click_at(ui::View& view, ui::Point p, std::uint64_t modifier_flags = 0);
+// Right and middle buttons.
+void right_click_at(ui::View& view, ui::Point p, std::uint64_t modifier_flags = 0);
+// Press, drag through `to`, release there.
+void drag(ui::View& view, ui::Point from, ui::Point to, std::uint64_t modifier_flags = 0);
+// The pointer entering and leaving the view.
+void hover_enter(ui::View& view);
+void hover_exit(ui::View& view);
+
+// A key press and release sent to the view (a text field: to its editor), as the window
+// delivers them to its first responder. Keys are Qt keys (Qt::Key_Return, Qt::Key_A...).
+void press_key(ui::View& view, int qt_key, std::uint64_t modifier_flags = 0,
+               const std::string& text = {});
+// Types the characters one key each into the field's editor (it must be editing).
+void type_text(ui::TextField& field, const std::string& text);
+
+// The view drawn on its own at a device pixel ratio: (width * ratio) x (height * ratio)
+// pixels, ARGB32 premultiplied, rows from the top.
+QImage render_view(ui::View& view, double device_pixel_ratio = 1);
 
 // Collects what is written to standard error while it lives.
 class LogCapture {

@@ -100,17 +100,53 @@ TEST_F(Input, ModifiersUseTheProgramsBitsOnly) {
   EXPECT_TRUE(view.downs[2].is_repeat);
 }
 
-TEST_F(Input, UnlistedKeysReachNothing) {
-  Probe parent({0, 0, 20, 20});
-  auto* child = new Probe({0, 0, 10, 10});
-  parent.add_subview(child);
-  testing::send_key(child, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-  testing::send_key(child, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
-  testing::send_key(child, QEvent::KeyPress, Qt::Key_F5);
-  EXPECT_TRUE(child->downs.empty());
-  EXPECT_TRUE(child->ups.empty());
-  EXPECT_TRUE(parent.downs.empty());
-  EXPECT_FALSE(key_code_for_qt_key(Qt::Key_A, false));
+// Every kind of key reaches the first responder's handler with the program's code,
+// its characters and the device-independent modifier flags.
+TEST_F(Input, EveryKeyKindReachesTheViewWithCodeFlagsAndCharacters) {
+  struct Case {
+    int qt_key;
+    Qt::KeyboardModifiers qt_mods;
+    QString qt_text;
+    std::uint16_t code;
+    std::uint64_t flags;
+    std::string text;
+  };
+  const Case cases[] = {
+      {Qt::Key_Return, Qt::NoModifier, "\r", key::kReturn, 0, "\r"},
+      {Qt::Key_Enter, Qt::KeypadModifier, "\r", key::kKeypadEnter, 0, "\r"},
+      {Qt::Key_Tab, Qt::NoModifier, "\t", key::kTab, 0, "\t"},
+      {Qt::Key_Backtab, Qt::ShiftModifier, {}, key::kTab, kModShift, "\x19"},
+      {Qt::Key_Backspace, Qt::NoModifier, "\b", key::kBackspace, 0, "\x7f"},
+      {Qt::Key_Delete, Qt::NoModifier, {}, key::kForwardDelete, 0, ""},
+      {Qt::Key_7, Qt::NoModifier, "7", key::k7, 0, "7"},
+      {Qt::Key_7, Qt::KeypadModifier, "7", key::kKeypad7, 0, "7"},
+      {Qt::Key_A, Qt::NoModifier, "a", key::kA, 0, "a"},
+      {Qt::Key_A, Qt::ShiftModifier, "A", key::kA, kModShift, "A"},
+      {Qt::Key_Left, Qt::AltModifier, {}, key::kLeft, kModOption, ""},
+      {Qt::Key_C, Qt::ControlModifier, {}, key::kC, kModCommand, ""},
+      {Qt::Key_PageDown, Qt::NoModifier, {}, key::kPageDown, 0, ""},
+      {Qt::Key_Home, Qt::NoModifier, {}, key::kHome, 0, ""},
+      {Qt::Key_Plus, Qt::ControlModifier, "+", key::kPlus, kModCommand, "+"},
+      {Qt::Key_MediaPlay, Qt::NoModifier, {}, key::kUnknown, 0, ""},
+  };
+  for (const Case& c : cases) {
+    Probe view({0, 0, 10, 10});
+    testing::send_key(&view, QEvent::KeyPress, c.qt_key, c.qt_mods, c.qt_text);
+    testing::send_key(&view, QEvent::KeyRelease, c.qt_key, c.qt_mods, c.qt_text);
+    ASSERT_EQ(view.downs.size(), 1u) << c.qt_key;
+    ASSERT_EQ(view.ups.size(), 1u) << c.qt_key;
+    EXPECT_EQ(view.downs[0].key_code, c.code) << c.qt_key;
+    EXPECT_EQ(view.downs[0].modifiers, c.flags) << c.qt_key;
+    EXPECT_EQ(view.downs[0].text, c.text) << c.qt_key;
+    EXPECT_EQ(view.ups[0].key_code, c.code) << c.qt_key;
+  }
+}
+
+TEST_F(Input, ModifierKeysAloneTypeNothing) {
+  Probe view({0, 0, 10, 10});
+  testing::send_key(&view, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  testing::send_key(&view, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_TRUE(view.downs.empty());
 }
 
 TEST_F(Input, DoubleClickCountsTwoOnTheSecondRelease) {

@@ -117,11 +117,19 @@ TEST_F(Windows, DisabledCloseButtonKeepsThePanelOpenAndLimitsHoldTheContentSize)
   panel.set_content_size({900, 900});
   EXPECT_EQ(panel.content_size(), (Size{500, 900}));
 
-  // Floating keeps it above normal windows; the flag survives a change of level while shown.
+  // Floating keeps it above normal windows while the application is active; the flag
+  // survives a change of level while shown.
+  Application::shared().activation_changed(true);
   panel.order_front();
   panel.set_level(WindowLevel::Floating);
   EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(panel.is_visible());
+  Application::shared().activation_changed(false);
+  EXPECT_FALSE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(panel.is_visible());
+  EXPECT_EQ(panel.level(), WindowLevel::Floating);
+  Application::shared().activation_changed(true);
+  EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
   panel.set_level(WindowLevel::Normal);
   EXPECT_FALSE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
 }
@@ -179,8 +187,10 @@ TEST_F(Windows, ApplicationStateChangesReachTheHandlers) {
   ApplicationHandlers h;
   h.became_active = [&] { events.push_back("active"); };
   h.resigned_active = [&] { events.push_back("inactive"); };
+  app.activation_changed(false);
   app.set_handlers(h);
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);  // a repeat reports nothing
   emit qApp->applicationStateChanged(Qt::ApplicationInactive);
   EXPECT_EQ(events, (std::vector<std::string>{"active", "inactive"}));
   app.set_handlers({});

@@ -46,7 +46,7 @@ class Veil : public View {
   using View::View;
 
  protected:
-  void draw(QPainter& p) override { p.fillRect(rect(), QColor(255, 255, 255, 128)); }
+  void draw(DrawContext& dc) override { dc.fill_rect(bounds(), Color{1, 1, 1, 128 / 255.0}); }
 };
 
 void clear_drawable(GlView& view, int r, int g, int b) {

@@ -1,0 +1,100 @@
+#include "toolkit/images/view_simple_image.h"
+
+#include <optional>
+
+#include "platform/ui/draw_context.h"
+#include "toolkit/control/control_support.h"
+
+namespace pelmo::toolkit {
+
+View_SimpleImage::View_SimpleImage(ui::Rect frame) : Control(frame) {
+  layer_image_ = ui::Layer::create();
+  layer_image_->set_frame(bounds());
+  layer().add_sublayer(layer_image_);
+}
+
+View_SimpleImage::View_SimpleImage(ui::Rect frame, std::string_view image_name)
+    : View_SimpleImage(frame) {
+  set_image_named(image_name);
+}
+
+bool View_SimpleImage::can_reuse_cache(std::string_view name) const {
+  return !name.empty() && use_check_cache_path_ && !cache_img_path_.empty() &&
+         cache_img_path_ == name;
+}
+
+bool View_SimpleImage::set_image_named(std::string_view name, double fade_seconds) {
+  return set_picture(Source::Bundle, name, fade_seconds);
+}
+
+bool View_SimpleImage::set_ext_image_named(std::string_view path, double fade_seconds) {
+  return set_picture(Source::File, path, fade_seconds);
+}
+
+bool View_SimpleImage::set_picture(Source source, std::string_view name, double fade_seconds) {
+  if (name.empty()) {
+    cache_img_path_.clear();
+    ui::LayerTransaction transaction;
+    transaction.disable_actions();
+    layer_image_->clear_contents();
+    return true;
+  }
+  if (can_reuse_cache(name)) return true;
+  // Picture files are not readable through the layer yet: only bundle pictures load.
+  const std::optional<ui::Size> size =
+      source == Source::Bundle ? ui::picture_size(name) : std::nullopt;
+  if (!size || size->width <= 0 || size->height <= 0) {
+    log_console(format_text("Can't find image : %.*s", int(name.size()), name.data()));
+    return false;
+  }
+  {
+    ui::LayerTransaction transaction;
+    if (fade_seconds <= 0)
+      transaction.disable_actions();
+    else
+      transaction.set_animation_duration(fade_seconds);
+    const bool loaded = layer_image_->set_contents_named(name);
+    if (!loaded) {
+      log_console(format_text("Can't find image : %.*s", int(name.size()), name.data()));
+      return false;
+    }
+  }
+  cache_img_path_ = std::string(name);
+  layer_ratio_ = size->width / size->height;
+  resize_view();
+  return true;
+}
+
+void View_SimpleImage::resize_view() {
+  const double w = bounds().width, h = bounds().height, r = layer_ratio_;
+  ui::Rect f = bounds();
+  if (mode_ != kViewSimpleImageStretch && h > 0 && r != w / h) {
+    const bool wider = r > w / h;
+    if (mode_ == kViewSimpleImageFit ? !wider : wider)
+      f = {(w - r * h) / 2, 0, r * h, h};  // as high as the view
+    else
+      f = {0, (h - w / r) / 2, w, w / r};  // as wide as the view
+  }
+  ui::LayerTransaction transaction;
+  transaction.disable_actions();
+  layer_image_->set_frame(f);
+}
+
+bool View_SimpleImage::mouse_up(const ui::MouseEvent& event) {
+  if (ViewSimpleImageDelegate* d = delegate_view_.get()) {
+    if (event.click_count == 1)
+      d->ViewSimpleImage_Clic(tag_view(), event.modifiers);
+    else
+      d->ViewSimpleImage_DoubleClic(tag_view());
+  } else {
+    perform_selector_action();
+  }
+  return true;
+}
+
+bool View_SimpleImage::right_mouse_up(const ui::MouseEvent& event) {
+  if (ViewSimpleImageDelegate* d = delegate_view_.get()) d->ViewSimpleImage_RightClic(tag_view(), event);
+  return true;
+}
+
+}  // namespace pelmo::toolkit
