@@ -1,5 +1,6 @@
 #include "tasks/snapshot/snapshot_converter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <stdexcept>

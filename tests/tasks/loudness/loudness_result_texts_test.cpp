@@ -32,6 +32,7 @@ TEST(LoudnessResultTexts, RowValues) {
 }
 
 TEST(LoudnessResultTexts, ReportLines) {
+  EXPECT_EQ(loudness_report_default_name("/media/shows/clip.mov"), "clip_AudioAnalyse.rtf");
   const double inf = std::numeric_limits<double>::infinity();
   const double loudness[2] = {-23.0, -30.456};
   const double peaks[8] = {-1.0, -2.345, -inf, 0.5, 0, 0, 0, 0};
