@@ -136,8 +136,8 @@ class BaseProcessTask : private DelayActionDelegate {
   void act_end_update_progress();
 
   const std::string uuid_;
-  // Shared with the reports queued on the main queue, which look the delegate up when they
-  // run and so outlive neither the delegate nor need the task.
+  // Shared with the reports queued on the main queue: they look the delegate up when they
+  // run, so a report that runs after the delegate or the task went away does nothing.
   const std::shared_ptr<Reports> reports_;
 
   mutable std::mutex lock_base_params_;

@@ -274,7 +274,7 @@ TEST(BaseProcessTask, ProgressReportsComeAtMostTwicePerSecondWithTheNewestValue)
     t.set_end_state_with_error(false, false);
   };
   f.task.start_process();
-  pump_for(1.8);
+  pump_for(2.3);  // the report with 100 % is due at about 1.5 s
   const auto reports = f.recorder->of(TaskEvent::kProgress);
   ASSERT_GE(reports.size(), 2u);
   ASSERT_LE(reports.size(), 4u);

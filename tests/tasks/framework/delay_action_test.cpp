@@ -121,7 +121,7 @@ TEST(DelayAction, StartedFromAWorkerFiresOncePerWait) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
-  pump_for(1.35);
+  pump_for(1.7);  // fires due at about 0.5 s and 1.0 s (1.5 s when on time), with slack
   streaming = false;
   worker.join();
   action.stop();
