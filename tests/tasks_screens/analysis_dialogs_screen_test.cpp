@@ -60,13 +60,14 @@ class AnalysisDialogsScreen : public ::testing::Test {
     if (const char* out = std::getenv("PELMO_SCREENSHOT_DIR")) img.save(QString::fromStdString(std::string(out) + "/" + name));
     return img;
   }
-  // The colour of the progress bar's fill near its left end, from the bar's own picture.
+  // The colour of the progress bar's fill 4 points from its left end (inside a fill of 3 %
+  // and more), from the bar's own picture.
   static QColor bar_colour(ViewProgressTask& view) {
     toolkit::ViewTaskProgressBar* bar = view.ui_progress_bar;
     const QImage img = pelmo::testing::grab_picture(bar);
     const double ratio = img.width() / bar->bounds().width;
     // The 7-point bar lies along the bottom of the bar view.
-    return img.pixelColor(int(20 * ratio), int(img.height() - 3.5 * ratio));
+    return img.pixelColor(int(4 * ratio), int(img.height() - 3.5 * ratio));
   }
 
   TempDir dir;
@@ -75,14 +76,20 @@ class AnalysisDialogsScreen : public ::testing::Test {
 
 TEST_F(AnalysisDialogsScreen, FileTestPausedThenEnded) {
   DialogAnalyse d;
-  auto file = std::make_shared<FileToPlay>(testing::write_test_movie(dir, "damaged.mov", 3000, 2));
+  auto file = std::make_shared<FileToPlay>(testing::write_test_movie(dir, "damaged.mov", 12000, 2));
   d.set_file_play(file, nullptr, &settings);
   d.make_key_and_order_front();
   d.start_process();
+  // Paused after the first progress report: part of the bar in the pause colour.
+  ASSERT_TRUE(pelmo::testing::run_until(
+      [&] { return d.ui_progress_task->ui_progress_bar->ui_lab_percent->text() != "0 %"; }, 60));
   d.pause_process();
   ASSERT_TRUE(pelmo::testing::run_until(
       [&] { return d.ui_progress_task->ui_btn_run_pause->get_state_num() == 0 && d.ui_progress_task->ui_btn_stop->is_enabled(); }));
   shot(d, "file_test_paused.png");
+  const QColor paused = bar_colour(*d.ui_progress_task);
+  EXPECT_NEAR(paused.red(), 254, 12) << paused.red() << "," << paused.green() << "," << paused.blue();
+  EXPECT_NEAR(paused.green(), 178, 12);
 
   d.start_process();  // resumes
   ASSERT_TRUE(pelmo::testing::run_until([&] { return testing::progress_view_finished(*d.ui_progress_task); }, 120));
