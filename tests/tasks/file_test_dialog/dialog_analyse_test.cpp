@@ -118,6 +118,9 @@ TEST_F(DialogAnalyseTest, ClosingDuringARunStopsTheTestAndWaits) {
   EXPECT_FALSE(dialog->test_task()->is_bg_process_running());
   EXPECT_EQ(dialog->test_task()->current_state(), ProcessTaskState_Cancelled);
   ASSERT_TRUE(pelmo::testing::run_until([&] { return testing::progress_view_finished(*dialog->ui_progress_task); }));
+  // The frames tested so far are summed up as partial results.
+  ASSERT_TRUE(pelmo::testing::run_until([&] { return contains(report(), "Global results :"); }));
+  EXPECT_TRUE(contains(report(), "\nPartial results :\nProcess frames : ")) << report();
 }
 
 TEST_F(DialogAnalyseTest, DestroyingTheDialogStopsItsTask) {
