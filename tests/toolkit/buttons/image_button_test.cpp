@@ -100,7 +100,7 @@ TEST_F(ImageButton, DisabledButtonIgnoresPressesButTakesItsOwnersState) {
 }
 
 // Held in the repeat mode: a report on the press, the next 0.3 s later, then one every
-// interval until the release. Timers never fire early, so the gaps have lower bounds
+// interval until the release. Timers never fire early, so the times have lower bounds
 // (upper bounds would depend on the machine's load).
 TEST_F(ImageButton, HeldRepeatButtonReportsUntilReleased) {
   using Clock = std::chrono::steady_clock;
@@ -124,10 +124,14 @@ TEST_F(ImageButton, HeldRepeatButtonReportsUntilReleased) {
   EXPECT_EQ(b->layer().animation_keys(), std::vector<std::string>{"transform"});
   ASSERT_TRUE(testing::run_until([&] { return times.size() == 4; }, 10));
   testing::send_mouse(w, QEvent::MouseButtonRelease, at);
-  const auto gap = [&](int i) { return std::chrono::duration<double>(times[i] - times[i - 1]).count(); };
-  EXPECT_GE(gap(1), 0.3 - 1e-3);
-  EXPECT_GE(gap(2), 0.1 - 1e-3);
-  EXPECT_GE(gap(3), 0.1 - 1e-3);
+  const auto since = [&](int i, int from) {
+    return std::chrono::duration<double>(times[i] - times[from]).count();
+  };
+  // The repeats keep to deadlines counted from the first repeat (a late tick does not
+  // push the next ones back): 0.1 and 0.2 s after it.
+  EXPECT_GE(since(1, 0), 0.3 - 1e-3);
+  EXPECT_GE(since(2, 1), 0.1 - 1e-3);
+  EXPECT_GE(since(3, 1), 0.2 - 1e-3);
   testing::run_for(0.4);
   EXPECT_EQ(times.size(), 4u);  // nothing after the release
   EXPECT_EQ(b->get_state_num(), 0u);
