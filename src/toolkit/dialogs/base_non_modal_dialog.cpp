@@ -1,0 +1,93 @@
+#include "toolkit/dialogs/base_non_modal_dialog.h"
+
+#include <algorithm>
+
+#include "platform/ui/screens.h"
+#include "toolkit/dialogs/view_base_content_dialog.h"
+
+namespace pelmo::toolkit {
+namespace {
+
+// The main screen's size; a missing screen counts as 0.
+ui::Size main_screen_size() {
+  const auto screen = ui::main_screen_frame();
+  return screen ? screen->size() : ui::Size{0, 0};
+}
+
+ui::Size fitted_size(std::uint64_t width, std::uint64_t height) {
+  const ui::Size screen = main_screen_size();
+  return {std::min(double(width), screen.width), std::min(double(height), screen.height)};
+}
+
+}  // namespace
+
+BaseNonModalDialog::BaseNonModalDialog(std::uint64_t width, std::uint64_t height,
+                                       const std::string& title, std::uint64_t supp_flags)
+    : ui::Window(fitted_size(width, height), /*flipped_content=*/true),
+      style_mask_(supp_flags | kStyleTitled | kStyleClosable | kStyleResizable) {
+  set_panel(true);
+  set_resizable(true);
+  set_close_button_enabled(false);
+  set_title(title);
+  style_as_dialog_content(*content_view());
+  // Centred on the main screen by its size alone, as the panel always was.
+  const ui::Size screen = main_screen_size();
+  const ui::Size size = fitted_size(width, height);
+  set_content_frame({(screen.width - size.width) / 2, (screen.height - size.height) / 2,
+                     size.width, size.height});
+}
+
+ViewBtnText* BaseNonModalDialog::create_btn_with_name(const std::string& name) {
+  auto* button = new ViewBtnText({0, 0, 100, 25}, name);
+  button->set_as_rollover_btn();
+  content_view()->add_subview(button);
+  arr_btn_dialog.push_back(button);
+  return button;
+}
+
+ViewBtnText* BaseNonModalDialog::create_ok_btn_with_name(const std::string& name) {
+  ViewBtnText* button = create_btn_with_name(name);
+  button->set_selector_action(&BaseNonModalDialog::call_delegate_close_ok, this);
+  return button;
+}
+
+ViewBtnText* BaseNonModalDialog::create_cancel_btn_with_name(const std::string& name) {
+  ViewBtnText* button = create_btn_with_name(name);
+  button->set_selector_action(&BaseNonModalDialog::call_delegate_close_cancel, this);
+  return button;
+}
+
+ViewBtnText* BaseNonModalDialog::create_abort_btn_with_name(const std::string& name) {
+  ViewBtnText* button = create_btn_with_name(name);
+  button->set_selector_action(&BaseNonModalDialog::call_delegate_close_abort, this);
+  return button;
+}
+
+void BaseNonModalDialog::call_delegate_close_ok() {
+  if (auto* d = delegateView.get()) d->BaseNonModalDialogDelegate_CloseOk(tag_dialog);
+  order_out();
+}
+
+void BaseNonModalDialog::call_delegate_close_cancel() {
+  if (auto* d = delegateView.get()) d->BaseNonModalDialogDelegate_CloseCancel(tag_dialog);
+  order_out();
+}
+
+void BaseNonModalDialog::call_delegate_close_abort() {
+  if (auto* d = delegateView.get()) d->BaseNonModalDialogDelegate_CloseAbort(tag_dialog);
+  order_out();
+}
+
+void BaseNonModalDialog::display_always_front() { make_key_and_order_front(); }
+
+void BaseNonModalDialog::resize_window() {
+  const ui::Rect f = content_view()->frame();
+  double x = f.width - 10;
+  for (ViewBtnText* button : arr_btn_dialog) {
+    const ui::Rect r = button->bounds();
+    button->set_frame({x - r.width, f.height - r.height - 10, r.width, r.height});
+    x -= r.width + 5;
+  }
+}
+
+}  // namespace pelmo::toolkit

@@ -1,0 +1,96 @@
+#include "toolkit/menus/view_items_sub_menu.h"
+
+#include "platform/ui/layer.h"
+#include "toolkit/menus/sub_menu_placement.h"
+
+namespace pelmo::toolkit {
+
+ViewItemsSubMenu::ViewItemsSubMenu(ui::Rect frame, std::shared_ptr<DataSourceSubMenu> data)
+    : ui::View(frame), data_(std::move(data)) {
+  layer().set_masks_to_bounds(true);
+  for (const SubMenuLinePlan& plan : plan_sub_menu_lines(data_.get(), frame.height)) {
+    auto* line = new ViewItemMenu(plan.frame, *plan.item);
+    if (plan.selected) line->set_selected();
+    line->set_uid(plan.uid);
+    line->set_parent_uid(plan.parent_uid);
+    line->set_section(plan.section);
+    line->set_index(plan.index);
+    for (std::size_t child : plan.childs_uid) line->add_child_uid(child);
+    line->set_hidden(plan.hidden);
+    add_subview(line);
+    lines_.push_back(line);
+  }
+  // Pointer movement over the whole pop-up, whatever the window state.
+  set_tracks_moves(true);
+}
+
+void ViewItemsSubMenu::refresh_view_sub_menu(ViewItemMenu* line) {
+  if (!line) return;
+  // A sub-menu line that is itself a parent (a second level, never built) has no child
+  // lines: hovering it closes the open sub-menu.
+  std::vector<std::size_t> visible;
+  if (line->is_sub_menu_parent()) {
+    visible = line->array_childs_uid();
+  } else if (!line->is_root_item()) {
+    return;
+  }
+  for (ViewItemMenu* other : lines_) {
+    if (!other->is_root_item()) other->set_hidden(!other->is_uid_in_array(visible));
+  }
+}
+
+void ViewItemsSubMenu::set_selected_state_for_uid(std::size_t uid) {
+  if (uid == 0) return;
+  for (ViewItemMenu* line : lines_) {
+    if (line->uid() == uid) line->set_selected();
+  }
+}
+
+bool ViewItemsSubMenu::mouse_down(const ui::MouseEvent&) { return true; }
+
+bool ViewItemsSubMenu::mouse_moved(const ui::MouseEvent& event) {
+  const ui::Point p = event.location;
+  std::size_t keep = 0;
+  bool found = false;
+  for (ViewItemMenu* line : lines_) {
+    // Visibility is read as the loop goes: hovering a parent shows its sub-menu lines,
+    // which follow it in the list.
+    if (line->is_hidden()) continue;
+    if (line->frame().contains(p) && line->is_enabled()) {
+      line->set_selected();
+      refresh_view_sub_menu(line);
+      found = true;
+      if (!line->is_root_item()) keep = line->parent_uid();
+    } else {
+      line->set_unselected();
+    }
+  }
+  set_selected_state_for_uid(keep);
+  if (!found) {
+    // The parent of the open sub-menu stays highlighted while the pointer is elsewhere.
+    for (ViewItemMenu* line : lines_) {
+      if (!line->is_root_item() && !line->is_hidden()) {
+        set_selected_state_for_uid(line->parent_uid());
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+bool ViewItemsSubMenu::mouse_up(const ui::MouseEvent& event) {
+  ViewItemsSubMenuDelegate* delegate = delegate_.get();
+  if (!delegate) return true;
+  const ui::Point p = event.location;
+  for (ViewItemMenu* line : lines_) {
+    if (line->is_hidden() || !line->is_enabled() || line->is_sub_menu_parent()) continue;
+    if (line->frame().contains(p)) {
+      delegate->viewItemsSubMenuClose(this, line->index(), line->section());
+      return true;
+    }
+  }
+  delegate->viewItemsSubMenuCancel(this);
+  return true;
+}
+
+}  // namespace pelmo::toolkit

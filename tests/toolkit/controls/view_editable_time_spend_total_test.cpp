@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/harness.h"
+#include "platform/ui/window.h"
+#include "toolkit/controls/view_editable_time_spend_total.h"
+
+namespace pelmo::toolkit {
+namespace {
+
+struct Owner : ViewEditableTimeSpendTotalDelegate {
+  std::vector<std::string> reports;
+  void ViewEditableTimeSpendTotal_NewTimeValue(std::uint32_t frame) override {
+    reports.push_back("at " + std::to_string(frame));
+  }
+  void ViewEditableTimeSpendTotal_NewTimeValueByOffset(std::int64_t offset) override {
+    reports.push_back("by " + std::to_string(offset));
+  }
+  void ViewEditableTimeSpendTotalDelegate_ChangeTimeMode(std::uint32_t mode) override {
+    reports.push_back("mode " + std::to_string(mode));
+  }
+};
+
+class TimeDisplay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::ensure_ui_app(); }
+  void SetUp() override {
+    window = std::make_unique<ui::Window>(ui::Size{300, 40});
+    widget = new ViewEditableTimeSpendTotal({10, 10, 190, 20});
+    window->content_view()->add_subview(widget);
+    window->order_front();
+    widget->set_delegate_view(&owner);
+  }
+  // Types `text` into the elapsed half as the user does, and ends with Return.
+  void type_time(const std::string& text) {
+    testing::click_at(*widget->ui_time_spend, {5, 5});
+    ASSERT_FALSE(widget->ui_edit_time_spend->is_hidden());
+    ASSERT_TRUE(widget->ui_time_spend->is_hidden());
+    widget->ui_edit_time_spend->set_text("");
+    testing::type_text(*widget->ui_edit_time_spend, text);
+    testing::press_key(*widget->ui_edit_time_spend, Qt::Key_Return);
+  }
+
+  std::unique_ptr<ui::Window> window;
+  ViewEditableTimeSpendTotal* widget = nullptr;
+  Owner owner;
+};
+
+TEST_F(TimeDisplay, ShowsNothingUntilATimeIsSetThenEachMode) {
+  EXPECT_EQ(widget->ui_time_spend->frame(), (ui::Rect{0, 0, 90, 20}));
+  EXPECT_EQ(widget->ui_time_total->frame(), (ui::Rect{90, 0, 100, 20}));
+  widget->set_time_mode(3);
+  EXPECT_EQ(widget->ui_time_spend->text(), "");
+  testing::click_at(*widget->ui_time_spend, {5, 5});  // nothing to edit yet
+  EXPECT_TRUE(widget->ui_edit_time_spend->is_hidden());
+
+  widget->set_total_time(250);
+  widget->set_spend_time(90061);
+  EXPECT_EQ(widget->ui_time_total->text(), "/ 250");
+  EXPECT_EQ(widget->ui_time_spend->text(), "90061");
+  widget->set_time_mode(0);
+  EXPECT_EQ(widget->ui_time_spend->text(), "01:00:02:11");
+  EXPECT_EQ(widget->ui_time_total->text(), "/ 00:00:10:00");
+  widget->set_time_mode(2);
+  EXPECT_EQ(widget->ui_time_total->text(), "/ 00:00:10.000");
+  widget->set_time_mode(7);  // stored, shown as mode 0
+  EXPECT_EQ(widget->ui_time_spend->text(), "01:00:02:11");
+
+  widget->set_fps({30000, 1001});
+  widget->set_tc_info(0, true);
+  widget->set_time_mode(1);
+  widget->set_spend_time(1800);
+  EXPECT_EQ(widget->ui_time_spend->text(), "00;01;00;02");
+  EXPECT_EQ(widget->ui_time_total->text(), "/ 00:00:08:10");  // never the timecode
+  EXPECT_TRUE(owner.reports.empty());
+}
+
+TEST_F(TimeDisplay, TypedTimesAndOffsetsAreReported) {
+  widget->set_total_time(1000);
+  widget->set_spend_time(0);
+  type_time("+10");
+  EXPECT_FALSE(widget->ui_time_spend->is_hidden());
+  EXPECT_TRUE(widget->ui_edit_time_spend->is_hidden());
+  type_time("-1:00");
+  type_time("0:90:00");
+  EXPECT_EQ(owner.reports, (std::vector<std::string>{"by 10", "by -25", "at 2250"}));
+}
+
+TEST_F(TimeDisplay, UnreadableTextIsLoggedAndNothingReported) {
+  widget->set_spend_time(12);
+  testing::LogCapture log;
+  type_time("12a");
+  type_time("-5x");
+  EXPECT_TRUE(log.contains("Fail to parse Str TC : '12a'"));
+  EXPECT_TRUE(log.contains("Fail to parse Str TC : '5x'"));
+  EXPECT_TRUE(owner.reports.empty());
+  EXPECT_FALSE(widget->ui_time_spend->is_hidden());
+  EXPECT_EQ(widget->ui_time_spend->text(), "00:00:00:12");
+
+  // Without a delegate the entry stays up.
+  widget->set_delegate_view(nullptr);
+  testing::click_at(*widget->ui_time_spend, {5, 5});
+  widget->ViewTextEntry_EndEdit(0);
+  EXPECT_TRUE(log.contains("No delegate entry for time spend total edition"));
+  EXPECT_FALSE(widget->ui_edit_time_spend->is_hidden());
+}
+
+TEST_F(TimeDisplay, CommandClickAndTheContextMenuChangeTheMode) {
+  widget->set_spend_time(37);
+  widget->set_time_mode(3);
+  testing::LogCapture log;
+  testing::click_at(*widget->ui_time_total, {5, 5}, ui::kModCommand);
+  EXPECT_EQ(widget->time_mode, 0u);
+  EXPECT_TRUE(log.contains("Clic avec cmd"));
+  testing::click_at(*widget->ui_time_total, {5, 5});  // a plain click on the total: nothing
+  EXPECT_EQ(owner.reports, std::vector<std::string>{"mode 0"});
+
+  widget->set_time_mode(2);
+  const ui::MenuDesc menu = widget->time_mode_menu();
+  EXPECT_EQ(menu.title, "Time mode");
+  ASSERT_EQ(menu.items.size(), 4u);
+  const char* titles[] = {"HH:MM:SS:FF", "Timecode", "HH:MM:SS.Mill", "Frames"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(menu.items[i].title, titles[i]);
+    EXPECT_EQ(menu.items[i].tag, i);
+    EXPECT_EQ(menu.items[i].checked, i == 2);
+  }
+  menu.items[3].action(3);
+  EXPECT_EQ(widget->time_mode, 3u);
+  EXPECT_EQ(widget->ui_time_spend->text(), "37");
+  widget->act_context_menu_time_mode(9);
+  EXPECT_EQ(widget->time_mode, 0u);
+  EXPECT_EQ(owner.reports, (std::vector<std::string>{"mode 0", "mode 3", "mode 0"}));
+  widget->set_time_mode(5);
+  EXPECT_TRUE(widget->time_mode_menu().items[0].checked);
+}
+
+}  // namespace
+}  // namespace pelmo::toolkit
