@@ -25,6 +25,7 @@
 //   first, so the tooltip notifications keep going.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -83,6 +84,7 @@ class ControlView : public Base {
  public:
   // init_with_frame: the arguments of the base view (the frame first).
   template <class... Args>
+    requires std::constructible_from<Base, Args...>
   explicit ControlView(Args&&... args) : Base(std::forward<Args>(args)...), core_(*this) {}
 
   // ---- tag, passed first in delegate reports
