@@ -1,8 +1,8 @@
 // The preferences panel in a real window on a virtual X server, at its default size,
 // scrolled to each page in turn; each picture is written to PELMO_SCREENSHOT_DIR to be
 // looked at. It needs its own process (an X application rather than the headless one):
-//   PELMO_SCREENSHOT_DIR=out xvfb-run -a -s "-screen 0 1280x1024x24" \
-//     build/tests/pelmo_settings_panel_tests --gtest_filter='PrefsPanelScreen*'
+//   PELMO_SCREENSHOT_DIR=out xvfb-run -a -s "-screen 0 1280x1024x24"
+//       build/tests/pelmo_settings_panel_tests --gtest_filter='PrefsPanelScreen*'
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -66,6 +66,12 @@ TEST_F(PrefsPanelScreen, EveryPageAtTheDefaultSize) {
     const QColor margin = picture.pixelColor(2, picture.height() / 2);
     EXPECT_EQ(margin, QColor(6, 11, 14)) << file;
   }
+
+  // Every group folded to its header.
+  panel.ViewClosableParams_OpenCloseAllGroup(1, true);
+  testing::run_for(0.2);
+  const QImage folded = testing::grab_picture(&panel);
+  EXPECT_TRUE(folded.save(QString::fromStdString((out_dir / "prefs_panel_folded.png").string())));
 }
 
 }  // namespace
