@@ -189,16 +189,17 @@ TEST_F(PrefsPanel, AGroupWithoutIdentifierIsNotStoredButTheRestIsSaved) {
 }
 
 TEST_F(PrefsPanel, AChosenUnitGoesBackToItsBitrateEntry) {
+  settings->setWarn_about_high_bitrate(true);
   settings->setWarn_bitrate_limit(8e9);
   settings->setWarn_high_bitrate_units(1);
   show();
   ViewBitrateSet* entry = panel->ui_group_warning()->ui_high_bitrate_set;
   ASSERT_FLOAT_EQ(entry->ui_spin_bitrate()->get_value(), 8.0f);
 
-  toolkit::ViewCombobox2* combo = entry->ui_combo_bitrate_units();
-  panel->ViewCombobox2_Clic(combo->tag_view(), combo->datasource());
+  // A click on the combo box has the panel open the pop-up over its content.
+  testing::click_at(*entry->ui_combo_bitrate_units(), {5, 5});
+  ASSERT_TRUE(testing::run_until([&] { return panel->ui_tmp_view_items_submenu() != nullptr; }));
   toolkit::ViewItemsSubMenu* popup = panel->ui_tmp_view_items_submenu();
-  ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->tag_view(), 8);
   EXPECT_EQ(popup->superview(), panel->content_view());
   EXPECT_EQ(popup->frame(), panel->content_view()->bounds());
