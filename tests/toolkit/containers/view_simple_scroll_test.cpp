@@ -18,7 +18,7 @@ class SimpleScroll : public ::testing::Test {
     window_ = std::make_unique<ui::Window>(ui::Size{300, 400});
     scroll_ = new ViewSimpleScroll({0, 100, 300, 200});
     window_->content_view()->add_subview(scroll_);
-    window_->show();
+    window_->order_front();
     scroll_->set_height_content_view(1000);
     scroll_->resize_view();
   }
@@ -90,6 +90,12 @@ TEST_F(SimpleScroll, EdgeScrollingMovesTowardsTheBandsEdgeUntilTheEnd) {
   EXPECT_FALSE(scroll_->is_scroll_throttled());
   scroll_->scroll_to_top();
   EXPECT_EQ(scroll_->visible_origin().y, 0);
+}
+
+TEST_F(SimpleScroll, ThePanelColourShowsBehindTheRows) {
+  QImage picture = testing::render_view(*scroll_);
+  EXPECT_EQ(picture.pixelColor(20, 20), QColor(50, 64, 77));
+  EXPECT_EQ(picture.pixelColor(20, 190), QColor(50, 64, 77));
 }
 
 TEST_F(SimpleScroll, ContentSizeFollowsTheContainer) {
