@@ -27,15 +27,16 @@ class ChannelLine : public ::testing::Test {
  protected:
   void SetUp() override {
     pelmo::testing::ensure_ui_app();
+    window = std::make_unique<ui::Window>(ui::Size{420, 60});
     line = new ViewTrackAudioChannelMap({0, 0, 400, 40}, 2);
-    window.content_view()->add_subview(line);
+    window->content_view()->add_subview(line);
     line->set_layout(AUDIO_LAYOUT_7_1);
     line->resize_view();
     line->set_delegate_view(&rec);
   }
   void click(uint32_t k, uint64_t flags = 0) { click_at(*line->arr_btn_mapping()[k], {16, 16}, flags); }
 
-  ui::Window window{ui::Size{420, 60}};
+  std::unique_ptr<ui::Window> window;  // after the application exists
   ViewTrackAudioChannelMap* line = nullptr;
   LineRecorder rec;
 };
