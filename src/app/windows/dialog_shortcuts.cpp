@@ -1,0 +1,98 @@
+#include "app/windows/dialog_shortcuts.h"
+
+#include <algorithm>
+
+#include "app/windows/shortcut_lists.h"
+#include "platform/ui/screens.h"
+#include "platform/ui/view.h"
+#include "toolkit/containers/view_simple_scroll.h"
+#include "toolkit/control/control_support.h"
+#include "toolkit/images/view_simple_image.h"
+#include "toolkit/text/view_label.h"
+
+namespace pelmo::app {
+namespace {
+
+constexpr const char* kBackgroundPicture = "PLAYER_HAP_keyboard_SHORTCUTS_FOND.png";
+const ui::Color kHeaderColor = ui::Color::rgb255(75, 161, 176);
+
+template <std::size_t N>
+std::vector<std::string> lines_of(const std::array<const char*, N>& list) {
+  return {list.begin(), list.end()};
+}
+
+}  // namespace
+
+std::unique_ptr<DialogShortcuts> DialogShortcuts::init_dialog() {
+  const ui::Rect screen = ui::main_screen_frame().value_or(ui::Rect{0, 0, 0, 0});
+  const ui::Size content{std::min(screen.width, kMaxWidth), std::min(screen.height, kMaxHeight)};
+  auto panel = std::unique_ptr<DialogShortcuts>(new DialogShortcuts(content));
+  panel->set_content_frame({(screen.width - content.width) / 2,
+                            (screen.height - content.height) / 2, content.width, content.height});
+  return panel;
+}
+
+DialogShortcuts::DialogShortcuts(ui::Size content_size)
+    : ui::Window(content_size, /*flipped_content=*/true) {
+  const double w = content_size.width, h = content_size.height;
+  set_panel(true);
+  set_resizable(true);
+  set_title("Keyboard Shortcuts");
+  set_content_max_size({w, h});
+
+  ui_scroll_ = new toolkit::ViewSimpleScroll({0, 0, w, h});
+  ui_scroll_->set_need_vertical_scroll(true);
+  ui_scroll_->set_need_horizontal_scroll(true);
+  content_view()->add_subview(ui_scroll_);
+
+  auto* background = new toolkit::View_SimpleImage({0, 0, w, h}, kBackgroundPicture);
+  background->set_mode(toolkit::kViewSimpleImageStretch);
+  ui_scroll_->ui_content_view()->add_subview(background);
+  content_extent_ = {w, h};
+
+  auto* title = new toolkit::ViewLabel({toolkit::round_half_away(w / 2 - 100), 160, 300, 40},
+                                       "Keyboard Shortcuts", 9);
+  title->set_alignment_to_center();
+  ui_scroll_->ui_content_view()->add_subview(title);
+
+  create_label_group("Navigation", 400, lines_of(shortcut_lists::kNavigation), 50, kColumnsTop);
+  create_label_group("View", 400, lines_of(shortcut_lists::kView),
+                     toolkit::round_half_away(w / 2 - 150), kColumnsTop);
+  create_label_group("Pan / Zoom", 350, lines_of(shortcut_lists::kPanZoom), 840, kColumnsTop);
+
+  set_resize_handler([this] { resize_window(); });
+  resize_window();
+}
+
+DialogShortcuts::~DialogShortcuts() = default;
+
+void DialogShortcuts::create_label_group(const std::string& title, std::uint64_t width,
+                                         const std::vector<std::string>& lines, double x, double y) {
+  ui::View* content = ui_scroll_->ui_content_view();
+  const double w = static_cast<double>(width);
+  auto* header = new toolkit::ViewLabel({x, y, w, 20}, title, 10);
+  header->set_text_color(kHeaderColor);
+  header->set_alignment_to_center();
+  content->add_subview(header);
+  double bottom = y + 20;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const double line_y = y + 20 + 25 * static_cast<double>(i + 1);
+    auto* line = new toolkit::ViewLabel({x, line_y, w, 20}, lines[i], 1);
+    line->set_alignment_to_center();
+    content->add_subview(line);
+    bottom = line_y + 20;
+  }
+  // Columns that reach beyond the panel's first size (a small screen) stay reachable.
+  content_extent_.width = std::max(content_extent_.width, x + w);
+  content_extent_.height = std::max(content_extent_.height, bottom);
+  fit_content_to_labels();
+}
+
+void DialogShortcuts::fit_content_to_labels() { ui_scroll_->set_size_content_view(content_extent_); }
+
+void DialogShortcuts::resize_window() {
+  ui_scroll_->set_frame(content_view()->bounds());
+  ui_scroll_->resize_view();
+}
+
+}  // namespace pelmo::app

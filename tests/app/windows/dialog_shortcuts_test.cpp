@@ -1,0 +1,111 @@
+// The keyboard shortcuts panel: its size on the screen, where its title and columns
+// stand in the scroll's content, scrolling to what a small screen cannot show, and the
+// scroll following the panel's size.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/windows/dialog_shortcuts.h"
+#include "platform/ui/harness.h"
+#include "platform/ui/screens.h"
+#include "platform/ui/view.h"
+#include "toolkit/containers/view_simple_scroll.h"
+#include "toolkit/images/view_simple_image.h"
+#include "toolkit/text/view_label.h"
+
+namespace pelmo::app {
+namespace {
+
+using toolkit::ViewLabel;
+
+class Shortcuts : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ensure_ui_app(); }
+
+  static std::unique_ptr<DialogShortcuts> on_screen(double w, double h) {
+    ui::set_screens_for_testing(std::vector<ui::Rect>{{0, 0, w, h}});
+    return DialogShortcuts::init_dialog();
+  }
+
+  static ViewLabel* label(DialogShortcuts& panel, const std::string& text) {
+    for (ui::View* v : panel.ui_scroll()->ui_content_view()->subviews())
+      if (auto* l = dynamic_cast<ViewLabel*>(v); l && l->text() == text) return l;
+    return nullptr;
+  }
+};
+
+TEST_F(Shortcuts, OnA1280By800ScreenThePanelIs1280By720WithItsColumnsInPlace) {
+  auto panel = on_screen(1280, 800);
+  EXPECT_EQ(panel->content_frame(), (ui::Rect{0, 40, 1280, 720}));
+  EXPECT_EQ(panel->content_max_size(), (ui::Size{1280, 720}));
+  EXPECT_TRUE(panel->is_panel());
+  EXPECT_EQ(panel->ui_scroll()->frame(), (ui::Rect{0, 0, 1280, 720}));
+
+  struct Expected {
+    const char* text;
+    ui::Rect frame;
+  } cases[] = {
+      {"Keyboard Shortcuts", {540, 160, 300, 40}},
+      {"Navigation", {50, 250, 400, 20}},
+      {"Space : Play/Pause", {50, 295, 400, 20}},
+      {"Shift o : Go to out point", {50, 645, 400, 20}},  // the fifteenth line
+      {"View", {490, 250, 400, 20}},
+      {"Cmd O : Open file", {490, 370, 400, 20}},
+      {"Pan / Zoom", {840, 250, 350, 20}},
+      {"Space clic dragged : Pan mode", {840, 295, 350, 20}},
+      {"Shift Z : Zoom fit", {840, 495, 350, 20}},
+  };
+  for (const Expected& e : cases) {
+    SCOPED_TRACE(e.text);
+    ViewLabel* l = label(*panel, e.text);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->frame(), e.frame);
+  }
+  const ui::Color header = ui::Color::rgb255(75, 161, 176);
+  EXPECT_EQ(label(*panel, "Navigation")->text_color(), header);
+  EXPECT_EQ(label(*panel, "Pan / Zoom")->text_color(), header);
+  EXPECT_NE(label(*panel, "Space : Play/Pause")->text_color(), header);
+}
+
+TEST_F(Shortcuts, TheBackgroundCoversThePanelsFirstSize) {
+  auto panel = on_screen(1280, 800);
+  toolkit::View_SimpleImage* background = nullptr;
+  for (ui::View* v : panel->ui_scroll()->ui_content_view()->subviews())
+    if (auto* img = dynamic_cast<toolkit::View_SimpleImage*>(v)) background = img;
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->frame(), (ui::Rect{0, 0, 1280, 720}));
+  EXPECT_EQ(background->cache_img_path(), "PLAYER_HAP_keyboard_SHORTCUTS_FOND.png");
+}
+
+// On a screen narrower than 1190 points the "Pan / Zoom" column lies beyond the panel:
+// the scroll's content still holds it, so scrolling reaches it.
+TEST_F(Shortcuts, ASmallScreenReachesTheLastColumnByScrolling) {
+  auto panel = on_screen(1000, 600);
+  EXPECT_EQ(panel->content_frame(), (ui::Rect{0, 0, 1000, 600}));
+  EXPECT_EQ(label(*panel, "View")->frame().x, 350);
+  const ui::Rect content = panel->ui_scroll()->ui_content_view()->frame();
+  EXPECT_GE(content.width, 1190);
+  EXPECT_GE(content.height, 665);  // the fifteenth Navigation line ends at 665
+  EXPECT_TRUE(panel->ui_scroll()->need_horizontal_scroll());
+  EXPECT_TRUE(panel->ui_scroll()->need_scroll_bar());
+}
+
+TEST_F(Shortcuts, TheScrollFollowsThePanelWhenItIsMadeSmaller) {
+  auto panel = on_screen(1280, 800);
+  panel->make_key_and_order_front();
+  ASSERT_TRUE(testing::run_until([&] { return panel->is_visible(); }));
+  panel->set_content_size({700, 400});
+  EXPECT_TRUE(testing::run_until(
+      [&] { return panel->ui_scroll()->frame() == ui::Rect{0, 0, 700, 400}; }));
+  // Larger than its first size it does not grow.
+  panel->set_content_size({1600, 900});
+  testing::run_for(0.1);
+  EXPECT_LE(panel->content_size().width, 1280);
+  EXPECT_LE(panel->content_size().height, 720);
+}
+
+}  // namespace
+}  // namespace pelmo::app
