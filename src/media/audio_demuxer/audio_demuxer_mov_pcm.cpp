@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "media/audio_demuxer/audio_demuxer_block.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void apply_range(AudioDemuxerTrackState& t, const AudioDemuxerMovPcmParams& para
     if (e < t.end_sample) {
       t.end_sample = e;
     } else {
-      printf("Not enough samples in audio track mov pcm\n");
+      engine_printf("Not enough samples in audio track mov pcm\n");
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "media/audio_demuxer/audio_demuxer_block.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ AudioDemuxer* audio_demuxer_wav_create(const AudioDemuxerWavParams& params, uint
   if (params.end_sec > 0) {
     const uint64_t e = audio_demuxer_round_samples(params.end_sec * wav.frequence);
     if (wav.nb_samples < e) {
-      printf("WARNING : Not enough sample, for end sample value\n");
+      engine_printf("WARNING : Not enough sample, for end sample value\n");
     } else {
       priv->end_sample = e;
     }
@@ -38,7 +39,7 @@ AudioDemuxer* audio_demuxer_wav_create(const AudioDemuxerWavParams& params, uint
 
 void audio_demuxer_wav_check_frame(const AudioDemuxerWav& priv, const AudioPcmFrame& frame) {
   if (frame.channels != priv.wav.channels) {
-    printf("ERR : Invalid channels out frame input wav : %d (expected : %d)\n", static_cast<int>(frame.channels),
+    engine_printf("ERR : Invalid channels out frame input wav : %d (expected : %d)\n", static_cast<int>(frame.channels),
            static_cast<int>(priv.wav.channels));
     throw std::runtime_error("Invalid channels input wav");
   }

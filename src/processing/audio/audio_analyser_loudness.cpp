@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "processing/audio/audio_filter_convert.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool any_true_peak(const AudioAnalyserLoudness& p) {
       double peak = 0;
       const int r = p.states[s] ? ebur128_true_peak(p.states[s], ch, &peak) : EBUR128_ERROR_NOMEM;
       if (r != EBUR128_SUCCESS) {
-        printf("WARNING : Fail to get sample peak %d (Ch : %d) : %d\n", int(s), int(ch), r);
+        engine_printf("WARNING : Fail to get sample peak %d (Ch : %d) : %d\n", int(s), int(ch), r);
         peak = 0;
       }
       if (std::isfinite(20.0 * std::log10(peak))) return true;
@@ -70,7 +71,7 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
                                               const AudioAnalyserLoudnessOptions& options) {
   const uint32_t ch = params.channels;
   if (ch != 1 && ch != 2 && ch != 4 && ch != 6 && ch != 8) {
-    printf("Audio Channels not supported (%d)\n", int(ch));
+    engine_printf("Audio Channels not supported (%d)\n", int(ch));
     throw std::runtime_error("Unsupported input");
   }
   AudioAnalyserBuilder<AudioAnalyserLoudness, release> b(AUDIO_ANALYSER_LOUDNESS, params);
@@ -128,7 +129,7 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
       p->convert_filter = audio_filter_convert_create(cp);
     }
   } catch (...) {
-    printf("Fail to create audio analyse loudness\n");
+    engine_printf("Fail to create audio analyse loudness\n");
     throw;
   }
   b.node().results = &p->results;
@@ -176,24 +177,24 @@ int audio_analyser_loudness_get_results(AudioAnalyser* analyser) {
     int r;
     if (p->need_loudness &&
         (r = ebur128_loudness_momentary(st, &res->momentary[i])) != EBUR128_SUCCESS)
-      printf("WARNING : Fail to get momentary loudness : %d\n", r);
+      engine_printf("WARNING : Fail to get momentary loudness : %d\n", r);
     if (p->need_short_term &&
         (r = ebur128_loudness_shortterm(st, &res->shortterm[i])) != EBUR128_SUCCESS)
-      printf("WARNING : Fail to get short term loudness : %d\n", r);
+      engine_printf("WARNING : Fail to get short term loudness : %d\n", r);
     if (p->need_loudness &&
         (r = ebur128_loudness_global(st, &res->integrated[i])) != EBUR128_SUCCESS)
-      printf("WARNING : Fail to get global loudness : %d\n", r);
+      engine_printf("WARNING : Fail to get global loudness : %d\n", r);
     if (p->need_range && (r = ebur128_loudness_range(st, &res->range[i])) != EBUR128_SUCCESS)
-      printf("WARNING : Fail to get loudness range : %d\n", r);
+      engine_printf("WARNING : Fail to get loudness range : %d\n", r);
     if (p->need_peaks) {
       for (uint32_t j = 0; j < p->nb_channels_state[i] && o + j < 64; ++j) {
         double sp = 0, tp = 0;
         if ((r = ebur128_sample_peak(st, j, &sp)) != EBUR128_SUCCESS) {
-          printf("WARNING : Fail to get sample peak %d : %d\n", int(j), r);
+          engine_printf("WARNING : Fail to get sample peak %d : %d\n", int(j), r);
           sp = 0;
         }
         if ((r = ebur128_true_peak(st, j, &tp)) != EBUR128_SUCCESS) {
-          printf("WARNING : Fail to get true peak %d : %d\n", int(j), r);
+          engine_printf("WARNING : Fail to get true peak %d : %d\n", int(j), r);
           tp = 0;
         }
         res->sample_peak_db[o + j] = 20.0 * std::log10(sp);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 // What the record holds; the record itself goes with the builder or the filter.
@@ -29,7 +31,7 @@ AudioFilter* audio_filter_mapping_create(const AudioFilterMappingParams& params)
   bool any = false;
   for (uint32_t i = 0; i < params.nb_channels_in && params.channel_masks; ++i)
     any = any || params.channel_masks[i] != 0;
-  if (!any) printf("WARNING : No mapping mask\n");
+  if (!any) engine_printf("WARNING : No mapping mask\n");
   if (params.nb_channels_in && !params.channel_masks)
     throw std::runtime_error("Invalid channel masks");
   audio_mapping_params_setup(m->mapping, params.nb_channels_in, params.nb_channels_out,
@@ -59,14 +61,14 @@ void audio_filter_mapping_process(AudioFilter* filter) {
       throw std::runtime_error("Invalid data layout");
     if (in->descriptor != AUDIO_PCM_F32_LE) throw std::runtime_error("Invalid data type");
     if (in->nb_samples > c) {
-      printf(
+      engine_printf(
           "Warning : inconsistent sample count for track (Frame samples : %u ; Sample process : "
           "%u\n",
           in->nb_samples, c);
       c = in->nb_samples;
     }
     if (uint64_t{gathered} + in->channels > m->nb_channels_in) {
-      printf("ERROR : Invalid channels count in Mapping : %d > %d\n", int(gathered + in->channels),
+      engine_printf("ERROR : Invalid channels count in Mapping : %d > %d\n", int(gathered + in->channels),
              int(m->nb_channels_in));
       throw std::runtime_error("Invalid channels count in");
     }
@@ -76,7 +78,7 @@ void audio_filter_mapping_process(AudioFilter* filter) {
   }
   // Too few channels would leave mixer inputs unset.
   if (gathered != m->nb_channels_in) {
-    printf("ERROR : Invalid channels count in Mapping : %d < %d\n", int(gathered),
+    engine_printf("ERROR : Invalid channels count in Mapping : %d < %d\n", int(gathered),
            int(m->nb_channels_in));
     throw std::runtime_error("Invalid channels count in");
   }
@@ -89,6 +91,6 @@ void audio_filter_mapping_process(AudioFilter* filter) {
   if (c > 0)
     audio_mapping_process(m->mapping, m->planes_out, m->planes_in, c);
   else
-    printf("Warning No sample to process\n");
+    engine_printf("Warning No sample to process\n");
   m->frame_out.nb_samples = c;
 }

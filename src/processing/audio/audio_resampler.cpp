@@ -7,6 +7,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 // How much output the converter holds back at most, with the block sizes set in
@@ -19,7 +21,7 @@ constexpr uint64_t kHoldBackOutputDown = 832;
 constexpr uint32_t kMaxRatio = 256;
 
 [[noreturn]] void throw_src_error(const char* text) {
-  std::printf("Sample rate error : %s\n", text);
+  engine_printf("Sample rate error : %s\n", text);
   throw std::runtime_error("Frequency conversion error");
 }
 
@@ -104,7 +106,7 @@ void audio_resampler_process(AudioResampler& rs, uint32_t ch, const float* in, u
     throw_src_error(err);
   const uint64_t filled = head + made;
   if (filled < b) {
-    std::printf("Warning : not all input samples used for frequency conv (Expected %u ; found %ld)\n",
+    engine_printf("Warning : not all input samples used for frequency conv (Expected %u ; found %ld)\n",
                 unsigned(b), long(filled));
     std::memset(out + filled, 0, (b - filled) * sizeof(float));
   }

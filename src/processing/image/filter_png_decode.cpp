@@ -7,6 +7,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 constexpr const char* kPngVersion = "1.6.37";
@@ -186,7 +188,7 @@ void filter_png_decode_process(VideoFilter* filter) {
         break;
     }
   }
-  std::printf("Fail to decode png\n");
+  engine_printf("Fail to decode png\n");
   if (no_memory) throw std::bad_alloc();
   throw std::runtime_error(failure);
 }

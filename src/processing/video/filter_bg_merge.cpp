@@ -9,6 +9,7 @@
 #include "media/kernels/kernel_list.h"
 #include "platform/base/cpu_info.h"
 #include "platform/base/parallel_for.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
@@ -90,11 +91,11 @@ void setup(BgMergeContext* c, const BgMergeParams& p) {
 uint32_t bg_merge_core_count(int64_t physical, uint64_t logical) {
   if (logical == 0) logical = 1;
   if (physical < 1) {
-    std::printf("ERR invalid physical count : %lld\n", static_cast<long long>(physical));
+    engine_printf("ERR invalid physical count : %lld\n", static_cast<long long>(physical));
     return static_cast<uint32_t>(std::min<uint64_t>(logical, UINT32_MAX));
   }
   if (static_cast<uint64_t>(physical) > logical) {
-    std::printf("ERR invalid physical count : %lld. Logicial count inf : %llu\n", static_cast<long long>(physical),
+    engine_printf("ERR invalid physical count : %lld. Logicial count inf : %llu\n", static_cast<long long>(physical),
                 static_cast<unsigned long long>(logical));
     return static_cast<uint32_t>(std::min<uint64_t>(logical, UINT32_MAX));
   }
@@ -150,15 +151,15 @@ VideoFilter* filter_bg_merge_create(const BgMergeParams& params) {
 void filter_bg_merge_check_input(const VideoFrame* frame, const BgMergeContext* c) {
   if (!frame) throw std::runtime_error("Invalid no frame bg merge");
   if (frame->width != c->width) {
-    std::printf("Invalid src width bg merge : Found : %u ; Expected : %u\n", frame->width, c->width);
+    engine_printf("Invalid src width bg merge : Found : %u ; Expected : %u\n", frame->width, c->width);
     throw std::runtime_error("Invalid src width bg merge");
   }
   if (frame->height != c->height) {
-    std::printf("Invalid src height bg merge : Found : %u ; Expected : %u\n", frame->height, c->height);
+    engine_printf("Invalid src height bg merge : Found : %u ; Expected : %u\n", frame->height, c->height);
     throw std::runtime_error("Invalid src height bg merge");
   }
   if (frame->pix_fmt != c->in_fmt) {
-    std::printf("Invalid src pix fmt bg merge : Found : %s ; Expected : %s\n", pix_fmt_name(frame->pix_fmt),
+    engine_printf("Invalid src pix fmt bg merge : Found : %s ; Expected : %s\n", pix_fmt_name(frame->pix_fmt),
                 pix_fmt_name(c->in_fmt));
     throw std::runtime_error("Invalid src pix fmt bg merge");
   }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 struct PadPriv {
@@ -69,7 +71,7 @@ VideoFilter* filter_pad_create(const PadFilterParams& params) {
 
   uint8_t pixels[4][16];
   if (!border_pixels(params.pix_fmt, params.transparent_borders != 0, pixels)) {
-    std::printf("Error, unknown pix fmt : %s\n", pix_fmt_name(params.pix_fmt));
+    engine_printf("Error, unknown pix fmt : %s\n", pix_fmt_name(params.pix_fmt));
     throw std::runtime_error("Filter Pad : unsupported pix fmt");
   }
   uint64_t dst_w, dst_h;
