@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <fstream>
+
 #include "platform/ui/media_clock.h"
+#include "fixtures/temp_dir.h"
 #include "toolkit/images/view_simple_image.h"
 #include "toolkit/widget_test_support.h"
 
@@ -97,6 +102,33 @@ TEST_F(ImageView, PicturePlacementByMode) {
     EXPECT_NEAR(f.y, c.expected.y, 1e-9);
     EXPECT_NEAR(f.width, c.expected.width, 1e-9);
     EXPECT_NEAR(f.height, c.expected.height, 1e-9);
+  }
+}
+
+TEST_F(ImageView, PictureFileOfTwoToOneInASquareView) {
+  testing::TempDir dir;
+  QImage wide(200, 100, QImage::Format_ARGB32);
+  wide.fill(Qt::red);
+  ASSERT_TRUE(wide.save(QString::fromStdString(dir.file("wide.png"))));
+  std::ofstream(dir.file("not_a_picture.png")) << "text";
+
+  View_SimpleImage fit({0, 0, 100, 100});
+  EXPECT_TRUE(fit.set_ext_image_named(dir.file("wide.png"), 0));
+  EXPECT_EQ(fit.layer_image().frame(), (ui::Rect{0, 25, 100, 50}));
+  EXPECT_EQ(fit.layer_ratio(), 2.0);
+  EXPECT_TRUE(fit.set_ext_image_named(dir.file("wide.png")));  // the same path: no fade
+  EXPECT_FALSE(fading(fit));
+
+  View_SimpleImage fill({0, 0, 100, 100});
+  fill.set_mode(kViewSimpleImageFill);
+  EXPECT_TRUE(fill.set_ext_image_named(dir.file("wide.png"), 0));
+  EXPECT_EQ(fill.layer_image().frame(), (ui::Rect{-50, 0, 200, 100}));
+
+  for (const std::string& bad : {dir.file("not_a_picture.png"), dir.file("missing.png")}) {
+    testing::LogCapture log;
+    EXPECT_FALSE(fit.set_ext_image_named(bad));
+    EXPECT_TRUE(log.contains("Can't find image : " + bad));
+    EXPECT_EQ(fit.cache_img_path(), dir.file("wide.png"));
   }
 }
 
