@@ -4,6 +4,7 @@
 
 #include "platform/ui/layer.h"
 #include "toolkit/containers/edge_scroll.h"
+#include "toolkit/control/palette.h"
 
 namespace pelmo::toolkit {
 
@@ -12,7 +13,10 @@ constexpr double kScrollThrottleSeconds = 0.01;
 }  // namespace
 
 ViewSimpleScroll::ViewSimpleScroll(ui::Rect frame) : ui::ScrollContainer(frame) {
-  layer().set_background_color(ui::Color::rgb255(50, 64, 77));
+  layer().set_background_color(palette::kPanelBackground);
+  // The layer's scroll area fills its document view with the platform's window colour;
+  // the document takes the panel's colour so the rows stand on the panel.
+  content_view()->layer().set_background_color(palette::kPanelBackground);
   set_scroll_allowed(need_vertical_scroll_, need_horizontal_scroll_);
 }
 

@@ -92,6 +92,12 @@ TEST_F(SimpleScroll, EdgeScrollingMovesTowardsTheBandsEdgeUntilTheEnd) {
   EXPECT_EQ(scroll_->visible_origin().y, 0);
 }
 
+TEST_F(SimpleScroll, ThePanelColourShowsBehindTheRows) {
+  QImage picture = testing::render_view(*scroll_);
+  EXPECT_EQ(picture.pixelColor(20, 20), QColor(50, 64, 77));
+  EXPECT_EQ(picture.pixelColor(20, 190), QColor(50, 64, 77));
+}
+
 TEST_F(SimpleScroll, ContentSizeFollowsTheContainer) {
   scroll_->set_frame({0, 100, 260, 200});
   scroll_->update_content_view_width();

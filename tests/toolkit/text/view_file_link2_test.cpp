@@ -53,7 +53,10 @@ TEST_F(FileLink, TextFollowsTypePathCustomNameAndMultipleValues) {
                         Case{4, "http://x", "Site", false, "Site"},
                         Case{0, {}, "My movie", false, ""},
                         Case{5, "/a/b/movie.mov", "My movie", true, "<multiple values>"},
-                        Case{2, {}, {}, true, "<multiple values>"}}) {
+                        Case{2, {}, {}, true, "<multiple values>"},
+                        Case{0, "/a/folder/", {}, false, "folder"},
+                        Case{0, "/", {}, false, "/"},
+                        Case{0, "clip.mov", {}, false, "clip.mov"}}) {
     ViewFileLink2* link = make(c.type);
     link->set_filepath(c.path);
     link->set_custom_name(c.custom);
