@@ -175,7 +175,9 @@ struct PanelOwner : BaseNonModalDialogDelegate {
 
 TEST_F(Dialogs, PanelFitsTheMainScreenAndIsCentredOnIt) {
   ui::set_screens_for_testing(std::vector<ui::Rect>{{0, 0, 1440, 900}});
-  BaseNonModalDialog panel(700, 600, "Preferences");
+  BaseNonModalDialog panel(700, 600, "Preferences", BaseNonModalDialog::kStyleUtility);
+  EXPECT_EQ(panel.style_mask(), 1u | 2u | 8u | 16u);
+  EXPECT_TRUE(panel.is_panel());
   EXPECT_EQ(panel.content_frame(), (ui::Rect{370, 150, 700, 600}));
   EXPECT_EQ(panel.title(), "Preferences");
   EXPECT_FALSE(panel.is_close_button_enabled());

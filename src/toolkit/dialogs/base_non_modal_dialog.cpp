@@ -22,8 +22,9 @@ ui::Size fitted_size(std::uint64_t width, std::uint64_t height) {
 }  // namespace
 
 BaseNonModalDialog::BaseNonModalDialog(std::uint64_t width, std::uint64_t height,
-                                       const std::string& title)
-    : ui::Window(fitted_size(width, height), /*flipped_content=*/true) {
+                                       const std::string& title, std::uint64_t supp_flags)
+    : ui::Window(fitted_size(width, height), /*flipped_content=*/true),
+      style_mask_(supp_flags | kStyleTitled | kStyleClosable | kStyleResizable) {
   set_panel(true);
   set_resizable(true);
   set_close_button_enabled(false);

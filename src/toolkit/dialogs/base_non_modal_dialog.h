@@ -24,9 +24,21 @@ class BaseNonModalDialogDelegate : public virtual DelegateProtocol {
 
 class BaseNonModalDialog : public ui::Window {
  public:
+  // Style bits of the panel's window, joined with titled, closable and resizable.
+  static constexpr std::uint64_t kStyleTitled = 1;
+  static constexpr std::uint64_t kStyleClosable = 2;
+  static constexpr std::uint64_t kStyleMiniaturizable = 4;
+  static constexpr std::uint64_t kStyleResizable = 8;
+  static constexpr std::uint64_t kStyleUtility = 16;
+
   // `title` in the title bar. The panel is closable only through its own buttons and
-  // stays resizable by the user.
-  BaseNonModalDialog(std::uint64_t width, std::uint64_t height, const std::string& title);
+  // stays resizable by the user. Every such panel is a utility window here, so
+  // kStyleUtility changes nothing; the other bits are always on.
+  BaseNonModalDialog(std::uint64_t width, std::uint64_t height, const std::string& title,
+                     std::uint64_t supp_flags = 0);
+
+  // The style bits the panel was made with.
+  std::uint64_t style_mask() const { return style_mask_; }
 
   std::uint64_t tag_dialog = 0;
   WeakDelegate<BaseNonModalDialogDelegate> delegateView;
@@ -46,6 +58,9 @@ class BaseNonModalDialog : public ui::Window {
   // Makes the panel key and brings it to the front.
   void display_always_front();
   virtual void resize_window();
+
+ private:
+  std::uint64_t style_mask_ = 0;
 };
 
 }  // namespace pelmo::toolkit

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/harness.h"
+#include "platform/ui/window.h"
+#include "toolkit/controls/view_volume_controls.h"
+
+namespace pelmo::toolkit {
+namespace {
+
+struct Output : ViewVolumeControlsDelegate {
+  std::vector<float> gains;
+  int mutes = 0;
+  void viewVolumeGainChanged(float gain) override { gains.push_back(gain); }
+  void viewVolumeMuted() override { ++mutes; }
+};
+
+class Volume : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::ensure_ui_app(); }
+  void SetUp() override {
+    window = std::make_unique<ui::Window>(ui::Size{300, 60});
+    volume = new ViewVolumeControls({10, 10, 165, 32});
+    window->content_view()->add_subview(volume);
+    window->order_front();
+    volume->set_delegate_view(&output);
+    ASSERT_TRUE(volume->ui_btn_mute);
+    ASSERT_TRUE(volume->ui_slider_volume);
+  }
+  // A release on the slider at x (slider coordinates), then the deferred action.
+  void slide_to(double x) {
+    const std::size_t before = output.gains.size() + output.mutes;
+    testing::click_at(*volume->ui_slider_volume, {x, 5});
+    ASSERT_TRUE(testing::run_until([&] { return output.gains.size() + output.mutes > before; }));
+  }
+
+  std::unique_ptr<ui::Window> window;
+  ViewVolumeControls* volume = nullptr;
+  Output output;
+};
+
+TEST_F(Volume, StartsAt100PercentWithItsLayout) {
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "100%");
+  EXPECT_EQ(volume->ui_slider_volume->get_value(), 100);
+  EXPECT_EQ(volume->ui_btn_mute->get_state_num(), 1u);
+  EXPECT_EQ(volume->ui_btn_mute->frame(), (ui::Rect{0, 0, 32, 32}));
+  EXPECT_EQ(volume->ui_slider_volume->frame(), (ui::Rect{37, 11, 85, 11}));  // 10.5 rounds up
+  EXPECT_EQ(volume->ui_label_percent_son->frame(), (ui::Rect{127, 9, 38, 15}));
+}
+
+TEST_F(Volume, SliderSetsTheGainAndZeroMutes) {
+  slide_to(42.5);
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "75%");
+  ASSERT_EQ(output.gains.size(), 1u);
+  EXPECT_NEAR(output.gains[0], -7.50, 0.01);
+  slide_to(100);
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "150%");
+  EXPECT_NEAR(output.gains.back(), 10.57, 0.01);
+  slide_to(42.5);
+
+  slide_to(2);  // 0: muted, the last volume kept
+  EXPECT_EQ(output.mutes, 1);
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "Mute");
+  EXPECT_EQ(volume->ui_btn_mute->get_state_num(), 0u);
+  EXPECT_DOUBLE_EQ(volume->ui_slider_volume->layerFgBar->opacity(), 0.6);
+  EXPECT_FLOAT_EQ(volume->percent_volume, 0.75f);
+
+  // The mute button brings back the previous volume.
+  testing::click_at(*volume->ui_btn_mute, {16, 16});
+  ASSERT_TRUE(testing::run_until([&] { return output.gains.size() == 4; }));
+  EXPECT_NEAR(output.gains.back(), -7.50, 0.01);
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "75%");
+  EXPECT_EQ(volume->ui_btn_mute->get_state_num(), 1u);
+}
+
+TEST_F(Volume, OptionClickOnTheLabelReturnsTo100Percent) {
+  slide_to(42.5);
+  testing::click_at(*volume->ui_label_percent_son, {5, 5});  // a plain click: nothing
+  EXPECT_EQ(output.gains.size(), 1u);
+  testing::click_at(*volume->ui_label_percent_son, {5, 5}, ui::kModOption);
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "100%");
+  EXPECT_EQ(output.gains.back(), 0.0f);
+  EXPECT_EQ(volume->ui_slider_volume->get_value(), 100);
+}
+
+TEST_F(Volume, StoredVolumeIsLimitedAndShownOnlyOnRefresh) {
+  volume->set_percent_volume(2.0f);
+  EXPECT_FLOAT_EQ(volume->percent_volume, 1.5f);
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "100%");
+  volume->refresh_btn_lab();
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "150%");
+  EXPECT_TRUE(output.gains.empty());
+}
+
+TEST_F(Volume, DisabledHidesTheLabelAndIgnoresThePointer) {
+  volume->disable();
+  EXPECT_TRUE(volume->ui_label_percent_son->is_hidden());
+  testing::click_at(*volume->ui_slider_volume, {5, 5});
+  testing::click_at(*volume->ui_btn_mute, {16, 16});
+  testing::run_for(0.05);
+  EXPECT_TRUE(output.gains.empty());
+  EXPECT_EQ(output.mutes, 0);
+  volume->enable();
+  EXPECT_FALSE(volume->ui_label_percent_son->is_hidden());
+}
+
+}  // namespace
+}  // namespace pelmo::toolkit
