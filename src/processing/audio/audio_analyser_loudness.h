@@ -1,6 +1,10 @@
 // EBU R128 loudness analyser over libebur128: momentary, short-term and integrated loudness,
 // loudness range, sample and true peak per channel, and whether every channel stayed silent.
 // Mono, stereo, Dual Stereo (two stereo measurements), 5.1 and 7.1 input.
+//
+// The loudness is measured on all channels together (one state per measurement); the peaks,
+// whose 4x oversampling costs most, each on a state of their own, so the channels of a block
+// are measured in parallel beside the loudness.
 #pragma once
 
 #include <ebur128.h>
@@ -42,9 +46,12 @@ struct AudioAnalyserLoudness {
   uint8_t need_range;
   uint8_t need_peaks;
   uint8_t need_silent_test;
-  ebur128_state* states[2];  // the second for Dual Stereo only
+  ebur128_state* states[2];  // loudness; the second for Dual Stereo only
   uint32_t nb_channels_state[2];
   uint32_t nb_states;
+  ebur128_state* peak_states[8];  // sample and true peak of each channel, when asked for
+  uint8_t* peak_planes;           // owned: each channel's samples of a block, one after another
+  uint64_t peak_plane_bytes;      // bytes of one channel's plane
   uint8_t use_convert;
   AudioFilter* convert_filter;  // owned; to interleaved float (two stereo outputs for Dual Stereo)
   AudioAnalyserLoudnessResults2 results;  // the analyser's `results`
