@@ -82,16 +82,16 @@ void send_mouse(QWidget* target, QEvent::Type type, QPointF pos, Qt::MouseButton
 
 void click(ui::View& view, ui::Point p, Qt::KeyboardModifiers modifiers, Qt::MouseButton button) {
   QPointF q = qt_point(view, p);
-  send_mouse(&view, QEvent::MouseButtonPress, q, button, modifiers);
-  send_mouse(&view, QEvent::MouseButtonRelease, q, button, modifiers);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonPress, q, button, modifiers);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonRelease, q, button, modifiers);
 }
 
 void double_click(ui::View& view, ui::Point p) {
   QPointF q = qt_point(view, p);
-  send_mouse(&view, QEvent::MouseButtonPress, q);
-  send_mouse(&view, QEvent::MouseButtonRelease, q);
-  send_mouse(&view, QEvent::MouseButtonDblClick, q);
-  send_mouse(&view, QEvent::MouseButtonRelease, q);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonPress, q);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonRelease, q);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonDblClick, q);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonRelease, q);
 }
 
 void send_key(QWidget* target, QEvent::Type type, int qt_key, Qt::KeyboardModifiers modifiers,
@@ -119,8 +119,30 @@ QImage grab_picture(QWidget* widget) {
   return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QWidget* qt_widget(ui::View& view) { return &view; }
-QWidget* qt_widget(ui::Window& window) { return &window; }
+QWidget* qt_widget(ui::View& view) { return ui::qt_widget(view); }
+QWidget* qt_widget(ui::Window& window) { return ui::qt_widget(window); }
+
+void send_mouse(ui::View* target, QEvent::Type type, QPointF pos, Qt::MouseButton button,
+                Qt::KeyboardModifiers modifiers) {
+  send_mouse(ui::qt_widget(*target), type, pos, button, modifiers);
+}
+void send_key(ui::View* target, QEvent::Type type, int qt_key, Qt::KeyboardModifiers modifiers,
+              const QString& text, bool auto_repeat) {
+  send_key(ui::qt_widget(*target), type, qt_key, modifiers, text, auto_repeat);
+}
+void send_key(ui::Window* target, QEvent::Type type, int qt_key, Qt::KeyboardModifiers modifiers,
+              const QString& text, bool auto_repeat) {
+  send_key(ui::qt_widget(*target), type, qt_key, modifiers, text, auto_repeat);
+}
+void send_wheel(ui::View* target, QPointF pos, QPoint angle_delta, QPoint pixel_delta,
+                Qt::ScrollPhase phase, Qt::KeyboardModifiers modifiers) {
+  send_wheel(ui::qt_widget(*target), pos, angle_delta, pixel_delta, phase, modifiers);
+}
+void send_pinch(ui::View* target, QPointF pos, double value) {
+  send_pinch(ui::qt_widget(*target), pos, value);
+}
+QImage grab_picture(ui::View* view) { return grab_picture(ui::qt_widget(*view)); }
+QImage grab_picture(ui::Window* window) { return grab_picture(ui::qt_widget(*window)); }
 
 static Qt::KeyboardModifiers qt_modifiers(std::uint64_t flags) {
   Qt::KeyboardModifiers m;
@@ -137,7 +159,7 @@ void click_at(ui::View& view, ui::Point p, std::uint64_t flags) {
 
 void click_in_window(ui::Window& window, ui::Point p, std::uint64_t flags) {
   ui::View* content = window.content_view();
-  QWidget* root = qt_widget(*content);
+  QWidget* root = ui::qt_widget(*content);
   QPoint local(int(std::floor(p.x)), int(std::floor(content->frame().height - p.y)));
   QWidget* target = root->childAt(local);
   if (!target) target = root;
@@ -151,7 +173,7 @@ void right_click_at(ui::View& view, ui::Point p, std::uint64_t flags) {
 }
 
 void drag(ui::View& view, ui::Point from, ui::Point to, std::uint64_t flags) {
-  QWidget* w = qt_widget(view);
+  QWidget* w = ui::qt_widget(view);
   send_mouse(w, QEvent::MouseButtonPress, qt_point(view, from), Qt::LeftButton, qt_modifiers(flags));
   send_mouse(w, QEvent::MouseMove, qt_point(view, to), Qt::LeftButton, qt_modifiers(flags));
   send_mouse(w, QEvent::MouseButtonRelease, qt_point(view, to), Qt::LeftButton, qt_modifiers(flags));
@@ -159,18 +181,18 @@ void drag(ui::View& view, ui::Point from, ui::Point to, std::uint64_t flags) {
 
 void hover_enter(ui::View& view) {
   QPointF p(1, 1);
-  QEnterEvent e(p, p, qt_widget(view)->mapToGlobal(p));
-  QApplication::sendEvent(qt_widget(view), &e);
+  QEnterEvent e(p, p, ui::qt_widget(view)->mapToGlobal(p));
+  QApplication::sendEvent(ui::qt_widget(view), &e);
 }
 
 void hover_exit(ui::View& view) {
   QEvent e(QEvent::Leave);
-  QApplication::sendEvent(qt_widget(view), &e);
+  QApplication::sendEvent(ui::qt_widget(view), &e);
 }
 
 void press_key(ui::View& view, int qt_key, std::uint64_t flags, const std::string& text) {
-  QWidget* target = qt_widget(view);
-  if (auto* field = dynamic_cast<ui::TextField*>(&view)) target = field->line_edit();
+  QWidget* target = ui::qt_widget(view);
+  if (auto* field = dynamic_cast<ui::TextField*>(&view)) target = field->qt_line_edit();
   QString t = QString::fromStdString(text);
   send_key(target, QEvent::KeyPress, qt_key, qt_modifiers(flags), t);
   send_key(target, QEvent::KeyRelease, qt_key, qt_modifiers(flags), t);
@@ -180,13 +202,13 @@ void type_text(ui::TextField& field, const std::string& text) {
   for (QChar c : QString::fromStdString(text)) {
     const int k = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
     QString t(c);
-    send_key(field.line_edit(), QEvent::KeyPress, k, Qt::NoModifier, t);
-    send_key(field.line_edit(), QEvent::KeyRelease, k, Qt::NoModifier, t);
+    send_key(field.qt_line_edit(), QEvent::KeyPress, k, Qt::NoModifier, t);
+    send_key(field.qt_line_edit(), QEvent::KeyRelease, k, Qt::NoModifier, t);
   }
 }
 
 QImage render_view(ui::View& view, double ratio) {
-  QWidget* w = qt_widget(view);
+  QWidget* w = ui::qt_widget(view);
   QImage img(int(std::lround(w->width() * ratio)), int(std::lround(w->height() * ratio)),
              QImage::Format_ARGB32_Premultiplied);
   img.setDevicePixelRatio(ratio);

@@ -223,7 +223,7 @@ TEST_F(Editing, ClearingTheFirstResponderEndsTheEditOnceSynchronously) {
   EXPECT_TRUE(field->is_editing_text());
   EXPECT_EQ(window->first_responder(), field);
   field->set_selection(1, 0);
-  testing::send_key(field->line_edit(), QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+  testing::send_key(field->qt_line_edit(), QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(field->text(), "152");
   EXPECT_EQ(field->caret_position(), 2u);
@@ -239,11 +239,11 @@ TEST_F(Editing, ClearingTheFirstResponderEndsTheEditOnceSynchronously) {
 
 TEST_F(Editing, ReturnTabAndUnchangedTextEachEndOneSession) {
   field->begin_editing();
-  testing::send_key(field->line_edit(), QEvent::KeyPress, Qt::Key_Return);
+  testing::send_key(field->qt_line_edit(), QEvent::KeyPress, Qt::Key_Return);
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(window->first_responder(), nullptr);
   field->begin_editing();
-  testing::send_key(field->line_edit(), QEvent::KeyPress, Qt::Key_Tab);
+  testing::send_key(field->qt_line_edit(), QEvent::KeyPress, Qt::Key_Tab);
   EXPECT_EQ(ends, 2);
   EXPECT_EQ(text_at_end, "12");
   EXPECT_EQ(changes, 0);
@@ -274,7 +274,7 @@ TEST_F(Editing, AReadOnlyFieldLeavesItsClicksToTheView) {
   field->set_editable(false);
   EXPECT_FALSE(field->begin_editing());
   EXPECT_EQ(window->first_responder(), nullptr);
-  EXPECT_TRUE(field->line_edit()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(field->qt_line_edit()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 }  // namespace
@@ -341,9 +341,9 @@ TEST_F(PointerInput, EnterAndExitOnlyWhileAskedFor) {
   Pointer view({0, 0, 50, 50}, true);
   auto enter_exit = [&] {
     QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
-    QApplication::sendEvent(&view, &enter);
+    QApplication::sendEvent(qt_widget(view), &enter);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&view, &leave);
+    QApplication::sendEvent(qt_widget(view), &leave);
   };
   enter_exit();
   EXPECT_TRUE(view.log.empty());
@@ -365,10 +365,10 @@ TEST_F(PointerInput, CursorsAndTooltips) {
   };
   for (auto [ours, qt] : cases) {
     view.set_cursor_shape(ours);
-    EXPECT_EQ(view.cursor().shape(), qt);
+    EXPECT_EQ(qt_widget(view)->cursor().shape(), qt);
   }
   view.set_platform_tooltip("Mute/Unmute sound output");
-  EXPECT_EQ(view.toolTip(), "Mute/Unmute sound output");
+  EXPECT_EQ(qt_widget(view)->toolTip(), "Mute/Unmute sound output");
 }
 
 // With a shown, active window the edit also follows Qt's own focus: a click into a
@@ -385,20 +385,20 @@ TEST_F(PointerInput, FocusMovingToAnotherFieldEndsTheSessionOnce) {
   a->on_begin_editing = [&] { ++a_begins; };
   a->on_end_editing = [&] { ++a_ends; };
   b->on_begin_editing = [&] { ++b_begins; };
-  window.show();
-  window.activateWindow();
-  QApplication::setActiveWindow(&window);
-  testing::run_until([&] { return window.isActiveWindow(); }, 2.0);
-  if (!window.isActiveWindow()) GTEST_SKIP() << "the platform gives no active window";
+  qt_widget(window)->show();
+  qt_widget(window)->activateWindow();
+  QApplication::setActiveWindow(qt_widget(window));
+  testing::run_until([&] { return qt_widget(window)->isActiveWindow(); }, 2.0);
+  if (!qt_widget(window)->isActiveWindow()) GTEST_SKIP() << "the platform gives no active window";
   ASSERT_TRUE(a->begin_editing());
-  EXPECT_TRUE(a->line_edit()->hasFocus());
-  b->line_edit()->setFocus(Qt::MouseFocusReason);  // what a click into b does
+  EXPECT_TRUE(a->qt_line_edit()->hasFocus());
+  b->qt_line_edit()->setFocus(Qt::MouseFocusReason);  // what a click into b does
   EXPECT_EQ(a_begins, 1);
   EXPECT_EQ(a_ends, 1);
   EXPECT_EQ(b_begins, 1);
   EXPECT_EQ(window.first_responder(), b);
   window.clear_first_responder();
-  EXPECT_FALSE(b->line_edit()->hasFocus());
+  EXPECT_FALSE(b->qt_line_edit()->hasFocus());
   EXPECT_EQ(a_ends, 1);
 }
 
