@@ -45,7 +45,7 @@ class Presenter : public ::testing::Test {
   void SetUp() override {
     window_ = std::make_unique<ui::Window>(ui::Size{300, 300});
     owner_ = std::make_unique<ComboOwner>(*window_);
-    window_->show();
+    window_->order_front();
   }
   bool popup_in_content() const {
     for (ui::View* v : window_->content_view()->subviews())
@@ -114,7 +114,7 @@ TEST(PresenterInADialog, TheCurrentLineLiesOverTheComboBoxInAFlippedContentView)
   combo->datasource()->set_array_str({"a", "b", "c", "d"});
   combo->set_value(2);
   dialog.content_view()->add_subview(combo);
-  dialog.show();
+  dialog.order_front();
   auto list = combo->datasource();
   list->set_rect_in_window(combo->get_rect_in_window());
   list->set_original_value(combo->get_value());

@@ -24,7 +24,7 @@ class FileLink : public ::testing::Test {
     driver_ = std::make_shared<ui::ScriptedDialogDriver>();
     ui::set_dialog_driver(driver_);
     window_ = std::make_unique<ui::Window>(ui::Size{400, 100});
-    window_->show();
+    window_->order_front();
   }
   ViewFileLink2* make(std::uint64_t type) {
     auto* link = new ViewFileLink2({10, 40, 300, 20}, type);
