@@ -113,7 +113,9 @@ TEST_F(TextLog, SavedReportOpensInAWordProcessor) {
     std::ofstream out(dir.file("report.rtf"), std::ios::binary);
     out << log.get_rtf_data(true);
   }
-  const auto result = testing::run_tool({"soffice", "--headless", "--convert-to", "txt:Text",
+  // A profile of its own, so runs side by side do not share one.
+  const std::string profile = "-env:UserInstallation=file://" + dir.file("profile");
+  const auto result = testing::run_tool({"soffice", profile, "--headless", "--convert-to", "txt:Text",
                                          "--outdir", dir.path().string(), dir.file("report.rtf")});
   ASSERT_EQ(result.exit_code, 0);
   std::ifstream in(dir.file("report.txt"));
