@@ -49,7 +49,7 @@ TEST_F(SettingsBridge, ScreensAndWindowStateReachThePreferences) {
   EXPECT_FALSE(state.is_full_screen());
   // A damaged record gives a frame Qt can hold, not a wrapped or undefined one.
   window_set_frame(*w, {NAN, 1e30, -5, 1e300});
-  const QRect g = w->geometry();
+  const QRect g = qt_widget(*w)->geometry();
   EXPECT_EQ(w->frame().x, 0);
   EXPECT_LE(g.width(), QWIDGETSIZE_MAX);
   EXPECT_GE(g.height(), 0);

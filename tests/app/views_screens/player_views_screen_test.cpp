@@ -55,7 +55,7 @@ class PlayerViews : public ::testing::Test {
 
 QImage shot(ui::Window& window, const char* file_name) {
   testing::run_for(0.3);
-  QImage img = window.grab().toImage();
+  QImage img = testing::qt_widget(window)->grab().toImage();
   if (const char* dir = std::getenv("PELMO_SCREENSHOT_DIR"))
     img.save(QString::fromStdString((std::filesystem::path(dir) / file_name).string()));
   return img;
