@@ -44,17 +44,20 @@ function(pelmo_test name dir label)
   gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# pelmo_gl_test(NAME DIR [DEPS ...]): a GoogleTest program of the .cpp files directly in DIR
+# pelmo_gl_test(NAME DIR [SCREEN WxH] [DEPS ...]): a GoogleTest program of the .cpp files directly in DIR
 # that needs a real GL surface or window: it runs under a virtual X server, label "gl", beside
 # the build's resources. PELMO_SCREENSHOT_DIR=folder makes the screenshot tests write there.
 function(pelmo_gl_test name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SCREEN" "DEPS" ${ARGN})
+  if(NOT ARG_SCREEN)
+    set(ARG_SCREEN 1280x1024)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pelmo_ui_test_harness pelmo_test_fixtures
                         GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     PELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELMO_BUILD_RESOURCES_DIR="${CMAKE_BINARY_DIR}/resources")
-  add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+  add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN}x24" $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS gl)
 endfunction()
