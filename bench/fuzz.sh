@@ -2,7 +2,7 @@
 # bench/fuzz.sh TARGET SECONDS: builds the fuzz targets (build-fuzz, clang) and runs one of
 # them for SECONDS on its corpus (build-fuzz/fuzz/corpus/TARGET, grown run after run, plus
 # the generated seeds), with its dictionary. TARGET is mov_demuxer, wav_demuxer,
-# audio_demuxer, hap_decode, dxt_blocks, prefs_file or png_read. Exit status non-zero on any
+# audio_demuxer, hap_decode, dxt_blocks, prefs_file, png_read or expression. Exit status non-zero on any
 # finding; the input is left in build-fuzz/fuzz/findings. FUZZ_FORK=N runs N processes at once;
 # FUZZ_NO_BUILD=1 skips the build; FUZZ_SEED=N repeats a run; FUZZ_TIMEOUT=S is the time one
 # input may take (5 s by default).

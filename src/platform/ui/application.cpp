@@ -59,7 +59,7 @@ void Application::activation_changed(bool active) {
   if (active == active_) return;
   active_ = active;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* window = dynamic_cast<Window*>(w)) window->application_activation_changed(active);
+    if (auto* window = as_window(w)) window->application_activation_changed(active);
   if (active) {
     if (handlers_.became_active) handlers_.became_active();
   } else if (handlers_.resigned_active) {

@@ -66,7 +66,7 @@ class Application {
  private:
   Application();
   ApplicationHandlers handlers_;
-  std::vector<QPointer<Window>> windows_;
+  std::vector<WeakRef<Window>> windows_;
   bool watching_ = false;
   bool terminated_ = false;
   bool active_ = true;

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/gpu/gpu_device.h"
-#include "platform/ui/screens.h"
+#include "platform/ui/screens_qt.h"
 
 namespace pelmo::ui {
 

@@ -171,7 +171,7 @@ MenuItem ContextMenu::item(const std::string& handle) const {
 
 void ContextMenu::popup_for(View& view, Point location) {
   const QPointF q(location.x, view.is_flipped() ? location.y : view.frame().height - location.y);
-  popup(view.mapToGlobal(q.toPoint()));
+  popup(qt_widget(view)->mapToGlobal(q.toPoint()));
 }
 
 }  // namespace pelmo::ui

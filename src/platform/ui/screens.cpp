@@ -1,4 +1,4 @@
-#include "platform/ui/screens.h"
+#include "platform/ui/screens_qt.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -3,8 +3,6 @@
 // primary screen's top-left, y down). Tests replace the list with screens of their own.
 #pragma once
 
-#include <QRect>
-
 #include <optional>
 #include <vector>
 
@@ -25,10 +23,5 @@ void set_screens_for_testing(std::optional<std::vector<Rect>> frames);
 // A coordinate as Qt's whole pixels: rounded, a value that is not a number counts as 0,
 // and values beyond what any screen holds (a damaged preferences file) are limited.
 int qt_coord(double v);
-
-// Conversions between a rectangle in Qt's global coordinates and one in screen
-// coordinates, through the primary screen's height.
-Rect screen_rect_from_qt(const QRect& r);
-QRect qt_rect_from_screen(Rect r);
 
 }  // namespace pelmo::ui

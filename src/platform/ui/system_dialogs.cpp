@@ -73,7 +73,7 @@ class QtDialogDriver : public DialogDriver {
   }
 
   void save_panel(Window* parent, const SavePanelOptions& o, SavePanelDone done) override {
-    auto* d = new QFileDialog(parent);
+    auto* d = new QFileDialog(parent ? qt_widget(*parent) : nullptr);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setAcceptMode(QFileDialog::AcceptSave);
     d->setFileMode(QFileDialog::AnyFile);

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -22,9 +23,21 @@
 
 namespace pelmo::ui {
 
-View* as_view(QWidget* w) { return dynamic_cast<View*>(w); }
+View* as_view(QWidget* w) {
+  auto* vw = dynamic_cast<detail::ViewWidget*>(w);
+  return vw ? vw->owner_view() : nullptr;
+}
+
+const View* as_view(const QWidget* w) {
+  auto* vw = dynamic_cast<const detail::ViewWidget*>(w);
+  return vw ? vw->owner_view() : nullptr;
+}
+
+QWidget* qt_widget(View& view) { return &view; }
+const QWidget* qt_widget(const View& view) { return &view; }
 
 View::View(Rect frame, bool flipped) : frame_(frame), flipped_(flipped) {
+  owner_view_ = this;
   place();
 }
 
@@ -101,7 +114,7 @@ View* View::superview() const { return as_view(parentWidget()); }
 std::vector<View*> View::subviews() const {
   std::vector<View*> out;
   for (QObject* o : children())
-    if (auto* v = dynamic_cast<View*>(o)) out.push_back(v);
+    if (auto* v = as_view(qobject_cast<QWidget*>(o))) out.push_back(v);
   return out;
 }
 
@@ -117,8 +130,8 @@ QPointF View::origin_in_root(const QWidget** root) const {
   for (;;) {
     const QWidget* p = w->parentWidget();
     if (!p || w->isWindow()) break;
-    const View* v = dynamic_cast<const View*>(w);
-    const View* pv = dynamic_cast<const View*>(p);
+    const View* v = as_view(w);
+    const View* pv = as_view(p);
     if (v && pv) {
       ox += v->frame_.x;
       oy += pv->top_of_child(v->frame_);
@@ -133,7 +146,7 @@ QPointF View::origin_in_root(const QWidget** root) const {
 }
 
 static double root_height(const QWidget* root) {
-  if (auto* v = dynamic_cast<const View*>(root)) return v->frame().height;
+  if (auto* v = as_view(root)) return v->frame().height;
   return root->height();
 }
 
@@ -157,7 +170,7 @@ Rect View::convert_rect_to_window(Rect r) const {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
-Window* View::host_window() const { return dynamic_cast<Window*>(window()); }
+Window* View::host_window() const { return as_window(window()); }
 
 // ---- file drops
 
@@ -302,7 +315,10 @@ void View::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   if (root_layer_) root_layer_->paint(p, frame_.height, flipped_, media_time_now(), true);
   DrawContext::Native native{p};
-  DrawContext context(native, bounds(), flipped_, devicePixelRatioF());
+  // The ratio of what is painted on (a grab or a render may differ from the screen).
+  QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+  const double ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
+  DrawContext context(native, bounds(), flipped_, ratio);
   draw(context);
 }
 

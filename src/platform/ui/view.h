@@ -26,11 +26,27 @@ class QTimer;
 namespace pelmo::ui {
 
 class Layer;
+class View;
 class Window;
 
 enum class CursorShape { Arrow, PointingHand, OpenHand, ClosedHand };
 
-class View : public QWidget, public virtual WeakTarget {
+namespace detail {
+// The Qt widget part of a view; lets the layer find the view of a widget.
+class ViewWidget : public QWidget {
+ public:
+  View* owner_view() const { return owner_view_; }
+
+ protected:
+  ViewWidget() = default;
+  View* owner_view_ = nullptr;
+};
+}  // namespace detail
+
+// The widget is a non-public base: callers cannot move, show or hide it behind the
+// layer's back. Subclasses inside the layer use it; the layer reaches it through
+// qt_widget().
+class View : protected detail::ViewWidget, public virtual WeakTarget {
  public:
   explicit View(Rect frame = {}, bool flipped = false);
   ~View() override;
@@ -128,6 +144,8 @@ class View : public QWidget, public virtual WeakTarget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  friend QWidget* qt_widget(View& view);
+  friend const QWidget* qt_widget(const View& view);
   enum class MouseKind { Down, Dragged, Up, Moved };
   void place();
   void place_subviews();
@@ -156,5 +174,9 @@ class View : public QWidget, public virtual WeakTarget {
 
 // The view whose Qt widget is `w`, or null.
 View* as_view(QWidget* w);
+const View* as_view(const QWidget* w);
+// The Qt widget of a view: for the window-system layer (and its tests) only.
+QWidget* qt_widget(View& view);
+const QWidget* qt_widget(const View& view);
 
 }  // namespace pelmo::ui

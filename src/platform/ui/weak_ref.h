@@ -43,7 +43,7 @@ class WeakRef {
   // The object, or null when none was set or it has been destroyed.
   T* get() const { return alive_.expired() ? nullptr : object_; }
   T* operator->() const { return get(); }
-  explicit operator bool() const { return get() != nullptr; }
+  operator T*() const { return get(); }  // NOLINT: used as a pointer that may be null
 
  private:
   T* object_ = nullptr;

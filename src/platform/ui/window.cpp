@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QWindow>
@@ -12,7 +13,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/notification_center.h"
-#include "platform/ui/screens.h"
+#include "platform/ui/screens_qt.h"
 #include "platform/ui/view.h"
 
 namespace pelmo::ui {
@@ -22,8 +23,8 @@ void application_window_closed(Window* window);
 
 namespace {
 
-QPointer<Window> g_key_window;
-QPointer<Window> g_main_window;
+WeakRef<Window> g_key_window;
+WeakRef<Window> g_main_window;
 
 // Key-window changes come from Qt's focus window: null when the application is inactive.
 void watch_focus_window() {
@@ -32,7 +33,7 @@ void watch_focus_window() {
   if (connected || !app) return;
   connected = true;
   QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [](QWindow*) {
-    Window::activation_changed(dynamic_cast<Window*>(QApplication::activeWindow()));
+    Window::activation_changed(as_window(QApplication::activeWindow()));
   });
 }
 
@@ -82,7 +83,7 @@ bool Window::event(QEvent* e) {
     // The focus-window signal decides; this catches windows activated before it was
     // connected.
     QWidget::event(e);
-    Window* active = dynamic_cast<Window*>(QApplication::activeWindow());
+    Window* active = as_window(QApplication::activeWindow());
     if (e->type() == QEvent::WindowActivate ? active == this : active == nullptr)
       activation_changed(active);
     return true;
@@ -92,6 +93,8 @@ bool Window::event(QEvent* e) {
 
 void Window::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
+  // The placement of a window being shown is no move.
+  if (!isVisible() || e->pos() == e->oldPos()) return;
   if (WindowDelegate* d = delegate()) d->window_did_move(*this);
 }
 
@@ -137,14 +140,23 @@ void Window::select_next_key_view(bool backwards) {
     clear_first_responder();
 }
 
+QWidget* qt_widget(Window& window) { return &window; }
+const QWidget* qt_widget(const Window& window) { return &window; }
+
+Window* as_window(QWidget* w) {
+  auto* ww = dynamic_cast<detail::WindowWidget*>(w);
+  return ww ? ww->owner_window() : nullptr;
+}
+
 Window::Window(Size content_size, bool flipped_content) {
+  owner_window_ = this;
   watch_focus_window();
   Application::shared().watch();
   app_active_ = Application::shared().is_active();
   resize(int(content_size.width), int(content_size.height));
   content_ = new View({0, 0, content_size.width, content_size.height}, flipped_content);
-  content_->setParent(this);
-  content_->show();
+  qt_widget(*content_)->setParent(this);
+  qt_widget(*content_)->show();
 }
 
 Window::~Window() {
@@ -165,7 +177,7 @@ void Window::layout_content() {
   if (menu_bar_) menu_bar_->setGeometry(0, 0, width(), int(bar));
   const Rect want{0, 0, double(width()), std::max(0.0, height() - bar)};
   if (content_->frame() != want) content_->set_frame(want);
-  content_->move(0, int(bar));
+  qt_widget(*content_)->move(0, int(bar));
 }
 
 void Window::resizeEvent(QResizeEvent* e) {
@@ -181,12 +193,13 @@ bool Window::make_first_responder(View* view) {
   if (old && !old->resign_first_responder()) return false;
   first_responder_ = view;
   if (view) {
-    view->setFocus(Qt::OtherFocusReason);
+    qt_widget(*view)->setFocus(Qt::OtherFocusReason);
     view->become_first_responder();
   } else if (QWidget* focused = QApplication::focusWidget()) {
     // Only the old responder's focus goes: Qt may already have given it to another
     // widget (a click into another field), which keeps it.
-    if (old && (focused == old || old->isAncestorOf(focused))) focused->clearFocus();
+    if (old && (focused == qt_widget(*old) || qt_widget(*old)->isAncestorOf(focused)))
+      focused->clearFocus();
   }
   return true;
 }

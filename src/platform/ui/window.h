@@ -9,7 +9,6 @@
 // windows modal to it that end with a return code.
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 #include <deque>
@@ -63,7 +62,20 @@ class WindowDelegate : public virtual WeakTarget {
   virtual void window_will_close(Window&) {}
 };
 
-class Window : public QWidget, public virtual WeakTarget {
+namespace detail {
+// The Qt widget part of a window; lets the layer find the window of a widget.
+class WindowWidget : public QWidget {
+ public:
+  Window* owner_window() const { return owner_window_; }
+
+ protected:
+  WindowWidget() = default;
+  Window* owner_window_ = nullptr;
+};
+}  // namespace detail
+
+// The widget is a non-public base, as for views.
+class Window : protected detail::WindowWidget, public virtual WeakTarget {
  public:
   explicit Window(Size content_size, bool flipped_content = false);
   ~Window() override;
@@ -71,7 +83,7 @@ class Window : public QWidget, public virtual WeakTarget {
   View* content_view() const { return content_; }
   Size content_size() const;
 
-  View* first_responder() const { return first_responder_; }
+  View* first_responder() const { return first_responder_.get(); }
   // Null clears the first responder. Answers false when the current responder refuses
   // to resign or `view` does not accept.
   bool make_first_responder(View* view);
@@ -98,6 +110,9 @@ class Window : public QWidget, public virtual WeakTarget {
   // Takes ownership; the content view moves below the bar.
   void set_menu_bar(QMenuBar* bar);
   QMenuBar* menu_bar() const { return menu_bar_; }
+  // The window's Qt widget: for the window-system layer (and its tests) only.
+  friend QWidget* qt_widget(Window& window);
+  friend const QWidget* qt_widget(const Window& window);
 
   // ---- frames in screen coordinates
   // The whole window, title bar included. A frame set before the window is shown is
@@ -152,8 +167,8 @@ class Window : public QWidget, public virtual WeakTarget {
   // Ends the sheet this window is showing (as a sheet of another window) with `code`.
   // Does nothing when it is not an attached sheet.
   void end_sheet(int code);
-  Window* attached_sheet() const { return attached_sheet_; }
-  Window* sheet_parent() const { return sheet_parent_; }
+  Window* attached_sheet() const { return attached_sheet_.get(); }
+  Window* sheet_parent() const { return sheet_parent_.get(); }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -164,7 +179,7 @@ class Window : public QWidget, public virtual WeakTarget {
 
  private:
   struct PendingSheet {
-    QPointer<Window> sheet;
+    WeakRef<Window> sheet;
     std::function<void(int)> done;
   };
   void layout_content();
@@ -177,7 +192,7 @@ class Window : public QWidget, public virtual WeakTarget {
   double menu_bar_height() const;
 
   View* content_ = nullptr;
-  QPointer<View> first_responder_;
+  WeakRef<View> first_responder_;
   QMenuBar* menu_bar_ = nullptr;
   bool panel_ = false;
   bool resizable_ = true;
@@ -187,9 +202,9 @@ class Window : public QWidget, public virtual WeakTarget {
   Size max_{0, 0};
   std::function<void()> on_resize_;
   std::function<void()> on_close_;
-  QPointer<Window> attached_sheet_;
+  WeakRef<Window> attached_sheet_;
   std::function<void(int)> sheet_done_;
-  QPointer<Window> sheet_parent_;
+  WeakRef<Window> sheet_parent_;
   std::deque<PendingSheet> pending_sheets_;
   std::optional<Rect> frame_at_show_;
   WeakRef<WindowDelegate> delegate_;
@@ -197,5 +212,10 @@ class Window : public QWidget, public virtual WeakTarget {
   bool main_ = false;
   bool app_active_ = true;
 };
+
+QWidget* qt_widget(Window& window);
+const QWidget* qt_widget(const Window& window);
+// The window whose Qt widget is `w`, or null.
+Window* as_window(QWidget* w);
 
 }  // namespace pelmo::ui

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "toolkit/buttons/click_modifiers.h"
+#include "platform/ui/modifier_state.h"
 #include "toolkit/buttons/press_animation.h"
 #include "toolkit/control/control_support.h"
 #include "toolkit/control/palette.h"
@@ -93,7 +93,7 @@ void ViewBtnImage::perform_selector_action(const ui::MouseEvent* event) {
   end_text_editing();
   if (ViewBtnImageDelegate* d = delegate_view_.get()) {
     const std::uint64_t flags =
-        event ? report_modifiers(event->modifiers) : current_modifier_flags();
+        event ? report_modifiers(event->modifiers) : ui::current_modifier_flags();
     d->ViewBtnImage_Clic(tag_view(), flags);
     return;
   }

@@ -1,7 +1,7 @@
 #include "toolkit/buttons/view_btn_text.h"
 
 #include "platform/ui/font.h"
-#include "toolkit/buttons/click_modifiers.h"
+#include "platform/ui/modifier_state.h"
 #include "toolkit/buttons/press_animation.h"
 #include "toolkit/control/control_support.h"
 #include "toolkit/control/palette.h"
@@ -55,7 +55,7 @@ void ViewBtnText::perform_selector_action(const ui::MouseEvent* event) {
   end_text_editing();
   if (ViewBtnTextDelegate* d = delegate_view_.get()) {
     const std::uint64_t flags =
-        event ? report_modifiers(event->modifiers) : current_modifier_flags();
+        event ? report_modifiers(event->modifiers) : ui::current_modifier_flags();
     d->ViewBtnText_Clic(tag_view(), flags);
     return;
   }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/ui/draw_context.h"
+#include "platform/ui/picture_files.h"
 #include "toolkit/control/control_support.h"
 
 namespace pelmo::toolkit {
@@ -40,9 +41,8 @@ bool View_SimpleImage::set_picture(Source source, std::string_view name, double 
     return true;
   }
   if (can_reuse_cache(name)) return true;
-  // Picture files are not readable through the layer yet: only bundle pictures load.
   const std::optional<ui::Size> size =
-      source == Source::Bundle ? ui::picture_size(name) : std::nullopt;
+      source == Source::Bundle ? ui::picture_size(name) : ui::picture_file_size(name);
   if (!size || size->width <= 0 || size->height <= 0) {
     log_console(format_text("Can't find image : %.*s", int(name.size()), name.data()));
     return false;
@@ -53,7 +53,9 @@ bool View_SimpleImage::set_picture(Source source, std::string_view name, double 
       transaction.disable_actions();
     else
       transaction.set_animation_duration(fade_seconds);
-    const bool loaded = layer_image_->set_contents_named(name);
+    const bool loaded = source == Source::Bundle
+                            ? layer_image_->set_contents_named(name)
+                            : ui::set_layer_contents_from_file(*layer_image_, name);
     if (!loaded) {
       log_console(format_text("Can't find image : %.*s", int(name.size()), name.data()));
       return false;

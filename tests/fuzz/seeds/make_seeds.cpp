@@ -266,6 +266,16 @@ void prefs_seeds() {
   seed("prefs_file", "changed.xml", std::vector<uint8_t>(b.begin(), b.end()));
 }
 
+void expression_seeds() {
+  const char* texts[] = {"1920/2", "sqrt(2)*100", "2^3^2", "-2^2", "atan2(1,1)*4", "ncr(5,2)+npr(5,2)",
+                         "fac 20", "sin 2^2", "(1+2", "5,10", "x*scaled(y, 2) - pi", "0x1A % 7"};
+  int i = 0;
+  for (const char* t : texts) {
+    const std::string text(t);
+    seed("expression", "text" + std::to_string(i++), std::vector<uint8_t>(text.begin(), text.end()));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +290,7 @@ int main(int argc, char** argv) {
     wav_seeds();
     hap_seeds();
     prefs_seeds();
+    expression_seeds();
     ffmpeg_seeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pelmo-fuzz-seeds: %s\n", e.what());

@@ -154,7 +154,7 @@ TEST_F(QtDialogs, SavePanelIsASheetThatAddsTheExtension) {
                    response = r;
                    path = std::move(p);
                  });
-  auto* d = window.findChild<QFileDialog*>();
+  auto* d = qt_widget(window)->findChild<QFileDialog*>();
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(d->windowModality(), Qt::WindowModal);

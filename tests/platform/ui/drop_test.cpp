@@ -80,32 +80,32 @@ TEST_F(Drops, FileUrlsReachTheViewWithWindowCoordinatesAndPasteboardOrder) {
   std::unique_ptr<QMimeData> mime(
       urls({QUrl::fromLocalFile("/m/b.mov"), QUrl("https://example.org/x.mov"),
             QUrl::fromLocalFile("/m/a é.wav")}));
-  EXPECT_TRUE(send(target, QEvent::DragEnter, {10, 20}, mime.get()));
-  EXPECT_TRUE(send(target, QEvent::DragMove, {30, 25}, mime.get()));
+  EXPECT_TRUE(send(qt_widget(*target), QEvent::DragEnter, {10, 20}, mime.get()));
+  EXPECT_TRUE(send(qt_widget(*target), QEvent::DragMove, {30, 25}, mime.get()));
   // The view's flipped (30, 25) is 25 below its top edge, which stands at 40 + 100 in y-up
   // window coordinates.
   EXPECT_EQ(target->last.location_in_window, (Point{80, 115}));
-  EXPECT_TRUE(send(target, QEvent::Drop, {30, 25}, mime.get()));
+  EXPECT_TRUE(send(qt_widget(*target), QEvent::Drop, {30, 25}, mime.get()));
   EXPECT_EQ(target->last.paths, (std::vector<std::string>{"/m/b.mov", "/m/a é.wav"}));
   EXPECT_EQ(target->log, (std::vector<std::string>{"enter", "move", "drop"}));
 
-  send(target, QEvent::DragLeave, {}, nullptr);
+  send(qt_widget(*target), QEvent::DragLeave, {}, nullptr);
   EXPECT_EQ(target->log.back(), "exit");
 
   target->take = false;
-  EXPECT_FALSE(send(target, QEvent::Drop, {5, 5}, mime.get()));
+  EXPECT_FALSE(send(qt_widget(*target), QEvent::Drop, {5, 5}, mime.get()));
 }
 
 TEST_F(Drops, DragsWithoutFilesNeverReachTheView) {
   DropTarget target({0, 0, 100, 100});
   target.set_accepts_file_drops(true);
   std::unique_ptr<QMimeData> web(urls({QUrl("https://example.org/x.mov")}));
-  EXPECT_FALSE(send(&target, QEvent::DragEnter, {1, 1}, web.get()));
+  EXPECT_FALSE(send(qt_widget(target), QEvent::DragEnter, {1, 1}, web.get()));
   auto text = std::make_unique<QMimeData>();
   text->setText("/m/a.mov");
-  EXPECT_FALSE(send(&target, QEvent::Drop, {1, 1}, text.get()));
+  EXPECT_FALSE(send(qt_widget(target), QEvent::Drop, {1, 1}, text.get()));
   EXPECT_TRUE(target.log.empty());
-  EXPECT_TRUE(target.acceptDrops());
+  EXPECT_TRUE(qt_widget(target)->acceptDrops());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,16 +82,16 @@ void send_mouse(QWidget* target, QEvent::Type type, QPointF pos, Qt::MouseButton
 
 void click(ui::View& view, ui::Point p, Qt::KeyboardModifiers modifiers, Qt::MouseButton button) {
   QPointF q = qt_point(view, p);
-  send_mouse(&view, QEvent::MouseButtonPress, q, button, modifiers);
-  send_mouse(&view, QEvent::MouseButtonRelease, q, button, modifiers);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonPress, q, button, modifiers);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonRelease, q, button, modifiers);
 }
 
 void double_click(ui::View& view, ui::Point p) {
   QPointF q = qt_point(view, p);
-  send_mouse(&view, QEvent::MouseButtonPress, q);
-  send_mouse(&view, QEvent::MouseButtonRelease, q);
-  send_mouse(&view, QEvent::MouseButtonDblClick, q);
-  send_mouse(&view, QEvent::MouseButtonRelease, q);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonPress, q);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonRelease, q);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonDblClick, q);
+  send_mouse(ui::qt_widget(view), QEvent::MouseButtonRelease, q);
 }
 
 void send_key(QWidget* target, QEvent::Type type, int qt_key, Qt::KeyboardModifiers modifiers,
@@ -118,8 +119,30 @@ QImage grab_picture(QWidget* widget) {
   return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QWidget* qt_widget(ui::View& view) { return &view; }
-QWidget* qt_widget(ui::Window& window) { return &window; }
+QWidget* qt_widget(ui::View& view) { return ui::qt_widget(view); }
+QWidget* qt_widget(ui::Window& window) { return ui::qt_widget(window); }
+
+void send_mouse(ui::View* target, QEvent::Type type, QPointF pos, Qt::MouseButton button,
+                Qt::KeyboardModifiers modifiers) {
+  send_mouse(ui::qt_widget(*target), type, pos, button, modifiers);
+}
+void send_key(ui::View* target, QEvent::Type type, int qt_key, Qt::KeyboardModifiers modifiers,
+              const QString& text, bool auto_repeat) {
+  send_key(ui::qt_widget(*target), type, qt_key, modifiers, text, auto_repeat);
+}
+void send_key(ui::Window* target, QEvent::Type type, int qt_key, Qt::KeyboardModifiers modifiers,
+              const QString& text, bool auto_repeat) {
+  send_key(ui::qt_widget(*target), type, qt_key, modifiers, text, auto_repeat);
+}
+void send_wheel(ui::View* target, QPointF pos, QPoint angle_delta, QPoint pixel_delta,
+                Qt::ScrollPhase phase, Qt::KeyboardModifiers modifiers) {
+  send_wheel(ui::qt_widget(*target), pos, angle_delta, pixel_delta, phase, modifiers);
+}
+void send_pinch(ui::View* target, QPointF pos, double value) {
+  send_pinch(ui::qt_widget(*target), pos, value);
+}
+QImage grab_picture(ui::View* view) { return grab_picture(ui::qt_widget(*view)); }
+QImage grab_picture(ui::Window* window) { return grab_picture(ui::qt_widget(*window)); }
 
 static Qt::KeyboardModifiers qt_modifiers(std::uint64_t flags) {
   Qt::KeyboardModifiers m;
@@ -134,12 +157,23 @@ void click_at(ui::View& view, ui::Point p, std::uint64_t flags) {
   click(view, p, qt_modifiers(flags));
 }
 
+void click_in_window(ui::Window& window, ui::Point p, std::uint64_t flags) {
+  ui::View* content = window.content_view();
+  QWidget* root = ui::qt_widget(*content);
+  QPoint local(int(std::floor(p.x)), int(std::floor(content->frame().height - p.y)));
+  QWidget* target = root->childAt(local);
+  if (!target) target = root;
+  QPointF at = target->mapFrom(root, QPointF(local));
+  send_mouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton, qt_modifiers(flags));
+  send_mouse(target, QEvent::MouseButtonRelease, at, Qt::LeftButton, qt_modifiers(flags));
+}
+
 void right_click_at(ui::View& view, ui::Point p, std::uint64_t flags) {
   click(view, p, qt_modifiers(flags), Qt::RightButton);
 }
 
 void drag(ui::View& view, ui::Point from, ui::Point to, std::uint64_t flags) {
-  QWidget* w = qt_widget(view);
+  QWidget* w = ui::qt_widget(view);
   send_mouse(w, QEvent::MouseButtonPress, qt_point(view, from), Qt::LeftButton, qt_modifiers(flags));
   send_mouse(w, QEvent::MouseMove, qt_point(view, to), Qt::LeftButton, qt_modifiers(flags));
   send_mouse(w, QEvent::MouseButtonRelease, qt_point(view, to), Qt::LeftButton, qt_modifiers(flags));
@@ -147,17 +181,17 @@ void drag(ui::View& view, ui::Point from, ui::Point to, std::uint64_t flags) {
 
 void hover_enter(ui::View& view) {
   QPointF p(1, 1);
-  QEnterEvent e(p, p, qt_widget(view)->mapToGlobal(p));
-  QApplication::sendEvent(qt_widget(view), &e);
+  QEnterEvent e(p, p, ui::qt_widget(view)->mapToGlobal(p));
+  QApplication::sendEvent(ui::qt_widget(view), &e);
 }
 
 void hover_exit(ui::View& view) {
   QEvent e(QEvent::Leave);
-  QApplication::sendEvent(qt_widget(view), &e);
+  QApplication::sendEvent(ui::qt_widget(view), &e);
 }
 
 void press_key(ui::View& view, int qt_key, std::uint64_t flags, const std::string& text) {
-  QWidget* target = qt_widget(view);
+  QWidget* target = ui::qt_widget(view);
   if (auto* field = dynamic_cast<ui::TextField*>(&view)) target = field->line_edit();
   QString t = QString::fromStdString(text);
   send_key(target, QEvent::KeyPress, qt_key, qt_modifiers(flags), t);
@@ -174,12 +208,12 @@ void type_text(ui::TextField& field, const std::string& text) {
 }
 
 QImage render_view(ui::View& view, double ratio) {
-  QWidget* w = qt_widget(view);
+  QWidget* w = ui::qt_widget(view);
   QImage img(int(std::lround(w->width() * ratio)), int(std::lround(w->height() * ratio)),
              QImage::Format_ARGB32_Premultiplied);
   img.setDevicePixelRatio(ratio);
   img.fill(Qt::transparent);
-  w->render(&img);
+  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);  // no window background
   img.setDevicePixelRatio(1);
   return img;
 }

@@ -51,6 +51,22 @@ void send_pinch(QWidget* target, QPointF pos, double value);
 // The widget's picture as ARGB32 (premultiplied), one pixel per point.
 QImage grab_picture(QWidget* widget);
 
+// The same, sent to a view's or window's widget.
+void send_mouse(ui::View* target, QEvent::Type type, QPointF pos,
+                Qt::MouseButton button = Qt::LeftButton,
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void send_key(ui::View* target, QEvent::Type type, int qt_key,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {},
+              bool auto_repeat = false);
+void send_key(ui::Window* target, QEvent::Type type, int qt_key,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {},
+              bool auto_repeat = false);
+void send_wheel(ui::View* target, QPointF pos, QPoint angle_delta, QPoint pixel_delta,
+                Qt::ScrollPhase phase, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void send_pinch(ui::View* target, QPointF pos, double value);
+QImage grab_picture(ui::View* view);
+QImage grab_picture(ui::Window* window);
+
 // ---- Helpers in the program's own terms (modifier flags 0x20000 Shift, 0x80000
 // Option, 0x100000 Command), for the tests of the layers above.
 
@@ -60,6 +76,9 @@ QWidget* qt_widget(ui::Window& window);
 
 // A left click (press and release) at a point of the view, in its coordinates.
 void click_at(ui::View& view, ui::Point p, std::uint64_t modifier_flags = 0);
+// A left click at a point of the window's content (window coordinates, y up), sent to
+// the view the window system finds there: hidden views are passed over.
+void click_in_window(ui::Window& window, ui::Point p, std::uint64_t modifier_flags = 0);
 // Right and middle buttons.
 void right_click_at(ui::View& view, ui::Point p, std::uint64_t modifier_flags = 0);
 // Press, drag through `to`, release there.

@@ -341,9 +341,9 @@ TEST_F(PointerInput, EnterAndExitOnlyWhileAskedFor) {
   Pointer view({0, 0, 50, 50}, true);
   auto enter_exit = [&] {
     QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
-    QApplication::sendEvent(&view, &enter);
+    QApplication::sendEvent(qt_widget(view), &enter);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&view, &leave);
+    QApplication::sendEvent(qt_widget(view), &leave);
   };
   enter_exit();
   EXPECT_TRUE(view.log.empty());
@@ -365,10 +365,10 @@ TEST_F(PointerInput, CursorsAndTooltips) {
   };
   for (auto [ours, qt] : cases) {
     view.set_cursor_shape(ours);
-    EXPECT_EQ(view.cursor().shape(), qt);
+    EXPECT_EQ(qt_widget(view)->cursor().shape(), qt);
   }
   view.set_platform_tooltip("Mute/Unmute sound output");
-  EXPECT_EQ(view.toolTip(), "Mute/Unmute sound output");
+  EXPECT_EQ(qt_widget(view)->toolTip(), "Mute/Unmute sound output");
 }
 
 // With a shown, active window the edit also follows Qt's own focus: a click into a
@@ -385,11 +385,11 @@ TEST_F(PointerInput, FocusMovingToAnotherFieldEndsTheSessionOnce) {
   a->on_begin_editing = [&] { ++a_begins; };
   a->on_end_editing = [&] { ++a_ends; };
   b->on_begin_editing = [&] { ++b_begins; };
-  window.show();
-  window.activateWindow();
-  QApplication::setActiveWindow(&window);
-  testing::run_until([&] { return window.isActiveWindow(); }, 2.0);
-  if (!window.isActiveWindow()) GTEST_SKIP() << "the platform gives no active window";
+  qt_widget(window)->show();
+  qt_widget(window)->activateWindow();
+  QApplication::setActiveWindow(qt_widget(window));
+  testing::run_until([&] { return qt_widget(window)->isActiveWindow(); }, 2.0);
+  if (!qt_widget(window)->isActiveWindow()) GTEST_SKIP() << "the platform gives no active window";
   ASSERT_TRUE(a->begin_editing());
   EXPECT_TRUE(a->line_edit()->hasFocus());
   b->line_edit()->setFocus(Qt::MouseFocusReason);  // what a click into b does

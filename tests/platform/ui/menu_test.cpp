@@ -87,7 +87,7 @@ TEST_F(Menus, MenuBarComesFromItsDescriptionAndItemsCarryTheirTag) {
   window.set_menu_bar(bar);
   window.set_content_size({400, 300});
   EXPECT_EQ(window.content_size(), (Size{400, 300}));
-  EXPECT_EQ(window.content_view()->geometry().top(), bar->geometry().bottom() + 1);
+  EXPECT_EQ(qt_widget(*window.content_view())->geometry().top(), bar->geometry().bottom() + 1);
   MenuItem handle = bar->item("open");
   EXPECT_TRUE(handle);
 }
@@ -107,7 +107,7 @@ TEST_F(Menus, ContextMenuIsBuiltDarkAndShownWithoutBlocking) {
   guides.submenu.push_back(crop);
 
   View view({0, 0, 300, 200}, true);
-  view.show();
+  qt_widget(view)->show();
   QPointer<ContextMenu> menu =
       new ContextMenu({"View Parameters", {item("Hide controls", 0, nullptr), guides, zoom}});
   const MenuDesc d = menu->describe();

@@ -23,8 +23,8 @@ TEST_F(Sheets, AbortReachesTheCompletionOnceWhileTheWindowIsModal) {
   window.begin_sheet(sheet.get(), [&](int code) { codes.push_back(code); });
   EXPECT_EQ(window.attached_sheet(), sheet.get());
   EXPECT_TRUE(sheet->is_visible());
-  EXPECT_TRUE(sheet->isModal());
-  EXPECT_EQ(QApplication::activeModalWidget(), sheet.get());
+  EXPECT_TRUE(qt_widget(*sheet)->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), qt_widget(*sheet));
   EXPECT_FALSE(window.perform_close());  // the window stays while its sheet is up
   EXPECT_FALSE(sheet->perform_close());  // and the sheet ends only with a code
   EXPECT_TRUE(sheet->is_visible());
@@ -35,7 +35,7 @@ TEST_F(Sheets, AbortReachesTheCompletionOnceWhileTheWindowIsModal) {
   EXPECT_FALSE(sheet->is_visible());
   EXPECT_EQ(window.attached_sheet(), nullptr);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(sheet->parentWidget(), nullptr);  // the caller owns it again
+  EXPECT_EQ(qt_widget(*sheet)->parentWidget(), nullptr);  // the caller owns it again
 }
 
 TEST_F(Sheets, NestedSheetEndsFirstAndItsParentSheetStaysModal) {
@@ -47,11 +47,11 @@ TEST_F(Sheets, NestedSheetEndsFirstAndItsParentSheetStaysModal) {
   window.begin_sheet(&dialog, [&](int c) { done.push_back("dialog " + std::to_string(c)); });
   dialog.begin_sheet(&message, [&](int c) { done.push_back("message " + std::to_string(c)); });
   EXPECT_EQ(dialog.attached_sheet(), &message);
-  EXPECT_EQ(QApplication::activeModalWidget(), &message);
+  EXPECT_EQ(QApplication::activeModalWidget(), qt_widget(message));
 
   message.end_sheet(kResponseOk);
   EXPECT_EQ(window.attached_sheet(), &dialog);
-  EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+  EXPECT_EQ(QApplication::activeModalWidget(), qt_widget(dialog));
   // The ended message can be shown again, and ends again once.
   dialog.begin_sheet(&message, [&](int c) { done.push_back("again " + std::to_string(c)); });
   message.end_sheet(kResponseCancel);
@@ -77,7 +77,7 @@ TEST_F(Sheets, ASecondSheetWaitsForTheFirstAndASheetDestroyedEarlyReportsNothing
   Window orphan({100, 100});
   parent->begin_sheet(&orphan, [&](int c) { codes.push_back(c); });
   parent.reset();
-  EXPECT_EQ(orphan.parentWidget(), nullptr);
+  EXPECT_EQ(qt_widget(orphan)->parentWidget(), nullptr);
   EXPECT_EQ(orphan.sheet_parent(), nullptr);
   EXPECT_EQ(codes, std::vector<int>{11});
 }

@@ -87,7 +87,7 @@ TEST_F(Text, MeasuringHeights) {
 
 TEST_F(Text, RichTextLogKeepsRunsAndMeasures) {
   RichTextLog log({0, 0, 200, 100});
-  log.show();
+  qt_widget(log)->show();
   EXPECT_FALSE(log.has_text());
   EXPECT_EQ(log.height_for_width(200), 0);
   log.append_run({"main", "Roboto-Regular", 14, {1, 1, 1, 1}});
@@ -111,7 +111,7 @@ TEST_F(Text, RichTextLogKeepsRunsAndMeasures) {
 
 TEST_F(Text, ScrollContainerShowsScrollersOnlyWhenNeededAndAllowed) {
   ScrollContainer box({0, 0, 100, 50});
-  box.show();
+  qt_widget(box)->show();
   EXPECT_TRUE(box.content_view()->is_flipped());
   box.set_content_size({100, 30});
   EXPECT_EQ(box.scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);

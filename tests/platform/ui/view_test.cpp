@@ -16,17 +16,17 @@ TEST_F(Views, NonFlippedParentKeepsChildrenAtTheirDistanceFromTheBottom) {
   View parent({0, 0, 100, 100}, false);
   auto* child = new View({0, 0, 50, 20});
   parent.add_subview(child);
-  EXPECT_EQ(child->geometry(), QRect(0, 80, 50, 20));
+  EXPECT_EQ(qt_widget(*child)->geometry(), QRect(0, 80, 50, 20));
   parent.set_frame({0, 0, 100, 200});
-  EXPECT_EQ(child->geometry().y(), 180);
+  EXPECT_EQ(qt_widget(*child)->geometry().y(), 180);
   EXPECT_EQ(child->frame(), (Rect{0, 0, 50, 20}));
 
   View flipped({0, 0, 100, 100}, true);
   auto* top = new View({0, 0, 50, 20});
   flipped.add_subview(top);
-  EXPECT_EQ(top->geometry(), QRect(0, 0, 50, 20));
+  EXPECT_EQ(qt_widget(*top)->geometry(), QRect(0, 0, 50, 20));
   flipped.set_frame({0, 0, 100, 200});
-  EXPECT_EQ(top->geometry().y(), 0);
+  EXPECT_EQ(qt_widget(*top)->geometry().y(), 0);
 
   // Fractional frames are kept as given; Qt gets the rounded edges.
   top->set_frame({3, 11.5, 20, 10});
@@ -53,7 +53,7 @@ TEST_F(Views, WindowCoordinatesThroughFlippedAndNonFlippedChains) {
     for (Point p : {Point{0, 0}, Point{4, 6}, Point{9, 1}}) {
       Point w = v->convert_to_window(p);
       QPointF local(p.x, v->is_flipped() ? p.y : v->frame().height - p.y);
-      QPoint qt = v->mapTo(&window, local.toPoint());
+      QPoint qt = qt_widget(*v)->mapTo(qt_widget(window), local.toPoint());
       EXPECT_EQ(w.x, qt.x());
       EXPECT_EQ(w.y, 200 - qt.y());
       EXPECT_EQ(v->convert_from_window(w), p);
@@ -77,10 +77,10 @@ TEST_F(Views, SubviewOrderIsDrawingOrderAndHiddenViewsStayHidden) {
   EXPECT_EQ(order[0], below);
   EXPECT_EQ(order[1], above);
   EXPECT_TRUE(hidden->is_hidden());
-  EXPECT_TRUE(hidden->isHidden());
-  EXPECT_EQ(parent.childAt(5, 5), above);
+  EXPECT_TRUE(qt_widget(*hidden)->isHidden());
+  EXPECT_EQ(qt_widget(parent)->childAt(5, 5), qt_widget(*above));
   hidden->set_hidden(false);
-  EXPECT_EQ(parent.childAt(5, 5), hidden);
+  EXPECT_EQ(qt_widget(parent)->childAt(5, 5), qt_widget(*hidden));
 }
 
 TEST_F(Views, SettingAlphaDuringAFadeStopsItAtTheNewValue) {
@@ -123,7 +123,7 @@ TEST_F(Views, WindowCoordinatesInsideAScrolledContainer) {
   Window window({200, 100});
   auto* box = new ScrollContainer({0, 0, 100, 50});  // top 50 below the window's top
   window.content_view()->add_subview(box);
-  window.show();
+  qt_widget(window)->show();
   box->set_content_size({100, 300});
   auto* row = new View({0, 100, 100, 20}, true);
   box->content_view()->add_subview(row);

@@ -35,7 +35,7 @@ TEST_F(Windows, PanelCentredOnTheMainScreenLandsInYUpCoordinates) {
 
   // Low on the screen in y-up terms is low on the screen in Qt's y-down terms.
   panel.set_content_frame({10, 100, 200, 300});
-  EXPECT_EQ(panel.geometry(), QRect(10, 900 - 100 - 300, 200, 300));
+  EXPECT_EQ(qt_widget(panel)->geometry(), QRect(10, 900 - 100 - 300, 200, 300));
   EXPECT_EQ(panel.content_frame(), (Rect{10, 100, 200, 300}));
   EXPECT_EQ(panel.content_size(), (Size{200, 300}));
 }
@@ -68,7 +68,7 @@ TEST_F(Windows, ScreensAndWindowStateReachThePreferences) {
   EXPECT_FALSE(state.is_full_screen());
   // A damaged record gives a frame Qt can hold, not a wrapped or undefined one.
   window_set_frame(*w, {NAN, 1e30, -5, 1e300});
-  const QRect g = w->geometry();
+  const QRect g = qt_widget(*w)->geometry();
   EXPECT_EQ(w->frame().x, 0);
   EXPECT_LE(g.width(), QWIDGETSIZE_MAX);
   EXPECT_GE(g.height(), 0);
@@ -107,7 +107,7 @@ TEST_F(Windows, DisabledCloseButtonKeepsThePanelOpenAndLimitsHoldTheContentSize)
   panel.order_front();
   EXPECT_FALSE(panel.perform_close());
   EXPECT_TRUE(panel.is_visible());
-  EXPECT_FALSE(panel.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(qt_widget(panel)->windowFlags() & Qt::WindowCloseButtonHint);
   panel.order_out();  // the program can still hide it
   EXPECT_FALSE(panel.is_visible());
 
@@ -122,16 +122,16 @@ TEST_F(Windows, DisabledCloseButtonKeepsThePanelOpenAndLimitsHoldTheContentSize)
   Application::shared().activation_changed(true);
   panel.order_front();
   panel.set_level(WindowLevel::Floating);
-  EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(panel.is_visible());
   Application::shared().activation_changed(false);
-  EXPECT_FALSE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(panel.is_visible());
   EXPECT_EQ(panel.level(), WindowLevel::Floating);
   Application::shared().activation_changed(true);
-  EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
   panel.set_level(WindowLevel::Normal);
-  EXPECT_FALSE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 TEST_F(Windows, ClosingTheMainWindowQuitsWithAPanelVisible) {

@@ -124,8 +124,8 @@ TEST_F(GlViews, TranslucentSiblingShowsOverTheSurfaceInAScreenshot) {
   testing::run_for(0.3);
 
   // What the X server shows of the window, and what Qt renders of it.
-  const QImage screen = s.window.screen()->grabWindow(s.window.winId()).toImage();
-  const QImage rendered = s.window.grab().toImage();
+  const QImage screen = qt_widget(s.window)->screen()->grabWindow(qt_widget(s.window)->winId()).toImage();
+  const QImage rendered = qt_widget(s.window)->grab().toImage();
   for (const QImage& shot : {screen, rendered}) {
     ASSERT_FALSE(shot.isNull());
     const double dpr = shot.devicePixelRatio();
