@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace pelmo {
@@ -24,6 +25,28 @@ std::optional<std::string> home_folder() {
   return std::nullopt;
 }
 
+// The value of XDG_DESKTOP_DIR in a user-dirs.dirs file: a line `XDG_DESKTOP_DIR="..."`
+// whose value starts with "$HOME/" or "/" (the file's own rules); the last such line wins.
+std::optional<std::string> desktop_from_user_dirs(const std::string& file, const std::string& home) {
+  std::ifstream in(file);
+  std::optional<std::string> found;
+  const std::string key = "XDG_DESKTOP_DIR=\"";
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    const size_t value_start = start + key.size();
+    const size_t end = line.find('"', value_start);
+    if (end == std::string::npos) continue;
+    std::string value = line.substr(value_start, end - value_start);
+    if (value == "$HOME" || value.rfind("$HOME/", 0) == 0)
+      found = home + value.substr(5);
+    else if (!value.empty() && value[0] == '/')
+      found = value;
+  }
+  return found;
+}
+
 }  // namespace
 
 std::optional<std::string> user_config_folder() {
@@ -41,6 +64,17 @@ std::optional<std::string> preferences_folder() {
   if (!config) return std::nullopt;
   if (config->back() != '/') config->push_back('/');
   return *config + "PelmoHapEncoder";
+}
+
+std::optional<std::string> user_desktop_folder() {
+  std::optional<std::string> home = home_folder();
+  if (!home) return std::nullopt;
+  while (home->size() > 1 && home->back() == '/') home->pop_back();
+  if (std::optional<std::string> config = user_config_folder()) {
+    if (config->back() != '/') config->push_back('/');
+    if (std::optional<std::string> dir = desktop_from_user_dirs(*config + "user-dirs.dirs", *home)) return dir;
+  }
+  return (*home == "/" ? std::string() : *home) + "/Desktop";
 }
 
 }  // namespace pelmo

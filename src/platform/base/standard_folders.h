@@ -15,4 +15,9 @@ std::optional<std::string> user_config_folder();
 // "PelmoHapEncoder". Nothing when there is no config folder.
 std::optional<std::string> preferences_folder();
 
+// The user's desktop folder: XDG_DESKTOP_DIR of "user-dirs.dirs" in the config folder
+// ("$HOME/..." or an absolute path), otherwise "~/Desktop". Nothing when no home folder
+// can be found.
+std::optional<std::string> user_desktop_folder();
+
 }  // namespace pelmo

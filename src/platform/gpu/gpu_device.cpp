@@ -60,6 +60,10 @@ std::shared_ptr<GpuDevice> GpuDevice::create_from_current_context(std::string* e
   device->max_texture_size_ = uint32_t(max_size);
   const GLubyte* renderer = glGetString(GL_RENDERER);
   device->name_ = renderer ? reinterpret_cast<const char*>(renderer) : "";
+  const GLubyte* vendor = glGetString(GL_VENDOR);
+  device->vendor_ = vendor ? reinterpret_cast<const char*>(vendor) : "";
+  const GLubyte* version = glGetString(GL_VERSION);
+  device->version_ = version ? reinterpret_cast<const char*>(version) : "";
   gl_had_error();
   return device;
 }

@@ -22,7 +22,9 @@ class GpuDevice {
 
   // Largest texture side the context accepts.
   uint32_t max_texture_size() const { return max_texture_size_; }
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return name_; }  // the OpenGL renderer
+  const std::string& vendor() const { return vendor_; }
+  const std::string& version() const { return version_; }
   // Bytes of GPU memory the textures and vertex buffers made by this device hold now.
   uint64_t held_bytes() const { return held_bytes_->load(); }
 
@@ -39,7 +41,7 @@ class GpuDevice {
  private:
   GpuDevice() = default;
   uint32_t max_texture_size_ = 0;
-  std::string name_;
+  std::string name_, vendor_, version_;
   // Shared with the textures and buffers, which may outlive the device.
   std::shared_ptr<std::atomic<uint64_t>> held_bytes_ = std::make_shared<std::atomic<uint64_t>>(0);
 };

@@ -31,6 +31,11 @@ std::optional<std::string> FileToPlay::error() const {
   return error_;
 }
 
+void FileToPlay::clear_error() {
+  std::lock_guard lock(error_lock);
+  error_.reset();
+}
+
 void FileToPlay::set_error(std::string text) {
   std::lock_guard lock(error_lock);
   error_ = std::move(text);

@@ -30,6 +30,8 @@ class FileToPlay : public FrameSource {
   // Nothing, or why the last operation failed; an import is refused when it is set
   // after opening.
   std::optional<std::string> error() const;
+  // Forgets the last failure, so the next operation's error is its own.
+  void clear_error();
 
   // Reads frame 0 and keeps the chunk count of its first texture.
   void set_chunk_from_first_frame();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -58,6 +62,31 @@ TEST(StandardFolders, WithoutHomeUsesTheUserDatabase) {
     EXPECT_EQ(folder->front(), '/');
     EXPECT_TRUE(folder->ends_with("/.config"));
   }
+}
+
+TEST(StandardFolders, DesktopFromUserDirsOrHome) {
+  const std::filesystem::path cfg =
+      std::filesystem::temp_directory_path() / ("pelmo_desktop_" + std::to_string(getpid()));
+  std::filesystem::create_directories(cfg);
+  ScopedEnv home("HOME", "/home/someone/");
+  ScopedEnv xdg("XDG_CONFIG_HOME", cfg.c_str());
+  struct Case {
+    const char* file;  // user-dirs.dirs, or null for none
+    const char* desktop;
+  };
+  const Case cases[] = {
+      {nullptr, "/home/someone/Desktop"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "/home/someone/Desktop"},
+      {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "/home/someone/Bureau"},
+      {"XDG_DESKTOP_DIR=\"/data/desk\"\n", "/data/desk"},
+      {"XDG_DESKTOP_DIR=\"relative\"\n", "/home/someone/Desktop"},  // not a valid entry
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(cfg / "user-dirs.dirs");
+    if (c.file) std::ofstream(cfg / "user-dirs.dirs") << c.file;
+    EXPECT_EQ(user_desktop_folder(), c.desktop) << (c.file ? c.file : "(no file)");
+  }
+  std::filesystem::remove_all(cfg);
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ TEST(GpuDevice, CapabilitiesOfTheContext) {
   ASSERT_NE(d, nullptr);
   EXPECT_GE(d->max_texture_size(), 4096u);
   EXPECT_FALSE(d->name().empty());
+  EXPECT_FALSE(d->vendor().empty());
+  EXPECT_NE(d->version().find("4."), std::string::npos) << d->version();
   EXPECT_EQ(d->create_texture(GpuPixelFormat::Invalid, 4, 4), nullptr);
   EXPECT_EQ(d->create_texture(GpuPixelFormat::BC1, 0, 4), nullptr);
   EXPECT_EQ(d->create_texture(GpuPixelFormat::BC1, d->max_texture_size() + 1, 4), nullptr);

@@ -173,12 +173,13 @@ TEST(RendererDraw, EveryBackgroundMode) {
   r.copy_video_frame_to_texture(random_texture_frame(14, 64, 64, 3, 0).get());
   struct Row {
     uint32_t mode;
-    std::vector<uint8_t> at_0_0, at_8_0, at_8_8;
+    std::vector<uint8_t> at_0_0, at_10_0, at_10_10;
   };
+  // Checkerboards in squares of 10 pixels, the fixed one white and 179 grey.
   const Row rows[] = {
       {0, rgba(0, 0, 0), rgba(0, 0, 0), rgba(0, 0, 0)},
       {1, rgba(255, 255, 255), rgba(255, 255, 255), rgba(255, 255, 255)},
-      {2, rgba(255, 255, 255), rgba(204, 204, 204), rgba(255, 255, 255)},
+      {2, rgba(255, 255, 255), rgba(179, 179, 179), rgba(255, 255, 255)},
       {3, rgba(27, 43, 54), rgba(27, 43, 54), rgba(27, 43, 54)},
       {4, rgba(255, 255, 255), rgba(228, 85, 87), rgba(255, 255, 255)},
       {9, rgba(0, 0, 0), rgba(0, 0, 0), rgba(0, 0, 0)},  // out of range: opaque black
@@ -187,8 +188,9 @@ TEST(RendererDraw, EveryBackgroundMode) {
     r.set_background_mode(row.mode);
     const std::vector<uint8_t> px = s.draw();
     EXPECT_EQ(pixel(px, 64, 0, 0), row.at_0_0) << row.mode;
-    EXPECT_EQ(pixel(px, 64, 8, 0), row.at_8_0) << row.mode;
-    EXPECT_EQ(pixel(px, 64, 8, 8), row.at_8_8) << row.mode;
+    EXPECT_EQ(pixel(px, 64, 9, 9), row.at_0_0) << row.mode;
+    EXPECT_EQ(pixel(px, 64, 10, 0), row.at_10_0) << row.mode;
+    EXPECT_EQ(pixel(px, 64, 10, 10), row.at_10_10) << row.mode;
   }
 }
 
