@@ -11,7 +11,7 @@
 #include "media/frame/video_frame.h"
 #include "platform/gpu/gpu_egl_context.h"
 #include "platform/gpu/gpu_offscreen_target.h"
-#include "playback/renderer/metal_renderer.h"
+#include "playback/renderer/video_renderer.h"
 #include "playback/renderer/renderer_shaders.h"
 
 namespace {
@@ -19,14 +19,14 @@ namespace {
 struct Bench {
   std::unique_ptr<pelmo::GpuEglContext> context = pelmo::GpuEglContext::create_surfaceless();
   std::unique_ptr<pelmo::GpuOffscreenTarget> target;
-  std::unique_ptr<MetalRenderer> renderer;
+  std::unique_ptr<VideoRenderer> renderer;
   VideoFrame* frame = nullptr;
 
   Bench(uint32_t view_w, uint32_t view_h, uint32_t w, uint32_t h) {
     target = pelmo::GpuOffscreenTarget::create(view_w, view_h);
     std::string error;
     // No placeholder pictures: only the movie is drawn.
-    renderer = MetalRenderer::create(
+    renderer = VideoRenderer::create(
         target.get(), [](const std::string&) { return video_frame_alloc(); },
         renderer_shader_sources(), &error);
     if (!renderer) throw std::runtime_error(error);

@@ -3,7 +3,8 @@
 // peak), as the analysis task runs them, beside ffmpeg's ebur128 filter (with true peak) on
 // the same mix. Two inputs, written by ffmpeg into a temporary folder when the program
 // starts: a movie with one stereo 48 kHz PCM track (Stereo layout), and a movie with one 5.1
-// 48 kHz PCM track plus a 44.1 kHz stereo WAV mapped onto the surrounds (5.1 layout).
+// 48 kHz PCM track plus a 44.1 kHz stereo WAV mapped onto the surrounds (5.1 layout). The
+// noise has fixed seeds, so the loudness figures of two builds can be compared.
 // Usage: pelmo_loudness_bench [seconds of sound, default 3600]
 #include <chrono>
 #include <cstdio>
@@ -102,7 +103,7 @@ void run(int sec) {
   const std::string stereo = dir.file("stereo.mov"), surround = dir.file("surround.mov"),
                     wav = dir.file("w44.wav");
   const std::string video = "testsrc2=s=64x32:r=25:d=" + d;
-  const std::string noise = "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:d=" + d;
+  const std::string noise = "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:seed=7:d=" + d;
   printf("Writing %d s of sound...\n", sec);
   fflush(stdout);
   ffmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", noise + ",pan=stereo|c0=c0|c1=0.8*c0",
@@ -111,7 +112,7 @@ void run(int sec) {
           noise + ",pan=5.1|c0=c0|c1=0.9*c0|c2=0.8*c0|c3=0.5*c0|c4=0.7*c0|c5=0.6*c0", "-map", "0",
           "-map", "1", "-c:v", "hap", "-c:a", "pcm_s16le", surround});
   ffmpeg({"-f", "lavfi", "-i",
-          "anoisesrc=color=white:amplitude=0.1:sample_rate=44100:d=" + d +
+          "anoisesrc=color=white:amplitude=0.1:sample_rate=44100:seed=11:d=" + d +
               ",pan=stereo|c0=c0|c1=0.5*c0",
           "-c:a", "pcm_s16le", wav});
 

@@ -6,7 +6,6 @@
 
 #include "platform/base/log.h"
 #include "playback/player_layout.h"
-#include "settings/global_settings.h"
 
 void video_draw_calc_set_video_params(PlayerVideoDrawCalcC* calc, const RendererVideoParams& p) {
   if (p.have_alpha_premult_black)
@@ -381,13 +380,13 @@ static void to_floats(const pelmo::SrgbColor& c, float* out) {
   out[0] = float(c.red), out[1] = float(c.green), out[2] = float(c.blue), out[3] = float(c.alpha);
 }
 
-void video_draw_calc_set_colors(PlayerVideoDrawCalcC* calc, const GlobalSettings& s) {
-  to_floats(s.ui_letterbox_pillarbox_color(), calc->canvas.col_letterbox);
-  to_floats(s.ui_custom_bg_color(), calc->canvas.col_custom_bg);
-  to_floats(s.ui_custom_checkerboard_color_1(), calc->canvas.col_checkerboard);
-  to_floats(s.ui_custom_checkerboard_color_2(), calc->canvas.col_checkerboard + 4);
-  to_floats(s.ui_col_safe_area_action(), calc->col_safe_area_action);
-  to_floats(s.ui_col_safe_area_title(), calc->col_safe_area_title);
-  to_floats(s.ui_col_video_area(), calc->col_video_area);
-  to_floats(s.ui_col_display_area(), calc->col_display_area);
+void video_draw_calc_set_colors(PlayerVideoDrawCalcC* calc, const RendererColors& c) {
+  to_floats(c.letterbox_pillarbox, calc->canvas.col_letterbox);
+  to_floats(c.custom_bg, calc->canvas.col_custom_bg);
+  to_floats(c.custom_checkerboard_1, calc->canvas.col_checkerboard);
+  to_floats(c.custom_checkerboard_2, calc->canvas.col_checkerboard + 4);
+  to_floats(c.safe_area_action, calc->col_safe_area_action);
+  to_floats(c.safe_area_title, calc->col_safe_area_title);
+  to_floats(c.video_area, calc->col_video_area);
+  to_floats(c.display_area, calc->col_display_area);
 }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "playback/gpu_tile_layout.h"
+#include "playback/renderer_colors.h"
 
 class PlayerLayout;
-class GlobalSettings;
 
 struct GpuSize {
   double w = 0, h = 0;
@@ -140,4 +140,4 @@ uint32_t video_draw_calc_build_vertices(PlayerVideoDrawCalcC* calc, const Player
                                         std::vector<float>* xyzuv, ArrayGpuDrawVertexInfo* items);
 
 // Loads the eight display colours from the preferences.
-void video_draw_calc_set_colors(PlayerVideoDrawCalcC* calc, const GlobalSettings& settings);
+void video_draw_calc_set_colors(PlayerVideoDrawCalcC* calc, const RendererColors& colors);

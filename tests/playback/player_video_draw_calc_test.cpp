@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "playback/player_layout.h"
-#include "settings/global_settings.h"
 
 namespace {
 
@@ -294,19 +293,29 @@ TEST(ViewGeometry, ZeroDrawSidesFallBackToHd) {
   for (float f : v) EXPECT_TRUE(std::isfinite(f));
 }
 
-TEST(ViewColours, LoadedFromThePreferences) {
-  GlobalSettings s;
-  s.setUi_letterbox_pillarbox_color(pelmo::SrgbColor{0.25, 0.5, 0.75, 0.5});
+TEST(ViewColours, EachColourReachesItsPlace) {
+  RendererColors c;
+  c.letterbox_pillarbox = {0.25, 0.5, 0.75, 0.5};
+  c.custom_bg = pelmo::SrgbColor::from_bytes(27, 43, 54);
+  c.custom_checkerboard_1 = {0.1, 0.1, 0.1, 1};
+  c.custom_checkerboard_2 = pelmo::SrgbColor::from_bytes(228, 85, 87);
+  c.safe_area_action = {0.3, 0, 0, 1};
+  c.safe_area_title = {0, 0.3, 0, 1};
+  c.video_area = {1, 1, 0, 1};
+  c.display_area = {0, 0, 1, 0.25};
   PlayerVideoDrawCalcC calc;
-  video_draw_calc_set_colors(&calc, s);
+  video_draw_calc_set_colors(&calc, c);
   EXPECT_FLOAT_EQ(calc.canvas.col_letterbox[0], 0.25f);
   EXPECT_FLOAT_EQ(calc.canvas.col_letterbox[3], 0.5f);
   EXPECT_FLOAT_EQ(calc.canvas.col_custom_bg[0], 27 / 255.0f);
+  EXPECT_FLOAT_EQ(calc.canvas.col_checkerboard[0], 0.1f);
   EXPECT_FLOAT_EQ(calc.canvas.col_checkerboard[4], 228 / 255.0f);
-  EXPECT_FLOAT_EQ(calc.col_video_area[0], 1);
+  EXPECT_FLOAT_EQ(calc.col_safe_area_action[0], 0.3f);
+  EXPECT_FLOAT_EQ(calc.col_safe_area_title[1], 0.3f);
   EXPECT_FLOAT_EQ(calc.col_video_area[1], 1);
   EXPECT_FLOAT_EQ(calc.col_video_area[2], 0);
   EXPECT_FLOAT_EQ(calc.col_display_area[2], 1);
+  EXPECT_FLOAT_EQ(calc.col_display_area[3], 0.25f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "media/audio/audio_alloc.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool write_silence(AudioPcmFrame& f, uint64_t from, uint64_t count) {
     ok = start <= room && len <= room - start;
   }
   if (!ok) {
-    printf("Warning invalid silence fill\n");
+    engine_printf("Warning invalid silence fill\n");
     return false;
   }
   const uint8_t silence = audio_pcm_descriptor_silence_byte(f.descriptor);
@@ -131,7 +132,7 @@ void audio_pcm_frame_fill_silence_to_end(AudioPcmFrame& frame) {
 void audio_pcm_frame_copy(AudioPcmFrame& dst, const AudioPcmFrame& src) {
   audio_pcm_frame_reset_channel_states(dst);
   if (dst.descriptor != src.descriptor) {
-    printf("Can't copy frame : Audio descriptor not consistent : Src : %s ; Dst : %s\n",
+    engine_printf("Can't copy frame : Audio descriptor not consistent : Src : %s ; Dst : %s\n",
            audio_pcm_descriptor_name(src.descriptor), audio_pcm_descriptor_name(dst.descriptor));
     throw std::runtime_error("Can't copy frame : Audio descriptor not consistent");
   }
@@ -142,7 +143,7 @@ void audio_pcm_frame_copy(AudioPcmFrame& dst, const AudioPcmFrame& src) {
 
   uint32_t c = src.nb_samples;
   if (c > dst.nb_samples_alloc) {
-    printf("WARNING : not enough space to store all sample in dst (%u need , %u available)\n", c, dst.nb_samples_alloc);
+    engine_printf("WARNING : not enough space to store all sample in dst (%u need , %u available)\n", c, dst.nb_samples_alloc);
     c = dst.nb_samples_alloc;
   }
   dst.nb_samples = c;
@@ -202,7 +203,7 @@ void audio_pcm_frame_ref(AudioPcmFrame& dst, const AudioPcmFrame& src) {
 void audio_pcm_frame_skip_start_samples(AudioPcmFrame& frame, uint32_t k) {
   if (k == 0) return;
   if (k >= frame.nb_samples) {
-    printf("Start sample : %d ; Real sample count : %d\n", static_cast<int>(k), static_cast<int>(frame.nb_samples));
+    engine_printf("Start sample : %d ; Real sample count : %d\n", static_cast<int>(k), static_cast<int>(frame.nb_samples));
     throw std::runtime_error("Invalid start sample for ref");
   }
   frame.nb_samples -= k;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "media/audio/audio_pcm_frame.h"
+#include "media/node/node_builder.h"
 
 enum : int32_t {
   AUDIO_DEMUXER_KIND_WAV = 0,
@@ -44,3 +46,24 @@ void audio_demuxer_create_out_frames(AudioPcmFrameArray& frames, AudioDemuxer* d
 
 // Releases the back-end and the handle; nothing for a null handle.
 void audio_demuxer_free(AudioDemuxer* demuxer);
+
+template <>
+struct NodeTraits<AudioDemuxer> {
+  static AudioDemuxer* alloc(uint32_t nb_sec_read, int32_t kind) { return audio_demuxer_alloc(nb_sec_read, kind); }
+  static void free(AudioDemuxer* d) { audio_demuxer_free(d); }
+  static void set_routines(AudioDemuxer& d, void (*read)(void*, AudioPcmFrame&, uint32_t),
+                           void (*create_out_frames)(void*, AudioPcmFrameArray&, uint32_t)) {
+    d.read_func = read;
+    d.create_out_frames_func = create_out_frames;
+  }
+  template <class Builder>
+  static void attach(AudioDemuxer& d, void* priv) {
+    d.priv_data = priv;
+    d.destroy_func = &Builder::free_record;
+  }
+  static void* detach(AudioDemuxer& d) { return std::exchange(d.priv_data, nullptr); }
+};
+
+// Builds a back-end of kind Priv (see node_builder.h); `Release` frees what the record holds.
+template <class Priv, void (*Release)(Priv&)>
+using AudioDemuxerBuilder = NodeBuilder<AudioDemuxer, Priv, Release>;

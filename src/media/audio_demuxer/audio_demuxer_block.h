@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "media/audio/audio_pcm_frame.h"
+#include "media/console/engine_console.h"
 
 // x rounded to the nearest integer, halves away from zero, as a sample count; negative
 // values give 0 and values past the 64-bit range the largest count.
@@ -27,7 +28,7 @@ void audio_demuxer_read_block(AudioPcmFrame& frame, uint64_t& next, uint64_t end
   if (next < end) {
     const uint64_t k = block < end - next ? block : end - next;
     uint64_t got = read(frame.planes[0], next, k);
-    if (got < k) printf(short_read_warning, static_cast<unsigned long long>(got), static_cast<unsigned long long>(k));
+    if (got < k) engine_printf(short_read_warning, static_cast<unsigned long long>(got), static_cast<unsigned long long>(k));
     if (got > k) got = k;
     next += k;
     frame.nb_samples = static_cast<uint32_t>(got);

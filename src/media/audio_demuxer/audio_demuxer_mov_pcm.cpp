@@ -5,14 +5,15 @@
 #include <stdexcept>
 
 #include "media/audio_demuxer/audio_demuxer_block.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
-void release(AudioDemuxerMovPcm* priv) {
-  mov_demuxer_close_file(&priv->mov_demuxer);
-  mov_demuxer_free(&priv->mov_demuxer);
-  delete[] priv->tracks;
-  delete priv;
+// What the record holds; the record itself goes with the builder or the handle.
+void release(AudioDemuxerMovPcm& priv) {
+  mov_demuxer_close_file(&priv.mov_demuxer);
+  mov_demuxer_free(&priv.mov_demuxer);
+  delete[] priv.tracks;
 }
 
 // Start and end of the range of one track, from movie frames at `fps`.
@@ -31,7 +32,7 @@ void apply_range(AudioDemuxerTrackState& t, const AudioDemuxerMovPcmParams& para
     if (e < t.end_sample) {
       t.end_sample = e;
     } else {
-      printf("Not enough samples in audio track mov pcm\n");
+      engine_printf("Not enough samples in audio track mov pcm\n");
     }
   }
 }
@@ -39,50 +40,36 @@ void apply_range(AudioDemuxerTrackState& t, const AudioDemuxerMovPcmParams& para
 }  // namespace
 
 AudioDemuxer* audio_demuxer_mov_pcm_create(const AudioDemuxerMovPcmParams& params, uint32_t nb_sec_read) {
-  AudioDemuxer* demuxer = audio_demuxer_alloc(nb_sec_read, AUDIO_DEMUXER_KIND_MOV_PCM);
-  AudioDemuxerMovPcm* priv = new (std::nothrow) AudioDemuxerMovPcm{};
-  if (!priv) {
-    audio_demuxer_free(demuxer);
-    throw std::bad_alloc();
-  }
+  AudioDemuxerBuilder<AudioDemuxerMovPcm, release> b(nb_sec_read, AUDIO_DEMUXER_KIND_MOV_PCM);
+  AudioDemuxerMovPcm* priv = &b.priv();
   mov_demuxer_init(&priv->mov_demuxer);
-  try {
-    Mov_Demuxer& mov = priv->mov_demuxer;
-    MovDemuxerOpenParams open{};
-    open.filepath = params.filepath;
-    open.demuxing_flags = 0;
-    open.demuxing_max_vfr_to_cfr_fps = PelRational{60, 1};
-    mov_demuxer_open(&mov, open);
-    if (mov.nb_audio_tracks == 0 || !mov.audio_tracks) throw std::runtime_error("Can't find audio");
+  Mov_Demuxer& mov = priv->mov_demuxer;
+  MovDemuxerOpenParams open{};
+  open.filepath = params.filepath;
+  open.demuxing_flags = 0;
+  open.demuxing_max_vfr_to_cfr_fps = PelRational{60, 1};
+  mov_demuxer_open(&mov, open);
+  if (mov.nb_audio_tracks == 0 || !mov.audio_tracks) throw std::runtime_error("Can't find audio");
 
-    priv->tracks = new AudioDemuxerTrackState[mov.nb_audio_tracks];
-    priv->nb_tracks = mov.nb_audio_tracks;
-    for (uint32_t i = 0; i < priv->nb_tracks; ++i) {
-      priv->tracks[i] = AudioDemuxerTrackState{0, 0, 0, AUDIO_PCM_UNSUPPORTED, 0, 0, 0};
-    }
-    const PelRational rate = params.use_file_fps ? mov.video_fps : params.fps;
-    for (uint32_t i = 0; i < priv->nb_tracks; ++i) {
-      const MovAudioTrackData& src = mov.audio_tracks[i];
-      AudioDemuxerTrackState& t = priv->tracks[i];
-      t.next_sample = 0;
-      t.end_sample = src.nb_samples;
-      t.block_samples = uint64_t{src.frequency} * demuxer->nb_sec_read;
-      t.descriptor = mov_pcm_get_descriptor(src);
-      if (t.descriptor == AUDIO_PCM_UNSUPPORTED) throw std::runtime_error("Invalid pcm data");
-      t.frequence = src.frequency;
-      t.channels = src.channels;
-      apply_range(t, params, rate);
-    }
-  } catch (...) {
-    release(priv);
-    audio_demuxer_free(demuxer);
-    throw;
+  priv->tracks = new AudioDemuxerTrackState[mov.nb_audio_tracks];
+  priv->nb_tracks = mov.nb_audio_tracks;
+  for (uint32_t i = 0; i < priv->nb_tracks; ++i) {
+    priv->tracks[i] = AudioDemuxerTrackState{0, 0, 0, AUDIO_PCM_UNSUPPORTED, 0, 0, 0};
   }
-  demuxer->priv_data = priv;
-  demuxer->read_func = audio_demuxer_mov_pcm_read;
-  demuxer->destroy_func = audio_demuxer_mov_pcm_destroy;
-  demuxer->create_out_frames_func = audio_demuxer_mov_pcm_create_out_frames;
-  return demuxer;
+  const PelRational rate = params.use_file_fps ? mov.video_fps : params.fps;
+  for (uint32_t i = 0; i < priv->nb_tracks; ++i) {
+    const MovAudioTrackData& src = mov.audio_tracks[i];
+    AudioDemuxerTrackState& t = priv->tracks[i];
+    t.next_sample = 0;
+    t.end_sample = src.nb_samples;
+    t.block_samples = uint64_t{src.frequency} * b.node().nb_sec_read;
+    t.descriptor = mov_pcm_get_descriptor(src);
+    if (t.descriptor == AUDIO_PCM_UNSUPPORTED) throw std::runtime_error("Invalid pcm data");
+    t.frequence = src.frequency;
+    t.channels = src.channels;
+    apply_range(t, params, rate);
+  }
+  return b.done(audio_demuxer_mov_pcm_read, audio_demuxer_mov_pcm_create_out_frames);
 }
 
 void audio_demuxer_mov_pcm_check_frame(const AudioDemuxerMovPcm& priv, const AudioPcmFrame& frame, uint32_t track) {
@@ -117,4 +104,3 @@ void audio_demuxer_mov_pcm_create_out_frames(void* p, AudioPcmFrameArray& frames
   }
 }
 
-void audio_demuxer_mov_pcm_destroy(void* p) { release(static_cast<AudioDemuxerMovPcm*>(p)); }

@@ -26,7 +26,6 @@ AudioDemuxer* audio_demuxer_mov_pcm_create(const AudioDemuxerMovPcmParams& param
 void audio_demuxer_mov_pcm_check_frame(const AudioDemuxerMovPcm& priv, const AudioPcmFrame& frame, uint32_t track);
 void audio_demuxer_mov_pcm_read(void* priv, AudioPcmFrame& frame, uint32_t track);
 void audio_demuxer_mov_pcm_create_out_frames(void* priv, AudioPcmFrameArray& frames, uint32_t max_tracks);
-void audio_demuxer_mov_pcm_destroy(void* priv);
 
 // Sample format of a movie sound track from its codec, bits and PCM flags; 11 when no
 // kernel reads it.

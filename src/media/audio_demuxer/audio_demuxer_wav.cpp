@@ -5,49 +5,41 @@
 #include <stdexcept>
 
 #include "media/audio_demuxer/audio_demuxer_block.h"
+#include "media/console/engine_console.h"
+
+namespace {
+
+// What the record holds; the record itself goes with the builder or the handle.
+void release(AudioDemuxerWav& priv) { wav_demuxer_close(priv.wav); }
+
+}  // namespace
 
 AudioDemuxer* audio_demuxer_wav_create(const AudioDemuxerWavParams& params, uint32_t nb_sec_read) {
-  AudioDemuxer* demuxer = audio_demuxer_alloc(nb_sec_read, AUDIO_DEMUXER_KIND_WAV);
-  AudioDemuxerWav* priv = new (std::nothrow) AudioDemuxerWav;
-  if (!priv) {
-    audio_demuxer_free(demuxer);
-    throw std::bad_alloc();
-  }
+  AudioDemuxerBuilder<AudioDemuxerWav, release> b(nb_sec_read, AUDIO_DEMUXER_KIND_WAV);
+  AudioDemuxerWav* priv = &b.priv();
   wav_demuxer_init(priv->wav);
-  priv->next_sample = priv->end_sample = priv->block_samples = 0;
   priv->descriptor = AUDIO_PCM_UNSUPPORTED;
-  try {
-    WavDemuxer& wav = priv->wav;
-    wav_demuxer_open(wav, params.filepath);
-    priv->end_sample = wav.nb_samples;
-    // An unsupported width keeps 11: creating the output frames then fails.
-    priv->descriptor = wav_demuxer_get_descriptor(wav);
-    priv->block_samples = uint64_t{wav.frequence} * demuxer->nb_sec_read;
-    if (params.start_sec > 0) priv->next_sample = audio_demuxer_round_samples(params.start_sec * wav.frequence);
-    if (params.end_sec > 0) {
-      const uint64_t e = audio_demuxer_round_samples(params.end_sec * wav.frequence);
-      if (wav.nb_samples < e) {
-        printf("WARNING : Not enough sample, for end sample value\n");
-      } else {
-        priv->end_sample = e;
-      }
+  WavDemuxer& wav = priv->wav;
+  wav_demuxer_open(wav, params.filepath);
+  priv->end_sample = wav.nb_samples;
+  // An unsupported width keeps 11: creating the output frames then fails.
+  priv->descriptor = wav_demuxer_get_descriptor(wav);
+  priv->block_samples = uint64_t{wav.frequence} * b.node().nb_sec_read;
+  if (params.start_sec > 0) priv->next_sample = audio_demuxer_round_samples(params.start_sec * wav.frequence);
+  if (params.end_sec > 0) {
+    const uint64_t e = audio_demuxer_round_samples(params.end_sec * wav.frequence);
+    if (wav.nb_samples < e) {
+      engine_printf("WARNING : Not enough sample, for end sample value\n");
+    } else {
+      priv->end_sample = e;
     }
-  } catch (...) {
-    wav_demuxer_close(priv->wav);
-    delete priv;
-    audio_demuxer_free(demuxer);
-    throw;
   }
-  demuxer->priv_data = priv;
-  demuxer->read_func = audio_demuxer_wav_read;
-  demuxer->destroy_func = audio_demuxer_wav_destroy;
-  demuxer->create_out_frames_func = audio_demuxer_wav_create_out_frames;
-  return demuxer;
+  return b.done(audio_demuxer_wav_read, audio_demuxer_wav_create_out_frames);
 }
 
 void audio_demuxer_wav_check_frame(const AudioDemuxerWav& priv, const AudioPcmFrame& frame) {
   if (frame.channels != priv.wav.channels) {
-    printf("ERR : Invalid channels out frame input wav : %d (expected : %d)\n", static_cast<int>(frame.channels),
+    engine_printf("ERR : Invalid channels out frame input wav : %d (expected : %d)\n", static_cast<int>(frame.channels),
            static_cast<int>(priv.wav.channels));
     throw std::runtime_error("Invalid channels input wav");
   }
@@ -75,8 +67,3 @@ void audio_demuxer_wav_create_out_frames(void* p, AudioPcmFrameArray& frames, ui
                              priv.block_samples);
 }
 
-void audio_demuxer_wav_destroy(void* p) {
-  auto* priv = static_cast<AudioDemuxerWav*>(p);
-  wav_demuxer_close(priv->wav);
-  delete priv;
-}

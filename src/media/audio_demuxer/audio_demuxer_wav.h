@@ -25,4 +25,3 @@ AudioDemuxer* audio_demuxer_wav_create(const AudioDemuxerWavParams& params, uint
 void audio_demuxer_wav_check_frame(const AudioDemuxerWav& priv, const AudioPcmFrame& frame);
 void audio_demuxer_wav_read(void* priv, AudioPcmFrame& frame, uint32_t track);
 void audio_demuxer_wav_create_out_frames(void* priv, AudioPcmFrameArray& frames, uint32_t max_tracks);
-void audio_demuxer_wav_destroy(void* priv);

@@ -2,6 +2,8 @@
 
 #include "media/audio_demuxer/audio_demuxer_mov_pcm.h"
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 constexpr uint32_t fourcc(const char (&s)[5]) {
@@ -28,7 +30,7 @@ AudioPcmDescriptor mov_pcm_get_descriptor(const MovAudioTrackData& track) {
   }
   const uint32_t bits = track.bits_per_sample;
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 64) {
-    printf("Audio track PCM codec unsupported\n");
+    engine_printf("Audio track PCM codec unsupported\n");
     return AUDIO_PCM_UNSUPPORTED;
   }
   const bool is_float = track.pcm_flags & MOV_PCM_FLAG_FLOAT;
@@ -39,24 +41,24 @@ AudioPcmDescriptor mov_pcm_get_descriptor(const MovAudioTrackData& track) {
   switch (bits) {
     case 8:
       if (!is_float && !is_signed) return AUDIO_PCM_U8;
-      printf("Mov Pcm : 8 bits PCM audio unsupported mode");
+      engine_printf("Mov Pcm : 8 bits PCM audio unsupported mode");
       break;
     case 16:
       if (signed_only) return be ? AUDIO_PCM_S16_BE : AUDIO_PCM_S16_LE;
-      printf("Mov Pcm 16 bits PCM audio unsupported mode");
+      engine_printf("Mov Pcm 16 bits PCM audio unsupported mode");
       break;
     case 24:
       if (signed_only) return be ? AUDIO_PCM_S24_BE : AUDIO_PCM_S24_LE;
-      printf("Mov Pcm 24 bits PCM audio unsupported mode");
+      engine_printf("Mov Pcm 24 bits PCM audio unsupported mode");
       break;
     case 32:
       if (float_only) return be ? AUDIO_PCM_F32_BE : AUDIO_PCM_F32_LE;
       if (signed_only) return be ? AUDIO_PCM_S32_BE : AUDIO_PCM_S32_LE;
-      printf("Mov Pcm 32 bits PCM audio unsupported mode");
+      engine_printf("Mov Pcm 32 bits PCM audio unsupported mode");
       break;
     default:  // 64
       if (float_only) return be ? AUDIO_PCM_F64_BE : AUDIO_PCM_F64_LE;
-      printf("64 bits PCM audio unsupported mode");
+      engine_printf("64 bits PCM audio unsupported mode");
       break;
   }
   return AUDIO_PCM_UNSUPPORTED;

@@ -1,5 +1,7 @@
 #include "media/frame/buffer.h"
 
+#include "media/frame/large_memory.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -20,12 +22,10 @@ void buffer_alloc(Buffer* buffer, uint64_t size) {
     throw std::runtime_error("Alloc buffer : Taille demandee ne laisse pas la place au padding : New size : " +
                              std::to_string(size) + " ; padding : " + std::to_string(buffer->padding));
   if (buffer->length < total || !buffer->data) {
-    if (buffer->length != 0) std::free(buffer->data);
+    if (buffer->length != 0) large_memory_free(buffer->data);
     buffer->data = nullptr;
     buffer->length = 0;
-    void* p = std::malloc(total == 0 ? 1 : total);
-    if (!p) throw std::bad_alloc();
-    buffer->data = static_cast<uint8_t*>(p);
+    buffer->data = large_memory_alloc(total, 64);
     buffer->length = static_cast<uint32_t>(total);
   }
   std::memset(buffer->data + size, 0, buffer->padding);
@@ -33,7 +33,7 @@ void buffer_alloc(Buffer* buffer, uint64_t size) {
 
 void buffer_free(Buffer* buffer) {
   if (!buffer || buffer->length == 0) return;
-  std::free(buffer->data);
+  large_memory_free(buffer->data);
   buffer->data = nullptr;
   buffer->length = 0;
 }

@@ -1,9 +1,10 @@
-// 64-byte aligned plane memory for frames and texture records (internal).
+// 64-byte aligned plane memory for frames and texture records (internal); planes of 2 MiB
+// and more are aligned and advised for huge pages (see large_memory.h).
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
+
+#include "media/frame/large_memory.h"
 
 inline constexpr uint64_t kPlaneAlign = 64;
 
@@ -11,14 +12,9 @@ inline constexpr uint64_t kPlaneAlign = 64;
 inline constexpr uint64_t kPlaneMaxBytes = UINT32_MAX;
 
 // Throws std::bad_alloc when memory is short. A size of 0 still gets a block.
-inline uint8_t* plane_memory_alloc(uint64_t size) {
-  const uint64_t rounded = (size + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign;
-  void* p = std::aligned_alloc(kPlaneAlign, rounded == 0 ? kPlaneAlign : rounded);
-  if (!p) throw std::bad_alloc();
-  return static_cast<uint8_t*>(p);
-}
+inline uint8_t* plane_memory_alloc(uint64_t size) { return large_memory_alloc(size, kPlaneAlign); }
 
-inline void plane_memory_free(void* p) { std::free(p); }
+inline void plane_memory_free(void* p) { large_memory_free(p); }
 
 // a x b, saturated at UINT64_MAX instead of wrapping, for sizes checked afterwards.
 inline uint64_t plane_mul(uint64_t a, uint64_t b) {

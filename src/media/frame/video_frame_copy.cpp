@@ -6,6 +6,8 @@
 
 #include "media/frame/video_frame.h"
 
+#include "media/console/engine_console.h"
+
 void video_frame_ref_copy(VideoFrame* dst, const VideoFrame* src) {
   if (dst == src) return;
   video_frame_free_data(dst);  // planes dst owned would otherwise be lost
@@ -52,7 +54,7 @@ void video_frame_copy_data(VideoFrame* dst, const VideoFrame* src) {
     const int64_t dls = dst->linesize[i], sls = src->linesize[i];
     if (row_mode && dls != sls) {
       if (dls <= 0 || sls <= 0) {
-        std::printf("ERR : Src linesize : %td ; Dst linesize : %td\n", static_cast<ptrdiff_t>(sls),
+        engine_printf("ERR : Src linesize : %td ; Dst linesize : %td\n", static_cast<ptrdiff_t>(sls),
                     static_cast<ptrdiff_t>(dls));
         throw std::runtime_error("Invalid linesize");
       }
@@ -65,7 +67,7 @@ void video_frame_copy_data(VideoFrame* dst, const VideoFrame* src) {
     } else {
       const uint32_t n = std::min(src->data_size[i], dst->data_size[i]);
       if (n == 0) {
-        std::printf("WARN : Can't copy data for plane : %d (size src : %u ; size dst : %u)\n", i,
+        engine_printf("WARN : Can't copy data for plane : %d (size src : %u ; size dst : %u)\n", i,
                     src->data_size[i], dst->data_size[i]);
         return;
       }

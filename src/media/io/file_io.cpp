@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include "media/console/engine_console.h"
+
 void file_seek_set(FILE* file, uint64_t offset) {
   if (offset >= uint64_t{INT64_MAX}) {
     throw std::runtime_error("Seek from start error (offset > LONG_MAX) : " + std::to_string(offset) +
@@ -24,7 +26,7 @@ void file_read_at(FILE* file, void* buffer, uint64_t offset, uint64_t length) {
   file_seek_set(file, offset);
   const size_t count = fread(buffer, 1, length, file);
   if (count != length) {
-    printf("Nb bytes read request : %" PRIu64 ". Nb bytes read : %zu\n", length, count);
+    engine_printf("Nb bytes read request : %" PRIu64 ". Nb bytes read : %zu\n", length, count);
     throw std::runtime_error("File read error");
   }
 }

@@ -5,6 +5,8 @@
 
 #include "media/kernels/kernel_list.h"
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 struct PairKernel {
@@ -216,7 +218,7 @@ PixFmt pix_fmt_to_planar(PixFmt fmt, bool keep_alpha) {
     if (keep_alpha || !(d.flags & PIX_FLAG_ALPHA)) return fmt;
     const PixFmt twin = pix_fmt_without_alpha(fmt);
     if (twin != fmt) return twin;
-    std::printf("Can't find no alpha planar fmt : %s\n", pix_fmt_name(fmt));
+    engine_printf("Can't find no alpha planar fmt : %s\n", pix_fmt_name(fmt));
     throw std::runtime_error("Can't find no alpha planar fmt");
   }
   switch (fmt) {
@@ -232,7 +234,7 @@ PixFmt pix_fmt_to_planar(PixFmt fmt, bool keep_alpha) {
     case PIX_FMT_PACKED_UYVY422: return PIX_FMT_PLANAR_YUV422;
     case PIX_FMT_PACKED_V210: return PIX_FMT_PLANAR_YUV422_10_LE;
     default:
-      std::printf("Can't find packed to planar fmt : %s\n", pix_fmt_name(fmt));
+      engine_printf("Can't find packed to planar fmt : %s\n", pix_fmt_name(fmt));
       throw std::runtime_error("Can't find packed to planar fmt");
   }
 }
@@ -264,28 +266,28 @@ PlaneChoice plane_kernel_for(int sbits, bool sfloat, int dbits, bool dfloat, int
       if (dbits == 12) return {plane_conv_u8_to_u12, nullptr};
       if (dbits == 16) return {plane_conv_u8_to_u16, plane_conv_u8_to_u16_avx2};
       if (to_float) return {plane_conv_u8_to_f32, plane_conv_u8_to_f32_avx2};
-      std::printf("WARNING ASSIGN PLANE CONV : Plane 8 to %d bits unsupported (is float : %d)\n", dbits, df);
+      engine_printf("WARNING ASSIGN PLANE CONV : Plane 8 to %d bits unsupported (is float : %d)\n", dbits, df);
       return {};
     case 10:
       if (dbits == 8) return {plane_conv_u10_to_u8, plane_conv_u10_to_u8_avx2};
       if (dbits == 12) return {plane_conv_u10_to_u12, nullptr};
       if (dbits == 16) return {plane_conv_u10_to_u16, nullptr};
       if (to_float) return {plane_conv_u10_to_f32, nullptr};
-      std::printf("WARNING ASSIGN PLANE CONV : Plane 10 LE to %d bits unsupported (is float : %d)\n", dbits, df);
+      engine_printf("WARNING ASSIGN PLANE CONV : Plane 10 LE to %d bits unsupported (is float : %d)\n", dbits, df);
       return {};
     case 12:
       if (dbits == 8) return {plane_conv_u12_to_u8, nullptr};
       if (dbits == 10) return {plane_conv_u12_to_u10, nullptr};
       if (dbits == 16) return {plane_conv_u12_to_u16, nullptr};
       if (to_float) return {plane_conv_u12_to_f32, nullptr};
-      std::printf("WARNING ASSIGN PLANE CONV : Plane 12 LE to %d bits unsupported (is float : %d)\n", dbits, df);
+      engine_printf("WARNING ASSIGN PLANE CONV : Plane 12 LE to %d bits unsupported (is float : %d)\n", dbits, df);
       return {};
     case 16:
       if (dbits == 8) return {plane_conv_u16_to_u8, plane_conv_u16_to_u8_avx2};
       if (dbits == 10) return {plane_conv_u16_to_u10, nullptr};
       if (dbits == 12) return {plane_conv_u16_to_u12, nullptr};
       if (to_float) return {plane_conv_u16_to_f32, plane_conv_u16_to_f32_avx2};
-      std::printf("WARNING ASSIGN PLANE CONV : Plane 16 LE to %d bits unsupported (is float : %d) (Plane : %d)\n",
+      engine_printf("WARNING ASSIGN PLANE CONV : Plane 16 LE to %d bits unsupported (is float : %d) (Plane : %d)\n",
                   dbits, df, plane);
       return {};
     case 32:
@@ -294,13 +296,13 @@ PlaneChoice plane_kernel_for(int sbits, bool sfloat, int dbits, bool dfloat, int
         if (dbits == 10) return {plane_conv_f32_to_u10, nullptr};
         if (dbits == 12) return {plane_conv_f32_to_u12, nullptr};
         if (dbits == 16) return {plane_conv_f32_to_u16, plane_conv_f32_to_u16_avx2};
-        std::printf("WARNING : Plane 32f LE to %d bits unsupported (is float : %d) (Plane : %d)\n", dbits, df, plane);
+        engine_printf("WARNING : Plane 32f LE to %d bits unsupported (is float : %d) (Plane : %d)\n", dbits, df, plane);
         return {};
       }
       break;
     default: break;
   }
-  std::printf("WARNING : Plane %d unsupported\n", sbits);
+  engine_printf("WARNING : Plane %d unsupported\n", sbits);
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "media/io/file_io.h"
 #include "media/mov/mov_internal.h"
+#include "media/console/engine_console.h"
 
 uint32_t mov_file_read_u32(FILE* file, const char* error_text) {
   uint8_t b[4];
@@ -30,12 +31,12 @@ uint32_t mov_clamp_u32(double v) {
 }
 
 void mov_print_fourcc(uint32_t code) {
-  printf("%c%c%c%c", char(code >> 24), char(code >> 16), char(code >> 8), char(code));
+  engine_printf("%c%c%c%c", char(code >> 24), char(code >> 16), char(code >> 8), char(code));
 }
 
 int mov_atom_read_header(MovAtomHeader* header, FILE* file, uint64_t available) {
   if (available < 8) {
-    printf("Not enough data for atom parse : %" PRIu64 "\n", available);
+    engine_printf("Not enough data for atom parse : %" PRIu64 "\n", available);
     return 1;
   }
   uint64_t size = 0;
@@ -43,7 +44,7 @@ int mov_atom_read_header(MovAtomHeader* header, FILE* file, uint64_t available) 
     size = mov_file_read_u32(file, "Can't read value (end of file ?)");
     if (fread(header->type, 1, 4, file) != 4) throw std::runtime_error("Can't read value (end of file ?");
   } catch (const std::exception& e) {
-    printf("Error reading header size : %s\n", e.what());
+    engine_printf("Error reading header size : %s\n", e.what());
     return 1;
   }
   if (size == 0) {
@@ -51,31 +52,31 @@ int mov_atom_read_header(MovAtomHeader* header, FILE* file, uint64_t available) 
     header->data_len = available - 8;
   } else if (size == 1) {
     if (available <= 15) {
-      printf("Not enough data for extended parse atom : %" PRIu64 "\n", available);
+      engine_printf("Not enough data for extended parse atom : %" PRIu64 "\n", available);
       return 1;
     }
     size = mov_file_read_u64(file, "Can't read value (end of file ?");
     if (size <= 16) {
-      printf("Invalid 64bits size : %" PRIu64 "\n", size);
+      engine_printf("Invalid 64bits size : %" PRIu64 "\n", size);
       return 1;
     }
     header->size = size;
     header->data_len = size - 16;
   } else if (size < 8) {
-    printf("Invalid size atom : %" PRIu64 "\n", size);
+    engine_printf("Invalid size atom : %" PRIu64 "\n", size);
     return 1;
   } else {
     header->size = size;
     header->data_len = size - 8;
   }
   if (header->size > available) {
-    printf("Invalid data size and header\n");
+    engine_printf("Invalid data size and header\n");
     return 1;
   }
   try {
     header->data_offset = file_tell(file);
   } catch (const std::exception& e) {
-    printf("Error reading offset : %s\n", e.what());
+    engine_printf("Error reading offset : %s\n", e.what());
     return 1;
   }
   return 0;
@@ -83,7 +84,7 @@ int mov_atom_read_header(MovAtomHeader* header, FILE* file, uint64_t available) 
 
 int mov_atom_parse_header(MovAtomHeader* header, const uint8_t* buffer, uint64_t offset, uint64_t remaining) {
   if (remaining < 8) {
-    printf("Invalid size for atom parse\n");
+    engine_printf("Invalid size for atom parse\n");
     return 1;
   }
   const uint8_t* p = buffer + offset;
@@ -92,16 +93,16 @@ int mov_atom_parse_header(MovAtomHeader* header, const uint8_t* buffer, uint64_t
   const uint64_t size = mov_rb32(p);
   if (size == 1) {
     if (remaining <= 15) {
-      printf("Not enough data for extended parse atom : %" PRIu64 "\n", remaining);
+      engine_printf("Not enough data for extended parse atom : %" PRIu64 "\n", remaining);
       return 1;
     }
     const uint64_t size64 = mov_rb64(p + 8);
     if (size64 <= 16) {
-      printf("Invalid 64bits size : %" PRIu64 "\n", size64);
+      engine_printf("Invalid 64bits size : %" PRIu64 "\n", size64);
       return 1;
     }
     if (size64 > remaining) {
-      printf("Invalid data size and header\n");
+      engine_printf("Invalid data size and header\n");
       return 1;
     }
     header->size = size64;
@@ -116,11 +117,11 @@ int mov_atom_parse_header(MovAtomHeader* header, const uint8_t* buffer, uint64_t
     return 0;
   }
   if (size < 8) {
-    printf("Invalid size atom : %" PRIu64 "\n", size);
+    engine_printf("Invalid size atom : %" PRIu64 "\n", size);
     return 1;
   }
   if (size > remaining) {
-    printf("Err : Atom classic Invalid data size and header : Data len : %" PRIu64 " ; Max size : %" PRIu64 "\n",
+    engine_printf("Err : Atom classic Invalid data size and header : Data len : %" PRIu64 " ; Max size : %" PRIu64 "\n",
            size - 8, remaining);
     return 1;
   }

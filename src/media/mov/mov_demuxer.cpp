@@ -10,6 +10,7 @@
 
 #include "media/io/file_io.h"
 #include "media/mov/mov_internal.h"
+#include "media/console/engine_console.h"
 
 void mov_demuxer_init(Mov_Demuxer* d) {
   *d = Mov_Demuxer{};
@@ -94,7 +95,7 @@ bool collect_trak_atoms(const uint8_t* moov, const MovAtomHeader& trak, MovTrakA
   };
   auto minf_child = [&](const MovAtomHeader& h) {
     if (mov_type_is(h.type, "stbl") && mov_walk_atoms(moov, h.data_offset, h.data_len, stbl_child)) {
-      printf("Fail to parse Stbl childs\n");
+      engine_printf("Fail to parse Stbl childs\n");
       give_up = true;
       return false;
     }
@@ -105,14 +106,14 @@ bool collect_trak_atoms(const uint8_t* moov, const MovAtomHeader& trak, MovTrakA
       record(atoms.mdhd, h);
     } else if (mov_type_is(h.type, "hdlr")) {
       if (h.data_len < 12) {
-        printf("Invalid MDIA HDLR size\n");
+        engine_printf("Invalid MDIA HDLR size\n");
         give_up = true;
         return false;
       }
       std::memcpy(atoms.handler_type, moov + h.data_offset + 8, 4);
     } else if (mov_type_is(h.type, "minf")) {
       if (mov_walk_atoms(moov, h.data_offset, h.data_len, minf_child)) {
-        printf("Fail to parse Minf childs\n");
+        engine_printf("Fail to parse Minf childs\n");
         give_up = true;
       }
       return !give_up;
@@ -124,7 +125,7 @@ bool collect_trak_atoms(const uint8_t* moov, const MovAtomHeader& trak, MovTrakA
       record(atoms.tkhd, h);
     } else if (mov_type_is(h.type, "mdia")) {
       if (mov_walk_atoms(moov, h.data_offset, h.data_len, mdia_child)) {
-        printf("Fail to parse Mdia childs\n");
+        engine_printf("Fail to parse Mdia childs\n");
         give_up = true;
       }
       return !give_up;
@@ -132,10 +133,10 @@ bool collect_trak_atoms(const uint8_t* moov, const MovAtomHeader& trak, MovTrakA
     return true;
   };
   if (mov_walk_atoms(moov, trak.data_offset, trak.data_len, trak_child)) {
-    printf("Fail to parse trak childs\n");
+    engine_printf("Fail to parse trak childs\n");
     give_up = true;
   }
-  if (give_up) printf("Erreur parse Trak\n");
+  if (give_up) engine_printf("Erreur parse Trak\n");
   return !give_up;
 }
 
@@ -144,29 +145,29 @@ void read_trak(Mov_Demuxer* d, const uint8_t* moov, const MovAtomHeader& trak) {
   if (!collect_trak_atoms(moov, trak, atoms)) return;
   if (mov_type_is(atoms.handler_type, "vide")) {
     if (!all_present(atoms)) {
-      printf("Trak video missing atoms\n");
+      engine_printf("Trak video missing atoms\n");
       return;
     }
     ++d->nb_video_tracks;
     if (d->nb_video_tracks > 1) {
-      printf("More than 1 video track found. Track ignored\n");
+      engine_printf("More than 1 video track found. Track ignored\n");
       return;
     }
     try {
       mov_read_video_track(d, atoms, moov);
     } catch (...) {
-      printf("ERROR : Video track\n");
+      engine_printf("ERROR : Video track\n");
       throw;
     }
   } else if (mov_type_is(atoms.handler_type, "soun")) {
     if (!all_present(atoms)) {
-      printf("Trak audio missing atoms\n");
+      engine_printf("Trak audio missing atoms\n");
       return;
     }
     if (!(d->demuxing_flags & MOV_DEMUXING_IGNORE_AUDIO)) mov_read_sound_track(d, atoms, moov);
   } else if (mov_type_is(atoms.handler_type, "tmcd")) {
     if (!all_present(atoms)) {
-      printf("Trak tc missing atoms\n");
+      engine_printf("Trak tc missing atoms\n");
       return;
     }
     mov_read_timecode_track(d, atoms, moov);
@@ -183,7 +184,7 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
   if (!params.filepath) throw std::runtime_error("No input filepath mov demuxer");
   d->filepath = strdup(params.filepath);
   if (!d->filepath) {
-    printf("Fail to alloc str clone : (%zu)\n", strlen(params.filepath) + 1);
+    engine_printf("Fail to alloc str clone : (%zu)\n", strlen(params.filepath) + 1);
     throw std::bad_alloc();
   }
   d->pfile = fopen(d->filepath, "rb");
@@ -213,7 +214,7 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
     throw std::runtime_error("Can't read value (end of file ?");
   }
   if (!mov_type_is(start, "ftyp") && !mov_type_is(start, "mdat")) {
-    printf("Error unknown value start file : %u\n", mov_rl32(start));
+    engine_printf("Error unknown value start file : %u\n", mov_rl32(start));
     throw std::runtime_error("Not a mov file");
   }
 
@@ -236,7 +237,7 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
   try {
     file_read_at(d->pfile, moov.get(), h.data_offset, moov_len);
   } catch (const std::exception& e) {
-    printf("Errror read buffer from file obj : %s\n", e.what());
+    engine_printf("Errror read buffer from file obj : %s\n", e.what());
     throw;
   }
 

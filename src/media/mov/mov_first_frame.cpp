@@ -4,12 +4,13 @@
 
 #include "media/io/file_io.h"
 #include "media/mov/mov_internal.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
 void check_prores(Mov_Demuxer* d, const OffsetLen& first) {
   if (first.len < 27) {
-    printf("Fail to check prores (Invalid length)\n");
+    engine_printf("Fail to check prores (Invalid length)\n");
     return;
   }
   try {
@@ -18,13 +19,13 @@ void check_prores(Mov_Demuxer* d, const OffsetLen& first) {
     const uint8_t alpha = b & 0x0F;
     if (alpha == 1 || alpha == 2) d->bitdepth = 32;
   } catch (const std::exception&) {
-    printf("Fail to check prores frame\n");
+    engine_printf("Fail to check prores frame\n");
   }
 }
 
 void check_dxv(Mov_Demuxer* d, const OffsetLen& first) {
   if (first.len < 4) {
-    printf("Fail to check dxv (Invalid length)\n");
+    engine_printf("Fail to check dxv (Invalid length)\n");
     return;
   }
   try {
@@ -43,18 +44,18 @@ void check_dxv(Mov_Demuxer* d, const OffsetLen& first) {
         d->sub_codec = tag;
         break;
       default:
-        printf("Unknown DXV Sub codec : %d\n", int(tag));
+        engine_printf("Unknown DXV Sub codec : %d\n", int(tag));
         mov_print_fourcc(tag);
-        printf("\n");
+        engine_printf("\n");
     }
   } catch (const std::exception&) {
-    printf("Fail to check dxv frame\n");
+    engine_printf("Fail to check dxv frame\n");
   }
 }
 
 void check_dnxhr(Mov_Demuxer* d, const OffsetLen& first) {
   if (first.len < 640) {
-    printf("Fail to check DnxHR (Invalid length)\n");
+    engine_printf("Fail to check DnxHR (Invalid length)\n");
     return;
   }
   try {
@@ -66,26 +67,26 @@ void check_dnxhr(Mov_Demuxer* d, const OffsetLen& first) {
     } catch (const std::exception&) {
       throw std::runtime_error("Can't read value");
     }
-    if (b7 & 1) printf("DEV : DnxHR with alpha (Alpha unsupported\n");
+    if (b7 & 1) engine_printf("DEV : DnxHR with alpha (Alpha unsupported\n");
     const uint32_t code = b33 >> 5;
     if (b44 & 0x40) {
       if (!(b44 & 1)) {
-        printf("Warning : DnxHR RGB (Unsupported)\n");
+        engine_printf("Warning : DnxHR RGB (Unsupported)\n");
         d->sub_codec = 0;
       } else if (code >= 1 && code <= 3) {
         d->sub_codec = code + 6;
       } else {
-        printf("ERROR : unknown DnxHR 444 bitdepth : %u\n", code);
+        engine_printf("ERROR : unknown DnxHR 444 bitdepth : %u\n", code);
         d->sub_codec = 0;
       }
     } else if (code >= 1 && code <= 3) {
       d->sub_codec = code + 3;
     } else {
-      printf("ERROR : unknown DnxHR 422 bitdepth : %u\n", code);
+      engine_printf("ERROR : unknown DnxHR 422 bitdepth : %u\n", code);
       d->sub_codec = 0;
     }
   } catch (const std::exception&) {
-    printf("Fail to check DnxHR frame\n");
+    engine_printf("Fail to check DnxHR frame\n");
   }
 }
 
@@ -97,7 +98,7 @@ void mov_check_first_frame(Mov_Demuxer* d) {
   const bool dnxhr = d->codec == mov_fourcc("AVdh");
   if (!prores && !dxv && !dnxhr) return;
   if (d->duration_f == 0 || !d->video_seek_table) {
-    printf("Invalid duration for header check\n");
+    engine_printf("Invalid duration for header check\n");
     return;
   }
   const MovFilePosGuard keep_position(d->pfile);

@@ -8,6 +8,8 @@
 
 #include "media/mov/mov_internal.h"
 
+#include "media/console/engine_console.h"
+
 void mov_parse_chunk_offsets(std::vector<uint64_t>& out, MovAtomLoc loc, const uint8_t* moov, uint32_t entry_size) {
   const uint8_t* p = moov + loc.offset;
   if (loc.len < 8) throw std::runtime_error("Stco atom size invalid");
@@ -79,12 +81,12 @@ void mov_build_video_seek_table(Mov_Demuxer* d, const MovTrakAtoms& atoms, const
   const bool convert = d->is_vfps && !(d->demuxing_flags & MOV_DEMUXING_KEEP_VFR);
   uint64_t n = stsz_count;
   if (n > d->duration_f) {
-    printf("WARNING : Too much STSZ entry\n");
+    engine_printf("WARNING : Too much STSZ entry\n");
     n = d->duration_f;
   }
   if (!convert && n < d->duration_f) {
     d->duration_f = static_cast<uint32_t>(n);
-    printf("WARNING : Not enough STSZ entry\n");
+    engine_printf("WARNING : Not enough STSZ entry\n");
   }
 
   // The entries grow with the samples actually found in the file, so a damaged count
@@ -104,9 +106,9 @@ void mov_build_video_seek_table(Mov_Demuxer* d, const MovTrakAtoms& atoms, const
       if (offset > filesize || size > filesize - offset) {
         if (i == 0) throw std::runtime_error("Invalid offset size");
         if (constant_size) {
-          printf("ERROR : Invalid offset size for sample : %" PRIu64 "\n", i);
+          engine_printf("ERROR : Invalid offset size for sample : %" PRIu64 "\n", i);
         } else {
-          printf("ERROR : Invalid offset size for sample : %" PRIu64 " (Offset : %" PRIu64
+          engine_printf("ERROR : Invalid offset size for sample : %" PRIu64 " (Offset : %" PRIu64
                  " ; Size : %u ; Filesize : %" PRIu64 ")\n",
                  i, offset, size, filesize);
         }
@@ -121,7 +123,7 @@ void mov_build_video_seek_table(Mov_Demuxer* d, const MovTrakAtoms& atoms, const
   const uint64_t m = std::min<uint64_t>(n, samples.size());
   if (m == 0) throw std::runtime_error("Can't find valid video sample");
   if (stopped || samples.size() < n) {
-    printf("ERROR : Can't build entire video seek table\n");
+    engine_printf("ERROR : Can't build entire video seek table\n");
     d->video_seek_table_result_flags |= MOV_SEEK_TABLE_INCOMPLETE;
     if (!convert) d->duration_f = static_cast<uint32_t>(m);
   }
@@ -147,11 +149,11 @@ void mov_build_video_seek_table(Mov_Demuxer* d, const MovTrakAtoms& atoms, const
     const uint32_t dur = mov_rb32(stts + 12 + 8 * uint64_t{k});
     if (count == 0 || dur == 0) {
       if (count != 0) {
-        printf("STTS Entry invalid : Invalid duration 0\n");
+        engine_printf("STTS Entry invalid : Invalid duration 0\n");
       } else if (dur != 0) {
-        printf("STTS Entry invalid : Invalid sample count 0\n");
+        engine_printf("STTS Entry invalid : Invalid sample count 0\n");
       } else {
-        printf("STTS Entry invalid : Invalid sample count and duration 0\n");
+        engine_printf("STTS Entry invalid : Invalid sample count and duration 0\n");
       }
       d->video_seek_table_result_flags |= MOV_SEEK_TABLE_INVALID_DURATION;
       continue;

@@ -5,19 +5,20 @@
 
 #include "media/io/file_io.h"
 #include "media/mov/mov_internal.h"
+#include "media/console/engine_console.h"
 
 uint64_t mov_demuxer_read_audio_samples(Mov_Demuxer* d, void* dst, uint32_t track, uint64_t first, uint64_t count) {
   if (track >= d->nb_audio_tracks) {
-    printf("ERROR : Invalid audio track index : %u\n", track);
+    engine_printf("ERROR : Invalid audio track index : %u\n", track);
     throw std::runtime_error("Invalid audio track index");
   }
   const MovAudioTrackData& t = d->audio_tracks[track];
   if (!t.is_demuxable) {
-    printf("ERROR : Demuxing unsupported for track : %u\n", track);
+    engine_printf("ERROR : Demuxing unsupported for track : %u\n", track);
     throw std::runtime_error("Demuxing audio track unsupported");
   }
   if (first >= t.nb_samples) {
-    printf("Warning : ask audio sample after track\n");
+    engine_printf("Warning : ask audio sample after track\n");
     return 0;
   }
   count = std::min(count, t.nb_samples - first);
@@ -40,7 +41,7 @@ uint64_t mov_demuxer_read_audio_samples(Mov_Demuxer* d, void* dst, uint32_t trac
       ++chunk;
     }
     if (chunk >= t.nb_chunks) {
-      printf("Can't find sample num : %" PRIu64 "\n", first);
+      engine_printf("Can't find sample num : %" PRIu64 "\n", first);
       throw std::runtime_error("Can't find sample");
     }
     pos = first - base;
@@ -51,7 +52,7 @@ uint64_t mov_demuxer_read_audio_samples(Mov_Demuxer* d, void* dst, uint32_t trac
   while (done < count) {
     const uint64_t span = chunk < t.nb_chunks ? std::min(count - done, t.chunks[chunk].nb_samples - pos) : 0;
     if (span == 0) {
-      printf("ERROR empty data to read\n");
+      engine_printf("ERROR empty data to read\n");
       return done;
     }
     // The chunk table only holds chunks that end inside the file: no overflow here.

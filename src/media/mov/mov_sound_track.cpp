@@ -10,6 +10,8 @@
 
 #include "media/mov/mov_internal.h"
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 using ull = unsigned long long;
@@ -32,7 +34,7 @@ bool has_endianness_atom(uint32_t codec) {
 
 void read_enda(MovAudioTrackData& t, const uint8_t* p, uint64_t len) {
   if (len < 2) {
-    printf("Warning Wave ENDA data len < 2 (%llu)\n", ull(len));
+    engine_printf("Warning Wave ENDA data len < 2 (%llu)\n", ull(len));
     return;
   }
   if (!has_endianness_atom(t.codec)) return;
@@ -42,18 +44,18 @@ void read_enda(MovAudioTrackData& t, const uint8_t* p, uint64_t len) {
   } else if (little == 0) {
     t.pcm_flags |= MOV_PCM_FLAG_BIG_ENDIAN;
   } else {
-    printf("Warning : Invalid ENDA endianness value : %d\n", little);
+    engine_printf("Warning : Invalid ENDA endianness value : %d\n", little);
   }
 }
 
 void read_chan(MovAudioTrackData& t, const uint8_t* p, uint64_t len) {
   if (len < 16) {
-    printf("Warning invalid size CHAN STSD Audio : %llu\n", ull(len));
+    engine_printf("Warning invalid size CHAN STSD Audio : %llu\n", ull(len));
     return;
   }
   const uint64_t k = std::max<uint64_t>(mov_rb32(p + 12), t.channels);
   if (k == 0) {
-    printf("Warning Descriptors count CHAN No descriptors\n");
+    engine_printf("Warning Descriptors count CHAN No descriptors\n");
     return;
   }
   if (len < 20 * k + 16) return;
@@ -78,7 +80,7 @@ void read_extensions(MovAudioTrackData& t, const uint8_t* data, uint64_t len) {
     }
     return true;
   });
-  if (failed) printf("Fail to parse Stsd additionnal atoms\n");
+  if (failed) engine_printf("Fail to parse Stsd additionnal atoms\n");
 }
 
 void read_description(MovAudioTrackData& t, const MovAtomLoc& loc, const uint8_t* moov) {
@@ -98,7 +100,7 @@ void read_description(MovAudioTrackData& t, const MovAtomLoc& loc, const uint8_t
     if (t.channels == 0) throw std::runtime_error("Invalid channel (0)");
     const uint16_t sample_size = mov_rb16(stsd + 34);
     const uint16_t fraction = mov_rb16(stsd + 42);
-    if (fraction != 0) printf("Warning : Sample rate not integer : %d\n", fraction);
+    if (fraction != 0) engine_printf("Warning : Sample rate not integer : %d\n", fraction);
     t.frequency = mov_rb16(stsd + 40);
     if (t.frequency == 0) throw std::runtime_error("Invalid sample rate (0)");
     if (version == 1 && mov_rb32(stsd + 44) != 1) unsupported = true;
@@ -127,7 +129,7 @@ void read_description(MovAudioTrackData& t, const MovAtomLoc& loc, const uint8_t
     if (t.channels == 0) throw std::runtime_error("Invalid channel (0)");
     t.bits_per_sample = mov_rb32(stsd + 64);
     if (t.bits_per_sample % 8 != 0) {
-      printf("Warning unsupported quantif : %u\n", t.bits_per_sample);
+      engine_printf("Warning unsupported quantif : %u\n", t.bits_per_sample);
       unsupported = true;
     }
     if (t.bits_per_sample == 0) unsupported = true;
@@ -135,7 +137,7 @@ void read_description(MovAudioTrackData& t, const MovAtomLoc& loc, const uint8_t
     if (t.pcm_flags == 0x80000000) throw std::runtime_error("Unset audio flags mode (v2)");
     const uint32_t frames_per_packet = mov_rb32(stsd + 76);
     if (frames_per_packet != 1) {
-      printf("Warning unsupported pcm frames per packet : %u\n", frames_per_packet);
+      engine_printf("Warning unsupported pcm frames per packet : %u\n", frames_per_packet);
       unsupported = true;
     }
     ext_at = 72;
@@ -149,15 +151,15 @@ void read_description(MovAudioTrackData& t, const MovAtomLoc& loc, const uint8_t
       t.bytes_per_frame = uint64_t{t.channels} * (t.bits_per_sample / 8);
       t.is_demuxable = true;
     } else {
-      printf("Unsupported PCM Audio\n");
+      engine_printf("Unsupported PCM Audio\n");
       t.is_demuxable = false;
     }
   } else if (t.codec == mov_fourcc(".mp3") || t.codec == mov_fourcc("mp4a")) {
     t.is_demuxable = false;
   } else {
-    printf("Codec audio unsupported demuxing : %u;", t.codec);
+    engine_printf("Codec audio unsupported demuxing : %u;", t.codec);
     mov_print_fourcc(t.codec);
-    printf("\n");
+    engine_printf("\n");
     t.is_demuxable = false;
   }
 }
@@ -179,7 +181,7 @@ void build_chunk_table(Mov_Demuxer* d, MovAudioTrackData& t, const MovTrakAtoms&
     const bool fits = offset <= d->filesize &&
                       (t.bytes_per_frame == 0 || samples <= (d->filesize - offset) / t.bytes_per_frame);
     if (!fits) {
-      printf("ERROR : Invalid Offset Size Audio chunk (Offset : %" PRIu64 " : Size : %" PRIu64
+      engine_printf("ERROR : Invalid Offset Size Audio chunk (Offset : %" PRIu64 " : Size : %" PRIu64
              " (filesize : %" PRIu64 ")\n",
              offset, uint64_t{samples} * t.bytes_per_frame, d->filesize);
       t.track_flags |= MOV_AUDIO_TRACK_TRUNCATED;
@@ -200,7 +202,7 @@ void build_chunk_table(Mov_Demuxer* d, MovAudioTrackData& t, const MovTrakAtoms&
     total += samples;
   }
   if (total != t.nb_samples) {
-    printf("Warning : Audio MDHD duration (%" PRIu64 ") not equal samples found : (%" PRIu64 ")\n", t.nb_samples,
+    engine_printf("Warning : Audio MDHD duration (%" PRIu64 ") not equal samples found : (%" PRIu64 ")\n", t.nb_samples,
            total);
     if (total < t.nb_samples) t.nb_samples = total;
   }
@@ -212,7 +214,7 @@ void mov_read_sound_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8
   auto* grown =
       static_cast<MovAudioTrackData*>(realloc(d->audio_tracks, sizeof(MovAudioTrackData) * (d->nb_audio_tracks + 1)));
   if (!grown) {
-    printf("ERROR : Fail to add Audio track\n");
+    engine_printf("ERROR : Fail to add Audio track\n");
     return;
   }
   d->audio_tracks = grown;
@@ -224,20 +226,20 @@ void mov_read_sound_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8
     const uint8_t* mdhd = moov + atoms.mdhd.offset;
     const bool v1 = atoms.mdhd.len >= 1 && mdhd[0] == 1;
     if (atoms.mdhd.len < 24 || (v1 && atoms.mdhd.len < 36)) {
-      printf("Audio Trak : MDHD invalid size ( < 24) : found : %u\n", atoms.mdhd.len);
+      engine_printf("Audio Trak : MDHD invalid size ( < 24) : found : %u\n", atoms.mdhd.len);
       throw std::runtime_error("Invalid Mdhd audio trak");
     }
     const uint32_t timescale = mov_rb32(mdhd + (v1 ? 20 : 12));
     if (timescale != t.frequency) {
-      printf("MDHD timescale (%u) != frequency (%u) (unsupported)\n", timescale, t.frequency);
+      engine_printf("MDHD timescale (%u) != frequency (%u) (unsupported)\n", timescale, t.frequency);
       throw std::runtime_error("Audio trak timescale not equal to frequency");
     }
     t.nb_samples = v1 ? mov_rb64(mdhd + 24) : mov_rb32(mdhd + 16);
     if (t.is_demuxable && !(d->demuxing_flags & MOV_DEMUXING_HEADER_ONLY)) build_chunk_table(d, t, atoms, moov);
   } catch (const std::runtime_error& e) {
     t.track_flags = MOV_AUDIO_TRACK_FAILED;
-    printf("ERROR : Failed to parse audio trak : %s\n", e.what());
+    engine_printf("ERROR : Failed to parse audio trak : %s\n", e.what());
   } catch (...) {
-    printf("ERROR : Audio track\n");
+    engine_printf("ERROR : Audio track\n");
   }
 }

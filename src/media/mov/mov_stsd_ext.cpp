@@ -5,6 +5,8 @@
 
 #include "media/mov/mov_internal.h"
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 using ull = unsigned long long;
@@ -14,11 +16,11 @@ constexpr uint32_t kAVdh = mov_fourcc("AVdh");
 
 void read_fiel(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
   if (len < 2) {
-    printf("Warning : Invalid FIELD size : %llu\n", ull(len));
+    engine_printf("Warning : Invalid FIELD size : %llu\n", ull(len));
     return;
   }
   if (p[0] != 1 && p[0] != 2) {
-    printf("Warning : Invalid FIELD data (field count unknown : %d)\n", p[0]);
+    engine_printf("Warning : Invalid FIELD data (field count unknown : %d)\n", p[0]);
     return;
   }
   d->field_data = {true, int8_t(p[0]), int8_t(p[1])};
@@ -26,12 +28,12 @@ void read_fiel(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
 
 void read_pasp(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
   if (len < 8) {
-    printf("Warning : Invalid PASP size : %llu\n", ull(len));
+    engine_printf("Warning : Invalid PASP size : %llu\n", ull(len));
     return;
   }
   const uint32_t h = mov_rb32(p), v = mov_rb32(p + 4);
   if (h == 0 || v == 0) {
-    printf("Warning : Invalid PASP (%u / %u)\n", h, v);
+    engine_printf("Warning : Invalid PASP (%u / %u)\n", h, v);
     return;
   }
   d->video_aspect_ratio_pasp = h == v ? PelRational{1, 1} : PelRational{h, v};
@@ -39,12 +41,12 @@ void read_pasp(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
 
 void read_colr(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
   if (len < 10) {
-    printf("Warning : Invalid COLOR size : %llu\n", ull(len));
+    engine_printf("Warning : Invalid COLOR size : %llu\n", ull(len));
     return;
   }
   const bool nclx = mov_type_is(p, "nclx");
   if (!nclx && !mov_type_is(p, "nclc")) {
-    printf("Unknown color type COLOR : %u\n", mov_rb32(p));
+    engine_printf("Unknown color type COLOR : %u\n", mov_rb32(p));
     return;
   }
   d->colorspace_data.primary = mov_rb16(p + 4);
@@ -57,15 +59,15 @@ void read_colr(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
 
 void read_aclr(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
   if (d->codec != kAVdn && d->codec != kAVdh) {
-    printf("ACLR Atom found but not DnxHD/HR : %u\n", d->codec);
+    engine_printf("ACLR Atom found but not DnxHD/HR : %u\n", d->codec);
     return;
   }
   if (len < 12) {
-    printf("Warning : Invalid ACLR size : %llu\n", ull(len));
+    engine_printf("Warning : Invalid ACLR size : %llu\n", ull(len));
     return;
   }
   if (!mov_type_is(p, "ACLR")) {
-    printf("ACLR unknown code\n");
+    engine_printf("ACLR unknown code\n");
     return;
   }
   const uint32_t range = mov_rb32(p + 8);
@@ -76,21 +78,21 @@ void read_aclr(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
     d->colorspace_data.have_range_info = true;
     d->colorspace_data.is_full_range = false;
   } else {
-    printf("ACLR : Unknown color range : %u\n", range);
+    engine_printf("ACLR : Unknown color range : %u\n", range);
   }
 }
 
 void read_aprg(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
   if (d->codec != kAVdn) {
-    printf("APRG Atom found but not DnxHD/HR\n");
+    engine_printf("APRG Atom found but not DnxHD/HR\n");
     return;
   }
   if (len < 12) {
-    printf("Warning : Invalid APRG size : %llu\n", ull(len));
+    engine_printf("Warning : Invalid APRG size : %llu\n", ull(len));
     return;
   }
   if (!mov_type_is(p, "APRG")) {
-    printf("APRG unknown code\n");
+    engine_printf("APRG unknown code\n");
     return;
   }
   const uint32_t mode = mov_rb32(p + 8);
@@ -99,21 +101,21 @@ void read_aprg(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
   } else if (mode == 2) {
     d->field_data = {true, 2, 1};
   } else {
-    printf("APRG : Unknown interlaced mode : %u\n", mode);
+    engine_printf("APRG : Unknown interlaced mode : %u\n", mode);
   }
 }
 
 void read_ares(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
   if (d->codec != kAVdn) {
-    printf("ARES Atom found but not DnxHD\n");
+    engine_printf("ARES Atom found but not DnxHD\n");
     return;
   }
   if (len < 32) {
-    printf("Warning : Invalid ARES size : %llu\n", ull(len));
+    engine_printf("Warning : Invalid ARES size : %llu\n", ull(len));
     return;
   }
   if (!mov_type_is(p, "ARES")) {
-    printf("ARES unknown code\n");
+    engine_printf("ARES unknown code\n");
     return;
   }
   const uint32_t id = mov_rb32(p + 8);
@@ -129,25 +131,25 @@ void read_ares(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
       d->sub_codec = 3;
       break;
     default:
-      printf("Unknown DnxHD Compression id : %u\n", id);
+      engine_printf("Unknown DnxHD Compression id : %u\n", id);
       d->sub_codec = 0;
   }
 }
 
 void read_adhr(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
   if (d->codec != kAVdh) {
-    printf("ADHR Atom found but not DnxHR\n");
+    engine_printf("ADHR Atom found but not DnxHR\n");
     return;
   }
   if (len < 24) {
-    printf("Warning : Invalid ADHR size : %llu\n", ull(len));
+    engine_printf("Warning : Invalid ADHR size : %llu\n", ull(len));
     return;
   }
   if (p[18] == 0 && p[19] == 0) {
     d->colorspace_data.is_set = true;
     d->colorspace_data.primary = d->colorspace_data.transfer = d->colorspace_data.matrix = 1;
   }
-  if (mov_rb16(p + 20) != 0) printf("WARNING : ADHR : DnxHR with alpha (alpha unsupported)\n");
+  if (mov_rb16(p + 20) != 0) engine_printf("WARNING : ADHR : DnxHR with alpha (alpha unsupported)\n");
   d->sub_codec = 0;
   const uint32_t sampling = mov_rb32(p + 8);
   const uint32_t depth = mov_rb32(p + 12);
@@ -155,12 +157,12 @@ void read_adhr(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
     if (depth >= 1 && depth <= 3) {
       d->sub_codec = (sampling == 0 ? 3 : 6) + depth;
     } else {
-      printf("ADHR : Unknown bitdepth 422 : %u\n", depth);
+      engine_printf("ADHR : Unknown bitdepth 422 : %u\n", depth);
     }
   } else if (sampling == 1) {
-    printf("ADHR : Sampling 420\n");
+    engine_printf("ADHR : Sampling 420\n");
   } else {
-    printf("ADHR : Unknown sub sampling : %u\n", sampling);
+    engine_printf("ADHR : Unknown sub sampling : %u\n", sampling);
   }
 }
 
@@ -186,5 +188,5 @@ void mov_read_video_stsd_extensions(Mov_Demuxer* d, const uint8_t* data, uint64_
     }
     return true;
   });
-  if (failed) printf("Fail to parse Stsd additionnal atoms\n");
+  if (failed) engine_printf("Fail to parse Stsd additionnal atoms\n");
 }

@@ -3,6 +3,7 @@
 
 #include "media/io/file_io.h"
 #include "media/mov/mov_internal.h"
+#include "media/console/engine_console.h"
 
 void mov_read_timecode_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8_t* moov) {
   try {
@@ -32,8 +33,8 @@ void mov_read_timecode_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const ui
     d->tc_data.is_set = true;
   } catch (const std::runtime_error& e) {
     d->tc_data.is_set = false;
-    printf("ERROR : Failed to parse tc trak : %s\n", e.what());
+    engine_printf("ERROR : Failed to parse tc trak : %s\n", e.what());
   } catch (...) {
-    printf("ERROR : TC track\n");
+    engine_printf("ERROR : TC track\n");
   }
 }

@@ -6,17 +6,19 @@
 
 #include "media/mov/mov_internal.h"
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 void read_pely(PelmoMetadata& meta, const uint8_t* p) {
   meta.version = static_cast<uint16_t>(p[0] | p[1] << 8);
   if (meta.version != 1) {
-    printf("Invalid pel version : %u\n", meta.version);
+    engine_printf("Invalid pel version : %u\n", meta.version);
     throw std::runtime_error("Invalid pel version");
   }
   meta.alpha_mode = p[2];
   if (meta.alpha_mode >= 3) {
-    printf("Invalid pel alpha : %u\n", meta.alpha_mode);
+    engine_printf("Invalid pel alpha : %u\n", meta.alpha_mode);
     throw std::runtime_error("Invalid pel alpha");
   }
   if (p[3] == 1) {
@@ -26,7 +28,7 @@ void read_pely(PelmoMetadata& meta, const uint8_t* p) {
     meta.crop_box_origin_x = mov_rl32(p + 12);
     meta.crop_box_origin_y = mov_rl32(p + 16);
     if (meta.crop_box_display_width == 0 || meta.crop_box_display_height == 0) {
-      printf("Invalid pel crop : %u x %u\n", meta.crop_box_display_width, meta.crop_box_display_height);
+      engine_printf("Invalid pel crop : %u x %u\n", meta.crop_box_display_width, meta.crop_box_display_height);
       throw std::runtime_error("Invalid pel display");
     }
   } else {
@@ -56,7 +58,7 @@ void read_pela(PelmoMetadata& meta, const uint8_t* p, uint64_t len) {
 
 void read_alfa(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
   if (len < 10) {
-    printf("Unknown size for alfa metadata : %llu\n", (unsigned long long)len);
+    engine_printf("Unknown size for alfa metadata : %llu\n", (unsigned long long)len);
     return;
   }
   static const uint8_t kNone[5] = {0, 0, 0, 0, 0};
@@ -78,7 +80,7 @@ void mov_read_udta(Mov_Demuxer* d, const uint8_t* data, uint64_t len) {
         try {
           read_pely(d->pel_metadata, payload);
         } catch (const std::exception&) {
-          printf("Fail to read Pel Metadata (invalid values), set a s unset\n");
+          engine_printf("Fail to read Pel Metadata (invalid values), set a s unset\n");
           // Rejected as a whole: no half-read crop box survives.
           PelmoMetadata& m = d->pel_metadata;
           m.is_set = false;
@@ -94,5 +96,5 @@ void mov_read_udta(Mov_Demuxer* d, const uint8_t* data, uint64_t len) {
     }
     return true;
   });
-  if (failed) printf("Fail to parse UDTA additionnal atoms\n");
+  if (failed) engine_printf("Fail to parse UDTA additionnal atoms\n");
 }

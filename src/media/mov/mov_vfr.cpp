@@ -7,6 +7,8 @@
 
 #include "media/mov/mov_internal.h"
 
+#include "media/console/engine_console.h"
+
 void mov_convert_vfr_to_cfr(Mov_Demuxer* d, const std::vector<OffsetLen>& samples, const std::vector<double>& times,
                             uint64_t nb_times) {
   const uint32_t frames = d->duration_f;
@@ -30,7 +32,7 @@ void mov_convert_vfr_to_cfr(Mov_Demuxer* d, const std::vector<OffsetLen>& sample
     uint64_t chosen = current;
     if (current >= nb_times || current >= limit) {
       if (current >= nb_times) {
-        printf("Warning, invalid sample start : %u ; (Max : %u)\n", uint32_t(current), uint32_t(nb_times));
+        engine_printf("Warning, invalid sample start : %u ; (Max : %u)\n", uint32_t(current), uint32_t(nb_times));
       }
     } else if (current == nb_times - 1 || t == times[current]) {
       // repeat

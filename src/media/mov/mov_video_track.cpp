@@ -6,6 +6,8 @@
 
 #include "media/mov/mov_internal.h"
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 constexpr uint32_t kSeekableCodecs[] = {
@@ -21,7 +23,7 @@ void read_tkhd(Mov_Demuxer* d, const MovAtomLoc& loc, const uint8_t* moov) {
   const bool v1 = loc.len >= 1 && p[0] == 1;
   const uint32_t size_at = v1 ? 88 : 76;
   if (loc.len < 84 || loc.len < size_at + 8) {
-    printf("Video Trak : TKHD invalid size ( < 84) : found : %u\n", loc.len);
+    engine_printf("Video Trak : TKHD invalid size ( < 84) : found : %u\n", loc.len);
     throw std::runtime_error("Invalid tkhd video trak");
   }
   d->width = mov_rb16(p + size_at);
@@ -36,7 +38,7 @@ void mov_read_video_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8
   const uint8_t* mdhd = moov + atoms.mdhd.offset;
   const bool mdhd_v1 = atoms.mdhd.len >= 1 && mdhd[0] == 1;
   if (atoms.mdhd.len < 24 || (mdhd_v1 && atoms.mdhd.len < 36)) {
-    printf("Video Trak : MDHD invalid size ( < 24) : found : %u\n", atoms.mdhd.len);
+    engine_printf("Video Trak : MDHD invalid size ( < 24) : found : %u\n", atoms.mdhd.len);
     throw std::runtime_error("Invalid Mdhd video trak");
   }
   const uint32_t timescale = mov_rb32(mdhd + (mdhd_v1 ? 20 : 12));
@@ -44,14 +46,14 @@ void mov_read_video_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8
 
   const uint8_t* stts = moov + atoms.stts.offset;
   if (atoms.stts.len < 16) {
-    printf("ERROR STTS : Size invalide ( < 16) ; found : %llu\n", (unsigned long long)atoms.stts.len);
+    engine_printf("ERROR STTS : Size invalide ( < 16) ; found : %llu\n", (unsigned long long)atoms.stts.len);
     throw std::runtime_error("Invalid Stts Atom in video trak");
   }
   uint32_t nb_entries = mov_rb32(stts + 4);
   if (nb_entries == 0) throw std::runtime_error("Invalid STTS video trak (no entry)");
   if (uint64_t{nb_entries} * 8 + 8 > atoms.stts.len) {
     nb_entries = (atoms.stts.len - 8) / 8;
-    printf("Warning : not enough space for STTS entries, clamp to %u\n", nb_entries);
+    engine_printf("Warning : not enough space for STTS entries, clamp to %u\n", nb_entries);
   }
   const uint32_t count0 = mov_rb32(stts + 8);
   const uint32_t dur0 = mov_rb32(stts + 12);
@@ -65,7 +67,7 @@ void mov_read_video_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8
     d->video_fps = {timescale, den};
     d->video_fps_f = double(timescale) / double(den);
   } else {
-    printf("Variable fps\n");
+    engine_printf("Variable fps\n");
     d->is_vfps = true;
     uint64_t total = count0;
     double stts_time = double(count0) * double(dur0);  // in timescale units
@@ -75,7 +77,7 @@ void mov_read_video_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8
       const uint32_t dur = mov_rb32(stts + 12 + 8 * uint64_t{k});
       stts_time += double(count) * double(dur);
       if (dur == 0) {
-        printf("STTS : %u samples with 0 duration\n", count);
+        engine_printf("STTS : %u samples with 0 duration\n", count);
         continue;
       }
       total += count;

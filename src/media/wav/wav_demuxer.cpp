@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include "media/io/file_io.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void wav_demuxer_open(WavDemuxer& wav, const char* path) {
   const size_t len = strlen(path) + 1;
   wav.filepath = static_cast<char*>(malloc(len));
   if (!wav.filepath) {
-    printf("Fail to alloc str clone : (%zu)\n", len);
+    engine_printf("Fail to alloc str clone : (%zu)\n", len);
     throw std::bad_alloc();
   }
   memcpy(wav.filepath, path, len);
@@ -150,7 +151,7 @@ void wav_demuxer_open(WavDemuxer& wav, const char* path) {
         have_data = true;
         step = wav.data_size == UINT64_MAX ? UINT64_MAX : wav.data_size + (wav.data_size & 1);
       } else if (memcmp(hdr, "ds64", 4) == 0) {
-        if (!wav.is_rf64) printf("WARNING : DS64 chunk found in RIFF file\n");
+        if (!wav.is_rf64) engine_printf("WARNING : DS64 chunk found in RIFF file\n");
         parse_ds64(wav, payload, size);
         have_ds64 = true;
       }
@@ -159,9 +160,9 @@ void wav_demuxer_open(WavDemuxer& wav, const char* path) {
       offset = payload + step;
     }
   } catch (const std::exception& e) {
-    printf("WARNING : failed to parse chunk in WAV : %s\n", e.what());
+    engine_printf("WARNING : failed to parse chunk in WAV : %s\n", e.what());
   } catch (...) {
-    printf("WARNING : failed to parse chunk in WAV (unknown)\n");
+    engine_printf("WARNING : failed to parse chunk in WAV (unknown)\n");
   }
 
   if (!have_fmt) throw std::runtime_error("Can't find valid FMT Chunk");
@@ -222,7 +223,7 @@ AudioPcmDescriptor wav_demuxer_get_descriptor(const WavDemuxer& wav) {
       case 32:
         return AUDIO_PCM_S32_LE;
       default:
-        printf("ERROR : Unsupported wav quantification int %d bits", wav.bits_per_sample);
+        engine_printf("ERROR : Unsupported wav quantification int %d bits", wav.bits_per_sample);
         return AUDIO_PCM_UNSUPPORTED;
     }
   }
@@ -232,7 +233,7 @@ AudioPcmDescriptor wav_demuxer_get_descriptor(const WavDemuxer& wav) {
     case 64:
       return AUDIO_PCM_F64_LE;
     default:
-      printf("ERROR : Unsupported wav quantification float %d bits", wav.bits_per_sample);
+      engine_printf("ERROR : Unsupported wav quantification float %d bits", wav.bits_per_sample);
       return AUDIO_PCM_UNSUPPORTED;
   }
 }

@@ -3,6 +3,6 @@
 
 #include <string>
 
-#include "playback/renderer/metal_renderer.h"
+#include "playback/renderer/video_renderer.h"
 
 RendererPictureLoader renderer_png_picture_loader(std::string pictures_dir);

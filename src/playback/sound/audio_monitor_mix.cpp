@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "media/console/engine_console.h"
+
 void audio_monitor_mix_init(AudioMonitorMix& m) {
   m = AudioMonitorMix{};
   m.params.nb_channel_in = 0;
@@ -71,7 +73,7 @@ AudioMonitorStep audio_monitor_mix_step(AudioMonitorMix& m, uint64_t muted_mask,
   if (w == 0) return AudioMonitorStep::out_full;
   if (!m.src || !m.src->rings || m.src->nb_planes < m.params.nb_channel_in ||
       m.params.nb_channel_in > kAudioMonitorMaxChannels) {
-    if (!(m.logged_src_state & 1)) std::printf("Audio monitor src ring buffer NULL\n");
+    if (!(m.logged_src_state & 1)) engine_printf("Audio monitor src ring buffer NULL\n");
     m.logged_src_state |= 1;
     return AudioMonitorStep::no_src;
   }
@@ -79,7 +81,7 @@ AudioMonitorStep audio_monitor_mix_step(AudioMonitorMix& m, uint64_t muted_mask,
   uint32_t a = 0;
   audio_planar_ring_buffer_read_ptrs(m.src, &a, in);
   if (a == 0) {
-    if (!(m.logged_src_state & 2)) std::printf("Src ring buffer monitor empty\n");
+    if (!(m.logged_src_state & 2)) engine_printf("Src ring buffer monitor empty\n");
     m.logged_src_state |= 2;
     return AudioMonitorStep::src_empty;
   }
@@ -99,7 +101,7 @@ AudioMonitorStep audio_monitor_mix_step(AudioMonitorMix& m, uint64_t muted_mask,
 
 uint64_t audio_monitor_seek_samples(float duration) {
   if (!(duration > 0.0f)) {
-    std::printf("Invalid fps seek : %f\n", static_cast<double>(duration));
+    engine_printf("Invalid fps seek : %f\n", static_cast<double>(duration));
     return 480;
   }
   if (duration >= 1.0f) return 48000;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "media/console/engine_console.h"
+
 // libsoundio is not built for ThreadSanitizer: its atomic offsets are invisible to it, so
 // each publish (advance) is a release and each count read an acquire on the record.
 #if defined(__SANITIZE_THREAD__)
@@ -53,7 +55,7 @@ void audio_planar_ring_buffer_create(SoundIo* soundio, AudioPlanarRingBuffer* rb
   for (uint32_t p = 0; p < planes; ++p) {
     rb->rings[p] = soundio_ring_buffer_create(soundio, static_cast<int>(bytes));
     if (!rb->rings[p]) {
-      std::printf("ERR : Fail to create ring buffer for : %u\n", static_cast<unsigned>(bytes));
+      engine_printf("ERR : Fail to create ring buffer for : %u\n", static_cast<unsigned>(bytes));
       std::fflush(stdout);
       throw std::bad_alloc();
     }

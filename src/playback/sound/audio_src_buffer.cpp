@@ -8,6 +8,7 @@
 
 #include "platform/base/log.h"
 #include "processing/audio/audio_monitor.h"
+#include "media/console/engine_console.h"
 
 std::unique_ptr<AudioSrcBuffer> AudioSrcBuffer::init_with_soundio(SoundIo* soundio) {
   if (!soundio) {
@@ -50,7 +51,7 @@ void AudioSrcBuffer::rebuild_audio_buffer_from_audio_tracks(const AllAudioSrcTra
   dst_nb_planes_ = audio_layout_nb_channels(dst_layout_);
   reset();
   if (dst_nb_planes_ == 0) {
-    std::printf("ERR : Unknown audio channel layout : %u\n", dst_layout_);
+    engine_printf("ERR : Unknown audio channel layout : %u\n", dst_layout_);
     return;
   }
   for (const auto& t : all.array_tracks())

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+
 AudioAnalyser* audio_analyser_alloc(int32_t type, const AudioAnalyserParams& params) {
   auto* a = new AudioAnalyser{};
   a->type = type;
@@ -57,6 +59,6 @@ void audio_analyser_free(AudioAnalyser* analyser) {
   if (analyser->close_func)
     analyser->close_func(analyser);
   else
-    printf("No close free func\n");
+    engine_printf("No close free func\n");
   delete analyser;
 }

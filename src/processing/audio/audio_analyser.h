@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "media/audio/audio_pcm_frame.h"
+#include "media/node/node_builder.h"
 
 enum : int32_t {
   AUDIO_ANALYSER_LOUDNESS = 1,
@@ -39,3 +41,29 @@ AudioAnalyser* audio_analyser_alloc(int32_t type, const AudioAnalyserParams& par
 int audio_analyser_process(AudioAnalyser* analyser, const AudioPcmFrame& frame);
 void audio_analyser_finish(AudioAnalyser* analyser);
 void audio_analyser_free(AudioAnalyser* analyser);
+
+template <>
+struct NodeTraits<AudioAnalyser> {
+  static AudioAnalyser* alloc(int32_t type, const AudioAnalyserParams& params) {
+    return audio_analyser_alloc(type, params);
+  }
+  static void free(AudioAnalyser* a) { audio_analyser_free(a); }
+  static void set_routines(AudioAnalyser& a, int (*process)(AudioAnalyser*, AudioPcmFrame&),
+                           int (*finish)(AudioAnalyser*)) {
+    a.process = process;
+    a.finish = finish;
+  }
+  template <class Builder>
+  static void attach(AudioAnalyser& a, void* priv) {
+    a.priv_data = priv;
+    a.close_func = &Builder::destroy;
+  }
+  static void* detach(AudioAnalyser& a) {
+    a.results = nullptr;  // a part of the kind's record
+    return std::exchange(a.priv_data, nullptr);
+  }
+};
+
+// Builds an analyser of kind Priv (see node_builder.h); `Release` frees what the record holds.
+template <class Priv, void (*Release)(Priv&)>
+using AudioAnalyserBuilder = NodeBuilder<AudioAnalyser, Priv, Release>;

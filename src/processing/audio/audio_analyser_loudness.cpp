@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+#include "platform/base/parallel_for.h"
 #include "processing/audio/audio_filter_convert.h"
 
 namespace {
@@ -14,10 +17,9 @@ namespace {
 constexpr int kRoles71[8] = {EBUR128_LEFT,  EBUR128_RIGHT, EBUR128_CENTER, EBUR128_UNUSED,
                              EBUR128_Mp090, EBUR128_Mm090, EBUR128_Mp135,  EBUR128_Mm135};
 
-void add_frames(ebur128_state* st, const AudioPcmFrame& f, size_t n) {
-  const void* p = f.planes[0];
+void add_samples(ebur128_state* st, const void* p, AudioPcmDescriptor descriptor, size_t n) {
   int r = 0;
-  switch (f.descriptor) {
+  switch (descriptor) {
     case AUDIO_PCM_S16_LE:
       r = ebur128_add_frames_short(st, static_cast<const short*>(p), n);
       break;
@@ -36,55 +38,68 @@ void add_frames(ebur128_state* st, const AudioPcmFrame& f, size_t n) {
   if (r != EBUR128_SUCCESS) throw std::runtime_error("Fail to add audio frame to analyser");
 }
 
+// Channel `ch` of `n` interleaved samples of `channels` channels into `plane`.
+void deinterleave(uint8_t* plane, const uint8_t* in, uint32_t channels, uint32_t ch, uint32_t bytes,
+                  size_t n) {
+  const uint8_t* src = in + size_t{ch} * bytes;
+  const size_t stride = size_t{channels} * bytes;
+  switch (bytes) {  // fixed sizes, so each copy is one load and one store
+    case 2:
+      for (size_t i = 0; i < n; ++i) std::memcpy(plane + i * 2, src + i * stride, 2);
+      break;
+    case 4:
+      for (size_t i = 0; i < n; ++i) std::memcpy(plane + i * 4, src + i * stride, 4);
+      break;
+    case 8:
+      for (size_t i = 0; i < n; ++i) std::memcpy(plane + i * 8, src + i * stride, 8);
+      break;
+    default:
+      throw std::runtime_error("Unsupported audio descriptor");
+  }
+}
+
 // True peak of every channel so far; the first one above 0 answers "not silent".
 bool any_true_peak(const AudioAnalyserLoudness& p) {
-  for (uint32_t s = 0; s < p.nb_states; ++s) {
-    for (uint32_t ch = 0; ch < p.nb_channels_state[s]; ++ch) {
-      double peak = 0;
-      const int r = p.states[s] ? ebur128_true_peak(p.states[s], ch, &peak) : EBUR128_ERROR_NOMEM;
-      if (r != EBUR128_SUCCESS) {
-        printf("WARNING : Fail to get sample peak %d (Ch : %d) : %d\n", int(s), int(ch), r);
-        peak = 0;
-      }
-      if (std::isfinite(20.0 * std::log10(peak))) return true;
+  for (uint32_t ch = 0; ch < p.channels; ++ch) {
+    double peak = 0;
+    const int r = p.peak_states[ch] ? ebur128_true_peak(p.peak_states[ch], 0, &peak) : EBUR128_ERROR_NOMEM;
+    if (r != EBUR128_SUCCESS) {
+      engine_printf("WARNING : Fail to get sample peak %d (Ch : %d) : %d\n", ch < p.nb_channels_state[0] ? 0 : 1,
+                    int(ch < p.nb_channels_state[0] ? ch : ch - p.nb_channels_state[0]), r);
+      peak = 0;
     }
+    if (std::isfinite(20.0 * std::log10(peak))) return true;
   }
   return false;
 }
 
 }  // namespace
 
-void audio_analyser_loudness_free_priv(AudioAnalyserLoudness* priv) {
-  if (!priv) return;
-  for (ebur128_state*& st : priv->states)
+namespace {
+
+// What the record holds; the record itself goes with the builder or the analyser.
+void release(AudioAnalyserLoudness& p) {
+  for (ebur128_state*& st : p.states)
     if (st) ebur128_destroy(&st);
-  audio_filter_free(priv->convert_filter);
-  delete priv;
+  for (ebur128_state*& st : p.peak_states)
+    if (st) ebur128_destroy(&st);
+  delete[] p.peak_planes;
+  p.peak_planes = nullptr;
+  audio_filter_free(p.convert_filter);
+  p.convert_filter = nullptr;
 }
 
-void audio_analyser_loudness_destroy(AudioAnalyser* analyser) {
-  audio_analyser_loudness_free_priv(static_cast<AudioAnalyserLoudness*>(analyser->priv_data));
-  analyser->priv_data = nullptr;
-  delete static_cast<AudioAnalyserLoudnessResults2*>(analyser->results);
-  analyser->results = nullptr;
-}
+}  // namespace
 
 AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
                                               const AudioAnalyserLoudnessOptions& options) {
   const uint32_t ch = params.channels;
   if (ch != 1 && ch != 2 && ch != 4 && ch != 6 && ch != 8) {
-    printf("Audio Channels not supported (%d)\n", int(ch));
+    engine_printf("Audio Channels not supported (%d)\n", int(ch));
     throw std::runtime_error("Unsupported input");
   }
-  AudioAnalyser* a = audio_analyser_alloc(AUDIO_ANALYSER_LOUDNESS, params);
-  AudioAnalyserLoudness* p = nullptr;
-  AudioAnalyserLoudnessResults2* res = nullptr;
-  try {
-    p = new AudioAnalyserLoudness{};
-  } catch (...) {
-    audio_analyser_free(a);
-    throw;
-  }
+  AudioAnalyserBuilder<AudioAnalyserLoudness, release> b(AUDIO_ANALYSER_LOUDNESS, params);
+  AudioAnalyserLoudness* p = &b.priv();
   p->channels = ch;
   p->descriptor = params.descriptor;
   p->is_planar = params.is_planar;
@@ -105,10 +120,9 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
   if (p->need_loudness) mode |= EBUR128_MODE_I;
   if (p->need_short_term) mode |= EBUR128_MODE_S;
   if (p->need_range) mode |= EBUR128_MODE_LRA;
-  if (p->need_peaks || p->need_silent_test) mode |= EBUR128_MODE_TRUE_PEAK;
+  const bool need_peak_states = p->need_peaks || p->need_silent_test;
 
   try {
-    res = new AudioAnalyserLoudnessResults2{};
     for (uint32_t s = 0; s < p->nb_states; ++s) {
       if (p->nb_channels_state[s] == 0) throw std::runtime_error("Invalid channel number");
       p->states[s] = ebur128_init(p->nb_channels_state[s], params.frequence, mode);
@@ -116,9 +130,15 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
       if (p->nb_channels_state[s] == 8)
         for (unsigned c = 0; c < 8; ++c) ebur128_set_channel(p->states[s], c, kRoles71[c]);
     }
-    res->nb_states = p->nb_states;
-    res->nb_channels_state[0] = p->nb_channels_state[0];
-    res->nb_channels_state[1] = p->nb_channels_state[1];
+    if (need_peak_states)
+      for (uint32_t c = 0; c < ch; ++c) {
+        p->peak_states[c] = ebur128_init(1, params.frequence, EBUR128_MODE_TRUE_PEAK);
+        if (!p->peak_states[c]) throw std::runtime_error("Can't create ebur128_state");
+      }
+    AudioAnalyserLoudnessResults2& res = p->results;
+    res.nb_states = p->nb_states;
+    res.nb_channels_state[0] = p->nb_channels_state[0];
+    res.nb_channels_state[1] = p->nb_channels_state[1];
 
     const AudioPcmDescriptor d = params.descriptor;
     const bool direct = d == AUDIO_PCM_S16_LE || d == AUDIO_PCM_S32_LE || d == AUDIO_PCM_F32_LE ||
@@ -137,19 +157,18 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
       cp.dual_stereo_split = p->is_dual_stereo;
       p->convert_filter = audio_filter_convert_create(cp);
     }
+    if (need_peak_states) {
+      // The samples measured: the converter's float, or the input's own format.
+      const uint32_t bytes = audio_pcm_descriptor_bytes_per_sample(p->use_convert ? AUDIO_PCM_F32_LE : d);
+      p->peak_plane_bytes = uint64_t{params.nb_sec ? params.nb_sec : 1} * params.frequence * bytes;
+      p->peak_planes = new uint8_t[p->peak_plane_bytes * ch];
+    }
   } catch (...) {
-    printf("Fail to create audio analyse loudness\n");
-    audio_analyser_loudness_free_priv(p);
-    delete res;
-    audio_analyser_free(a);
+    engine_printf("Fail to create audio analyse loudness\n");
     throw;
   }
-  a->priv_data = p;
-  a->results = res;
-  a->process = audio_analyser_loudness_process;
-  a->finish = audio_analyser_loudness_get_results;
-  a->close_func = audio_analyser_loudness_destroy;
-  return a;
+  b.node().results = &p->results;
+  return b.done(audio_analyser_loudness_process, audio_analyser_loudness_get_results);
 }
 
 int audio_analyser_loudness_process(AudioAnalyser* analyser, AudioPcmFrame& frame) {
@@ -170,12 +189,31 @@ int audio_analyser_loudness_process(AudioAnalyser* analyser, AudioPcmFrame& fram
     if (p->is_dual_stereo) second = p->convert_filter->out_frame2;
   }
   AudioPcmFrame* measured[2] = {first, second};
-  for (uint32_t s = 0; s < 2; ++s) {
-    if (s == 1 && !second) break;
+  const uint32_t nb_measured = second ? 2 : 1;
+  for (uint32_t s = 0; s < nb_measured; ++s) {
     if (!measured[s]) throw std::runtime_error("Invalid first audio frame");
     if (!p->states[s]) throw std::runtime_error("Invalid r128 analyser");
-    add_frames(p->states[s], *measured[s], n);
   }
+  // The loudness of each measurement and the peaks of each channel, side by side: every
+  // state is fed by one task only.
+  const bool peaks = p->peak_states[0] != nullptr;
+  const uint32_t tasks = nb_measured + (peaks ? p->channels : 0);
+  pelmo::parallel_for(tasks, [&](size_t t) {
+    if (t < nb_measured) {
+      add_samples(p->states[t], measured[t]->planes[0], measured[t]->descriptor, n);
+      return;
+    }
+    const uint32_t c = uint32_t(t - nb_measured);  // across measurements: state 0's channels first
+    const uint32_t s = c < p->nb_channels_state[0] ? 0 : 1;
+    const uint32_t j = s == 0 ? c : c - p->nb_channels_state[0];
+    const AudioPcmFrame& f = *measured[s];
+    const uint32_t bytes = audio_pcm_descriptor_bytes_per_sample(f.descriptor);
+    if (uint64_t{n} * bytes > p->peak_plane_bytes || j >= f.channels)
+      throw std::runtime_error("Invalid audio channels");
+    uint8_t* plane = p->peak_planes + p->peak_plane_bytes * c;
+    deinterleave(plane, f.planes[0], f.channels, j, bytes, n);
+    add_samples(p->peak_states[c], plane, f.descriptor, n);
+  });
 
   const bool silent_test_only = p->need_silent_test && !p->need_loudness && !p->need_short_term &&
                                 !p->need_range && !p->need_peaks;
@@ -193,24 +231,25 @@ int audio_analyser_loudness_get_results(AudioAnalyser* analyser) {
     int r;
     if (p->need_loudness &&
         (r = ebur128_loudness_momentary(st, &res->momentary[i])) != EBUR128_SUCCESS)
-      printf("WARNING : Fail to get momentary loudness : %d\n", r);
+      engine_printf("WARNING : Fail to get momentary loudness : %d\n", r);
     if (p->need_short_term &&
         (r = ebur128_loudness_shortterm(st, &res->shortterm[i])) != EBUR128_SUCCESS)
-      printf("WARNING : Fail to get short term loudness : %d\n", r);
+      engine_printf("WARNING : Fail to get short term loudness : %d\n", r);
     if (p->need_loudness &&
         (r = ebur128_loudness_global(st, &res->integrated[i])) != EBUR128_SUCCESS)
-      printf("WARNING : Fail to get global loudness : %d\n", r);
+      engine_printf("WARNING : Fail to get global loudness : %d\n", r);
     if (p->need_range && (r = ebur128_loudness_range(st, &res->range[i])) != EBUR128_SUCCESS)
-      printf("WARNING : Fail to get loudness range : %d\n", r);
+      engine_printf("WARNING : Fail to get loudness range : %d\n", r);
     if (p->need_peaks) {
       for (uint32_t j = 0; j < p->nb_channels_state[i] && o + j < 64; ++j) {
         double sp = 0, tp = 0;
-        if ((r = ebur128_sample_peak(st, j, &sp)) != EBUR128_SUCCESS) {
-          printf("WARNING : Fail to get sample peak %d : %d\n", int(j), r);
+        ebur128_state* ps = p->peak_states[o + j];
+        if ((r = ps ? ebur128_sample_peak(ps, 0, &sp) : EBUR128_ERROR_NOMEM) != EBUR128_SUCCESS) {
+          engine_printf("WARNING : Fail to get sample peak %d : %d\n", int(j), r);
           sp = 0;
         }
-        if ((r = ebur128_true_peak(st, j, &tp)) != EBUR128_SUCCESS) {
-          printf("WARNING : Fail to get true peak %d : %d\n", int(j), r);
+        if ((r = ps ? ebur128_true_peak(ps, 0, &tp) : EBUR128_ERROR_NOMEM) != EBUR128_SUCCESS) {
+          engine_printf("WARNING : Fail to get true peak %d : %d\n", int(j), r);
           tp = 0;
         }
         res->sample_peak_db[o + j] = 20.0 * std::log10(sp);

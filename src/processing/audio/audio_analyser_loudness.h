@@ -1,6 +1,10 @@
 // EBU R128 loudness analyser over libebur128: momentary, short-term and integrated loudness,
 // loudness range, sample and true peak per channel, and whether every channel stayed silent.
 // Mono, stereo, Dual Stereo (two stereo measurements), 5.1 and 7.1 input.
+//
+// The loudness is measured on all channels together (one state per measurement); the peaks,
+// whose 4x oversampling costs most, each on a state of their own, so the channels of a block
+// are measured in parallel beside the loudness.
 #pragma once
 
 #include <ebur128.h>
@@ -18,23 +22,6 @@ struct AudioAnalyserLoudnessOptions {
   uint8_t need_silent_test;
 };
 
-struct AudioAnalyserLoudness {
-  uint32_t channels;
-  AudioPcmDescriptor descriptor;
-  uint8_t is_planar;
-  uint8_t is_dual_stereo;
-  uint8_t need_loudness;
-  uint8_t need_short_term;
-  uint8_t need_range;
-  uint8_t need_peaks;
-  uint8_t need_silent_test;
-  ebur128_state* states[2];  // the second for Dual Stereo only
-  uint32_t nb_channels_state[2];
-  uint32_t nb_states;
-  uint8_t use_convert;
-  AudioFilter* convert_filter;  // owned; to interleaved float (two stereo outputs for Dual Stereo)
-};
-
 // Channels are numbered across states: those of state 0 first. Values are libebur128's
 // (minus infinity for silence); everything starts at 0.
 struct AudioAnalyserLoudnessResults2 {
@@ -49,6 +36,27 @@ struct AudioAnalyserLoudnessResults2 {
   uint8_t is_all_silent;  // only set when peaks or the silence test were asked for
 };
 
+struct AudioAnalyserLoudness {
+  uint32_t channels;
+  AudioPcmDescriptor descriptor;
+  uint8_t is_planar;
+  uint8_t is_dual_stereo;
+  uint8_t need_loudness;
+  uint8_t need_short_term;
+  uint8_t need_range;
+  uint8_t need_peaks;
+  uint8_t need_silent_test;
+  ebur128_state* states[2];  // loudness; the second for Dual Stereo only
+  uint32_t nb_channels_state[2];
+  uint32_t nb_states;
+  ebur128_state* peak_states[8];  // sample and true peak of each channel, when asked for
+  uint8_t* peak_planes;           // owned: each channel's samples of a block, one after another
+  uint64_t peak_plane_bytes;      // bytes of one channel's plane
+  uint8_t use_convert;
+  AudioFilter* convert_filter;  // owned; to interleaved float (two stereo outputs for Dual Stereo)
+  AudioAnalyserLoudnessResults2 results;  // the analyser's `results`
+};
+
 // Channels other than 1, 2, 4, 6, 8 print "Audio Channels not supported (%d)" and throw
 // "Unsupported input".
 AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
@@ -56,5 +64,3 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
 int audio_analyser_loudness_process(AudioAnalyser* analyser, AudioPcmFrame& frame);
 // Fills the results record with the measurements so far; returns the all-silent flag.
 int audio_analyser_loudness_get_results(AudioAnalyser* analyser);
-void audio_analyser_loudness_destroy(AudioAnalyser* analyser);
-void audio_analyser_loudness_free_priv(AudioAnalyserLoudness* priv);

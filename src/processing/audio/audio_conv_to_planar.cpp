@@ -9,6 +9,8 @@
 #include <tuple>
 #include <utility>
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 // Sample readers: one stored sample to float, as 32-bit float arithmetic (the integer is
@@ -209,7 +211,7 @@ void audio_conv_to_planar_setup(AudioProcessToPlanarParams& params, const AudioT
                                 uint32_t seconds) {
   if (desc.channels == 0 || desc.frequence == 0 || seconds == 0 || coeff_read == 0 ||
       frequence_out == 0) {
-    std::printf("ERR : Channels : %u ; Freq : %u ; Freq Out ; %u ; Coeff Read : %d, Initial sec intern : %u\n",
+    engine_printf("ERR : Channels : %u ; Freq : %u ; Freq Out ; %u ; Coeff Read : %d, Initial sec intern : %u\n",
                 desc.channels, desc.frequence, frequence_out, coeff_read, seconds);
     throw std::runtime_error("Zero value audio process p f");
   }

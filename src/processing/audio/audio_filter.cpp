@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+
 AudioFilter* audio_filter_alloc(AudioFilterType type, uint32_t nb_inputs) {
   if (nb_inputs == 0) throw std::runtime_error("Zero input filter audio");
   auto* filter = new AudioFilter{};
@@ -34,7 +36,7 @@ void audio_filter_pool_init(AudioFilterPool& pool, uint32_t capacity) {
 
 void audio_filter_pool_add(AudioFilterPool& pool, AudioFilter* filter) {
   if (!pool.filters || pool.count >= pool.capacity) {
-    printf("ERR Pool invalid : Max : %u ; Current : %u\n", pool.capacity, pool.count);
+    engine_printf("ERR Pool invalid : Max : %u ; Current : %u\n", pool.capacity, pool.count);
     throw std::runtime_error("Not enough space for filter");
   }
   pool.filters[pool.count++] = filter;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "media/audio/audio_pcm_frame.h"
+#include "media/node/node_builder.h"
 
 using AudioFilterType = int32_t;
 enum : AudioFilterType {
@@ -35,6 +37,23 @@ struct AudioFilterPool {
 AudioFilter* audio_filter_alloc(AudioFilterType type, uint32_t nb_inputs);
 // Nothing for null; releases the input table, the kind's record and the node.
 void audio_filter_free(AudioFilter* filter);
+
+template <>
+struct NodeTraits<AudioFilter> {
+  static AudioFilter* alloc(AudioFilterType type, uint32_t nb_inputs) { return audio_filter_alloc(type, nb_inputs); }
+  static void free(AudioFilter* f) { audio_filter_free(f); }
+  static void set_routines(AudioFilter& f, void (*process)(AudioFilter*)) { f.process = process; }
+  template <class Builder>
+  static void attach(AudioFilter& f, void* priv) {
+    f.priv_data = priv;
+    f.destroy_func = &Builder::destroy;
+  }
+  static void* detach(AudioFilter& f) { return std::exchange(f.priv_data, nullptr); }
+};
+
+// Builds a filter of kind Priv (see node_builder.h); `Release` frees what the record holds.
+template <class Priv, void (*Release)(Priv&)>
+using AudioFilterBuilder = NodeBuilder<AudioFilter, Priv, Release>;
 
 // capacity 0 throws "Invalid filters count".
 void audio_filter_pool_init(AudioFilterPool& pool, uint32_t capacity);

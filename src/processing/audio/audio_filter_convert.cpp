@@ -7,18 +7,12 @@
 
 namespace {
 
-void release(AudioFilterConvert* c) {
-  if (!c) return;
-  audio_conv_to_planar_free(c->to_planar);
-  audio_pcm_frame_free_data(c->frame_float);
-  audio_pcm_frame_free_data(c->frame_out);
-  audio_pcm_frame_free_data(c->frame_out2);
-  delete c;
-}
-
-void destroy(AudioFilter* filter) {
-  release(static_cast<AudioFilterConvert*>(filter->priv_data));
-  filter->priv_data = nullptr;
+// What the record holds; the record itself goes with the builder or the filter.
+void release(AudioFilterConvert& c) {
+  audio_conv_to_planar_free(c.to_planar);
+  audio_pcm_frame_free_data(c.frame_float);
+  audio_pcm_frame_free_data(c.frame_out);
+  audio_pcm_frame_free_data(c.frame_out2);
 }
 
 // Masks and states of the input channels [first, first + count) into `out`.
@@ -42,75 +36,65 @@ void finish_output(AudioPcmFrame& out, uint32_t span, uint32_t count) {
 }  // namespace
 
 AudioFilter* audio_filter_convert_create(const AudioFilterConvertParams& params) {
-  AudioFilter* filter = audio_filter_alloc(AUDIO_FILTER_CONVERT, 1);
-  AudioFilterConvert* c = nullptr;
-  try {
-    c = new AudioFilterConvert{};
-    audio_conv_to_planar_init(c->to_planar);
-    audio_pcm_frame_init(c->frame_float);
-    audio_pcm_frame_init(c->frame_out);
-    audio_pcm_frame_init(c->frame_out2);
-    c->dual_stereo_split = params.dual_stereo_split ? 1 : 0;
-    c->in_frequence = params.in_frequence;
-    c->out_frequence = params.out_frequence;
-    c->channels = params.channels;
-    c->nb_sec = params.nb_sec;
-    c->in_descriptor = params.in_descriptor;
-    c->ratio = double(params.out_frequence) / double(params.in_frequence);
+  AudioFilterBuilder<AudioFilterConvert, release> b(AUDIO_FILTER_CONVERT, 1);
+  AudioFilterConvert* c = &b.priv();
+  audio_conv_to_planar_init(c->to_planar);
+  audio_pcm_frame_init(c->frame_float);
+  audio_pcm_frame_init(c->frame_out);
+  audio_pcm_frame_init(c->frame_out2);
+  c->dual_stereo_split = params.dual_stereo_split ? 1 : 0;
+  c->in_frequence = params.in_frequence;
+  c->out_frequence = params.out_frequence;
+  c->channels = params.channels;
+  c->nb_sec = params.nb_sec;
+  c->in_descriptor = params.in_descriptor;
+  c->ratio = double(params.out_frequence) / double(params.in_frequence);
 
-    const uint8_t in_planar = params.channels == 1 ? 1 : (params.in_is_planar ? 1 : 0);
-    const uint8_t out_planar = params.channels == 1 ? 1 : (params.out_is_planar ? 1 : 0);
-    c->in_is_planar = in_planar;
-    if (c->dual_stereo_split) {
-      if (params.channels != 4) throw std::runtime_error("Invalid dual stereo channels");
-      if (out_planar) throw std::runtime_error("Invalid dual stereo out mode");
-    }
-    if (params.in_frequence != params.out_frequence) {
-      c->need_resample = 1;
-      c->need_to_float = 1;
-    } else {
-      c->need_to_float = !(params.in_descriptor == AUDIO_PCM_F32_LE && in_planar);
-    }
-    c->need_write = !(params.out_descriptor == AUDIO_PCM_F32_LE && out_planar);
-
-    if (c->need_to_float) {
-      AudioTrackDescriptor desc;
-      audio_track_descriptor_set(desc, params.in_descriptor, params.channels, params.in_frequence,
-                                 in_planar);
-      audio_conv_to_planar_setup(c->to_planar, desc, 0, params.out_frequence, 1, params.nb_sec);
-    }
-    if (c->need_write) {
-      AudioTrackDescriptor desc;
-      audio_track_descriptor_set(desc, params.out_descriptor,
-                                 c->dual_stereo_split ? 2 : params.channels, params.out_frequence,
-                                 out_planar);
-      audio_conv_from_planar_setup(c->from_planar, desc);
-    }
-    const uint64_t n = uint64_t{params.out_frequence} * params.nb_sec;
-    // The planar float stage is a frame of its own only when conversion and writing both run.
-    if (c->need_to_float && c->need_write)
-      audio_pcm_frame_alloc_data(c->frame_float, AUDIO_PCM_F32_LE, params.channels,
-                                 params.out_frequence, 1, n);
-    if (c->dual_stereo_split) {
-      audio_pcm_frame_alloc_data(c->frame_out, params.out_descriptor, 2, params.out_frequence,
-                                 out_planar, n);
-      audio_pcm_frame_alloc_data(c->frame_out2, params.out_descriptor, 2, params.out_frequence,
-                                 out_planar, n);
-    } else {
-      audio_pcm_frame_alloc_data(c->frame_out, params.out_descriptor, params.channels,
-                                 params.out_frequence, out_planar, n);
-    }
-  } catch (...) {
-    release(c);
-    audio_filter_free(filter);
-    throw;
+  const uint8_t in_planar = params.channels == 1 ? 1 : (params.in_is_planar ? 1 : 0);
+  const uint8_t out_planar = params.channels == 1 ? 1 : (params.out_is_planar ? 1 : 0);
+  c->in_is_planar = in_planar;
+  if (c->dual_stereo_split) {
+    if (params.channels != 4) throw std::runtime_error("Invalid dual stereo channels");
+    if (out_planar) throw std::runtime_error("Invalid dual stereo out mode");
   }
-  filter->priv_data = c;
-  filter->out_frame = &c->frame_out;
-  filter->out_frame2 = &c->frame_out2;
-  filter->process = audio_filter_convert_process;
-  filter->destroy_func = destroy;
-  return filter;
+  if (params.in_frequence != params.out_frequence) {
+    c->need_resample = 1;
+    c->need_to_float = 1;
+  } else {
+    c->need_to_float = !(params.in_descriptor == AUDIO_PCM_F32_LE && in_planar);
+  }
+  c->need_write = !(params.out_descriptor == AUDIO_PCM_F32_LE && out_planar);
+
+  if (c->need_to_float) {
+    AudioTrackDescriptor desc;
+    audio_track_descriptor_set(desc, params.in_descriptor, params.channels, params.in_frequence,
+                               in_planar);
+    audio_conv_to_planar_setup(c->to_planar, desc, 0, params.out_frequence, 1, params.nb_sec);
+  }
+  if (c->need_write) {
+    AudioTrackDescriptor desc;
+    audio_track_descriptor_set(desc, params.out_descriptor,
+                               c->dual_stereo_split ? 2 : params.channels, params.out_frequence,
+                               out_planar);
+    audio_conv_from_planar_setup(c->from_planar, desc);
+  }
+  const uint64_t n = uint64_t{params.out_frequence} * params.nb_sec;
+  // The planar float stage is a frame of its own only when conversion and writing both run.
+  if (c->need_to_float && c->need_write)
+    audio_pcm_frame_alloc_data(c->frame_float, AUDIO_PCM_F32_LE, params.channels,
+                               params.out_frequence, 1, n);
+  if (c->dual_stereo_split) {
+    audio_pcm_frame_alloc_data(c->frame_out, params.out_descriptor, 2, params.out_frequence,
+                               out_planar, n);
+    audio_pcm_frame_alloc_data(c->frame_out2, params.out_descriptor, 2, params.out_frequence,
+                               out_planar, n);
+  } else {
+    audio_pcm_frame_alloc_data(c->frame_out, params.out_descriptor, params.channels,
+                               params.out_frequence, out_planar, n);
+  }
+  b.node().out_frame = &c->frame_out;
+  b.node().out_frame2 = &c->frame_out2;
+  return b.done(audio_filter_convert_process);
 }
 
 void audio_filter_convert_process(AudioFilter* filter) {

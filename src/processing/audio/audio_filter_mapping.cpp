@@ -3,63 +3,49 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+
 namespace {
 
-void release(AudioFilterMapping* m) {
-  if (!m) return;
-  audio_pcm_frame_free_data(m->frame_out);
-  delete[] m->planes_in;
-  delete[] m->planes_out;
-  audio_mapping_params_free(m->mapping);
-  delete m;
-}
-
-void destroy(AudioFilter* filter) {
-  release(static_cast<AudioFilterMapping*>(filter->priv_data));
-  filter->priv_data = nullptr;
+// What the record holds; the record itself goes with the builder or the filter.
+void release(AudioFilterMapping& m) {
+  audio_pcm_frame_free_data(m.frame_out);
+  delete[] m.planes_in;
+  delete[] m.planes_out;
+  audio_mapping_params_free(m.mapping);
 }
 
 }  // namespace
 
 AudioFilter* audio_filter_mapping_create(const AudioFilterMappingParams& params) {
-  AudioFilter* filter = audio_filter_alloc(AUDIO_FILTER_MAPPING, params.nb_inputs);
-  AudioFilterMapping* m = nullptr;
-  try {
-    m = new AudioFilterMapping{};
-    m->nb_inputs = params.nb_inputs;
-    m->nb_channels_in = params.nb_channels_in;
-    m->nb_channels_out = params.nb_channels_out;
-    m->nb_samples = params.nb_samples;
-    audio_pcm_frame_init(m->frame_out);
-    audio_mapping_params_init(m->mapping);
+  AudioFilterBuilder<AudioFilterMapping, release> b(AUDIO_FILTER_MAPPING, params.nb_inputs);
+  AudioFilterMapping* m = &b.priv();
+  m->nb_inputs = params.nb_inputs;
+  m->nb_channels_in = params.nb_channels_in;
+  m->nb_channels_out = params.nb_channels_out;
+  m->nb_samples = params.nb_samples;
+  audio_pcm_frame_init(m->frame_out);
+  audio_mapping_params_init(m->mapping);
 
-    m->planes_in = new const float*[params.nb_channels_in]();
-    bool any = false;
-    for (uint32_t i = 0; i < params.nb_channels_in && params.channel_masks; ++i)
-      any = any || params.channel_masks[i] != 0;
-    if (!any) printf("WARNING : No mapping mask\n");
-    if (params.nb_channels_in && !params.channel_masks)
-      throw std::runtime_error("Invalid channel masks");
-    audio_mapping_params_setup(m->mapping, params.nb_channels_in, params.nb_channels_out,
-                               params.channel_masks);
-    audio_pcm_frame_alloc_data(m->frame_out, AUDIO_PCM_F32_LE, params.nb_channels_out,
-                               params.frequence, 1, params.nb_samples);
-    m->planes_out = new float*[params.nb_channels_out];
-    for (uint32_t k = 0; k < params.nb_channels_out; ++k) {
-      m->planes_out[k] = reinterpret_cast<float*>(m->frame_out.planes[k]);
-      if (m->mapping.channel_map[k].count == 0)
-        m->frame_out.channel_states[k] = AUDIO_CHANNEL_STATE_NO_DATA;
-    }
-  } catch (...) {
-    release(m);
-    audio_filter_free(filter);
-    throw;
+  m->planes_in = new const float*[params.nb_channels_in]();
+  bool any = false;
+  for (uint32_t i = 0; i < params.nb_channels_in && params.channel_masks; ++i)
+    any = any || params.channel_masks[i] != 0;
+  if (!any) engine_printf("WARNING : No mapping mask\n");
+  if (params.nb_channels_in && !params.channel_masks)
+    throw std::runtime_error("Invalid channel masks");
+  audio_mapping_params_setup(m->mapping, params.nb_channels_in, params.nb_channels_out,
+                             params.channel_masks);
+  audio_pcm_frame_alloc_data(m->frame_out, AUDIO_PCM_F32_LE, params.nb_channels_out,
+                             params.frequence, 1, params.nb_samples);
+  m->planes_out = new float*[params.nb_channels_out];
+  for (uint32_t k = 0; k < params.nb_channels_out; ++k) {
+    m->planes_out[k] = reinterpret_cast<float*>(m->frame_out.planes[k]);
+    if (m->mapping.channel_map[k].count == 0)
+      m->frame_out.channel_states[k] = AUDIO_CHANNEL_STATE_NO_DATA;
   }
-  filter->priv_data = m;
-  filter->out_frame = &m->frame_out;
-  filter->process = audio_filter_mapping_process;
-  filter->destroy_func = destroy;
-  return filter;
+  b.node().out_frame = &m->frame_out;
+  return b.done(audio_filter_mapping_process);
 }
 
 void audio_filter_mapping_process(AudioFilter* filter) {
@@ -75,14 +61,14 @@ void audio_filter_mapping_process(AudioFilter* filter) {
       throw std::runtime_error("Invalid data layout");
     if (in->descriptor != AUDIO_PCM_F32_LE) throw std::runtime_error("Invalid data type");
     if (in->nb_samples > c) {
-      printf(
+      engine_printf(
           "Warning : inconsistent sample count for track (Frame samples : %u ; Sample process : "
           "%u\n",
           in->nb_samples, c);
       c = in->nb_samples;
     }
     if (uint64_t{gathered} + in->channels > m->nb_channels_in) {
-      printf("ERROR : Invalid channels count in Mapping : %d > %d\n", int(gathered + in->channels),
+      engine_printf("ERROR : Invalid channels count in Mapping : %d > %d\n", int(gathered + in->channels),
              int(m->nb_channels_in));
       throw std::runtime_error("Invalid channels count in");
     }
@@ -92,7 +78,7 @@ void audio_filter_mapping_process(AudioFilter* filter) {
   }
   // Too few channels would leave mixer inputs unset.
   if (gathered != m->nb_channels_in) {
-    printf("ERROR : Invalid channels count in Mapping : %d < %d\n", int(gathered),
+    engine_printf("ERROR : Invalid channels count in Mapping : %d < %d\n", int(gathered),
            int(m->nb_channels_in));
     throw std::runtime_error("Invalid channels count in");
   }
@@ -105,6 +91,6 @@ void audio_filter_mapping_process(AudioFilter* filter) {
   if (c > 0)
     audio_mapping_process(m->mapping, m->planes_out, m->planes_in, c);
   else
-    printf("Warning No sample to process\n");
+    engine_printf("Warning No sample to process\n");
   m->frame_out.nb_samples = c;
 }

@@ -1,76 +1,80 @@
 #include "processing/audio/audio_resampler.h"
 
-#include <samplerate.h>
+#include <soxr.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+
 namespace {
 
-// Look-ahead of the best-quality sinc filter: 144 input samples (half its length) when
-// up-sampling, 144 output samples when down-sampling, plus a small margin.
-constexpr uint64_t kFilterHalfLength = 148;
-// Slack of the pending buffers over the delay (libsamplerate rounds its output counts).
-constexpr uint64_t kPendingSlack = 256;
-// libsamplerate's SRC_ERR_MALLOC_FAILED.
-constexpr int kSrcErrMalloc = 1;
+// How much output the converter holds back at most, with the block sizes set in
+// runtime_spec() below (measured over every pair of the usual rates from 8 to 192 kHz, fed
+// one sample at a time): up to 617 samples of the input when up-sampling (scaled to output
+// samples by the ratio), up to 809 output samples when down-sampling. Rounded up.
+constexpr uint64_t kHoldBackInputUp = 640;
+constexpr uint64_t kHoldBackOutputDown = 832;
+// The widest ratio either way.
+constexpr uint32_t kMaxRatio = 256;
 
-[[noreturn]] void throw_src_error(int err) {
-  std::printf("Sample rate error : %s\n", src_strerror(err));
+[[noreturn]] void throw_src_error(const char* text) {
+  engine_printf("Sample rate error : %s\n", text);
   throw std::runtime_error("Frequency conversion error");
 }
 
 bool skipped(uint64_t skip_mask, uint32_t ch) { return ch < 64 && ((skip_mask >> ch) & 1); }
 
+// Small transform blocks keep the output held back short; the cost stays far below a
+// millisecond per second of sound.
+soxr_runtime_spec_t runtime_spec() {
+  soxr_runtime_spec_t spec = soxr_runtime_spec(1);
+  spec.log2_min_dft_size = 8;
+  spec.log2_large_dft_size = 10;
+  return spec;
+}
+
 }  // namespace
 
 uint64_t audio_resampler_delay(uint32_t fin, uint32_t fout) {
-  const uint64_t base = (uint64_t{fout} * 19 + 1999) / 2000;  // 9.5 ms
-  uint64_t need = kFilterHalfLength;
-  if (fin != 0 && fout > fin && src_is_valid_ratio(double(fout) / fin))
-    need = (kFilterHalfLength * fout + fin - 1) / fin;
-  return std::max(base, need);
+  if (fin == 0 || fout <= fin) return kHoldBackOutputDown;
+  return (kHoldBackInputUp * fout + fin - 1) / fin;
 }
 
 void audio_resampler_init(AudioResampler& rs) { rs = AudioResampler{}; }
 
 void audio_resampler_free(AudioResampler& rs) {
-  for (uint32_t c = 0; c < rs.channels; ++c) {
-    if (rs.states && rs.states[c]) src_delete(rs.states[c]);
-    if (rs.pending) delete[] rs.pending[c];
-  }
+  for (uint32_t c = 0; c < rs.channels; ++c)
+    if (rs.states && rs.states[c]) soxr_delete(rs.states[c]);
   delete[] rs.states;
-  delete[] rs.pending;
-  delete[] rs.pending_count;
+  delete[] rs.silence_left;
   audio_resampler_init(rs);
 }
 
 void audio_resampler_setup(AudioResampler& rs, uint32_t channels, uint32_t fin, uint32_t fout,
                            uint64_t skip_mask) {
   audio_resampler_free(rs);
+  if (fin == 0 || fout == 0 || uint64_t{fout} > uint64_t{fin} * kMaxRatio ||
+      uint64_t{fin} > uint64_t{fout} * kMaxRatio)
+    throw_src_error("ratio outside [1/256, 256]");
   rs.frequence_in = fin;
   rs.frequence_out = fout;
   rs.ratio = double(fout) / fin;
   rs.delay = audio_resampler_delay(fin, fout);
-  rs.pending_capacity = rs.delay + kPendingSlack;
   try {
-    rs.states = new SRC_STATE_tag*[channels]();
-    rs.pending = new float*[channels]();
-    rs.pending_count = new uint64_t[channels]();
+    rs.states = new soxr*[channels]();
+    rs.silence_left = new uint64_t[channels]();
     rs.channels = channels;  // from here free() walks the tables
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, SOXR_ROLLOFF_NONE);
+    const soxr_runtime_spec_t runtime = runtime_spec();
     for (uint32_t c = 0; c < channels; ++c) {
       if (skipped(skip_mask, c)) continue;
-      int err = 0;
-      SRC_STATE* st = src_new(SRC_SINC_BEST_QUALITY, 1, &err);
-      if (!st) {
-        if (err == kSrcErrMalloc) throw std::bad_alloc();
-        throw_src_error(err);
-      }
-      rs.states[c] = st;
-      rs.pending[c] = new float[rs.pending_capacity];
+      soxr_error_t err = nullptr;
+      rs.states[c] = soxr_create(fin, fout, 1, &err, &io, &quality, &runtime);
+      if (!rs.states[c]) throw_src_error(err ? err : "no converter");
     }
   } catch (...) {
     audio_resampler_free(rs);
@@ -82,52 +86,28 @@ void audio_resampler_setup(AudioResampler& rs, uint32_t channels, uint32_t fin, 
 void audio_resampler_reset(AudioResampler& rs) {
   for (uint32_t c = 0; c < rs.channels; ++c) {
     if (!rs.states[c]) continue;
-    src_reset(rs.states[c]);
-    std::memset(rs.pending[c], 0, rs.delay * sizeof(float));
-    rs.pending_count[c] = rs.delay;
+    if (soxr_error_t err = soxr_clear(rs.states[c])) throw_src_error(err);
+    rs.silence_left[c] = rs.delay;
   }
 }
 
 void audio_resampler_process(AudioResampler& rs, uint32_t ch, const float* in, uint64_t a,
                              float* out, uint64_t b) {
   if (ch >= rs.channels || !rs.states[ch]) return;
-  SRC_STATE* st = rs.states[ch];
-  float* pend = rs.pending[ch];
-  uint64_t& pc = rs.pending_count[ch];
-
-  // Output made during earlier blocks comes first.
-  const uint64_t head = std::min(pc, b);
-  std::memcpy(out, pend, head * sizeof(float));
-  std::memmove(pend, pend + head, (pc - head) * sizeof(float));
-  pc -= head;
-  uint64_t filled = head;
-  uint64_t used = 0;
-
-  SRC_DATA d{};
-  d.end_of_input = 0;
-  d.src_ratio = rs.ratio;
+  // The run's leading silence comes first.
+  uint64_t& silence = rs.silence_left[ch];
+  const uint64_t head = silence < b ? silence : b;
+  std::memset(out, 0, head * sizeof(float));
+  silence -= head;
+  // The converter takes the whole input (no count asked back) and gives what the rest of
+  // the block asks for; output made beyond it waits inside the converter for the next block.
+  size_t made = 0;
+  if (soxr_error_t err = soxr_process(rs.states[ch], in, a, nullptr, out + head, b - head, &made))
+    throw_src_error(err);
+  const uint64_t filled = head + made;
   if (filled < b) {
-    d.data_in = in;
-    d.input_frames = long(a);
-    d.data_out = out + filled;
-    d.output_frames = long(b - filled);
-    if (int err = src_process(st, &d)) throw_src_error(err);
-    filled += uint64_t(d.output_frames_gen);
-    used += uint64_t(d.input_frames_used);
+    engine_printf("Warning : not all input samples used for frequency conv (Expected %u ; found %ld)\n",
+                unsigned(b), long(filled));
+    std::memset(out + filled, 0, (b - filled) * sizeof(float));
   }
-  // The block is full: what the rest of the input gives is kept for the next block.
-  while (used < a && pc < rs.pending_capacity) {
-    d.data_in = in + used;
-    d.input_frames = long(a - used);
-    d.data_out = pend + pc;
-    d.output_frames = long(rs.pending_capacity - pc);
-    if (int err = src_process(st, &d)) throw_src_error(err);
-    pc += uint64_t(d.output_frames_gen);
-    used += uint64_t(d.input_frames_used);
-    if (d.input_frames_used == 0 && d.output_frames_gen == 0) break;
-  }
-  if (used != a)
-    std::printf("Warning : not all input samples used for frequency conv (Expected %u ; found %ld)\n",
-                unsigned(a), long(used));
-  if (filled < b) std::memset(out + filled, 0, (b - filled) * sizeof(float));
 }

@@ -11,13 +11,14 @@
 #include "media/audio_demuxer/audio_demuxer_wav.h"
 #include "processing/audio/audio_filter_convert.h"
 #include "processing/audio/audio_filter_mapping.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
 // Layout channel count, or 0 after the message for an unknown layout.
 uint32_t layout_channels(AudioLayout layout) {
   const uint32_t n = audio_layout_nb_channels(layout);
-  if (n == 0) printf("ERR : Unknown audio channel layout : %u\n", layout);
+  if (n == 0) engine_printf("ERR : Unknown audio channel layout : %u\n", layout);
   return n;
 }
 
@@ -41,7 +42,7 @@ PlayerAudioReaderSource& next_source(PlayerAudioReader& reader) {
 }
 
 void invalid_duration(const PlayerAudioReader& r) {
-  printf(
+  engine_printf(
       "ERROR : Invalid audio duration : In Point : %d ; Out Point : %d : In Sec : %.2f, OutSec : "
       "%.2f ; Duration Out : %.2f\n",
       r.in_point, r.out_point, r.in_sec, r.out_sec, r.out_sec - r.in_sec);
@@ -54,7 +55,7 @@ char* str_clone(const char* text) {
   const size_t n = std::strlen(text) + 1;
   char* copy = new (std::nothrow) char[n];
   if (!copy) {
-    printf("Fail to alloc str clone : (%zu)\n", n);
+    engine_printf("Fail to alloc str clone : (%zu)\n", n);
     return nullptr;
   }
   std::memcpy(copy, text, n);
@@ -124,7 +125,7 @@ void player_audio_reader_params_add_wav_track(PlayerAudioReaderParams& params, u
   if (params.nb_wav_files == 0) throw std::runtime_error("No wav file assigned");
   const uint32_t n = mask == 0 ? 0 : layout_channels(params.layout);
   if (mask == 0 || n == 0 || !mask_in_layout(mask, n)) {
-    printf("Wav track ignore by mapping : Channel : %u\n", channel);
+    engine_printf("Wav track ignore by mapping : Channel : %u\n", channel);
     return;
   }
   append_info(params, {params.nb_wav_files, 0, channel, mask});
@@ -181,7 +182,7 @@ void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReader
     if (reader.out_sec > o)
       reader.out_sec = o;
     else
-      printf("Out of range out point sec\n");
+      engine_printf("Out of range out point sec\n");
   }
   const double total = (reader.out_sec - reader.in_sec) * params.out_frequence;
   if (!(reader.out_sec - reader.in_sec > 0) || !(total < 1.8e19)) invalid_duration(reader);
@@ -204,7 +205,7 @@ void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReader
 
   if (params.mov_filepath) {
     if (reader.nb_sources >= reader.nb_sources_alloc) {
-      printf("ERROR : Too much audio track channel audio reader : %d (max alloc : %d)\n",
+      engine_printf("ERROR : Too much audio track channel audio reader : %d (max alloc : %d)\n",
              int(reader.nb_sources), int(reader.nb_sources_alloc));
       throw std::runtime_error("Too much audio file reader");
     }
@@ -217,7 +218,7 @@ void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReader
       any = true;
     }
     if (!any) {
-      printf("INFO : No audio track to read in mov\n");
+      engine_printf("INFO : No audio track to read in mov\n");
     } else {
       PlayerAudioReaderSource& s = next_source(reader);
       s.src_index = 0;
@@ -238,7 +239,7 @@ void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReader
   for (uint32_t j = 1; j <= params.nb_wav_files && params.wav_filepaths; ++j) {
     const char* path = params.wav_filepaths[j - 1];
     if (!path) {
-      printf("ERR : Invalid wav path : %d\n", int(j));
+      engine_printf("ERR : Invalid wav path : %d\n", int(j));
       continue;
     }
     // A file none of whose channels is mapped takes no source slot (and so is no error).
@@ -246,7 +247,7 @@ void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReader
     for (uint32_t i = 0; i < reader.nb_track_channel_infos && !mapped; ++i)
       mapped = reader.track_channel_infos[i].src_index == j;
     if (!mapped) {
-      printf("INFO : No audio track to read in wav\n");
+      engine_printf("INFO : No audio track to read in wav\n");
       continue;
     }
     if (reader.nb_sources >= reader.nb_sources_alloc)

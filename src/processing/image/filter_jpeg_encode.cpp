@@ -17,35 +17,25 @@ struct JpegEncodePriv {
   uint64_t size;
 };
 
-void filter_jpeg_encode_free_priv(JpegEncodePriv* priv) {
-  if (priv->handle) tjDestroy(priv->handle);
-  if (priv->buffer) tjFree(priv->buffer);
-  video_frame_free(&priv->frame);  // a view of the buffer: frees the record only
-  delete priv;
+// What the record holds; the record itself goes with the builder or the filter.
+void release(JpegEncodePriv& p) {
+  if (p.handle) tjDestroy(p.handle);
+  if (p.buffer) tjFree(p.buffer);
+  video_frame_free(&p.frame);  // a view of the buffer: frees the record only
 }
 
 }  // namespace
 
 VideoFilter* filter_jpeg_encode_create(const JpegEncodeFilterParams& params) {
-  VideoFilterPtr f(video_filter_alloc(VIDEO_FILTER_JPEG_ENCODE, 1));
-  auto* priv = new JpegEncodePriv{};
-  f->priv = priv;
-  f->destroy = filter_jpeg_encode_destroy;
+  VideoFilterBuilder<JpegEncodePriv, release> b(VIDEO_FILTER_JPEG_ENCODE, 1);
+  JpegEncodePriv* priv = &b.priv();
   priv->width = params.width;
   priv->height = params.height;
   priv->quality = params.quality < 1 ? 1 : (params.quality > 100 ? 100 : params.quality);
   priv->frame = video_frame_alloc();
   priv->handle = tjInitCompress();
   if (!priv->handle) throw std::runtime_error("Fail to init jpeg encoding");
-  f->process = filter_jpeg_encode_process;
-  return f.release();
-}
-
-void filter_jpeg_encode_destroy(VideoFilter* filter) {
-  auto* priv = static_cast<JpegEncodePriv*>(filter->priv);
-  if (!priv) return;
-  filter_jpeg_encode_free_priv(priv);
-  filter->priv = nullptr;
+  return b.done(filter_jpeg_encode_process);
 }
 
 void filter_jpeg_encode_process(VideoFilter* filter) {

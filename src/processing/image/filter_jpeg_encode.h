@@ -17,4 +17,3 @@ VideoFilter* filter_jpeg_encode_create(const JpegEncodeFilterParams& params);
 // Another input format throws "Encode Jpeg : unsupported pix fmt", another size
 // "Encode Jpeg : input size mismatch"; a compression failure throws TurboJPEG's text.
 void filter_jpeg_encode_process(VideoFilter* filter);
-void filter_jpeg_encode_destroy(VideoFilter* filter);

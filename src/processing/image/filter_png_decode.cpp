@@ -7,6 +7,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 constexpr const char* kPngVersion = "1.6.37";
@@ -108,19 +110,17 @@ PngDecodeStatus png_decode_guarded(PngDecodePriv* priv, PngMemReader* reader, ch
   return kPngOk;
 }
 
-void free_priv(PngDecodePriv* priv) {
-  video_frame_free(&priv->frame);
-  delete[] priv->rows;
-  delete priv;
+// What the record holds; the record itself goes with the builder or the filter.
+void release(PngDecodePriv& p) {
+  video_frame_free(&p.frame);
+  delete[] p.rows;
 }
 
 }  // namespace
 
 VideoFilter* filter_png_decode_create(const PngDecodeFilterParams& params) {
-  VideoFilterPtr f(video_filter_alloc(VIDEO_FILTER_PNG_DECODE, 1));
-  auto* priv = new PngDecodePriv{};
-  f->priv = priv;
-  f->destroy = filter_png_decode_destroy;
+  VideoFilterBuilder<PngDecodePriv, release> b(VIDEO_FILTER_PNG_DECODE, 1);
+  PngDecodePriv* priv = &b.priv();
   if (params.width == 0 || params.height == 0) throw std::runtime_error("Invalid decoding resolution");
   if (params.out_pix_fmt != PIX_FMT_PACKED_RGBA8 && params.out_pix_fmt != PIX_FMT_PACKED_RGBX8 &&
       params.out_pix_fmt != PIX_FMT_PACKED_RGBA16_LE && params.out_pix_fmt != PIX_FMT_PACKED_RGBX16_LE)
@@ -132,15 +132,7 @@ VideoFilter* filter_png_decode_create(const PngDecodeFilterParams& params) {
   priv->frame = video_frame_alloc();
   video_frame_alloc_raw(priv->frame, params.width, params.height, params.out_pix_fmt, true);
   priv->rows = new png_bytep[params.height];
-  f->process = filter_png_decode_process;
-  return f.release();
-}
-
-void filter_png_decode_destroy(VideoFilter* filter) {
-  auto* priv = static_cast<PngDecodePriv*>(filter->priv);
-  if (!priv) return;
-  free_priv(priv);
-  filter->priv = nullptr;
+  return b.done(filter_png_decode_process);
 }
 
 VideoFrame* filter_png_decode_take_frame(VideoFilter* filter) {
@@ -196,7 +188,7 @@ void filter_png_decode_process(VideoFilter* filter) {
         break;
     }
   }
-  std::printf("Fail to decode png\n");
+  engine_printf("Fail to decode png\n");
   if (no_memory) throw std::bad_alloc();
   throw std::runtime_error(failure);
 }

@@ -16,7 +16,6 @@ struct PngDecodeFilterParams {
 // Width or height 0 throws "Invalid decoding resolution", another format "Invalid out pix fmt".
 VideoFilter* filter_png_decode_create(const PngDecodeFilterParams& params);
 void filter_png_decode_process(VideoFilter* filter);
-void filter_png_decode_destroy(VideoFilter* filter);
 // The output frame, now the caller's; the filter lets go of it (null without private record).
 // A later run decodes into a new frame.
 VideoFrame* filter_png_decode_take_frame(VideoFilter* filter);

@@ -110,29 +110,23 @@ PngEncodeStatus png_encode_guarded(PngEncodePriv* priv, const VideoFrame* in) {
   return kEncodeOk;
 }
 
+// What the record holds; the record itself goes with the builder or the filter.
+void release(PngEncodePriv& p) {
+  video_frame_free(&p.frame);  // a view of the buffer: frees the record only
+  std::free(p.buffer.data);
+  delete[] p.rows;
+}
+
 }  // namespace
 
 VideoFilter* filter_png_encode_create(const PngEncodeFilterParams& params) {
-  VideoFilterPtr f(video_filter_alloc(VIDEO_FILTER_PNG_ENCODE, 1));
-  auto* priv = new PngEncodePriv{};
-  f->priv = priv;
-  f->destroy = filter_png_encode_destroy;
+  VideoFilterBuilder<PngEncodePriv, release> b(VIDEO_FILTER_PNG_ENCODE, 1);
+  PngEncodePriv* priv = &b.priv();
   priv->channels = params.channels;
   priv->bit_depth = params.bit_depth;
   priv->compression_mode = params.compression_mode;
   priv->frame = video_frame_alloc();
-  f->process = filter_png_encode_process;
-  return f.release();
-}
-
-void filter_png_encode_destroy(VideoFilter* filter) {
-  auto* priv = static_cast<PngEncodePriv*>(filter->priv);
-  if (!priv) return;
-  video_frame_free(&priv->frame);  // a view of the buffer: frees the record only
-  std::free(priv->buffer.data);
-  delete[] priv->rows;
-  delete priv;
-  filter->priv = nullptr;
+  return b.done(filter_png_encode_process);
 }
 
 void filter_png_encode_process(VideoFilter* filter) {

@@ -17,4 +17,3 @@ VideoFilter* filter_png_encode_create(const PngEncodeFilterParams& params);
 // "Encode Png : input does not match configuration" for an input whose pixel format does
 // not hold samples of the configured depth and count.
 void filter_png_encode_process(VideoFilter* filter);
-void filter_png_encode_destroy(VideoFilter* filter);

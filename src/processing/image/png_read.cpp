@@ -9,6 +9,7 @@
 
 #include "processing/image/filter_png_decode.h"
 #include "processing/video/video_filter.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ VideoFrame* image_file_load_png_ex(const std::string& path, bool sixteen_bits) {
                                ". Offset from start : 0. ");
     const size_t got = std::fread(bytes->data[0], 1, static_cast<size_t>(size), file.file);
     if (got != static_cast<size_t>(size)) {
-      std::printf("Nb bytes read request : %ld. Nb bytes read : %zu\n", size, got);
+      engine_printf("Nb bytes read request : %ld. Nb bytes read : %zu\n", size, got);
       throw std::runtime_error("File read error");
     }
     std::fclose(file.file);
@@ -116,7 +117,7 @@ VideoFrame* image_file_load_png_ex(const std::string& path, bool sixteen_bits) {
     video_frame_free(&bytes);
     return decoded;
   } catch (...) {
-    std::printf("ERROR decoding png file\n");
+    engine_printf("ERROR decoding png file\n");
     video_frame_free(&decoded);
     video_frame_free(&bytes);
     throw;

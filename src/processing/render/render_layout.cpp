@@ -6,6 +6,8 @@
 
 #include "processing/render/render_params.h"
 
+#include "media/console/engine_console.h"
+
 void render_params_set_source(PlayerRenderLayoutParams* p, uint32_t src_width, uint32_t src_height,
                               uint32_t src_data_format, uint32_t src_sub_codec, uint8_t ignore_alpha_src,
                               uint8_t is_full_range) {
@@ -79,10 +81,10 @@ bool source_has_alpha(const PlayerRenderLayoutParams* p) {
         case render_fourcc("DXT5"):
         case render_fourcc("YG10"): return true;
         default:
-          std::printf("Unknown subcodec dxv : %d\n", static_cast<int>(p->src_sub_codec));
+          engine_printf("Unknown subcodec dxv : %d\n", static_cast<int>(p->src_sub_codec));
           throw std::runtime_error("Unknown subcodec dxv");
       }
-    default: std::printf("ERROR : Have alpha unknown src format\n"); throw std::runtime_error("Unknown src format");
+    default: engine_printf("ERROR : Have alpha unknown src format\n"); throw std::runtime_error("Unknown src format");
   }
 }
 
@@ -110,7 +112,7 @@ void render_params_compute_layout(PlayerRenderLayoutParams* p) {
       else if (a < b)
         p->_real_process_dst_width = round_half_away(a * static_cast<float>(p->dst_height));
     } else {
-      std::printf("DEV ? : Invalid src dim fit\n");
+      engine_printf("DEV ? : Invalid src dim fit\n");
     }
     if (p->scale_mode == SNAPSHOT_SCALE_FIT) {
       p->_real_dst_width = p->_real_process_dst_width;

@@ -11,6 +11,8 @@
 
 #include "processing/render/render_params.h"
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 std::string open_error(const char* path, int err) {
@@ -39,7 +41,7 @@ int create_temp_beside(const std::string& path, std::string* tmp) {
 [[noreturn]] void write_failed(int fd, const std::string& tmp, const std::runtime_error& e) {
   if (fd >= 0) ::close(fd);
   ::unlink(tmp.c_str());
-  std::printf("%s\n", e.what());
+  engine_printf("%s\n", e.what());
   throw e;
 }
 
@@ -63,7 +65,7 @@ void render_params_write_output_file(PlayerRenderLayoutParams*, VideoGraphTree* 
     written += static_cast<uint64_t>(n);
   }
   if (written != length) {
-    std::printf("Number of bytes to write : %llu. Number bytes write : %llu\n", static_cast<unsigned long long>(length),
+    engine_printf("Number of bytes to write : %llu. Number bytes write : %llu\n", static_cast<unsigned long long>(length),
                 static_cast<unsigned long long>(written));
     write_failed(fd, tmp, std::runtime_error("Error file write"));
   }

@@ -13,6 +13,7 @@
 #include "processing/video/filter_hap_decode.h"
 #include "processing/video/filter_pad.h"
 #include "processing/video/filter_scale.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ HapCodec hap_codec_of(uint32_t fourcc) {
     case render_fourcc("HapA"): return HAP_CODEC_HAP_ALPHA_ONLY;
     case render_fourcc("Hap7"): return HAP_CODEC_HAP_R;
     default:
-      std::printf("Src data format : %d\n", static_cast<int>(fourcc));
+      engine_printf("Src data format : %d\n", static_cast<int>(fourcc));
       throw std::runtime_error("Unknown src format");
   }
 }
@@ -240,7 +241,7 @@ void build_output(VideoGraphTreeBranch* b, RenderState& st, const PlayerRenderLa
       case 17: ep.channels = 1, ep.bit_depth = 8; break;
       case 20: ep.channels = 1, ep.bit_depth = 16; break;
       default:
-        std::printf("Invalid pix fmt for png encoding : %s\n", pix_fmt_name(st.fmt));
+        engine_printf("Invalid pix fmt for png encoding : %s\n", pix_fmt_name(st.fmt));
         throw std::runtime_error("Unsupported pix fmt");
     }
     ep.compression_mode = 2;

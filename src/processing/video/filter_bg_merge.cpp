@@ -9,6 +9,7 @@
 #include "media/kernels/kernel_list.h"
 #include "platform/base/cpu_info.h"
 #include "platform/base/parallel_for.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
@@ -90,11 +91,11 @@ void setup(BgMergeContext* c, const BgMergeParams& p) {
 uint32_t bg_merge_core_count(int64_t physical, uint64_t logical) {
   if (logical == 0) logical = 1;
   if (physical < 1) {
-    std::printf("ERR invalid physical count : %lld\n", static_cast<long long>(physical));
+    engine_printf("ERR invalid physical count : %lld\n", static_cast<long long>(physical));
     return static_cast<uint32_t>(std::min<uint64_t>(logical, UINT32_MAX));
   }
   if (static_cast<uint64_t>(physical) > logical) {
-    std::printf("ERR invalid physical count : %lld. Logicial count inf : %llu\n", static_cast<long long>(physical),
+    engine_printf("ERR invalid physical count : %lld. Logicial count inf : %llu\n", static_cast<long long>(physical),
                 static_cast<unsigned long long>(logical));
     return static_cast<uint32_t>(std::min<uint64_t>(logical, UINT32_MAX));
   }
@@ -122,11 +123,18 @@ uint32_t bg_merge_slice_plan(uint32_t cores, uint32_t height, uint32_t first[kBg
   return s;
 }
 
+namespace {
+
+// What the record holds; the record itself goes with the builder or the filter.
+void release(BgMergeContext& p) {
+  video_frame_free(&p.out_frame);  // a frame that does not own its planes keeps them
+}
+
+}  // namespace
+
 VideoFilter* filter_bg_merge_create(const BgMergeParams& params) {
-  VideoFilterPtr f(video_filter_alloc(VIDEO_FILTER_BG_MERGE, 1));
-  auto* c = new BgMergeContext{};
-  f->priv = c;
-  f->destroy = filter_bg_merge_destroy;
+  VideoFilterBuilder<BgMergeContext, release> b(VIDEO_FILTER_BG_MERGE, 1);
+  BgMergeContext* c = &b.priv();
   c->in_fmt = params.pix_fmt;
   c->width = params.width;
   c->height = params.height;
@@ -136,31 +144,22 @@ VideoFilter* filter_bg_merge_create(const BgMergeParams& params) {
   c->in_place = params.in_place;
   c->use_slice_threading = params.use_slice_threading;
   setup(c, params);
-  f->output = c->out_frame;
-  f->process = filter_bg_merge_process;
-  return f.release();
-}
-
-void filter_bg_merge_destroy(VideoFilter* filter) {
-  auto* c = static_cast<BgMergeContext*>(filter->priv);
-  if (!c) return;
-  video_frame_free(&c->out_frame);  // a frame that does not own its planes keeps them
-  delete c;
-  filter->priv = nullptr;
+  b.node().output = c->out_frame;
+  return b.done(filter_bg_merge_process);
 }
 
 void filter_bg_merge_check_input(const VideoFrame* frame, const BgMergeContext* c) {
   if (!frame) throw std::runtime_error("Invalid no frame bg merge");
   if (frame->width != c->width) {
-    std::printf("Invalid src width bg merge : Found : %u ; Expected : %u\n", frame->width, c->width);
+    engine_printf("Invalid src width bg merge : Found : %u ; Expected : %u\n", frame->width, c->width);
     throw std::runtime_error("Invalid src width bg merge");
   }
   if (frame->height != c->height) {
-    std::printf("Invalid src height bg merge : Found : %u ; Expected : %u\n", frame->height, c->height);
+    engine_printf("Invalid src height bg merge : Found : %u ; Expected : %u\n", frame->height, c->height);
     throw std::runtime_error("Invalid src height bg merge");
   }
   if (frame->pix_fmt != c->in_fmt) {
-    std::printf("Invalid src pix fmt bg merge : Found : %s ; Expected : %s\n", pix_fmt_name(frame->pix_fmt),
+    engine_printf("Invalid src pix fmt bg merge : Found : %s ; Expected : %s\n", pix_fmt_name(frame->pix_fmt),
                 pix_fmt_name(c->in_fmt));
     throw std::runtime_error("Invalid src pix fmt bg merge");
   }

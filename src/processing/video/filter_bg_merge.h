@@ -55,7 +55,6 @@ struct BgMergeSliceJob {
 
 VideoFilter* filter_bg_merge_create(const BgMergeParams& params);
 void filter_bg_merge_process(VideoFilter* filter);
-void filter_bg_merge_destroy(VideoFilter* filter);
 
 // Throws unless the frame exists and has the context's size and input format.
 void filter_bg_merge_check_input(const VideoFrame* frame, const BgMergeContext* ctx);

@@ -21,13 +21,16 @@ struct DxtDecodePriv {
 
 uint32_t round_up_4(uint32_t n) { return static_cast<uint32_t>((uint64_t{n} + 3) & ~uint64_t{3}); }
 
+// What the record holds; the record itself goes with the builder or the filter.
+void release(DxtDecodePriv& p) {
+  video_frame_free(&p.frame);
+}
+
 }  // namespace
 
 VideoFilter* filter_dxt_decode_create(const DxtDecodeFilterParams& params) {
-  VideoFilterPtr f(video_filter_alloc(VIDEO_FILTER_DXT_DECODE, 1));
-  auto* priv = new DxtDecodePriv{};
-  f->priv = priv;
-  f->destroy = filter_dxt_decode_destroy;
+  VideoFilterBuilder<DxtDecodePriv, release> b(VIDEO_FILTER_DXT_DECODE, 1);
+  DxtDecodePriv* priv = &b.priv();
   if (params.codec > HAP_CODEC_HAP_R) throw std::runtime_error("invalid codec");
   if (params.out_pix_fmt != PIX_FMT_PACKED_RGBA8 && params.out_pix_fmt != PIX_FMT_PACKED_RGBX8)
     throw std::runtime_error("Invalid out pix fmt");
@@ -41,16 +44,7 @@ VideoFilter* filter_dxt_decode_create(const DxtDecodeFilterParams& params) {
   // Whole 4x4 blocks are written: the plane holds the size rounded up to 4.
   video_frame_alloc_raw_rounded(priv->frame, params.width, params.height, params.out_pix_fmt, false,
                                 round_up_4(params.width), round_up_4(params.height));
-  f->process = filter_dxt_decode_process;
-  return f.release();
-}
-
-void filter_dxt_decode_destroy(VideoFilter* filter) {
-  auto* priv = static_cast<DxtDecodePriv*>(filter->priv);
-  if (!priv) return;
-  video_frame_free(&priv->frame);
-  delete priv;
-  filter->priv = nullptr;
+  return b.done(filter_dxt_decode_process);
 }
 
 void filter_dxt_decode_process(VideoFilter* filter) {

@@ -20,4 +20,3 @@ struct DxtDecodeFilterParams {
 VideoFilter* filter_dxt_decode_create(const DxtDecodeFilterParams& params);
 // The input must be the texture frame of the configured codec and size.
 void filter_dxt_decode_process(VideoFilter* filter);
-void filter_dxt_decode_destroy(VideoFilter* filter);

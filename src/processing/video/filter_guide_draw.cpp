@@ -6,6 +6,8 @@
 
 #include "processing/video/filter_guide.h"
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 // c in 0..1 to 0..max, halves away from zero; NaN gives 0.
@@ -56,7 +58,7 @@ VideoFrame* filter_guide_check_input(const VideoFilter* filter) {
     throw std::runtime_error("Filter Safe Area : Unsupported pixel data");
   const uint32_t bpp = bytes_per_pixel(in->pix_fmt);
   if (bpp == 0) {
-    std::printf("Error, unknown pix fmt : %u\n", in->pix_fmt);
+    engine_printf("Error, unknown pix fmt : %u\n", in->pix_fmt);
     throw std::runtime_error("Filter Safe area : unsupported pix fmt");
   }
   if (in->width > 0 && in->height > 0) {

@@ -12,21 +12,16 @@ struct VideoAreaPriv {
   VideoFrame* work;
 };
 
-void filter_guide_video_area_destroy(VideoFilter* filter) {
-  auto* priv = static_cast<VideoAreaPriv*>(filter->priv);
-  if (!priv) return;
-  video_frame_free(&priv->work);
-  delete priv;
-  filter->priv = nullptr;
+// What the record holds; the record itself goes with the builder or the filter.
+void release(VideoAreaPriv& p) {
+  video_frame_free(&p.work);
 }
 
 }  // namespace
 
 VideoFilter* filter_guide_video_area_create(const VideoAreaGuideFilterParams& params) {
-  VideoFilterPtr f(video_filter_alloc(VIDEO_FILTER_GUIDE_VIDEO_AREA, 1));
-  auto* priv = new VideoAreaPriv{};
-  f->priv = priv;
-  f->destroy = filter_guide_video_area_destroy;
+  VideoFilterBuilder<VideoAreaPriv, release> b(VIDEO_FILTER_GUIDE_VIDEO_AREA, 1);
+  VideoAreaPriv* priv = &b.priv();
   priv->color = guide_color_make(params.color);
   priv->left = params.left;
   priv->top = params.top;
@@ -34,8 +29,7 @@ VideoFilter* filter_guide_video_area_create(const VideoAreaGuideFilterParams& pa
   priv->bottom = params.bottom;
   priv->in_place = params.in_place != 0;
   if (!priv->in_place) priv->work = video_frame_alloc();
-  f->process = filter_guide_video_area_process;
-  return f.release();
+  return b.done(filter_guide_video_area_process);
 }
 
 void filter_guide_video_area_process(VideoFilter* filter) {

@@ -7,6 +7,7 @@
 
 #include "media/hap/hap_decode.h"
 #include "media/hap/hap_frame_info.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
@@ -25,13 +26,16 @@ struct HapDecodePriv {
   throw std::runtime_error(text);
 }
 
+// What the record holds; the record itself goes with the builder or the filter.
+void release(HapDecodePriv& p) {
+  video_frame_free(&p.frame);
+}
+
 }  // namespace
 
 VideoFilter* filter_hap_decode_create(const HapDecodeFilterParams& params) {
-  VideoFilterPtr f(video_filter_alloc(VIDEO_FILTER_HAP_DECODE, 1));
-  auto* priv = new HapDecodePriv{};
-  f->priv = priv;
-  f->destroy = filter_hap_decode_destroy;
+  VideoFilterBuilder<HapDecodePriv, release> b(VIDEO_FILTER_HAP_DECODE, 1);
+  HapDecodePriv* priv = &b.priv();
   if (params.codec > HAP_CODEC_HAP_R) throw std::runtime_error("Invalid codec");
   priv->codec = params.codec;
   priv->width = params.width;
@@ -51,16 +55,7 @@ VideoFilter* filter_hap_decode_create(const HapDecodeFilterParams& params) {
   }
   priv->frame = video_frame_alloc();
   video_frame_alloc_dxt(priv->frame, params.width, params.height, descriptor);
-  f->process = filter_hap_decode_process;
-  return f.release();
-}
-
-void filter_hap_decode_destroy(VideoFilter* filter) {
-  auto* priv = static_cast<HapDecodePriv*>(filter->priv);
-  if (!priv) return;
-  video_frame_free(&priv->frame);
-  delete priv;
-  filter->priv = nullptr;
+  return b.done(filter_hap_decode_process);
 }
 
 void filter_hap_decode_process(VideoFilter* filter) {
@@ -84,16 +79,16 @@ void filter_hap_decode_process(VideoFilter* filter) {
     hap_frame_info_init(&info, static_cast<int32_t>(priv->width), static_cast<int32_t>(priv->height), sample,
                         sample_size);
   } catch (const std::runtime_error& e) {
-    std::printf("ERR decoding header tex hap : %s\n", e.what());
+    engine_printf("ERR decoding header tex hap : %s\n", e.what());
     fail(out, VIDEO_FRAME_STATUS_CORRUPT, "Decoding error : corrupt frame (header)");
   }
   const uint32_t expected = priv->codec == HAP_CODEC_HAP_Q_ALPHA ? 2 : 1;
   if (info.texture_count != expected) {
-    std::printf("ERR %d textures found, %u expected\n", static_cast<int>(info.texture_count), expected);
+    engine_printf("ERR %d textures found, %u expected\n", static_cast<int>(info.texture_count), expected);
     fail(out, VIDEO_FRAME_STATUS_WRONG_CODEC, "Decoding error : corrupt frame (textures count)");
   }
   if (info.hap_codec != priv->codec) {
-    std::printf("ERR codec found doesn't match expected\n");
+    engine_printf("ERR codec found doesn't match expected\n");
     fail(out, VIDEO_FRAME_STATUS_WRONG_CODEC, "Decoding error : corrupt frame (codec)");
   }
 
@@ -119,11 +114,11 @@ void filter_hap_decode_process(VideoFilter* filter) {
     uint32_t format = 0;
     const HapResult r = hap_decode(sample, sample_size, texture, runner, nullptr, dst, capacity, &written, &format);
     if (r != HAP_RESULT_NO_ERROR) {
-      std::printf("ERR decoding tex %u hap : %s\n", texture, hap_result_to_string(r));
+      engine_printf("ERR decoding tex %u hap : %s\n", texture, hap_result_to_string(r));
       fail(out, VIDEO_FRAME_STATUS_CORRUPT, "Fail to decode hap frame");
     }
     if (written != capacity) {
-      std::printf("ERR decoding tex %u hap : Nb bytes decode (%lu) != nb bytes dxt (%u)\n", texture,
+      engine_printf("ERR decoding tex %u hap : Nb bytes decode (%lu) != nb bytes dxt (%u)\n", texture,
                   static_cast<unsigned long>(written), static_cast<uint32_t>(capacity));
       // The plane is reused from run to run: what this frame did not write must not show
       // the previous frame (or uninitialised memory).

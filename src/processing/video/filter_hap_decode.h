@@ -17,4 +17,3 @@ struct HapDecodeFilterParams {
 // A codec above 5 throws "Invalid codec".
 VideoFilter* filter_hap_decode_create(const HapDecodeFilterParams& params);
 void filter_hap_decode_process(VideoFilter* filter);
-void filter_hap_decode_destroy(VideoFilter* filter);

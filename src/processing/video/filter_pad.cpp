@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 struct PadPriv {
@@ -55,17 +57,21 @@ bool border_pixels(PixFmt fmt, bool transparent, uint8_t pixels[4][16]) {
   }
 }
 
+// What the record holds; the record itself goes with the builder or the filter.
+void release(PadPriv& p) {
+  video_frame_free(&p.frame);
+  for (uint8_t* row : p.border_rows) delete[] row;
+}
+
 }  // namespace
 
 VideoFilter* filter_pad_create(const PadFilterParams& params) {
-  VideoFilterPtr f(video_filter_alloc(VIDEO_FILTER_PAD, 1));
-  auto* priv = new PadPriv{};
-  f->priv = priv;
-  f->destroy = filter_pad_destroy;
+  VideoFilterBuilder<PadPriv, release> b(VIDEO_FILTER_PAD, 1);
+  PadPriv* priv = &b.priv();
 
   uint8_t pixels[4][16];
   if (!border_pixels(params.pix_fmt, params.transparent_borders != 0, pixels)) {
-    std::printf("Error, unknown pix fmt : %s\n", pix_fmt_name(params.pix_fmt));
+    engine_printf("Error, unknown pix fmt : %s\n", pix_fmt_name(params.pix_fmt));
     throw std::runtime_error("Filter Pad : unsupported pix fmt");
   }
   uint64_t dst_w, dst_h;
@@ -103,17 +109,7 @@ VideoFilter* filter_pad_create(const PadFilterParams& params) {
     priv->border_rows[p] = new uint8_t[row ? row : 1];
     for (uint64_t x = 0; x < row; x += bpp) std::memcpy(priv->border_rows[p] + x, pixels[p], bpp);
   }
-  f->process = filter_pad_process;
-  return f.release();
-}
-
-void filter_pad_destroy(VideoFilter* filter) {
-  auto* priv = static_cast<PadPriv*>(filter->priv);
-  if (!priv) return;
-  video_frame_free(&priv->frame);
-  for (uint8_t* row : priv->border_rows) delete[] row;
-  delete priv;
-  filter->priv = nullptr;
+  return b.done(filter_pad_process);
 }
 
 void filter_pad_process(VideoFilter* filter) {

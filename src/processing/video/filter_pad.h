@@ -21,4 +21,3 @@ struct PadFilterParams {
 VideoFilter* filter_pad_create(const PadFilterParams& params);
 // The input must be a raw picture of the configured source size and pixel format.
 void filter_pad_process(VideoFilter* filter);
-void filter_pad_destroy(VideoFilter* filter);

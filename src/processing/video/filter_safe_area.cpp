@@ -12,29 +12,23 @@ struct SafeAreaPriv {
   VideoFrame* work;  // the copy drawn on, without in_place
 };
 
-void filter_safe_area_destroy(VideoFilter* filter) {
-  auto* priv = static_cast<SafeAreaPriv*>(filter->priv);
-  if (!priv) return;
-  video_frame_free(&priv->work);
-  delete priv;
-  filter->priv = nullptr;
+// What the record holds; the record itself goes with the builder or the filter.
+void release(SafeAreaPriv& p) {
+  video_frame_free(&p.work);
 }
 
 }  // namespace
 
 VideoFilter* filter_safe_area_create(const SafeAreaFilterParams& params) {
-  VideoFilterPtr f(video_filter_alloc(VIDEO_FILTER_SAFE_AREA, 1));
-  auto* priv = new SafeAreaPriv{};
-  f->priv = priv;
-  f->destroy = filter_safe_area_destroy;
+  VideoFilterBuilder<SafeAreaPriv, release> b(VIDEO_FILTER_SAFE_AREA, 1);
+  SafeAreaPriv* priv = &b.priv();
   priv->action_margin = params.action_margin;
   priv->title_margin = params.title_margin;
   priv->action = guide_color_make(params.action_color);
   priv->title = guide_color_make(params.title_color);
   priv->in_place = params.in_place != 0;
   if (!priv->in_place) priv->work = video_frame_alloc();
-  f->process = filter_safe_area_process;
-  return f.release();
+  return b.done(filter_safe_area_process);
 }
 
 void filter_safe_area_process(VideoFilter* filter) {

@@ -11,6 +11,7 @@
 
 #include "media/kernels/kernel_list.h"
 #include "platform/base/cpu_info.h"
+#include "media/console/engine_console.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ bool try_half_size(ScaleFilterContext* c) {
       return true;
     }
   }
-  std::printf("Can't find half dim bilinear optim path : %s -> %s (Alpha %s -> %s)\n", pix_fmt_name(p.src_pix_fmt),
+  engine_printf("Can't find half dim bilinear optim path : %s -> %s (Alpha %s -> %s)\n", pix_fmt_name(p.src_pix_fmt),
               pix_fmt_name(p.dst_pix_fmt), scale_alpha_mode_name(p.src_alpha_mode),
               scale_alpha_mode_name(p.dst_alpha_mode));
   return false;
@@ -260,13 +261,13 @@ void build_graph(ScaleFilterContext* c, int index, const zimg_image_format& src,
   if (!c->graph[index]) {
     char text[1024] = {};
     const int code = zimg_get_last_error(text, sizeof text);
-    std::printf("ZIMG error : %d ; %s\n", code, text);
+    engine_printf("ZIMG error : %d ; %s\n", code, text);
     throw std::runtime_error(std::string("Scale filter : Can't build graph") + suffix);
   }
   size_t tmp = 0;
   const zimg_error_code_e err = zimg_filter_graph_get_tmp_size(c->graph[index], &tmp);
   if (err != ZIMG_ERROR_SUCCESS) {
-    std::printf("Error val : %d\n", static_cast<int>(err));
+    engine_printf("Error val : %d\n", static_cast<int>(err));
     throw std::runtime_error(std::string("Scale filter : can't get tmp data graph") + suffix);
   }
   c->graph_tmp[index] = std::aligned_alloc(64, (tmp + 63) / 64 * 64 + 64);
@@ -311,7 +312,7 @@ void build_library(ScaleFilterContext* c) {
 void check_planes(const VideoFrame* f, int planes, const char* line, const char* error) {
   for (int i = 0; i < planes && i < 4; ++i) {
     if (!f->data[i]) {
-      std::printf(line, i);
+      engine_printf(line, i);
       throw std::runtime_error(error);
     }
   }
@@ -338,7 +339,7 @@ void run_library(ScaleFilterContext* c, const VideoFrame* current, VideoFrame* t
     const zimg_error_code_e err =
         zimg_filter_graph_process(c->graph[field], &sb, &db, c->graph_tmp[field], nullptr, nullptr, nullptr, nullptr);
     if (err != ZIMG_ERROR_SUCCESS) {
-      std::printf("Error val : %d\n", static_cast<int>(err));
+      engine_printf("Error val : %d\n", static_cast<int>(err));
       throw std::runtime_error(field == 0 ? "Scale processing error" : "Scale interlace processing error");
     }
   }
@@ -377,7 +378,7 @@ void create_steps(ScaleFilterContext* c) {
       missing |= !c->second_kernel;
     }
     if (missing) {
-      std::printf("Can't find scaling path : %s -> %s (Alpha %s -> %s)\n", pix_fmt_name(p.src_pix_fmt),
+      engine_printf("Can't find scaling path : %s -> %s (Alpha %s -> %s)\n", pix_fmt_name(p.src_pix_fmt),
                   pix_fmt_name(p.dst_pix_fmt), scale_alpha_mode_name(p.src_alpha_mode),
                   scale_alpha_mode_name(p.dst_alpha_mode));
       throw std::runtime_error("Can't find scaling path");
@@ -418,23 +419,23 @@ const char* scale_alpha_mode_name(uint32_t mode) {
 ScaleFilterContext* filter_scale_ctx_create(const ScaleFilterParams& p) {
   if (!src_format_accepted(p.src_pix_fmt)) {
     if (p.src_pix_fmt != 36 && p.src_pix_fmt != 39)
-      std::printf("Warning : Unsupported pix fmt for scaling : %u\n", p.src_pix_fmt);
-    std::printf("Unsupported input fmt : %s\n", pix_fmt_name(p.src_pix_fmt));
+      engine_printf("Warning : Unsupported pix fmt for scaling : %u\n", p.src_pix_fmt);
+    engine_printf("Unsupported input fmt : %s\n", pix_fmt_name(p.src_pix_fmt));
     throw std::runtime_error("Unsupported input pix fmt\n");
   }
   if (!dst_format_accepted(p.dst_pix_fmt)) {
-    std::printf("Unsupported output fmt : %s\n", pix_fmt_name(p.dst_pix_fmt));
+    engine_printf("Unsupported output fmt : %s\n", pix_fmt_name(p.dst_pix_fmt));
     throw std::runtime_error("Unsupported output pix fmt");
   }
-  if (p.use_ff_scaling == 1) std::printf("Warning, FF scaling without ENABLE_FF_SCALE Flag\n");
+  if (p.use_ff_scaling == 1) engine_printf("Warning, FF scaling without ENABLE_FF_SCALE Flag\n");
   if (p.src_width == 0 || p.src_height == 0 || p.dst_width == 0 || p.dst_height == 0) {
-    std::printf("Invalid scaling dim src : %u x %u ; Dst : %u x %u\n", p.src_width, p.src_height, p.dst_width,
+    engine_printf("Invalid scaling dim src : %u x %u ; Dst : %u x %u\n", p.src_width, p.src_height, p.dst_width,
                 p.dst_height);
     throw std::runtime_error("Invalid dimensions (zero)");
   }
   // Each field of an interlaced picture needs at least one line on both sides.
   if (p.field_order != 0 && (p.src_height < 2 || p.dst_height < 2)) {
-    std::printf("Invalid scaling dim src : %u x %u ; Dst : %u x %u\n", p.src_width, p.src_height, p.dst_width,
+    engine_printf("Invalid scaling dim src : %u x %u ; Dst : %u x %u\n", p.src_width, p.src_height, p.dst_width,
                 p.dst_height);
     throw std::runtime_error("Invalid dimensions (interlaced height below 2)");
   }
@@ -469,13 +470,13 @@ void filter_scale_ctx_process(ScaleFilterContext* c, const VideoFrame* in) {
   VideoFrame* out = c->out_frame;
   out->frame_number = in->frame_number;
   if (in->width != c->src_width || in->height != c->src_height) {
-    std::printf("ERROR input frame doesn't match expected resolution (found : %u x%u), expected : (%ux%u)\n", in->width,
+    engine_printf("ERROR input frame doesn't match expected resolution (found : %u x%u), expected : (%ux%u)\n", in->width,
                 in->height, c->src_width, c->src_height);
     throw std::runtime_error("Invalid input scaling resolution");
   }
   // Kernels and buffers were planned for one format: another one would be misread.
   if (in->pix_fmt != c->params.src_pix_fmt || !in->is_raw) {
-    std::printf("ERROR input frame scale pix fmt (%s) not in expected fmt : %s\n", pix_fmt_name(in->pix_fmt),
+    engine_printf("ERROR input frame scale pix fmt (%s) not in expected fmt : %s\n", pix_fmt_name(in->pix_fmt),
                 pix_fmt_name(c->params.src_pix_fmt));
     throw std::runtime_error("Invalid input scaling pix fmt");
   }
@@ -494,7 +495,7 @@ void filter_scale_ctx_process(ScaleFilterContext* c, const VideoFrame* in) {
     run_library(c, current, target);
     if (c->need_alpha_fill) {
       if (!target->data[3]) {
-        std::printf("WARNING can't find alpha plane out\n");
+        engine_printf("WARNING can't find alpha plane out\n");
         throw std::runtime_error("Invalid dst alpha plane fill");
       }
       c->alpha_fill(target->data[3], static_cast<uint64_t>(target->linesize[3]), c->dst_width, c->dst_height);
@@ -523,40 +524,40 @@ void filter_scale_ctx_process(ScaleFilterContext* c, const VideoFrame* in) {
     c->second_kernel(out->data, current->data, out->linesize, current->linesize, current->width, current->height);
   if (c->need_alpha_fill) {
     if (!alpha_target->data[3]) {
-      std::printf("WARNING can't find alpha plane out\n");
+      engine_printf("WARNING can't find alpha plane out\n");
       throw std::runtime_error("Invalid dst alpha plane fill");
     }
     c->alpha_fill(alpha_target->data[3], static_cast<uint64_t>(alpha_target->linesize[3]), c->dst_width, c->dst_height);
   }
 }
 
+namespace {
+
+// What the context holds; the context itself goes with its owner.
+void release(ScaleFilterContext& c) {
+  video_frame_free_data(&c.pre_frame);
+  video_frame_free_data(&c.post_frame);
+  video_frame_free(&c.out_frame);
+  for (int i = 0; i < 2; ++i) {
+    if (c.graph[i]) zimg_filter_graph_free(c.graph[i]);
+    std::free(c.graph_tmp[i]);
+  }
+}
+
+}  // namespace
+
 void filter_scale_free_priv(ScaleFilterContext* c) {
   if (!c) return;
-  video_frame_free_data(&c->pre_frame);
-  video_frame_free_data(&c->post_frame);
-  video_frame_free(&c->out_frame);
-  for (int i = 0; i < 2; ++i) {
-    if (c->graph[i]) zimg_filter_graph_free(c->graph[i]);
-    std::free(c->graph_tmp[i]);
-  }
+  release(*c);
   delete c;
 }
 
 VideoFilter* filter_scale_create(const ScaleFilterParams& params) {
   // The context is checked and built first, so a refused creation allocates no filter.
-  ScaleFilterContext* ctx = filter_scale_ctx_create(params);
-  VideoFilter* f = nullptr;
-  try {
-    f = video_filter_alloc(VIDEO_FILTER_SCALE, 1);
-  } catch (...) {
-    filter_scale_free_priv(ctx);
-    throw;
-  }
-  f->priv = ctx;
-  f->output = ctx->out_frame;
-  f->process = filter_scale_process;
-  f->destroy = filter_scale_destroy;
-  return f;
+  VideoFilterBuilder<ScaleFilterContext, release> b(AdoptRecord{}, filter_scale_ctx_create(params),
+                                                    VIDEO_FILTER_SCALE, 1);
+  b.node().output = b.priv().out_frame;
+  return b.done(filter_scale_process);
 }
 
 void filter_scale_process(VideoFilter* filter) {
@@ -564,10 +565,4 @@ void filter_scale_process(VideoFilter* filter) {
   auto* ctx = static_cast<ScaleFilterContext*>(filter->priv);
   filter_scale_ctx_process(ctx, in);
   filter->output = ctx->out_frame;
-}
-
-void filter_scale_destroy(VideoFilter* filter) {
-  if (!filter->priv) return;
-  filter_scale_free_priv(static_cast<ScaleFilterContext*>(filter->priv));
-  filter->priv = nullptr;
 }

@@ -66,7 +66,6 @@ struct ScaleFilterContext {
 // output frame. Throws the context's errors; nothing survives a failed creation.
 VideoFilter* filter_scale_create(const ScaleFilterParams& params);
 void filter_scale_process(VideoFilter* filter);
-void filter_scale_destroy(VideoFilter* filter);
 
 // Builds the context alone (the filter wraps it). Throws std::runtime_error with the
 // filter's texts or std::bad_alloc; nothing survives a failed creation.

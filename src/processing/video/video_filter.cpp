@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "media/console/engine_console.h"
+
 VideoFilter* video_filter_alloc(VideoFilterType type, uint32_t nb_inputs) {
   if (nb_inputs == 0) throw std::runtime_error("Zero input filter");
   auto* f = new VideoFilter{};
@@ -56,7 +58,7 @@ void filter_graph_add(FilterGraph* graph, VideoFilter* filter) {
   if (!graph) throw std::runtime_error("No filter graph");
   if (!filter) throw std::runtime_error("Invalid filter");
   if (graph->count >= graph->capacity) {
-    std::printf("Invalid nb filter (%u found), %u already store\n", graph->count, graph->capacity);
+    engine_printf("Invalid nb filter (%u found), %u already store\n", graph->count, graph->capacity);
     throw std::runtime_error("Not enough space in filter graph");
   }
   graph->filters[graph->count++] = filter;
@@ -83,10 +85,10 @@ void filter_graph_process(FilterGraph* graph, VideoFrame* const* inputs, uint32_
     if (in->status_flags != 0) {
       if (in->status_flags & VIDEO_FRAME_STATUS_EMPTY_INPUT) {
         set_error_text(graph->error_text, "Fail to read frame");
-        std::printf("WARNING : Input : Processing (Fail to read frame : %u)\n", in->frame_number);
+        engine_printf("WARNING : Input : Processing (Fail to read frame : %u)\n", in->frame_number);
       } else {
         set_error_text(graph->error_text, "Corrupt input frame");
-        std::printf("WARNING : Input : 0 is corrupt\n");
+        engine_printf("WARNING : Input : 0 is corrupt\n");
       }
     }
     graph->output = in;
@@ -104,7 +106,7 @@ void filter_graph_process(FilterGraph* graph, VideoFrame* const* inputs, uint32_
     if (in->status_flags == 0) continue;
     if (in->status_flags & VIDEO_FRAME_STATUS_EMPTY_INPUT)
       throw std::runtime_error("Fail to read frame : " + std::to_string(in->frame_number));
-    std::printf("WARNING : Input : %u is corrupt\n", i);
+    engine_printf("WARNING : Input : %u is corrupt\n", i);
     corrupt = true;
   }
   if (corrupt) set_error_text(graph->error_text, "Corrupt input frame");
@@ -121,10 +123,10 @@ void filter_graph_process(FilterGraph* graph, VideoFrame* const* inputs, uint32_
       if (!f->process) throw std::runtime_error("Invalid filter");
       f->process(f);
     } catch (const std::runtime_error& e) {
-      std::printf("Fail to process filter : %s\n", e.what());
+      engine_printf("Fail to process filter : %s\n", e.what());
       throw;
     } catch (const std::bad_alloc&) {
-      std::printf("Fail to process filter : OOM\n");
+      engine_printf("Fail to process filter : OOM\n");
       throw;
     }
   }

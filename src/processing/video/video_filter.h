@@ -2,16 +2,18 @@
 // producing one VideoFrame. Filter 0 reads the graph's inputs, every later filter the output
 // of the filter before it; the graph's output is that of its last filter.
 //
-// Every filter kind has a parameter record and create / process / destroy functions. Create
-// allocates the filter (type, one input), its private record and output frame, checks the
-// parameters, and frees the half-built filter before throwing; destroy copes with a partly
-// filled private record.
+// Every filter kind has a parameter record, a create and a process function. Create builds
+// the filter through VideoFilterBuilder (below): it fills the kind's private record, checks
+// the parameters and allocates the output frame; whatever it throws, the half-built filter is
+// freed. The filter's destroy releases the record.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "media/frame/video_frame.h"
+#include "media/node/node_builder.h"
 
 using VideoFilterType = int32_t;
 enum : VideoFilterType {
@@ -85,6 +87,24 @@ inline void filter_graph_add(FilterGraph* graph, VideoFilterPtr& filter) {
   filter_graph_add(graph, filter.get());
   filter.release();
 }
+
+template <>
+struct NodeTraits<VideoFilter> {
+  static VideoFilter* alloc(VideoFilterType type, uint32_t nb_inputs) { return video_filter_alloc(type, nb_inputs); }
+  static void free(VideoFilter* f) { video_filter_free(f); }
+  static void set_routines(VideoFilter& f, void (*process)(VideoFilter*)) { f.process = process; }
+  template <class Builder>
+  static void attach(VideoFilter& f, void* priv) {
+    f.priv = priv;
+    f.destroy = &Builder::destroy;
+  }
+  static void* detach(VideoFilter& f) { return std::exchange(f.priv, nullptr); }
+};
+
+// Builds a filter of kind Priv: VideoFilterBuilder<PadPriv, release>(VIDEO_FILTER_PAD, 1),
+// then done(process). `Release` frees what the record holds (not the record).
+template <class Priv, void (*Release)(Priv&)>
+using VideoFilterBuilder = NodeBuilder<VideoFilter, Priv, Release>;
 
 // Input 0 of a filter's run: "Invalid intern data" without private record, "Invalid inputs"
 // without input slots or with a null input frame.

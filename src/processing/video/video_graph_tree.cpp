@@ -4,6 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "media/console/engine_console.h"
+
 namespace {
 
 void connection_list_init(ArrayVideoGraphTreeConnection* list, uint32_t capacity) {
@@ -33,7 +35,7 @@ void frame_list_free(ArrayVideoFrameRef* list) {
 
 void frame_list_append(ArrayVideoFrameRef* list, VideoFrame* frame) {
   if (list->used >= list->capacity) {
-    std::printf("Not enough space to store video frame ref : max size : %u (used size : %u)\n", list->capacity,
+    engine_printf("Not enough space to store video frame ref : max size : %u (used size : %u)\n", list->capacity,
                 list->used);
     throw std::runtime_error("Invalid space for array video frame");
   }
@@ -53,11 +55,11 @@ VideoGraphTree* video_graph_tree_create(uint32_t max_branches, uint32_t nb_input
     frame_list_init(&tree->output_frames, nb_outputs);
     connection_list_init(&tree->output_connections, nb_outputs);
   } catch (const std::runtime_error& e) {
-    std::printf("Fail to create video graph tree : %s\n", e.what());
+    engine_printf("Fail to create video graph tree : %s\n", e.what());
     video_graph_tree_free(&tree);
     throw;
   } catch (const std::bad_alloc&) {
-    std::printf("Not enough memory to allocate graph tree\n");
+    engine_printf("Not enough memory to allocate graph tree\n");
     video_graph_tree_free(&tree);
     throw;
   }
@@ -72,11 +74,11 @@ VideoGraphTreeBranch* video_graph_tree_branch_create(uint32_t max_filters, uint3
     frame_list_init(&branch->input_frames, nb_inputs);
     connection_list_init(&branch->input_connections, nb_inputs);
   } catch (const std::runtime_error& e) {
-    std::printf("Fail to create video graph tree branch : %s\n", e.what());
+    engine_printf("Fail to create video graph tree branch : %s\n", e.what());
     video_graph_tree_branch_free(&branch);
     throw;
   } catch (const std::bad_alloc&) {
-    std::printf("Not enough memory to allocate graph tree branch\n");
+    engine_printf("Not enough memory to allocate graph tree branch\n");
     video_graph_tree_branch_free(&branch);
     throw;
   }
@@ -103,7 +105,7 @@ void video_graph_tree_branch_ensure_filter(VideoGraphTreeBranch* branch) {
 uint32_t video_graph_tree_branch_last_filter_index(const VideoGraphTreeBranch* branch) {
   if (!branch || !branch->graph) throw std::runtime_error("invalid graph");
   if (branch->graph->count == 0) {
-    std::printf("Empty graph branch\n");
+    engine_printf("Empty graph branch\n");
     throw std::runtime_error("Empty graph branch");
   }
   return branch->graph->count - 1;
@@ -112,11 +114,11 @@ uint32_t video_graph_tree_branch_last_filter_index(const VideoGraphTreeBranch* b
 uint32_t array_video_graph_tree_connection_add(ArrayVideoGraphTreeConnection* list,
                                                const VideoGraphTreeConnection* connection) {
   if (!connection || !list || !list->entries) {
-    std::printf("Can't copy tree connection (NULL)\n");
+    engine_printf("Can't copy tree connection (NULL)\n");
     throw std::runtime_error("Invalid connection");
   }
   if (list->used >= list->capacity) {
-    std::printf("Not enough space in array connection : max size : %u (used size : %u)\n", list->capacity, list->used);
+    engine_printf("Not enough space in array connection : max size : %u (used size : %u)\n", list->capacity, list->used);
     throw std::runtime_error("Not enough space in array connection");
   }
   list->entries[list->used] = *connection;
@@ -142,7 +144,7 @@ void video_graph_tree_connect_prev_branch(const VideoGraphTree* tree, VideoGraph
 void video_graph_tree_add_branch(VideoGraphTree* tree, VideoGraphTreeBranch* branch) {
   if (!branch) throw std::runtime_error("No graph in branch");
   if (tree->branches_used >= tree->branches_capacity) {
-    std::printf("Not enough space to store tree branch : max size : %u (used size : %u)\n", tree->branches_capacity,
+    engine_printf("Not enough space to store tree branch : max size : %u (used size : %u)\n", tree->branches_capacity,
                 tree->branches_used);
     throw std::runtime_error("Invalid space for video graph branch");
   }
@@ -164,7 +166,7 @@ void video_graph_tree_set_inputs(VideoGraphTree* tree, VideoFrame* const* frames
   for (uint32_t i = 0; i < tree->branches_used; ++i) tree->branches[i]->processed = 0;
   tree->output_frames.used = 0;
   if (n > tree->global_inputs.capacity) {
-    std::printf("ERROR : Too much input frames for graph (Nb inputs : %d ; Max nb Frames : %d)\n", int(n),
+    engine_printf("ERROR : Too much input frames for graph (Nb inputs : %d ; Max nb Frames : %d)\n", int(n),
                 int(tree->global_inputs.capacity));
     throw std::runtime_error("Invalid input frames count graph tree");
   }
@@ -176,7 +178,7 @@ void video_graph_tree_set_inputs(VideoGraphTree* tree, VideoFrame* const* frames
 VideoFrame* video_graph_tree_resolve_connection(const VideoGraphTree* tree, const VideoGraphTreeConnection& c) {
   if (c.branch == kVideoGraphTreeGlobalInput) {
     if (c.index >= tree->global_inputs.used) {
-      std::printf("Input frame outside array (index : %u ; Nb global frames : %u)\n", c.index,
+      engine_printf("Input frame outside array (index : %u ; Nb global frames : %u)\n", c.index,
                   tree->global_inputs.used);
       throw std::runtime_error("Invalid global frame index");
     }
@@ -198,7 +200,7 @@ void video_graph_tree_process(VideoGraphTree* tree) {
     for (uint32_t k = 0; k < b->input_connections.used; ++k)
       frame_list_append(&b->input_frames, video_graph_tree_resolve_connection(tree, b->input_connections.entries[k]));
     if (b->input_frames.used != b->input_connections.used) {
-      std::printf("Inputs frames : %u != Branch connexions count : %u\n", b->input_frames.used,
+      engine_printf("Inputs frames : %u != Branch connexions count : %u\n", b->input_frames.used,
                   b->input_connections.used);
       throw std::runtime_error("Can't connect all inputs for branch processing");
     }

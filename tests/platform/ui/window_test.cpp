@@ -10,7 +10,6 @@
 #include "platform/ui/application.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/screens.h"
-#include "settings/ui/settings_bridge.h"
 
 namespace pelmo::ui {
 namespace {
@@ -35,46 +34,9 @@ TEST_F(Windows, PanelCentredOnTheMainScreenLandsInYUpCoordinates) {
 
   // Low on the screen in y-up terms is low on the screen in Qt's y-down terms.
   panel.set_content_frame({10, 100, 200, 300});
-  EXPECT_EQ(qt_widget(panel)->geometry(), QRect(10, 900 - 100 - 300, 200, 300));
+  EXPECT_EQ(panel.geometry(), QRect(10, 900 - 100 - 300, 200, 300));
   EXPECT_EQ(panel.content_frame(), (Rect{10, 100, 200, 300}));
   EXPECT_EQ(panel.content_size(), (Size{200, 300}));
-}
-
-TEST_F(Windows, ScreensAndWindowStateReachThePreferences) {
-  set_screens_for_testing(std::vector<Rect>{{0, 0, 1440, 900}, {1440, 0, 1024, 768}});
-  const auto frames = UiScreenList().screen_frames();
-  ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(frames[1], (PanelRect{1440, 0, 1024, 768}));
-
-  auto* w = new Window({300, 200});
-  UiSettingsWindow state(w);
-  window_set_frame(*w, {100, 50, 400, 300});  // before the decoration is known
-  w->order_front();
-  EXPECT_EQ(state.frame(), (PanelRect{100, 50, 400, 300}));
-  window_set_frame(*w, {120, 60, 500, 400});
-  EXPECT_EQ(state.frame(), (PanelRect{120, 60, 500, 400}));
-
-  // The record of the preferences, checked against the screens present.
-  PanelSettings record = PanelSettings::create_with_window(&state);
-  EXPECT_EQ(record.get_panel_rect(), (PanelRect{120, 60, 500, 400}));
-  EXPECT_TRUE(record.is_visible());
-  record.update_is_valid_pos(UiScreenList().screen_frames());
-  EXPECT_TRUE(record.is_valid_pos());
-  window_set_frame(*w, {1300, 60, 500, 400});  // across both screens: on neither wholly
-  record = PanelSettings::create_with_window(&state);
-  record.update_is_valid_pos(UiScreenList().screen_frames());
-  EXPECT_FALSE(record.is_valid_pos());
-  EXPECT_TRUE(state.is_visible());
-  EXPECT_FALSE(state.is_full_screen());
-  // A damaged record gives a frame Qt can hold, not a wrapped or undefined one.
-  window_set_frame(*w, {NAN, 1e30, -5, 1e300});
-  const QRect g = qt_widget(*w)->geometry();
-  EXPECT_EQ(w->frame().x, 0);
-  EXPECT_LE(g.width(), QWIDGETSIZE_MAX);
-  EXPECT_GE(g.height(), 0);
-  delete w;
-  EXPECT_EQ(state.frame(), PanelRect{});
-  EXPECT_FALSE(state.is_visible());
 }
 
 TEST_F(Windows, WillEnterFullScreenIsPostedBeforeTheChange) {
@@ -107,7 +69,7 @@ TEST_F(Windows, DisabledCloseButtonKeepsThePanelOpenAndLimitsHoldTheContentSize)
   panel.order_front();
   EXPECT_FALSE(panel.perform_close());
   EXPECT_TRUE(panel.is_visible());
-  EXPECT_FALSE(qt_widget(panel)->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(panel.windowFlags() & Qt::WindowCloseButtonHint);
   panel.order_out();  // the program can still hide it
   EXPECT_FALSE(panel.is_visible());
 
@@ -117,21 +79,13 @@ TEST_F(Windows, DisabledCloseButtonKeepsThePanelOpenAndLimitsHoldTheContentSize)
   panel.set_content_size({900, 900});
   EXPECT_EQ(panel.content_size(), (Size{500, 900}));
 
-  // Floating keeps it above normal windows while the application is active; the flag
-  // survives a change of level while shown.
-  Application::shared().activation_changed(true);
+  // Floating keeps it above normal windows; the flag survives a change of level while shown.
   panel.order_front();
   panel.set_level(WindowLevel::Floating);
-  EXPECT_TRUE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(panel.is_visible());
-  Application::shared().activation_changed(false);
-  EXPECT_FALSE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_TRUE(panel.is_visible());
-  EXPECT_EQ(panel.level(), WindowLevel::Floating);
-  Application::shared().activation_changed(true);
-  EXPECT_TRUE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
   panel.set_level(WindowLevel::Normal);
-  EXPECT_FALSE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 TEST_F(Windows, ClosingTheMainWindowQuitsWithAPanelVisible) {
@@ -187,10 +141,8 @@ TEST_F(Windows, ApplicationStateChangesReachTheHandlers) {
   ApplicationHandlers h;
   h.became_active = [&] { events.push_back("active"); };
   h.resigned_active = [&] { events.push_back("inactive"); };
-  app.activation_changed(false);
   app.set_handlers(h);
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
-  emit qApp->applicationStateChanged(Qt::ApplicationActive);  // a repeat reports nothing
   emit qApp->applicationStateChanged(Qt::ApplicationInactive);
   EXPECT_EQ(events, (std::vector<std::string>{"active", "inactive"}));
   app.set_handlers({});

@@ -12,7 +12,6 @@
 #include "playback/hap_movie.h"
 #include "playback/renderer/renderer_shaders.h"
 #include "playback/renderer/renderer_test_support.h"
-#include "settings/global_settings.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ TEST_P(RendererReadback, MatchesTheCpuDecoders) {
   const uint32_t d = GetParam();
   RendererScene s = make_scene(64, 64);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   r.set_video_params(video_params_for(d, 64, 64));
   r.set_zoom_fit();
   r.set_scaling_quality(0);
@@ -89,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(AllHapVariants, RendererReadback,
 TEST(RendererDraw, EveryFilterAtOneToOne) {
   RendererScene s = make_scene(32, 32);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   r.set_video_params(video_params_for(16, 32, 32));
   r.set_background_mode(0);
   FramePtr frame = random_texture_frame(16, 32, 32, 81);
@@ -107,7 +106,7 @@ TEST(RendererDraw, EveryFilterAtOneToOne) {
 TEST(RendererDraw, ZoomedPicture) {
   RendererScene s = make_scene(64, 64);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   r.set_video_params(video_params_for(13, 32, 32));
   r.set_background_mode(0);
   r.set_scaling_quality(0);
@@ -147,7 +146,7 @@ TEST(RendererDraw, ZoomedPicture) {
 TEST(RendererDraw, StraightAndPremultipliedDifferOnHalfTransparentBlocks) {
   RendererScene s = make_scene(64, 64);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   r.set_video_params(video_params_for(14, 64, 64));
   r.set_scaling_quality(0);
   r.set_background_mode(1);
@@ -166,8 +165,8 @@ TEST(RendererDraw, StraightAndPremultipliedDifferOnHalfTransparentBlocks) {
 TEST(RendererDraw, EveryBackgroundMode) {
   RendererScene s = make_scene(64, 64);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
-  r.set_color_from_settings(GlobalSettings());
+  VideoRenderer& r = *s.renderer;
+  r.set_color_from_settings(renderer_colors_from(GlobalSettings()));
   r.set_video_params(video_params_for(14, 64, 64));
   r.set_alpha_mode(1);  // straight: a transparent picture shows the background alone
   r.copy_video_frame_to_texture(random_texture_frame(14, 64, 64, 3, 0).get());
@@ -197,10 +196,10 @@ TEST(RendererDraw, EveryBackgroundMode) {
 TEST(RendererDraw, LetterboxIsOpaqueWhateverItsAlpha) {
   RendererScene s = make_scene(64, 64);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   GlobalSettings settings;
   settings.setUi_letterbox_pillarbox_color(pelmo::SrgbColor{0.2, 0.4, 0.6, 0.5});
-  r.set_color_from_settings(settings);
+  r.set_color_from_settings(renderer_colors_from(settings));
   r.set_video_params(video_params_for(13, 64, 32));  // rows 16 to 47 of the view
   r.set_background_mode(0);
   r.copy_video_frame_to_texture(random_texture_frame(13, 64, 32, 5).get());
@@ -212,8 +211,8 @@ TEST(RendererDraw, LetterboxIsOpaqueWhateverItsAlpha) {
 TEST(RendererDraw, GuideFrames) {
   RendererScene s = make_scene(64, 64);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
-  r.set_color_from_settings(GlobalSettings());
+  VideoRenderer& r = *s.renderer;
+  r.set_color_from_settings(renderer_colors_from(GlobalSettings()));
   r.set_video_params(video_params_for(13, 64, 64));
   r.set_scaling_quality(0);
   FramePtr frame = random_texture_frame(13, 64, 64, 11);
@@ -249,7 +248,7 @@ TEST(RendererDraw, ForcedTileLimitDrawsTheSamePicture) {
   for (int tiled = 0; tiled < 2; ++tiled) {
     RendererScene s = make_scene(60, 60);
     ASSERT_TRUE(s.renderer);
-    MetalRenderer& r = *s.renderer;
+    VideoRenderer& r = *s.renderer;
     if (tiled) r.calc().canvas.max_gpu_dim = {32, 32};  // tiles of 32 and 28
     r.set_video_params(video_params_for(16, 60, 60));
     ASSERT_EQ(r.calc().tiles.count, tiled ? 4u : 1u);
@@ -265,7 +264,7 @@ TEST(RendererDraw, ForcedTileLimitDrawsTheSamePicture) {
 TEST(RendererDraw, PartialBlocks) {
   RendererScene s = make_scene(30, 30);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   r.set_video_params(video_params_for(18, 30, 30));
   r.set_scaling_quality(0);
   r.set_background_mode(0);
@@ -279,7 +278,7 @@ TEST(RendererDraw, PartialBlocks) {
 TEST(RendererDraw, PlaceholdersAndCorruptFrames) {
   RendererScene s = make_scene(64, 64);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   ASSERT_NE(r.texture_wait, nullptr);
   ASSERT_NE(r.texture_corrupt, nullptr);
   // No movie: the wait picture, a centred square of half the view, over opaque black.
@@ -326,7 +325,7 @@ TEST(RendererDraw, MissingPlaceholderPicturesDrawNothing) {
 TEST(RendererDraw, UnknownCodecDrawsNoPicture) {
   RendererScene s = make_scene(32, 32);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   RendererVideoParams p = video_params_for(13, 32, 32);
   p.codec = 0x61766331;  // 'avc1'
   r.set_video_params(p);
@@ -339,7 +338,7 @@ TEST(RendererDraw, UnknownCodecDrawsNoPicture) {
 TEST(RendererDraw, ZeroOpacityDrawsNoPicture) {
   RendererScene s = make_scene(32, 32);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   r.set_video_params(video_params_for(13, 32, 32));
   r.set_background_mode(1);
   r.copy_video_frame_to_texture(random_texture_frame(13, 32, 32, 52).get());
@@ -353,7 +352,7 @@ TEST(RendererDraw, ZeroOpacityDrawsNoPicture) {
 TEST(RendererUpload, MismatchedFramesAreRefused) {
   RendererScene s = make_scene(64, 64);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   r.set_video_params(video_params_for(14, 64, 64));
   r.set_scaling_quality(0);
   r.set_background_mode(0);
@@ -391,7 +390,7 @@ TEST(RendererUpload, MismatchedFramesAreRefused) {
 TEST(RendererUpload, NullSecondPlaneUploadsTheFirst) {
   RendererScene s = make_scene(32, 32);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   r.set_video_params(video_params_for(16, 32, 32));
   r.set_channel_mode(1);  // RGB view: plane 0 only
   r.set_scaling_quality(0);
@@ -434,7 +433,7 @@ TEST(RendererMovie, OpenedMovieFrameIsDrawn) {
   ASSERT_FALSE(file.error());
   RendererScene s = make_scene(48, 24);
   ASSERT_TRUE(s.renderer);
-  MetalRenderer& r = *s.renderer;
+  VideoRenderer& r = *s.renderer;
   r.set_video_params(&file);
   r.set_zoom_fit();
   r.set_scaling_quality(0);
@@ -456,8 +455,8 @@ TEST(RendererCreation, NoContextNoRenderer) {
   REQUIRE_GPU_CONTEXT();
   eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   std::string error;
-  std::unique_ptr<MetalRenderer> r =
-      MetalRenderer::create(nullptr, solid_picture_loader, renderer_shader_sources(), &error);
+  std::unique_ptr<VideoRenderer> r =
+      VideoRenderer::create(nullptr, solid_picture_loader, renderer_shader_sources(), &error);
   gpu_test_context()->make_current();
   EXPECT_EQ(r, nullptr);
   EXPECT_EQ(error, "OpenGL 4.1 is not available");

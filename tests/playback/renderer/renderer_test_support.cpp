@@ -25,6 +25,12 @@ VideoFrame* solid_picture_loader(const std::string& name) {
   return f;
 }
 
+RendererColors renderer_colors_from(const GlobalSettings& s) {
+  return {s.ui_letterbox_pillarbox_color(), s.ui_custom_bg_color(),       s.ui_custom_checkerboard_color_1(),
+          s.ui_custom_checkerboard_color_2(), s.ui_col_safe_area_action(), s.ui_col_safe_area_title(),
+          s.ui_col_video_area(),             s.ui_col_display_area()};
+}
+
 RendererScene make_scene(uint32_t width, uint32_t height, RendererPictureLoader loader) {
   RendererScene s;
   if (!gpu_test_context()) return s;
@@ -35,7 +41,7 @@ RendererScene make_scene(uint32_t width, uint32_t height, RendererPictureLoader 
   }
   std::string error;
   s.renderer =
-      MetalRenderer::create(s.target.get(), std::move(loader), renderer_shader_sources(), &error);
+      VideoRenderer::create(s.target.get(), std::move(loader), renderer_shader_sources(), &error);
   if (!s.renderer)
     ADD_FAILURE() << "no renderer: " << error;
   else if (!s.renderer->error.empty())

@@ -9,11 +9,12 @@
 
 #include "media/frame/video_frame.h"
 #include "platform/gpu/gpu_offscreen_target.h"
-#include "playback/renderer/metal_renderer.h"
+#include "playback/renderer/video_renderer.h"
+#include "settings/global_settings.h"
 
 struct RendererScene {
   std::unique_ptr<pelmo::GpuOffscreenTarget> target;
-  std::unique_ptr<MetalRenderer> renderer;
+  std::unique_ptr<VideoRenderer> renderer;
 
   // refresh_vertex, draw_image, read back (RGBA, top row first).
   std::vector<uint8_t> draw();
@@ -21,6 +22,9 @@ struct RendererScene {
 
 // Placeholder pictures of one colour each: "ICON_PLAYER" blue, "CORRUPT_FRAME" red.
 VideoFrame* solid_picture_loader(const std::string& name);
+
+// The renderer's colours read from the preferences, as the player fills them.
+RendererColors renderer_colors_from(const GlobalSettings& settings);
 
 // A renderer on a width x height offscreen target; null on failure (reported).
 RendererScene make_scene(uint32_t width, uint32_t height,

@@ -36,7 +36,7 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
-// C allocations too (libsamplerate), where the sanitizers do not own malloc.
+// C allocations too (the resampler), where the sanitizers do not own malloc.
 #if !defined(__SANITIZE_ADDRESS__)
 extern "C" {
 void* __libc_malloc(size_t);
@@ -125,6 +125,10 @@ TEST(AudioNoAlloc, EightChannelBlocksAllocateNothing) {
   audio_conv_from_planar_setup(w, d);
   std::vector<uint8_t> s16(size_t{kN} * kCh * 2);
   uint8_t* s16_out[1] = {s16.data()};
+
+  // The resampler sizes its buffers inside the converter on the first block of a run (after
+  // setup or a reset); every later block of the run must allocate nothing.
+  audio_conv_to_planar_process_seconds(&rs, pb.data(), f32_in.data(), 1);
 
   Counting counting;
   audio_mapping_process(map, pb.data(), ca.data(), kN);

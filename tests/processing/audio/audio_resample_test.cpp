@@ -1,11 +1,12 @@
 // Resampling through the converter: exact block lengths, one constant delay, block edges as
-// clean as the inside of a block, and agreement with one long libsamplerate conversion.
-#include <samplerate.h>
+// clean as the inside of a block, and agreement with one long conversion of the whole signal.
+#include <soxr.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -57,29 +58,60 @@ struct Converter {
   }
 };
 
-// One call of libsamplerate over the whole signal, the way a file converter would do it.
+// One conversion of the whole signal at once, the way a file converter would do it (very
+// high quality, flat passband, the library's own block sizes), time-aligned and flushed.
 std::vector<float> reference(const std::vector<float>& in, uint32_t fin, uint32_t fout) {
   std::vector<float> out(size_t(double(in.size()) * fout / fin) + 64);
-  SRC_DATA d{};
-  d.data_in = in.data();
-  d.input_frames = long(in.size());
-  d.data_out = out.data();
-  d.output_frames = long(out.size());
-  d.src_ratio = double(fout) / fin;
-  d.end_of_input = 1;
-  EXPECT_EQ(src_simple(&d, SRC_SINC_BEST_QUALITY, 1), 0);
-  out.resize(size_t(d.output_frames_gen));
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  const soxr_quality_spec_t q = soxr_quality_spec(SOXR_VHQ, SOXR_ROLLOFF_NONE);
+  size_t done = 0;
+  EXPECT_EQ(soxr_oneshot(fin, fout, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done,
+                         &io, &q, nullptr),
+            nullptr);
+  out.resize(done);
   return out;
 }
 
-TEST(AudioResample, DelayIsConstantAndUnderTenMilliseconds) {
-  for (uint32_t fin : {16000u, 22050u, 32000u, 44100u, 88200u, 96000u, 192000u})
-    EXPECT_EQ(audio_resampler_delay(fin, 48000), 456u) << fin;  // 9.5 ms
-  // Lower rates need a longer look-ahead of the filter.
-  EXPECT_EQ(audio_resampler_delay(8000, 48000), 888u);
-  EXPECT_EQ(audio_resampler_delay(11025, 48000), 645u);
+TEST(AudioResample, DelayIsConstantAndShortFromTheUsualRates) {
+  // 14.5 ms from 44.1 kHz, 18.9 ms down to 44.1 kHz: under one 25 fps frame.
+  EXPECT_EQ(audio_resampler_delay(44100, 48000), 697u);
+  EXPECT_EQ(audio_resampler_delay(48000, 44100), 832u);
+  EXPECT_LT(audio_resampler_delay(96000, 48000), 48000u / 25);
+  // Lower rates wait longer for the converter's blocks.
+  EXPECT_EQ(audio_resampler_delay(8000, 48000), 3840u);
   Converter c(44100, 48000);
-  EXPECT_EQ(audio_conv_to_planar_delay(c.p), 456u);
+  EXPECT_EQ(audio_conv_to_planar_delay(c.p), 697u);
+}
+
+// The delay covers all the output the converter holds back, for every usual pair of rates
+// and the smallest blocks that keep exact lengths: no block ever comes out short, and the
+// stream is the one that whole-second blocks give.
+TEST(AudioResample, SmallBlocksNeverRunShort) {
+  const uint32_t rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
+  for (uint32_t fout : {44100u, 48000u, 96000u})
+    for (uint32_t fin : rates) {
+      if (fin == fout) continue;
+      SCOPED_TRACE(std::to_string(fin) + " -> " + std::to_string(fout));
+      const uint32_t g = std::gcd(fin, fout);
+      const uint64_t step_in = fin / g, step_out = fout / g;
+      const auto in = sine(fin, uint64_t{fin} * 2, 440, 0.5);
+      AudioResampler rs;
+      audio_resampler_init(rs);
+      audio_resampler_setup(rs, 1, fin, fout, 0);
+      std::vector<float> small(size_t{fout} * 2);
+      testing::internal::CaptureStdout();
+      for (uint64_t k = 0; k < in.size() / step_in; ++k)
+        audio_resampler_process(rs, 0, in.data() + k * step_in, step_in, small.data() + k * step_out, step_out);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+      audio_resampler_reset(rs);
+      std::vector<float> whole(size_t{fout} * 2);
+      audio_resampler_process(rs, 0, in.data(), fin, whole.data(), fout);
+      audio_resampler_process(rs, 0, in.data() + fin, fin, whole.data() + fout, fout);
+      audio_resampler_free(rs);
+      double worst = 0;
+      for (size_t m = 0; m < whole.size(); ++m) worst = std::max(worst, double(std::abs(whole[m] - small[m])));
+      EXPECT_LT(worst, 1e-6);
+    }
 }
 
 struct SineCase {
@@ -204,18 +236,23 @@ TEST(AudioResample, DoubleSpeedReadsTwoSecondsPerBlock) {
   EXPECT_LT(worst, 2e-4);
 }
 
-TEST(AudioResample, LibsamplerateErrorIsReported) {
-  Converter conv(100, 48000);  // a ratio above 256
-  const std::vector<float> in(100, 0.0f);
-  testing::internal::CaptureStdout();
-  try {
-    conv.block(in, 0, 1);
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Frequency conversion error");
+TEST(AudioResample, RatioBeyond256IsRefused) {
+  for (const auto& [fin, fout] : {std::pair{100u, 48000u}, std::pair{48000u, 150u}}) {
+    AudioProcessToPlanarParams p;
+    audio_conv_to_planar_init(p);
+    AudioTrackDescriptor d{};
+    audio_track_descriptor_set(d, AUDIO_PCM_F32_LE, 1, fin, 1);
+    testing::internal::CaptureStdout();
+    try {
+      audio_conv_to_planar_setup(p, d, 0, fout, 1, 1);
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Frequency conversion error");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sample rate error : ratio outside [1/256, 256]\n");
+    EXPECT_EQ(p.resampler.states, nullptr);
+    audio_conv_to_planar_free(p);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            std::string("Sample rate error : ") + src_strerror(6) + "\n");
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 // The GPU pixel format of a tile plane type (Invalid above 7 and for "none").
 pelmo::GpuPixelFormat gpu_plane_type_pixel_format(uint32_t plane_type);
 
-class MetalTileTexture {
+class TileTexture {
  public:
-  explicit MetalTileTexture(std::shared_ptr<pelmo::GpuDevice> device);
+  explicit TileTexture(std::shared_ptr<pelmo::GpuDevice> device);
 
   // Re-creates the textures for a layout (copied); nothing when it equals the current one.
   void alloc_realloc_buffer_from_tiles_infos(const ArrayGpuTextureTileInfo* layout);

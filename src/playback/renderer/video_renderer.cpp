@@ -1,4 +1,4 @@
-#include "playback/renderer/metal_renderer.h"
+#include "playback/renderer/video_renderer.h"
 
 #include <cstring>
 #include <exception>
@@ -15,7 +15,7 @@ using pelmo::GpuPixelFormat;
 using pelmo::GpuPrimitive;
 using pelmo::log_line;
 
-std::unique_ptr<MetalRenderer> MetalRenderer::create(
+std::unique_ptr<VideoRenderer> VideoRenderer::create(
     pelmo::GpuSurface* view, RendererPictureLoader loader,
     std::span<const pelmo::GpuShaderSource> shaders, std::string* error) {
   std::string device_error;
@@ -25,13 +25,13 @@ std::unique_ptr<MetalRenderer> MetalRenderer::create(
     if (error) *error = device_error;
     return nullptr;
   }
-  std::unique_ptr<MetalRenderer> r(new MetalRenderer);
+  std::unique_ptr<VideoRenderer> r(new VideoRenderer);
   r->view = view;
   r->loader_ = std::move(loader);
   r->video_draw_calc = std::make_unique<PlayerVideoDrawCalcC>();
   if (view) r->video_draw_calc->canvas.view_size = {view->logical_width(), view->logical_height()};
   r->device = device;
-  r->video_tex = std::make_unique<MetalTileTexture>(device);
+  r->video_tex = std::make_unique<TileTexture>(device);
   r->set_render_layout(nullptr);
   r->library_ = std::make_unique<pelmo::GpuShaderLibrary>(shaders);
 
@@ -47,14 +47,14 @@ std::unique_ptr<MetalRenderer> MetalRenderer::create(
   return r;
 }
 
-void MetalRenderer::set_render_layout(const PlayerLayout*) {
+void VideoRenderer::set_render_layout(const PlayerLayout*) {
   current_layout = std::make_unique<PlayerLayout>();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Pipelines
 
-std::shared_ptr<pelmo::GpuPipeline> MetalRenderer::metal_create_pipeline_state(
+std::shared_ptr<pelmo::GpuPipeline> VideoRenderer::metal_create_pipeline_state(
     const std::string& name, const std::string& fragment,
     std::span<const pelmo::GpuFunctionConstant> constants, uint32_t blend) {
   const auto vertex_fn = library_->function("vertexShaderCopy");
@@ -81,7 +81,7 @@ std::shared_ptr<pelmo::GpuPipeline> MetalRenderer::metal_create_pipeline_state(
   return state;
 }
 
-bool MetalRenderer::_init_pipeline_base() {
+bool VideoRenderer::_init_pipeline_base() {
   const auto& defs = renderer_pipeline_defs();
   for (size_t i = 0; i < kRendererBasePipelineCount; ++i)
     if (!pipelines.add_pipeline(
@@ -91,7 +91,7 @@ bool MetalRenderer::_init_pipeline_base() {
   return true;
 }
 
-bool MetalRenderer::_init_pipeline_hap() {
+bool VideoRenderer::_init_pipeline_hap() {
   const auto& defs = renderer_pipeline_defs();
   for (size_t i = kRendererBasePipelineCount; i < defs.size(); ++i) {
     const RendererPipelineDef& d = defs[i];
@@ -104,7 +104,7 @@ bool MetalRenderer::_init_pipeline_hap() {
   return true;
 }
 
-void MetalRenderer::init_pipelines() {
+void VideoRenderer::init_pipelines() {
   if (!_init_pipeline_base()) {
     error = "Failed to create base pipeline";
     return;
@@ -115,7 +115,7 @@ void MetalRenderer::init_pipelines() {
 // ---------------------------------------------------------------------------------------------
 // Placeholder pictures
 
-std::shared_ptr<pelmo::GpuTexture> MetalRenderer::video_frame_to_mtl_texture(const VideoFrame* f) {
+std::shared_ptr<pelmo::GpuTexture> VideoRenderer::video_frame_to_mtl_texture(const VideoFrame* f) {
   if (!f) {
     log_line("srcFrame NULL");
     return nullptr;
@@ -157,7 +157,7 @@ std::shared_ptr<pelmo::GpuTexture> MetalRenderer::video_frame_to_mtl_texture(con
   return tex;
 }
 
-std::shared_ptr<pelmo::GpuTexture> MetalRenderer::load_picture(const char* name,
+std::shared_ptr<pelmo::GpuTexture> VideoRenderer::load_picture(const char* name,
                                                                const char* failure) {
   if (!loader_) {
     log_line(failure);
@@ -175,31 +175,31 @@ std::shared_ptr<pelmo::GpuTexture> MetalRenderer::load_picture(const char* name,
   return tex;
 }
 
-void MetalRenderer::load_texture_wait() {
+void VideoRenderer::load_texture_wait() {
   texture_wait = load_picture("ICON_PLAYER", "Fail to load wait img");
 }
 
-void MetalRenderer::load_texture_corrupt() {
+void VideoRenderer::load_texture_corrupt() {
   texture_corrupt = load_picture("CORRUPT_FRAME", "Fail to load corrupt frame img");
 }
 
 // ---------------------------------------------------------------------------------------------
 // Movie, upload and geometry
 
-void MetalRenderer::set_video_params(const RendererVideoParams& params) {
+void VideoRenderer::set_video_params(const RendererVideoParams& params) {
   video_draw_calc_set_video_params(video_draw_calc.get(), params);
   alloc_realloc_gpu_tex();
 }
 
-void MetalRenderer::set_video_params(FileToPlay* file) {
+void VideoRenderer::set_video_params(FileToPlay* file) {
   set_video_params(renderer_video_params_from_file(file));
 }
 
-void MetalRenderer::alloc_realloc_gpu_tex() {
+void VideoRenderer::alloc_realloc_gpu_tex() {
   video_tex->alloc_realloc_buffer_from_tiles_infos(&video_draw_calc->tiles);
 }
 
-void MetalRenderer::copy_video_frame_to_texture(const VideoFrame* frame) {
+void VideoRenderer::copy_video_frame_to_texture(const VideoFrame* frame) {
   if (!frame) {
     log_line("ERROR : can't copy from null frame");
     return;
@@ -218,37 +218,37 @@ void MetalRenderer::copy_video_frame_to_texture(const VideoFrame* frame) {
   }
 }
 
-void MetalRenderer::set_view_frame(double w, double h) {
+void VideoRenderer::set_view_frame(double w, double h) {
   video_draw_calc->canvas.view_size = {w, h};
 }
 
-void MetalRenderer::set_zoom_plus_next_center() {
+void VideoRenderer::set_zoom_plus_next_center() {
   const GpuSize v = video_draw_calc->canvas.view_size;
   gpu_canvas_zoom_in_at_point(&video_draw_calc->canvas, {v.w / 2, v.h / 2});
 }
 
-void MetalRenderer::set_zoom_moins_next_center() {
+void VideoRenderer::set_zoom_moins_next_center() {
   const GpuSize v = video_draw_calc->canvas.view_size;
   gpu_canvas_zoom_out_at_point(&video_draw_calc->canvas, {v.w / 2, v.h / 2});
 }
 
-void MetalRenderer::set_zoom_mouse_scroll_center(double delta) {
+void VideoRenderer::set_zoom_mouse_scroll_center(double delta) {
   const GpuSize v = video_draw_calc->canvas.view_size;
   gpu_canvas_zoom_scroll_at_point(&video_draw_calc->canvas, {v.w / 2, v.h / 2}, delta);
 }
 
-void MetalRenderer::alloc_realloc_vertex_buf_for_nb_vertex() {
+void VideoRenderer::alloc_realloc_vertex_buf_for_nb_vertex() {
   arr_vertex_edit.assign(size_t(nb_vertex_edit_alloc) * 4, 0.0f);
   vertex_buf = device->create_vertex_buffer(size_t(nb_vertex_edit_alloc) * pelmo::kGpuVertexBytes);
 }
 
-void MetalRenderer::alloc_realloc_vertex_buf_uvw_for_nb_vertex() {
+void VideoRenderer::alloc_realloc_vertex_buf_uvw_for_nb_vertex() {
   // 32 bytes per vertex: x, y, two unused floats, then u, v, 0, w.
   arr_vertex_edit_xyuvw.assign(size_t(nb_vertex_edit_xyzuvw_alloc) * 8, 0.0f);
   vertex_buf_xyzuvw = device->create_vertex_buffer(size_t(nb_vertex_edit_xyzuvw_alloc) * 32);
 }
 
-void MetalRenderer::refresh_vertex() {
+void VideoRenderer::refresh_vertex() {
   PlayerVideoDrawCalcC* c = video_draw_calc.get();
   c->canvas.view_size = view ? GpuSize{view->logical_width(), view->logical_height()} : GpuSize{};
   const uint32_t needed = video_draw_calc_build_vertices(
@@ -286,7 +286,7 @@ void MetalRenderer::refresh_vertex() {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void MetalRenderer::draw_image() {
+void VideoRenderer::draw_image() {
   if (!view) return;
   const std::optional<pelmo::GpuDrawable> drawable = view->next_drawable();
   if (!drawable) return;
@@ -312,7 +312,7 @@ void MetalRenderer::draw_image() {
   enc.present(*view, *drawable);
 }
 
-void MetalRenderer::draw_background_generator(GpuCommandEncoder& enc) {
+void VideoRenderer::draw_background_generator(GpuCommandEncoder& enc) {
   const GpuDrawVertexInfo item = arr_draw_vertex_info.array[6];
   if (item.vertex_start == kDrawItemUnset) {
     log_line("Unset draw info quad bg");
@@ -348,7 +348,7 @@ void MetalRenderer::draw_background_generator(GpuCommandEncoder& enc) {
   enc.draw(GpuPrimitive::TriangleStrip, item.vertex_start, item.vertex_count);
 }
 
-void MetalRenderer::draw_dxt_img(GpuCommandEncoder& enc) {
+void VideoRenderer::draw_dxt_img(GpuCommandEncoder& enc) {
   const GpuDrawVertexInfo item = arr_draw_vertex_info.array[5];
   if (item.vertex_start == kDrawItemUnset) {
     log_line("Unset draw info draw tile");
@@ -378,7 +378,7 @@ void MetalRenderer::draw_dxt_img(GpuCommandEncoder& enc) {
   }
 }
 
-void MetalRenderer::draw_guides(GpuCommandEncoder& enc) {
+void VideoRenderer::draw_guides(GpuCommandEncoder& enc) {
   const GpuDrawVertexInfo* items = arr_draw_vertex_info.array;
   for (int i = 1; i <= 4; ++i)
     if (items[i].vertex_start == kDrawItemUnset) {
@@ -403,7 +403,7 @@ void MetalRenderer::draw_guides(GpuCommandEncoder& enc) {
   if (c.show_video_area) frame(3, c.col_video_area);
 }
 
-void MetalRenderer::draw_default_img(GpuCommandEncoder& enc) {
+void VideoRenderer::draw_default_img(GpuCommandEncoder& enc) {
   pelmo::GpuTexture* tex = video_draw_calc->have_video ? texture_corrupt.get() : texture_wait.get();
   if (!tex) {
     log_line("Texture default Not load");
@@ -426,16 +426,16 @@ void MetalRenderer::draw_default_img(GpuCommandEncoder& enc) {
 // ---------------------------------------------------------------------------------------------
 // View modes
 
-uint32_t MetalRenderer::get_background_mode_enum() const {
+uint32_t VideoRenderer::get_background_mode_enum() const {
   return renderer_background_mode_enum(video_draw_calc->canvas.bg_mode);
 }
-uint32_t MetalRenderer::get_alpha_mode_enum() const {
+uint32_t VideoRenderer::get_alpha_mode_enum() const {
   return renderer_alpha_mode_enum(video_draw_calc->alpha_mode);
 }
-uint32_t MetalRenderer::get_scaling_quality_enum() const {
+uint32_t VideoRenderer::get_scaling_quality_enum() const {
   return renderer_scaling_quality_enum(video_draw_calc->scaling_quality);
 }
 
-void MetalRenderer::set_color_from_settings(const GlobalSettings& settings) {
-  video_draw_calc_set_colors(video_draw_calc.get(), settings);
+void VideoRenderer::set_color_from_settings(const RendererColors& colors) {
+  video_draw_calc_set_colors(video_draw_calc.get(), colors);
 }

@@ -1,8 +1,8 @@
-#include "playback/renderer/metal_render_pipeline_dict.h"
+#include "playback/renderer/render_pipeline_dict.h"
 
 #include "platform/base/log.h"
 
-bool MetalRenderPipelineDict::add_pipeline(std::shared_ptr<pelmo::GpuPipeline> state,
+bool RenderPipelineDict::add_pipeline(std::shared_ptr<pelmo::GpuPipeline> state,
                                            const std::string& name) {
   if (!state) {
     pelmo::log_line("DEV ? : Invalid pipeline : " + name);
@@ -12,7 +12,7 @@ bool MetalRenderPipelineDict::add_pipeline(std::shared_ptr<pelmo::GpuPipeline> s
   return true;
 }
 
-pelmo::GpuPipeline* MetalRenderPipelineDict::get_pipeline(const std::string& name) const {
+pelmo::GpuPipeline* RenderPipelineDict::get_pipeline(const std::string& name) const {
   const auto it = data.find(name);
   if (it == data.end()) {
     pelmo::log_line("DEV ? : Fail to find pipeline : '" + name + "'");

@@ -20,21 +20,20 @@
 #include "playback/file/file_to_play.h"
 #include "playback/player_layout.h"
 #include "playback/player_video_draw_calc.h"
-#include "playback/renderer/metal_render_pipeline_dict.h"
-#include "playback/renderer/metal_tile_texture.h"
+#include "playback/renderer/render_pipeline_dict.h"
+#include "playback/renderer/tile_texture.h"
 
-class GlobalSettings;
 
 // Loads a bundled picture by resource name ("ICON_PLAYER", "CORRUPT_FRAME") into a new
 // 8-bit RGBA or RGBX frame the caller frees; null or an exception when it cannot.
 using RendererPictureLoader = std::function<VideoFrame*(const std::string& name)>;
 
-class MetalRenderer {
+class VideoRenderer {
  public:
   // A renderer drawing into `view` with the device of the current context; null (with
   // `error` set) when the context cannot serve as a device. Pipeline failures leave a
   // renderer whose `error` is set and whose passes without pipeline draw nothing.
-  static std::unique_ptr<MetalRenderer> create(pelmo::GpuSurface* view,
+  static std::unique_ptr<VideoRenderer> create(pelmo::GpuSurface* view,
                                                RendererPictureLoader loader,
                                                std::span<const pelmo::GpuShaderSource> shaders,
                                                std::string* error);
@@ -119,7 +118,8 @@ class MetalRenderer {
   void set_display_safe_area(int v) { calc().show_safe_area = v == 1; }
   void set_display_video_area(int v) { calc().show_video_area = v == 1; }
   void set_display_guide_display_area(int v) { calc().show_display_area = v == 1; }
-  void set_color_from_settings(const GlobalSettings& settings);
+  // The colours the caller read from the preferences.
+  void set_color_from_settings(const RendererColors& colors);
 
   // Installs a new default layout, whatever it is given.
   void set_render_layout(const PlayerLayout* layout);
@@ -134,7 +134,7 @@ class MetalRenderer {
   std::shared_ptr<pelmo::GpuDevice> device;
   std::unique_ptr<PlayerVideoDrawCalcC> video_draw_calc;
   pelmo::GpuSurface* view = nullptr;
-  MetalRenderPipelineDict pipelines;
+  RenderPipelineDict pipelines;
   std::shared_ptr<pelmo::GpuTexture> texture_wait, texture_corrupt;
   std::shared_ptr<pelmo::GpuBuffer> vertex_buf;
   ArrayGpuDrawVertexInfo arr_draw_vertex_info;
@@ -143,12 +143,12 @@ class MetalRenderer {
   std::shared_ptr<pelmo::GpuBuffer> vertex_buf_xyzuvw;
   std::vector<float> arr_vertex_edit_xyuvw;
   std::vector<float> arr_vertex_edit_float_xyzuvw;
-  std::unique_ptr<MetalTileTexture> video_tex;
+  std::unique_ptr<TileTexture> video_tex;
   std::unique_ptr<PlayerLayout> current_layout;
   std::mutex objLockMtlVideoText;
 
  private:
-  MetalRenderer() = default;
+  VideoRenderer() = default;
   bool _init_pipeline_base();
   bool _init_pipeline_hap();
   void load_texture_wait();

@@ -1,4 +1,4 @@
-#include "playback/renderer/metal_tile_texture.h"
+#include "playback/renderer/tile_texture.h"
 
 #include <stdexcept>
 #include <string>
@@ -29,10 +29,10 @@ GpuPixelFormat gpu_plane_type_pixel_format(uint32_t plane_type) {
   }
 }
 
-MetalTileTexture::MetalTileTexture(std::shared_ptr<pelmo::GpuDevice> dev)
+TileTexture::TileTexture(std::shared_ptr<pelmo::GpuDevice> dev)
     : device(std::move(dev)) {}
 
-void MetalTileTexture::alloc_realloc_buffer_from_tiles_infos(const ArrayGpuTextureTileInfo* l) {
+void TileTexture::alloc_realloc_buffer_from_tiles_infos(const ArrayGpuTextureTileInfo* l) {
   ArrayGpuTextureTileInfo& own = tiles_info;
   if (l->count == own.count && l->_video_size == own._video_size &&
       l->_max_gpu_dim == own._max_gpu_dim && l->_raw_pix_fmt == own._raw_pix_fmt &&
@@ -70,7 +70,7 @@ void MetalTileTexture::alloc_realloc_buffer_from_tiles_infos(const ArrayGpuTextu
   array_textures = std::move(textures);
 }
 
-bool MetalTileTexture::frame_matches_layout(const VideoFrame* f) const {
+bool TileTexture::frame_matches_layout(const VideoFrame* f) const {
   const ArrayGpuTextureTileInfo& l = tiles_info;
   if (f->is_raw || uint32_t(f->data_descriptor) != l._data_descriptor ||
       f->width != l._video_size.w || f->height != l._video_size.h || l.count == 0)
@@ -90,7 +90,7 @@ bool MetalTileTexture::frame_matches_layout(const VideoFrame* f) const {
   return true;
 }
 
-void MetalTileTexture::copy_data_from_video_frame(const VideoFrame* f) {
+void TileTexture::copy_data_from_video_frame(const VideoFrame* f) {
   if (!f) {
     log_line("ERROR : can't copy from null frame");
     return;
@@ -142,7 +142,7 @@ void MetalTileTexture::copy_data_from_video_frame(const VideoFrame* f) {
   src_video_data_descriptor = uint32_t(f->data_descriptor);
 }
 
-bool MetalTileTexture::need_update_tile_texture(const VideoFrame* f) const {
+bool TileTexture::need_update_tile_texture(const VideoFrame* f) const {
   if (f->frame_number != frame_num || f->width != src_video_frame_width ||
       f->height != src_video_frame_height)
     return true;
@@ -153,7 +153,7 @@ bool MetalTileTexture::need_update_tile_texture(const VideoFrame* f) const {
   return false;
 }
 
-pelmo::GpuTexture* MetalTileTexture::get_texture_for_tile(uint32_t tile, uint32_t plane) const {
+pelmo::GpuTexture* TileTexture::get_texture_for_tile(uint32_t tile, uint32_t plane) const {
   if (plane >= planes_count) {
     log_line("Invalid index plane : " + std::to_string(plane) +
              " ; Planes count : " + std::to_string(planes_count));
@@ -168,7 +168,7 @@ pelmo::GpuTexture* MetalTileTexture::get_texture_for_tile(uint32_t tile, uint32_
   return array_textures[size_t(k)].get();
 }
 
-void MetalTileTexture::clear() {
+void TileTexture::clear() {
   planes_count = 0;
   array_textures.clear();
 }

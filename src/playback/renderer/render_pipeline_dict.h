@@ -7,7 +7,7 @@
 
 #include "platform/gpu/gpu_pipeline.h"
 
-class MetalRenderPipelineDict {
+class RenderPipelineDict {
  public:
   // Stores a pipeline; a null one logs "DEV ? : Invalid pipeline : %@" and answers false.
   bool add_pipeline(std::shared_ptr<pelmo::GpuPipeline> state, const std::string& name);
