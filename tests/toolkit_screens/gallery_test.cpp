@@ -180,6 +180,13 @@ TEST_F(Gallery, EveryWidgetInEachState) {
   put(window, new View_SimpleImage({460, image_y + 9, 32, 32}, "GRILLE_bouton_OFF.png"));
   put(window, new View_SimpleImage({500, image_y + 9, 32, 32}, "GRILLE_bouton_ON.png"));
   put(window, new View_SimpleImage({540, image_y + 17, 16, 16}, "DELETE_01.png"));
+  // The small marks of menus, groups and spin boxes at the sizes they are shown.
+  put(window, new View_SimpleImage({565, image_y + 14, 21, 21}, "SUBMENU_TRIANGLE"));
+  put(window, new View_SimpleImage({585, image_y + 14, 21, 21}, "SUBMENU_CHECKED"));
+  put(window, new View_SimpleImage({605, image_y, 25, 25}, "TRIANGLE_CLOSE.png"));
+  put(window, new View_SimpleImage({605, image_y + 25, 25, 25}, "TRIANGLE_OPEN.png"));
+  put(window, new View_SimpleImage({640, image_y + 16, 10, 7}, "SPINBOX_UP.png"));
+  put(window, new View_SimpleImage({640, image_y + 27, 10, 7}, "SPINBOX_DOWN.png"));
 
   window.make_key_and_order_front();
   e5->enter_in_edit();

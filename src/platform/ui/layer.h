@@ -89,7 +89,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void set_text(std::string text);
   void set_font(QFont font);
   void set_font(const Font& font);
-  const QFont& font() const { return font_; }
+  const QFont& qt_font() const { return font_; }  // for the layer
   void set_text_color(Color color);
   void set_text_alignment(TextAlignment alignment);
 

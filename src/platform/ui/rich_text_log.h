@@ -39,7 +39,7 @@ class RichTextLog : public View {
   double height_for_width(double width) const;
   void scroll_to_end();
 
-  QTextEdit* text_edit() const { return edit_; }
+  QTextEdit* qt_text_edit() const { return edit_; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

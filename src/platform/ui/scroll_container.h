@@ -21,7 +21,7 @@ class ScrollContainer : public View {
   Point visible_origin() const;
   void scroll_to(Point content_origin);  // clamped to the content
 
-  QScrollArea* scroll_area() const { return area_; }
+  QScrollArea* qt_scroll_area() const { return area_; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

@@ -54,7 +54,7 @@ class TextField : public View {
   bool resign_first_responder() override;
   void become_first_responder() override;
 
-  QLineEdit* line_edit() const { return edit_; }
+  QLineEdit* qt_line_edit() const { return edit_; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

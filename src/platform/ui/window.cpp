@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/ui/application.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/screens_qt.h"
 #include "platform/ui/view.h"
@@ -269,7 +270,7 @@ void Window::apply_size_limits() {
                  max_.height > 0 ? limit(max_.height) + bar : QWIDGETSIZE_MAX);
 }
 
-void Window::set_menu_bar(QMenuBar* bar) {
+void Window::set_menu_bar(MenuBar* bar) {
   if (bar == menu_bar_) return;
   delete menu_bar_;
   menu_bar_ = bar;

@@ -20,9 +20,10 @@
 #include "platform/ui/geometry.h"
 #include "platform/ui/view.h"
 
-class QMenuBar;
 
 namespace pelmo::ui {
+
+class MenuBar;
 
 // Posted on the default notification centre, with the Window* as object, before a
 // window of the application enters or leaves full screen.
@@ -108,8 +109,8 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   void set_level(WindowLevel level);
   WindowLevel level() const { return level_; }
   // Takes ownership; the content view moves below the bar.
-  void set_menu_bar(QMenuBar* bar);
-  QMenuBar* menu_bar() const { return menu_bar_; }
+  void set_menu_bar(MenuBar* bar);
+  MenuBar* menu_bar() const { return menu_bar_; }
   // The window's Qt widget: for the window-system layer (and its tests) only.
   friend QWidget* qt_widget(Window& window);
   friend const QWidget* qt_widget(const Window& window);
@@ -193,7 +194,7 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
 
   View* content_ = nullptr;
   WeakRef<View> first_responder_;
-  QMenuBar* menu_bar_ = nullptr;
+  MenuBar* menu_bar_ = nullptr;
   bool panel_ = false;
   bool resizable_ = true;
   bool close_enabled_ = true;

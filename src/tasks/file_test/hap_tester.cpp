@@ -8,7 +8,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <system_error>
+#include <thread>
 
 #include "media/hap/hap_decode.h"
 #include "media/hap/hap_frame_info.h"
@@ -145,9 +145,7 @@ void hap_tester_start_bank(HapTester* tester) {
     const Buffer* buffer = &tester->buffers[s];
     VideoDXTFrame* frame = &tester->dxt_frames[s];
     HapTesterResult* result = &tester->results[s];
-    try {
-      tester->threads[s] = std::thread(run_worker, buffer, frame, result);
-    } catch (const std::system_error&) {
+    if (!tester->threads[s].start([=] { run_worker(buffer, frame, result); })) {
       // No thread to be had: the frame is checked here rather than skipped.
       run_worker(buffer, frame, result);
     }
@@ -178,7 +176,7 @@ uint32_t hap_tester_flush(HapTester* tester, uint64_t* first_slot) {
 
 void hap_tester_close(HapTester* tester) {
   // Threads first: they use the buffers and texture frames freed below.
-  for (std::thread& th : tester->threads) {
+  for (auto& th : tester->threads) {
     if (th.joinable()) th.join();
   }
   tester->threads.clear();

@@ -15,12 +15,12 @@
 #pragma once
 
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "media/frame/buffer.h"
 #include "media/frame/video_dxt_frame.h"
 #include "media/mov/mov_demuxer.h"
+#include "tasks/file_test/tester_thread.h"
 
 // Result flags: exactly one value is stored, by the first failure found.
 enum : uint32_t {
@@ -69,7 +69,7 @@ struct HapTester {
   std::vector<Buffer> buffers;  // the frames' bytes: bytes_used = length, aux_frame_number = frame
   std::vector<VideoDXTFrame> dxt_frames;  // sized once for the movie's width, height and variant
   std::vector<HapTesterResult> results;
-  std::vector<std::thread> threads;  // joinable while a started slot is not joined
+  std::vector<pelmo::tasks::TesterThread> threads;  // joinable while a started slot is not joined
   std::vector<uint32_t> slot_states;
 };
 

@@ -17,7 +17,8 @@ void ControlCore::pointer_entered() const {
 
 void ControlCore::pointer_exited() const {
   if (tooltip_.empty()) return;
-  ui::NotificationCenter::default_center().post(tooltip_name_);
+  // Leaving always posts the plain name, whatever name entering used.
+  ui::NotificationCenter::default_center().post(kSetTooltipNotif);
 }
 
 void ControlCore::end_text_editing() const {

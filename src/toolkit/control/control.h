@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "platform/ui/text_field.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/view.h"
 #include "toolkit/control/control_support.h"
 #include "toolkit/control/palette.h"
@@ -43,7 +44,8 @@ namespace pelmo::toolkit {
 // Posted on the default notification centre: the tooltip text (a std::string) as the
 // object when the pointer enters a control that has one, no object when it leaves.
 inline constexpr const char* kSetTooltipNotif = "setTooltipNotif";
-// The same for the lines of the pop-up sub-menu.
+// Posted instead on entering the lines of the pop-up sub-menu; leaving them posts
+// kSetTooltipNotif with no object all the same.
 inline constexpr const char* kSetTooltipNotifSubMenuLabel = "setTooltipNotifSubMenuLabel";
 
 // What every control shares, working on the view it belongs to. Use it through
@@ -139,8 +141,10 @@ class ControlView : public Base {
   ControlCore core_;
 };
 
-// A control over a plain view, and one over an editable text field.
+// A control over a plain view, one over an editable text field, and one over a painted
+// text label (alignment, truncation, vertical centring).
 using Control = ControlView<ui::View>;
 using TextControl = ControlView<ui::TextField>;
+using LabelControl = ControlView<ui::TextLabel>;
 
 }  // namespace pelmo::toolkit

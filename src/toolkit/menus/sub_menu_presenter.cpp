@@ -32,6 +32,8 @@ ViewItemsSubMenu* SubMenuPresenter::open(ui::View* content_view, long tag,
 
 void SubMenuPresenter::close(ViewItemsSubMenu* popup) {
   if (!popup) return;
+  // A closing pop-up takes no further choice: a second click during the fade is ignored.
+  popup->set_delegate_view(nullptr);
   std::weak_ptr<State> weak_state = state_;
   ui::WeakRef<ViewItemsSubMenu> weak_popup(popup);
   popup->fade_alpha(0, kSubMenuFadeSeconds, [weak_state, weak_popup](bool) {

@@ -29,7 +29,7 @@ class SubMenuPresenter {
   // forgets the open pop-up and answers null.
   ViewItemsSubMenu* open(ui::View* content_view, long tag,
                          std::shared_ptr<DataSourceSubMenu> list, ViewItemsSubMenuDelegate* delegate);
-  // Fades `popup` out and removes it once the fade ends.
+  // Fades `popup` out and removes it once the fade ends; it ignores clicks meanwhile.
   void close(ViewItemsSubMenu* popup);
 
   // The open pop-up (also while it fades out), or null.

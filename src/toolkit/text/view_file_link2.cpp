@@ -22,8 +22,12 @@ const ui::TextStyle& link_text_style() {
   return style;
 }
 
+// The last component, ignoring trailing slashes ("/a/b/" gives "b", "/" gives "/").
 std::string last_component(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  if (trimmed == "/") return trimmed;
+  return std::filesystem::path(trimmed).filename().string();
 }
 
 }  // namespace

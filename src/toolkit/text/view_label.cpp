@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/ui/notification_center.h"
 #include "toolkit/control/control_support.h"
 #include "toolkit/control/palette.h"
 #include "toolkit/resources/bundle_fonts.h"
@@ -55,7 +54,7 @@ void ViewLabelDelegate::ViewLabel_RightClic(long, const ui::MouseEvent&) {
 }
 
 ViewLabel::ViewLabel(ui::Rect frame, std::string text, unsigned type)
-    : ControlView<ui::TextLabel>(frame, std::move(text), ui::Font(), palette::kText) {
+    : LabelControl(frame, std::move(text), ui::Font(), palette::kText) {
   set_disabled_alpha(kDisabledAlphaLabel);
   set_vertically_centered(true);
   ResolvedStyle style = resolve_style(type);
@@ -81,7 +80,7 @@ void ViewLabel::perform_selector_action(const ui::MouseEvent& event) {
     d->ViewLabel_Clic(tag_view(), report_modifiers(event.modifiers));
     return;
   }
-  ControlView<ui::TextLabel>::perform_selector_action();
+  LabelControl::perform_selector_action();
 }
 
 void ViewLabel::perform_selector_right_clic(const ui::MouseEvent& event) {
@@ -99,11 +98,6 @@ bool ViewLabel::mouse_up(const ui::MouseEvent& event) {
 bool ViewLabel::right_mouse_down(const ui::MouseEvent& event) {
   perform_selector_right_clic(event);
   return false;
-}
-
-// Leaving posts "setTooltipNotif" with no object whatever the categorie.
-void ViewLabel::mouse_exited(const ui::MouseEvent&) {
-  if (!tooltip().empty()) ui::NotificationCenter::default_center().post(kSetTooltipNotif);
 }
 
 }  // namespace pelmo::toolkit

@@ -29,7 +29,7 @@ class ViewLabelDelegate : public virtual DelegateProtocol {
   virtual void ViewLabel_RightClic(long tag_view, const ui::MouseEvent& event);
 };
 
-class ViewLabel : public ControlView<ui::TextLabel> {
+class ViewLabel : public LabelControl {
  public:
   // The style types; a type above 10 logs "Label type inconnu" and leaves the default
   // font and white.
@@ -69,7 +69,6 @@ class ViewLabel : public ControlView<ui::TextLabel> {
  protected:
   bool mouse_up(const ui::MouseEvent& event) override;
   bool right_mouse_down(const ui::MouseEvent& event) override;
-  void mouse_exited(const ui::MouseEvent& event) override;
 
  private:
   WeakDelegate<ViewLabelDelegate> delegate_view_;

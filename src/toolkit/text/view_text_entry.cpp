@@ -30,6 +30,7 @@ ViewTextEntry::ViewTextEntry(ui::Rect frame) : ControlView<ui::TextField>(frame)
     if (ControlTextEditingDelegate* d = text_delegate()) d->controlTextDidChange(*this);
   };
   on_end_editing = [this] {
+    ui::TextField::set_editable(false);  // the editor rests until the next edit
     if (ControlTextEditingDelegate* d = text_delegate()) d->controlTextDidEndEditing(*this);
   };
 }
@@ -51,10 +52,11 @@ void ViewTextEntry::set_color_disable() { ui::TextField::set_text_color(kGreyTex
 
 void ViewTextEntry::set_background_color(ui::Color color) { layer().set_background_color(color); }
 
-void ViewTextEntry::enable_text_edition() { set_editable(true); }
+void ViewTextEntry::enable_text_edition() { editable_ = true; }
 
 void ViewTextEntry::disable_text_edition() {
-  set_editable(false);
+  editable_ = false;
+  ui::TextField::set_editable(false);  // an edit of the entry ends here
   end_text_editing();
 }
 
@@ -62,7 +64,13 @@ void ViewTextEntry::enter_in_edit() {
   if (ui::Window* w = host_window())
     w->make_first_responder(this);
   else
-    begin_editing();
+    become_first_responder();
+}
+
+void ViewTextEntry::become_first_responder() {
+  if (!editable_) return;
+  ui::TextField::set_editable(true);
+  ui::TextField::become_first_responder();
 }
 
 // Not editable: append. Editable and empty: the text becomes the insert. Otherwise the

@@ -1,9 +1,10 @@
 // ViewTextEntry: the toolkit's field for typed values (the value fields of the spin boxes,
 // the editable time field). A borderless dark field with white text in "Roboto-Regular"
-// 14, centred vertically. A click does not start editing: it is reported to the owner,
-// which may call enter_in_edit(); with set_edit_on_clic(true) a click on a read-only entry
-// makes it editable and starts the edit, and the end of that edit makes it read-only
-// again. A disabled entry (alpha 0.6) ignores clicks entirely.
+// 14, centred vertically. A click on a read-only entry does not start editing: it is
+// reported to the owner, which may make the entry editable and call enter_in_edit(); with
+// set_edit_on_clic(true) a click on a read-only entry makes it editable and starts the
+// edit, and the end of that edit makes it read-only again. A disabled entry (alpha 0.6)
+// ignores clicks entirely.
 //
 // The end of an edit goes to the entry's text delegate. By default that is the entry
 // itself, which reports ViewTextEntry_EndEdit to its delegate; an owner that sets itself
@@ -59,6 +60,10 @@ class ViewTextEntry : public ControlView<ui::TextField>, public ControlTextEditi
   void set_background_color(ui::Color color);
 
   // ---- editing
+  // Whether the entry may be edited. The field's editor is live only during an edit, so
+  // that every click outside an edit comes to the entry and its owner. A click on an
+  // editable, enabled entry makes it the window's first responder, which starts the edit.
+  bool is_editable() const { return editable_; }
   bool is_edit_on_clic() const { return is_edit_on_clic_; }
   void set_edit_on_clic(bool on) { is_edit_on_clic_ = on; }
   void enable_text_edition();
@@ -79,6 +84,10 @@ class ViewTextEntry : public ControlView<ui::TextField>, public ControlTextEditi
   // The entry as its own text delegate.
   void controlTextDidEndEditing(ViewTextEntry& entry) override;
 
+  bool accepts_first_responder() const override { return editable_ && is_enabled(); }
+  bool is_tab_stop() const override { return editable_; }
+  void become_first_responder() override;
+
  protected:
   bool mouse_down(const ui::MouseEvent& event) override;
 
@@ -86,6 +95,7 @@ class ViewTextEntry : public ControlView<ui::TextField>, public ControlTextEditi
   WeakDelegate<ViewTextEntryDelegate> delegate_view_;
   WeakDelegate<ControlTextEditingDelegate> text_delegate_;  // empty: the entry itself
   bool replaced_text_delegate_ = false;
+  bool editable_ = false;
   bool is_edit_on_clic_ = false;
 };
 

@@ -65,6 +65,31 @@ TEST(Layering, QtIsIncludedOnlyInsideTheWindowSystemLayer) {
   for (const auto& f : faults) ADD_FAILURE() << f;
 }
 
+// Above the layer no code names a Qt type or calls the layer's Qt accessors (qt_widget,
+// qt_line_edit...), even where a layer header makes them visible.
+TEST(Layering, CodeAboveTheLayerNamesNoQtTypeAndNoQtAccessor) {
+  static const std::regex qt_name(R"(\bQ[A-Z][A-Za-z]+\b|\bQt::|\bqt_[a-z_]+\s*\()");
+  for (const char* folder : {"settings", "toolkit", "tasks", "app"}) {
+    const fs::path root = kSrc / folder;
+    if (!fs::exists(root)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".h" && ext != ".cpp") continue;
+      std::ifstream in(entry.path());
+      std::string line;
+      int n = 0;
+      while (std::getline(in, line)) {
+        ++n;
+        const std::string code = line.substr(0, line.find("//"));
+        std::smatch m;
+        if (std::regex_search(code, m, qt_name))
+          ADD_FAILURE() << fs::relative(entry.path(), kSrc).string() << ":" << n << " uses "
+                        << m[0];
+      }
+    }
+  }
+}
+
 TEST(Layering, TheLayersQtFacingHeadersStayInsideIt) {
   // Headers of src/platform/ui that speak Qt: for the layer's own files only.
   const std::vector<std::string> internal = {

@@ -192,7 +192,7 @@ void hover_exit(ui::View& view) {
 
 void press_key(ui::View& view, int qt_key, std::uint64_t flags, const std::string& text) {
   QWidget* target = ui::qt_widget(view);
-  if (auto* field = dynamic_cast<ui::TextField*>(&view)) target = field->line_edit();
+  if (auto* field = dynamic_cast<ui::TextField*>(&view)) target = field->qt_line_edit();
   QString t = QString::fromStdString(text);
   send_key(target, QEvent::KeyPress, qt_key, qt_modifiers(flags), t);
   send_key(target, QEvent::KeyRelease, qt_key, qt_modifiers(flags), t);
@@ -202,8 +202,8 @@ void type_text(ui::TextField& field, const std::string& text) {
   for (QChar c : QString::fromStdString(text)) {
     const int k = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
     QString t(c);
-    send_key(field.line_edit(), QEvent::KeyPress, k, Qt::NoModifier, t);
-    send_key(field.line_edit(), QEvent::KeyRelease, k, Qt::NoModifier, t);
+    send_key(field.qt_line_edit(), QEvent::KeyPress, k, Qt::NoModifier, t);
+    send_key(field.qt_line_edit(), QEvent::KeyRelease, k, Qt::NoModifier, t);
   }
 }
 

@@ -223,7 +223,7 @@ TEST_F(Editing, ClearingTheFirstResponderEndsTheEditOnceSynchronously) {
   EXPECT_TRUE(field->is_editing_text());
   EXPECT_EQ(window->first_responder(), field);
   field->set_selection(1, 0);
-  testing::send_key(field->line_edit(), QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+  testing::send_key(field->qt_line_edit(), QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(field->text(), "152");
   EXPECT_EQ(field->caret_position(), 2u);
@@ -239,11 +239,11 @@ TEST_F(Editing, ClearingTheFirstResponderEndsTheEditOnceSynchronously) {
 
 TEST_F(Editing, ReturnTabAndUnchangedTextEachEndOneSession) {
   field->begin_editing();
-  testing::send_key(field->line_edit(), QEvent::KeyPress, Qt::Key_Return);
+  testing::send_key(field->qt_line_edit(), QEvent::KeyPress, Qt::Key_Return);
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(window->first_responder(), nullptr);
   field->begin_editing();
-  testing::send_key(field->line_edit(), QEvent::KeyPress, Qt::Key_Tab);
+  testing::send_key(field->qt_line_edit(), QEvent::KeyPress, Qt::Key_Tab);
   EXPECT_EQ(ends, 2);
   EXPECT_EQ(text_at_end, "12");
   EXPECT_EQ(changes, 0);
@@ -274,7 +274,7 @@ TEST_F(Editing, AReadOnlyFieldLeavesItsClicksToTheView) {
   field->set_editable(false);
   EXPECT_FALSE(field->begin_editing());
   EXPECT_EQ(window->first_responder(), nullptr);
-  EXPECT_TRUE(field->line_edit()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(field->qt_line_edit()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 }  // namespace
@@ -391,14 +391,14 @@ TEST_F(PointerInput, FocusMovingToAnotherFieldEndsTheSessionOnce) {
   testing::run_until([&] { return qt_widget(window)->isActiveWindow(); }, 2.0);
   if (!qt_widget(window)->isActiveWindow()) GTEST_SKIP() << "the platform gives no active window";
   ASSERT_TRUE(a->begin_editing());
-  EXPECT_TRUE(a->line_edit()->hasFocus());
-  b->line_edit()->setFocus(Qt::MouseFocusReason);  // what a click into b does
+  EXPECT_TRUE(a->qt_line_edit()->hasFocus());
+  b->qt_line_edit()->setFocus(Qt::MouseFocusReason);  // what a click into b does
   EXPECT_EQ(a_begins, 1);
   EXPECT_EQ(a_ends, 1);
   EXPECT_EQ(b_begins, 1);
   EXPECT_EQ(window.first_responder(), b);
   window.clear_first_responder();
-  EXPECT_FALSE(b->line_edit()->hasFocus());
+  EXPECT_FALSE(b->qt_line_edit()->hasFocus());
   EXPECT_EQ(a_ends, 1);
 }
 

@@ -104,7 +104,7 @@ TEST_F(Text, RichTextLogKeepsRunsAndMeasures) {
   EXPECT_GT(h, 2 * text_line_height(*bundle_font("Roboto-Regular", 12)) - 1);
   for (int i = 0; i < 40; ++i) log.append_run({"line\n", "Roboto-Regular", 12, {1, 1, 1, 1}});
   log.scroll_to_end();
-  EXPECT_GT(log.text_edit()->verticalScrollBar()->value(), 0);
+  EXPECT_GT(log.qt_text_edit()->verticalScrollBar()->value(), 0);
   log.clear();
   EXPECT_FALSE(log.has_text());
 }
@@ -114,13 +114,13 @@ TEST_F(Text, ScrollContainerShowsScrollersOnlyWhenNeededAndAllowed) {
   qt_widget(box)->show();
   EXPECT_TRUE(box.content_view()->is_flipped());
   box.set_content_size({100, 30});
-  EXPECT_EQ(box.scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(box.qt_scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   box.set_content_size({100, 300});
-  EXPECT_EQ(box.scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(box.qt_scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   box.scroll_to({0, 120});
   EXPECT_EQ(box.visible_origin().y, 120);
   box.set_scroll_allowed(false, false);
-  EXPECT_EQ(box.scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(box.qt_scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "toolkit/widget_test_support.h"
 #include "toolkit/buttons/view_btn_image.h"
 
@@ -95,6 +97,60 @@ TEST_F(ImageButton, DisabledButtonIgnoresPressesButTakesItsOwnersState) {
   EXPECT_TRUE(b->layer().animation_keys().empty());
   b->set_state_num(1);
   EXPECT_EQ(b->shown_image_name(), "PAUSE.png");
+}
+
+// Held in the repeat mode: a report on the press, the next 0.3 s later, then one every
+// interval until the release. Timers never fire early, so the gaps have lower bounds
+// (upper bounds would depend on the machine's load).
+TEST_F(ImageButton, HeldRepeatButtonReportsUntilReleased) {
+  using Clock = std::chrono::steady_clock;
+  auto* b = add(ViewBtnImage::init_one_state_btn({0, 0, 10, 7}, "SPINBOX_UP.png"));
+  b->set_mode(ViewBtnImage::kModeRepeat);
+  std::vector<Clock::time_point> times;
+  struct Timed : ImageDelegate {
+    std::vector<Clock::time_point>* times;
+    void ViewBtnImage_Clic(long tag, std::uint64_t m) override {
+      ImageDelegate::ViewBtnImage_Clic(tag, m);
+      times->push_back(Clock::now());
+    }
+  } timed;
+  timed.times = &times;
+  b->set_delegate_view(&timed);
+
+  QWidget* w = testing::qt_widget(*b);
+  const QPointF at = testing::qt_point(*b, {5, 3});
+  testing::send_mouse(w, QEvent::MouseButtonPress, at);
+  EXPECT_EQ(times.size(), 1u);  // at once
+  EXPECT_EQ(b->layer().animation_keys(), std::vector<std::string>{"transform"});
+  ASSERT_TRUE(testing::run_until([&] { return times.size() == 4; }, 10));
+  testing::send_mouse(w, QEvent::MouseButtonRelease, at);
+  const auto gap = [&](int i) { return std::chrono::duration<double>(times[i] - times[i - 1]).count(); };
+  EXPECT_GE(gap(1), 0.3 - 1e-3);
+  EXPECT_GE(gap(2), 0.1 - 1e-3);
+  EXPECT_GE(gap(3), 0.1 - 1e-3);
+  testing::run_for(0.4);
+  EXPECT_EQ(times.size(), 4u);  // nothing after the release
+  EXPECT_EQ(b->get_state_num(), 0u);
+}
+
+TEST_F(ImageButton, RepeatButtonReleasedAtOnceReportsOnce) {
+  auto* b = add(ViewBtnImage::init_one_state_btn({0, 0, 10, 7}, "SPINBOX_UP.png"));
+  b->set_mode(ViewBtnImage::kModeRepeat);
+  testing::click_at(*b, {5, 3});
+  testing::run_for(0.5);
+  EXPECT_EQ(delegate.clicks.size(), 1u);
+}
+
+TEST_F(ImageButton, RepeatStopsWhenTheHeldButtonIsDisabled) {
+  auto* b = add(ViewBtnImage::init_one_state_btn({0, 0, 10, 7}, "SPINBOX_UP.png"));
+  b->set_mode(ViewBtnImage::kModeRepeat);
+  QWidget* w = testing::qt_widget(*b);
+  testing::send_mouse(w, QEvent::MouseButtonPress, testing::qt_point(*b, {5, 3}));
+  b->disable();
+  testing::run_for(0.5);
+  EXPECT_EQ(delegate.clicks.size(), 1u);
+  EXPECT_TRUE(b->layer().animation_keys().empty());  // back to its size
+  testing::send_mouse(w, QEvent::MouseButtonRelease, testing::qt_point(*b, {5, 3}));
 }
 
 TEST_F(ImageButton, TargetActionArrivesOnALaterTurn) {

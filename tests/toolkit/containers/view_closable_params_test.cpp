@@ -48,7 +48,7 @@ class ClosableParams : public ::testing::Test {
       group->resize_view();
       owner_.groups.push_back(group);
     }
-    window_->show();
+    window_->order_front();
   }
   SamplePage* group(std::size_t i) { return static_cast<SamplePage*>(owner_.groups.at(i)); }
 

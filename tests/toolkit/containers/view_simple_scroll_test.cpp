@@ -18,7 +18,7 @@ class SimpleScroll : public ::testing::Test {
     window_ = std::make_unique<ui::Window>(ui::Size{300, 400});
     scroll_ = new ViewSimpleScroll({0, 100, 300, 200});
     window_->content_view()->add_subview(scroll_);
-    window_->show();
+    window_->order_front();
     scroll_->set_height_content_view(1000);
     scroll_->resize_view();
   }

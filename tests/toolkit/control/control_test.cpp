@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/harness.h"
@@ -65,6 +66,9 @@ struct Counter {
   int acted = 0;
   void act() { ++acted; }
 };
+
+static_assert(std::is_constructible_v<LabelControl, ui::Rect, std::string, ui::Font>);
+static_assert(std::is_constructible_v<TextControl, ui::Rect>);
 
 class Controls : public ::testing::Test {
  protected:
@@ -177,6 +181,28 @@ TEST_F(Controls, TooltipNotificationsOnEnterAndExitOnlyWhileATextIsSet) {
   testing::hover_enter(v);
   testing::hover_exit(v);
   EXPECT_EQ(seen.size(), 2u);
+}
+
+// Lines of the pop-up sub-menu enter under their own name and leave under the plain one.
+class SubMenuLine : public ViewSample {
+ public:
+  using ViewSample::ViewSample;
+  void use_sub_menu_name() { set_tooltip_notification_name(kSetTooltipNotifSubMenuLabel); }
+};
+
+TEST_F(Controls, SubMenuLinesEnterUnderTheirOwnNameAndLeaveUnderThePlainOne) {
+  SubMenuLine v({0, 0, 20, 20});
+  v.use_sub_menu_name();
+  v.set_tooltip("Open");
+  std::vector<std::string> names;
+  auto& center = ui::NotificationCenter::default_center();
+  auto r1 = center.add_observer(this, kSetTooltipNotif,
+                                [&](const ui::Notification& n) { names.push_back(n.name); });
+  auto r2 = center.add_observer(this, kSetTooltipNotifSubMenuLabel,
+                                [&](const ui::Notification& n) { names.push_back(n.name); });
+  testing::hover_enter(v);
+  testing::hover_exit(v);
+  EXPECT_EQ(names, (std::vector<std::string>{kSetTooltipNotifSubMenuLabel, kSetTooltipNotif}));
 }
 
 TEST_F(Controls, AClickEndsTheEditInProgressBeforeTheReport) {

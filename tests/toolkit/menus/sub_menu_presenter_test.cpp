@@ -45,7 +45,7 @@ class Presenter : public ::testing::Test {
   void SetUp() override {
     window_ = std::make_unique<ui::Window>(ui::Size{300, 300});
     owner_ = std::make_unique<ComboOwner>(*window_);
-    window_->show();
+    window_->order_front();
   }
   bool popup_in_content() const {
     for (ui::View* v : window_->content_view()->subviews())
@@ -72,6 +72,7 @@ TEST_F(Presenter, AChoiceFadesThePopUpInAndOutAndIsReportedOnce) {
   ui::Rect high = popup->array_view_line().at(2)->frame();
   EXPECT_EQ(high.y, 100);
   testing::click_at(*popup, {high.x + 10, high.y + 10});
+  testing::click_at(*popup, {high.x + 10, high.y + 35});  // during the fade: ignored
   EXPECT_EQ(owner_->combo->get_value(), 2);
   EXPECT_EQ(owner_->combo->text(), "high");
   EXPECT_EQ(owner_->changes, (std::vector<long>{3}));
@@ -104,6 +105,27 @@ TEST_F(Presenter, OpeningAgainRemovesThePreviousPopUpAtOnce) {
   for (ui::View* v : window_->content_view()->subviews())
     if (dynamic_cast<ViewItemsSubMenu*>(v)) ++popups;
   EXPECT_EQ(popups, 1);
+}
+
+TEST(PresenterInADialog, TheCurrentLineLiesOverTheComboBoxInAFlippedContentView) {
+  testing::ensure_ui_app();
+  ui::Window dialog({300, 300}, /*flipped_content=*/true);
+  auto* combo = new ViewCombobox2({60, 100, 120, 25});  // 100 below the top: window y 175
+  combo->datasource()->set_array_str({"a", "b", "c", "d"});
+  combo->set_value(2);
+  dialog.content_view()->add_subview(combo);
+  dialog.order_front();
+  auto list = combo->datasource();
+  list->set_rect_in_window(combo->get_rect_in_window());
+  list->set_original_value(combo->get_value());
+  SubMenuPresenter presenter;
+  ViewItemsSubMenu* popup = presenter.open(dialog.content_view(), 0, list, nullptr);
+  ASSERT_NE(popup, nullptr);
+  ViewItemMenu* current = popup->array_view_line().at(2);
+  EXPECT_TRUE(current->is_selected());
+  EXPECT_EQ(current->convert_rect_to_window(current->bounds()), combo->get_rect_in_window());
+  EXPECT_EQ(combo->get_rect_in_window(), (ui::Rect{60, 175, 120, 25}));
+  EXPECT_EQ(popup->array_view_line().at(0)->frame().y, 225);
 }
 
 TEST_F(Presenter, NoListOpensNothing) {

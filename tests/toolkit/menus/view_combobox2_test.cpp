@@ -31,7 +31,7 @@ class Combobox : public ::testing::Test {
     combo_->set_tag_view(12);
     combo_->set_delegate_view(&owner_);
     window_->content_view()->add_subview(combo_);
-    window_->show();
+    window_->order_front();
   }
 
   void fill(std::vector<std::string> names) { combo_->datasource()->set_array_str(names); }

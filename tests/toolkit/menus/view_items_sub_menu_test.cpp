@@ -34,7 +34,7 @@ class SubMenu : public ::testing::Test {
 
   void SetUp() override {
     window_ = std::make_unique<ui::Window>(ui::Size{300, 400});
-    window_->show();
+    window_->order_front();
     auto sub = DataSourceSubMenu::create();
     sub->set_array_str({"child a", "child b"});
     sub->set_section_tag(9);

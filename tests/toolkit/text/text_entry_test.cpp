@@ -68,6 +68,34 @@ TEST_F(TextEntry, ReadOnlyEntryReportsTheClickAndStaysReadOnly) {
   EXPECT_FALSE(e->is_editing_text());
 }
 
+TEST_F(TextEntry, ClickOnAnEditableEntryStartsTheEditAndIsReported) {
+  auto* e = make_entry(true);
+  testing::click_at(*e, {5, 5});
+  EXPECT_EQ(delegate.clicks.size(), 1u);
+  EXPECT_TRUE(e->is_editing_text());
+
+  window->clear_first_responder();
+  e->disable();
+  testing::click_at(*e, {5, 5});
+  EXPECT_EQ(delegate.clicks.size(), 1u);
+  EXPECT_FALSE(e->is_editing_text());
+}
+
+TEST_F(TextEntry, TabMovesBetweenEditableEntries) {
+  auto* first = make_entry(true);
+  auto* second = host(new ViewTextEntry({10, 60, 120, 25}));
+  second->enable_text_edition();
+  auto* read_only = host(new ViewTextEntry({10, 110, 120, 25}));
+  read_only->disable_text_edition();
+  first->enter_in_edit();
+  window->select_next_key_view();
+  EXPECT_FALSE(first->is_editing_text());
+  EXPECT_TRUE(second->is_editing_text());
+  window->select_next_key_view();
+  EXPECT_TRUE(first->is_editing_text());
+  EXPECT_FALSE(read_only->is_editing_text());
+}
+
 TEST_F(TextEntry, EditOnClickEditsThenFallsBackToReadOnly) {
   auto* e = make_entry(false);
   e->set_edit_on_clic(true);

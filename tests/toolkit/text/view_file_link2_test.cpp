@@ -24,7 +24,7 @@ class FileLink : public ::testing::Test {
     driver_ = std::make_shared<ui::ScriptedDialogDriver>();
     ui::set_dialog_driver(driver_);
     window_ = std::make_unique<ui::Window>(ui::Size{400, 100});
-    window_->show();
+    window_->order_front();
   }
   ViewFileLink2* make(std::uint64_t type) {
     auto* link = new ViewFileLink2({10, 40, 300, 20}, type);
@@ -53,7 +53,10 @@ TEST_F(FileLink, TextFollowsTypePathCustomNameAndMultipleValues) {
                         Case{4, "http://x", "Site", false, "Site"},
                         Case{0, {}, "My movie", false, ""},
                         Case{5, "/a/b/movie.mov", "My movie", true, "<multiple values>"},
-                        Case{2, {}, {}, true, "<multiple values>"}}) {
+                        Case{2, {}, {}, true, "<multiple values>"},
+                        Case{0, "/a/folder/", {}, false, "folder"},
+                        Case{0, "/", {}, false, "/"},
+                        Case{0, "clip.mov", {}, false, "clip.mov"}}) {
     ViewFileLink2* link = make(c.type);
     link->set_filepath(c.path);
     link->set_custom_name(c.custom);
