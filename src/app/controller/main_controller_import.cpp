@@ -84,7 +84,10 @@ void MainController::try_load_files(const std::vector<std::string>& paths, int64
       t->set_total_time(duration);
       t->set_tc_info(movie->get_timecode_offset(), movie->is_drop_frame_tc());
     }
-    if (renderer_) renderer_->set_video_params(movie.get());
+    if (renderer_) {
+      ui_video->make_context_current();
+      renderer_->set_video_params(movie.get());
+    }
     frame_compressed_buffer_->set_new_file(movie);
     if (renderer_) {
       renderer_->set_zoom_fit();

@@ -42,6 +42,7 @@ void MainController::resize_main_win() {
     }
   }
   if (renderer_) {
+    ui_video->make_context_current();
     const auto size = ui_video->drawable_size();
     renderer_->set_view_frame(size.width, size.height);
     renderer_->refresh_vertex();

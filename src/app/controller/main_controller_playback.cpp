@@ -16,6 +16,7 @@ void MainController::refresh_pause_frame(uint32_t frame) {
   if (!file_play_obj_ || !frame_compressed_buffer_) return;
   current_frame = frame;
   if (frame_compressed_buffer_->load_pause_frame(frame) && renderer_) {
+    if (ui_video) ui_video->make_context_current();  // the uploads go to the view's context
     frame_compressed_buffer_->lock_buf_pause();
     renderer_->copy_video_frame_to_texture(frame_compressed_buffer_->get_frame_pause());
     frame_compressed_buffer_->unlock_buf_pause();

@@ -17,6 +17,7 @@ MainWindowDescription::MainWindowDescription(MainControllerEnvironment env) {
 
 MainWindowDescription::~MainWindowDescription() {
   controller_->viewWillDisappear();
+  ui::Application::shared().set_handlers({});  // they call the delegate, which goes now
   main_window_->set_resize_handler(nullptr);
   controller_.reset();
   main_window_.reset();
