@@ -1,0 +1,203 @@
+// MainController: the one controller of the player window. It owns the preferences, the
+// playback objects (frame cache, sound sources, mixing buffer, output mixer, renderer,
+// the open movie), the sound library context and every view of the main window, and it
+// is their delegate. One file per concern: start-up and settings, notifications, layout
+// and full screen, file import, and the playback calls the import uses.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/views/view_bottom_ctrl.h"
+#include "app/views/view_information.h"
+#include "app/views/view_progress_bar.h"
+#include "app/views/view_video.h"
+#include "platform/ui/notification_center.h"
+#include "platform/ui/window.h"
+#include "playback/audio/all_audio_src_tracks.h"
+#include "playback/cache/frame_compressed_buffer.h"
+#include "playback/file/file_to_play.h"
+#include "playback/renderer/video_renderer.h"
+#include "playback/sound/audio_monitor_output.h"
+#include "playback/sound/audio_src_buffer.h"
+#include "settings/global_settings.h"
+#include "toolkit/controls/view_in_out_point.h"
+#include "toolkit/controls/view_info_error.h"
+#include "toolkit/images/view_simple_image.h"
+
+struct SoundIo;
+
+namespace pelmo::app {
+
+inline constexpr const char* kVersionText = "2.1.1";
+
+// What start-up builds on; tests replace the sound context and the renderer.
+struct MainControllerEnvironment {
+  std::function<SoundIo*()> create_sound_context;  // default: sound_context_create
+  std::function<void(SoundIo*)> destroy_sound_context;
+  // Null with `error` set when no renderer can be made on the view.
+  std::function<std::unique_ptr<VideoRenderer>(ViewVideo&, std::string* error)> create_renderer;
+  // Sound backends to try, in order; empty: the default order.
+  std::vector<SoundIoBackend> sound_backends;
+};
+MainControllerEnvironment default_main_controller_environment();
+
+class MainController : public ui::WindowDelegate,
+                       public ViewVideoDelegate,
+                       public ViewProgressBarDelegate,
+                       public ViewControlsDelegate,
+                       public toolkit::ViewInOutPointDelegate {
+ public:
+  explicit MainController(MainControllerEnvironment env = default_main_controller_environment());
+  ~MainController() override;
+  MainController(const MainController&) = delete;
+  MainController& operator=(const MainController&) = delete;
+
+  // ---- start-up, settings, shutdown
+  // Start-up: takes the application's first window as the main window.
+  void awakeFromNib();
+  void init_ui_start();
+  void update_after_settings_change(bool at_start);
+  void save_settings_at_quit();
+  void viewWillDisappear();
+
+  // ---- messages for the user, from any thread
+  void display_error(const std::string& title, const std::string& content);
+  void display_info(const std::string& title, const std::string& content);
+  void display_warning(const std::string& title, const std::string& content);
+
+  // ---- notifications
+  void register_notifications();
+  void unregister_notifications();
+  void act_notif_open_file(const ui::Notification& notification);
+  void act_notif_enter_full_screen();
+  void act_notif_exit_full_screen();
+
+  // ---- layout and full screen
+  void resize_main_win();
+  void assign_first_responder_video();
+  bool is_full_screen() const;
+  void toggle_full_screen();
+  void enter_full_screen();
+  void exit_full_screen();
+  void update_controls_visibility_full_screen();
+  // WindowDelegate
+  void window_will_close(ui::Window& window) override;
+
+  // ---- import
+  void try_load_files(const std::vector<std::string>& paths, int64_t index_audio_insert);
+  void openDocument();
+  void refresh_informations();
+
+  // ---- playback calls the import and the layout use
+  void pause_video();
+  void refresh_pause_frame(uint32_t frame);
+  void refresh_in_out_point_view();
+  void rebuild_audio_processing();
+  void update_menu_view();
+  void redraw_video();
+
+  // ---- delegates of the views: the full-screen commands here; the rest belongs to
+  // transport, input and menus.
+  void viewControlsClicFullScreen() override { toggle_full_screen(); }
+  void viewVideoDoubleClick() override { toggle_full_screen(); }
+  void viewVideoDropFile(const std::vector<std::string>& paths) override { try_load_files(paths, -1); }
+  void viewVideoRightClic(const ui::MouseEvent&) override {}
+  void viewVideoPressValidKey(const ui::KeyEvent&) override {}
+  void viewVideoUpValidKey(const ui::KeyEvent&) override {}
+  void ViewVideo_MousePress(ui::Point) override {}
+  void ViewVideo_MouseDragged(ui::Point) override {}
+  void ViewVideo_MouseRelease(ui::Point) override {}
+  void ViewVideo_MiddleMousePress(ui::Point) override {}
+  void ViewVideo_MiddleMouseDragged(ui::Point) override {}
+  void ViewVideo_MiddleMouseRelease(ui::Point) override {}
+  void viewVideoTrackpadMove(const ui::ScrollEvent&) override {}
+  void viewVideoTrackpadZoom(const ui::MagnifyEvent&) override {}
+  void viewVideoMouseScroll(const ui::ScrollEvent&) override {}
+  void viewProgressClicProgress(std::uint32_t) override {}
+  void viewControlsClicStart() override {}
+  void viewControlsClicGoToIn() override {}
+  void viewControlsClicPrevFrame() override {}
+  void viewControlsClicPrev10Frames() override {}
+  void viewControlsClicPrevSecond() override {}
+  void viewControlsClicPlayReverse() override {}
+  void viewControlsClicPlay() override {}
+  void viewControlsClicNextFrame() override {}
+  void viewControlsClicNext10Frames() override {}
+  void viewControlsClicNextSecond() override {}
+  void viewControlsClicEnd() override {}
+  void viewControlsClicGoToOut() override {}
+  void viewControlsClicPlayMode(std::uint32_t) override {}
+  void viewControlsClicInformation() override {}
+  void viewControlsClicSnapshot() override {}
+  void viewControlsRightClicSnapshot(const ui::MouseEvent&) override {}
+  void viewControlsClicSetIn() override {}
+  void viewControlsClicSetOut() override {}
+  void viewControlsClicResetIn() override {}
+  void viewControlsClicResetOut() override {}
+  void viewControlsSetNewTimeFrame(std::uint32_t) override {}
+  void viewControlsSetNewTimeFrameOffset(std::int64_t) override {}
+  void viewControlsTimemodeChanged() override {}
+  void ViewInOutPointDelegate_SetIn(std::int32_t) override {}
+  void ViewInOutPointDelegate_SetOut(std::int32_t) override {}
+
+  // ---- state (plain fields with accessors of the same names)
+  bool is_info_display = false;
+  bool is_controls_display = true;
+  bool is_controls_hide_for_full_screen = false;
+  bool is_k_press = false;
+  bool need_in_out_view = false;
+  bool first_audio_stream_set = false;
+  uint32_t current_frame = 0;
+
+  ui::Window* main_window() const { return main_window_.get(); }
+  const std::shared_ptr<GlobalSettings>& settings() const { return settings_; }
+  const std::shared_ptr<FileToPlay>& file_play_obj() const { return file_play_obj_; }
+  FrameCompressedBuffer* frame_compressed_buffer() const { return frame_compressed_buffer_.get(); }
+  VideoRenderer* renderer() const { return renderer_.get(); }
+  AllAudioSrcTracks* all_audio_src_tracks() const { return all_audio_src_tracks_.get(); }
+  AudioMonitor* audio_monitor() const { return audio_monitor_.get(); }
+  AudioSrcBuffer* audio_src_buffer() const { return audio_src_buffer_.get(); }
+  SoundIo* soundio() const { return soundio_; }
+
+  // The views of the main window, owned by its content view; null until built.
+  ViewVideo* ui_video = nullptr;
+  ViewProgressBar* ui_progress = nullptr;
+  ViewBottomCtrl* ui_controls = nullptr;
+  toolkit::ViewInOutPoint* ui_in_out_point = nullptr;
+  ViewInformation* ui_information = nullptr;
+  toolkit::View_SimpleImage* ui_icone = nullptr;
+  toolkit::ViewInfoError* ui_info_error = nullptr;
+  // The floating audio panels.
+  ui::Window* panel_audio_meter() const { return panel_audio_meter_.get(); }
+  ui::Window* panel_audio_mapping() const { return panel_audio_mapping_.get(); }
+
+ private:
+  void show_message(const char* log_prefix, const std::string& title, const std::string& content,
+                    void (toolkit::ViewInfoError::*show)());
+  void create_audio_panels(ui::Size screen, const ui::Rect& window_frame);
+  void give_tracks_to_mapping_panel();
+  void set_window_title(const std::string& title);
+
+  MainControllerEnvironment env_;
+  ui::WeakRef<ui::Window> main_window_;
+  std::shared_ptr<GlobalSettings> settings_;
+  std::shared_ptr<FileToPlay> file_play_obj_;
+  std::unique_ptr<FrameCompressedBuffer> frame_compressed_buffer_;
+  std::unique_ptr<VideoRenderer> renderer_;
+  std::unique_ptr<AllAudioSrcTracks> all_audio_src_tracks_;
+  std::unique_ptr<AudioSrcBuffer> audio_src_buffer_;
+  std::unique_ptr<AudioMonitor> audio_monitor_;
+  SoundIo* soundio_ = nullptr;
+  std::unique_ptr<ui::Window> panel_audio_meter_;
+  std::unique_ptr<ui::Window> panel_audio_mapping_;
+  std::vector<ui::NotificationRegistration> observers_;
+  // Lives as long as the controller: the banner calls posted from other threads check it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace pelmo::app

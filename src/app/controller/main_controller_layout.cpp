@@ -1,0 +1,97 @@
+// Layout of the player window, full screen, and the routing of window events.
+#include "app/controller/main_controller.h"
+#include "app/shell/window_layout.h"
+
+namespace pelmo::app {
+
+void MainController::resize_main_win() {
+  ui::Window* window = main_window();
+  if (!window || !ui_video) return;
+  const ui::Rect content = window->content_view()->bounds();
+  const ui::Size banner = ui_info_error ? ui::Size{ui_info_error->frame().width, ui_info_error->frame().height}
+                                        : ui::Size{};
+  const bool controls = is_controls_display && ui_controls;
+  const MainWindowLayout l =
+      compute_main_window_layout(content.width, content.height, controls, need_in_out_view, banner);
+  if (ui_info_error)
+    ui_info_error->set_frame({l.banner_origin.x, l.banner_origin.y, banner.width, banner.height});
+  ui_video->set_frame(l.video);
+  if (ui_information) {
+    ui_information->set_frame(l.information);
+    ui_information->resize_view();
+  }
+  ui_video->resize_view();
+  if (ui_controls) {
+    ui_progress->set_hidden(!controls);
+    ui_controls->set_hidden(!controls);
+    ui_icone->set_hidden(!controls);
+    if (controls) {
+      ui_progress->set_frame(l.timeline);
+      ui_controls->set_frame(l.transport);
+      if (l.in_out) {
+        ui_in_out_point->set_hidden(false);
+        ui_in_out_point->set_frame(*l.in_out);
+        ui_in_out_point->resize_view();
+      } else {
+        ui_in_out_point->set_hidden(true);
+      }
+      ui_progress->resize_view();
+      ui_controls->resize_view();
+    } else {
+      ui_in_out_point->set_hidden(true);
+    }
+  }
+  if (renderer_) {
+    ui_video->make_context_current();
+    const auto size = ui_video->drawable_size();
+    renderer_->set_view_frame(size.width, size.height);
+    renderer_->refresh_vertex();
+    renderer_->draw_image();
+  }
+}
+
+void MainController::assign_first_responder_video() {
+  if (auto* w = main_window(); w && ui_video) w->make_first_responder(ui_video);
+}
+
+bool MainController::is_full_screen() const {
+  auto* w = main_window();
+  return w && w->is_full_screen();
+}
+
+void MainController::toggle_full_screen() {
+  if (auto* w = main_window()) w->toggle_full_screen();
+  update_controls_visibility_full_screen();
+  assign_first_responder_video();
+}
+
+void MainController::enter_full_screen() {
+  if (!is_full_screen()) {
+    if (auto* w = main_window()) w->toggle_full_screen();
+    update_controls_visibility_full_screen();
+  }
+  assign_first_responder_video();
+}
+
+void MainController::exit_full_screen() {
+  if (is_full_screen()) {
+    if (auto* w = main_window()) w->toggle_full_screen();
+  }
+  update_controls_visibility_full_screen();
+  assign_first_responder_video();
+}
+
+void MainController::update_controls_visibility_full_screen() {
+  const FullScreenControls r =
+      full_screen_controls_rule(settings_ && settings_->hide_controls_full_screen(), is_full_screen(),
+                                is_controls_display, is_controls_hide_for_full_screen);
+  is_controls_display = r.controls_display;
+  is_controls_hide_for_full_screen = r.hidden_for_full_screen;
+  if (r.needs_layout) resize_main_win();
+}
+
+void MainController::window_will_close(ui::Window&) {
+  // The menu items of the panels belong to the menus; nothing else to do here.
+}
+
+}  // namespace pelmo::app

@@ -1,0 +1,56 @@
+// The playback calls that the import and the layout use. The playback clock, the sound
+// chain and the menus build on these; here they do what opening a movie needs: stop the
+// frame cache's worker, show a paused frame and size the in/out strip.
+#include "app/controller/main_controller.h"
+
+namespace pelmo::app {
+
+void MainController::pause_video() {
+  if (!frame_compressed_buffer_) return;
+  frame_compressed_buffer_->stop_bg_thread_cache_frame();
+  frame_compressed_buffer_->set_coeff_play(0);
+  if (ui_controls) ui_controls->update_ui_with_play_coeff(0);
+}
+
+void MainController::refresh_pause_frame(uint32_t frame) {
+  if (!file_play_obj_ || !frame_compressed_buffer_) return;
+  current_frame = frame;
+  if (frame_compressed_buffer_->load_pause_frame(frame) && renderer_) {
+    if (ui_video) ui_video->make_context_current();  // the uploads go to the view's context
+    frame_compressed_buffer_->lock_buf_pause();
+    renderer_->copy_video_frame_to_texture(frame_compressed_buffer_->get_frame_pause());
+    frame_compressed_buffer_->unlock_buf_pause();
+  }
+  if (ui_progress) ui_progress->set_current_frame(frame);
+  if (ui_controls && ui_controls->ui_time_spend_total)
+    ui_controls->ui_time_spend_total->set_spend_time(frame);
+  redraw_video();
+}
+
+void MainController::refresh_in_out_point_view() {
+  if (!frame_compressed_buffer_) return;
+  const int32_t in = frame_compressed_buffer_->get_in_point();
+  const int32_t out = frame_compressed_buffer_->get_out_point();
+  if (ui_progress) ui_progress->set_in_point(in, out);
+  if (ui_in_out_point) ui_in_out_point->set_in_point(in, out);
+  const bool need = in >= 0 || out >= 0;
+  if (need != need_in_out_view) {
+    need_in_out_view = need;
+    resize_main_win();
+  }
+}
+
+void MainController::rebuild_audio_processing() {
+  // The sound chain (mixing buffer, output layout, meters) is rebuilt by the audio output
+  // control; without it the imported tracks are kept and shown, and nothing plays.
+}
+
+void MainController::update_menu_view() {
+  // The menus keep their own state; nothing to bring up to date while there are none.
+}
+
+void MainController::redraw_video() {
+  if (renderer_) renderer_->draw_image();
+}
+
+}  // namespace pelmo::app

@@ -1,0 +1,60 @@
+#include "app/transport_clock/playback_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/ui/harness.h"
+#include "platform/ui/media_clock.h"
+
+namespace pelmo::app {
+namespace {
+
+// At 25 frames per second the clock keeps to the media clock: over a second it ticks once
+// per 40 ms deadline (a late tick is skipped, never doubled) and does not drift.
+TEST(PlaybackClock, TicksOncePerFrameAgainstTheMediaClock) {
+  testing::ensure_ui_app();
+  PlaybackClock clock;
+  std::vector<double> times;
+  clock.set_tick_log([&](double t, uint32_t) { times.push_back(t); });
+  int ticks = 0;
+  const double start = ui::media_time_now();
+  clock.start(25.0f, [&] { ++ticks; });
+  EXPECT_DOUBLE_EQ(clock.interval(), 0.04);
+  testing::run_until([&] { return ticks >= 25; }, 5.0);
+  clock.stop();
+  ASSERT_EQ(times.size(), 25u);
+  for (size_t i = 0; i < times.size(); ++i) {
+    // tick i is due at start + (i + 1) x 40 ms; it never comes early
+    EXPECT_GE(times[i] + 0.002, start + (i + 1) * 0.04) << i;
+  }
+  // 25 ticks take one second of media time, give or take a late last tick: no drift.
+  EXPECT_NEAR(times.back() - start, 1.0, 0.25);
+}
+
+TEST(PlaybackClock, StopEndsTheTicksAndRestartReplacesTheClock) {
+  testing::ensure_ui_app();
+  PlaybackClock clock;
+  int first = 0, second = 0;
+  clock.start(50.0f, [&] { ++first; });
+  testing::run_until([&] { return first >= 2; }, 5.0);
+  clock.start(50.0f, [&] { ++second; });
+  const int first_at_restart = first;
+  testing::run_until([&] { return second >= 2; }, 5.0);
+  EXPECT_EQ(first, first_at_restart);
+  clock.stop();
+  EXPECT_FALSE(clock.is_running());
+  const int second_at_stop = second;
+  testing::run_for(0.1);
+  EXPECT_EQ(second, second_at_stop);
+}
+
+TEST(PlaybackClock, NoRateNoClock) {
+  testing::ensure_ui_app();
+  PlaybackClock clock;
+  clock.start(0.0f, [] {});
+  EXPECT_FALSE(clock.is_running());
+}
+
+}  // namespace
+}  // namespace pelmo::app

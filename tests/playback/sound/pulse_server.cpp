@@ -1,0 +1,113 @@
+#include "pulse_server.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "fixtures/run_tool.h"
+
+extern char** environ;
+
+namespace pelmo::testing {
+namespace {
+
+constexpr const char* kSinkName = "pelmo_null";
+
+pid_t spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  return pid;
+}
+
+void stop(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+}  // namespace
+
+PulseNullSink::PulseNullSink(const std::string& runtime_dir) : runtime_dir_(runtime_dir) {
+  if (!tool_available("pulseaudio") || !tool_available("parec") || !tool_available("pactl")) {
+    failure_ = "pulseaudio, parec or pactl is not installed (scripts/setup installs them)";
+    return;
+  }
+  // The server, the recorder and the library under test all find the server here.
+  setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+  setenv("PULSE_RUNTIME_PATH", (runtime_dir_ + "/pulse").c_str(), 1);
+  unsetenv("PULSE_SERVER");
+  server_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                   "--use-pid-file=no", "--log-target=stderr", "--log-level=0",
+                   std::string("--load=module-null-sink sink_name=") + kSinkName +
+                       " format=float32le rate=48000 channels=2",
+                   "--load=module-native-protocol-unix auth-anonymous=1"});
+  if (server_ < 0) {
+    failure_ = "the pulseaudio server could not be started";
+    return;
+  }
+  for (int i = 0; i < 100; ++i) {
+    if (run_tool({"pactl", "info"}).exit_code == 0) {
+      run_tool({"pactl", "set-default-sink", kSinkName});
+      return;
+    }
+    if (waitpid(server_, nullptr, WNOHANG) == server_) {
+      server_ = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  failure_ = "the pulseaudio server did not answer";
+  stop(server_);
+}
+
+PulseNullSink::~PulseNullSink() {
+  stop(recorder_);
+  stop(server_);
+}
+
+bool PulseNullSink::start_recording(const std::string& raw_path) {
+  raw_path_ = raw_path;
+  recorder_ = spawn({"parec", std::string("--device=") + kSinkName + ".monitor", "--format=float32le",
+                     "--rate=48000", "--channels=2", "--raw", "--latency-msec=10", raw_path_});
+  if (recorder_ < 0) return false;
+  // parec needs a moment to connect; what it misses is silence before play anyway.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return true;
+}
+
+std::vector<float> PulseNullSink::stop_recording() {
+  stop(recorder_);
+  std::ifstream in(raw_path_, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::copy_n(bytes.data(), samples.size() * sizeof(float), reinterpret_cast<char*>(samples.data()));
+  return samples;
+}
+
+void PulseNullSink::kill_server() {
+  if (server_ <= 0) return;
+  kill(server_, SIGKILL);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+}
+
+}  // namespace pelmo::testing
