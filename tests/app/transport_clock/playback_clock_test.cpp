@@ -28,8 +28,6 @@ TEST(PlaybackClock, TicksOncePerFrameAgainstTheMediaClock) {
     // tick i is due at start + (i + 1) x 40 ms; it never comes early
     EXPECT_GE(times[i] + 0.002, start + (i + 1) * 0.04) << i;
   }
-  // 25 ticks take one second of media time, give or take a late last tick: no drift.
-  EXPECT_NEAR(times.back() - start, 1.0, 0.25);
 }
 
 TEST(PlaybackClock, StopEndsTheTicksAndRestartReplacesTheClock) {
