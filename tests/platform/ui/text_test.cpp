@@ -113,6 +113,34 @@ TEST_F(Text, RichTextLogKeepsRunsAndMeasures) {
   EXPECT_FALSE(log.has_text());
 }
 
+// Selectable and editable: editable implies selectable, read-only keeps selection, and
+// an unselectable log takes neither selection nor typing.
+TEST_F(Text, LogSelectionIsSeparateFromEditing) {
+  RichTextLog log({0, 0, 200, 100});
+  const auto flags = [&] { return log.qt_text_edit()->textInteractionFlags(); };
+  EXPECT_FALSE(log.is_editable());
+  EXPECT_FALSE(log.is_selectable());
+  EXPECT_EQ(flags(), Qt::NoTextInteraction);
+
+  log.set_selectable(true);
+  EXPECT_FALSE(log.is_editable());
+  EXPECT_TRUE(flags() & Qt::TextSelectableByMouse);
+  EXPECT_FALSE(flags() & Qt::TextEditable);
+
+  log.set_editable(true);
+  EXPECT_TRUE(log.is_selectable());
+  EXPECT_TRUE(flags() & Qt::TextEditable);
+  log.set_editable(false);
+  EXPECT_TRUE(log.is_selectable());
+  EXPECT_TRUE(log.qt_text_edit()->isReadOnly());
+  EXPECT_TRUE(flags() & Qt::TextSelectableByMouse);
+
+  log.set_editable(true);
+  log.set_selectable(false);
+  EXPECT_FALSE(log.is_editable());
+  EXPECT_EQ(flags(), Qt::NoTextInteraction);
+}
+
 TEST_F(Text, ScrollContainerShowsScrollersOnlyWhenNeededAndAllowed) {
   ScrollContainer box({0, 0, 100, 50});
   qt_widget(box)->show();
