@@ -83,11 +83,26 @@ std::vector<TextRun> RichTextLog::runs() const {
 }
 
 void RichTextLog::set_editable(bool editable) {
-  edit_->setReadOnly(!editable);
-  edit_->setTextInteractionFlags(editable ? Qt::TextEditorInteraction : Qt::NoTextInteraction);
+  editable_ = editable;
+  if (editable) selectable_ = true;
+  apply_interaction();
 }
 
-bool RichTextLog::is_editable() const { return !edit_->isReadOnly(); }
+bool RichTextLog::is_editable() const { return editable_; }
+
+void RichTextLog::set_selectable(bool selectable) {
+  selectable_ = selectable;
+  if (!selectable) editable_ = false;
+  apply_interaction();
+}
+
+void RichTextLog::apply_interaction() {
+  edit_->setReadOnly(!editable_);
+  edit_->setTextInteractionFlags(
+      editable_ ? Qt::TextEditorInteraction
+      : selectable_ ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                    : Qt::NoTextInteraction);
+}
 
 double RichTextLog::height_for_width(double width) const {
   if (!has_text()) return 0;

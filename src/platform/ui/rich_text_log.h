@@ -33,8 +33,12 @@ class RichTextLog : public View {
   // The runs in order; neighbouring runs of one style come back joined.
   std::vector<TextRun> runs() const;
 
+  // Editable implies selectable: making the log editable makes it selectable, making it
+  // unselectable makes it read-only; making it read-only leaves selection as it is.
   void set_editable(bool editable);
   bool is_editable() const;
+  void set_selectable(bool selectable);
+  bool is_selectable() const { return selectable_; }
   // Height of the whole text laid out in `width` (0 for an empty log).
   double height_for_width(double width) const;
   void scroll_to_end();
@@ -46,7 +50,10 @@ class RichTextLog : public View {
 
  private:
   void insert_run(const TextRun& run, bool at_start);
+  void apply_interaction();
   QTextEdit* edit_ = nullptr;
+  bool editable_ = false;
+  bool selectable_ = false;
 };
 
 }  // namespace pelmo::ui

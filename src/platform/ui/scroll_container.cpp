@@ -11,15 +11,22 @@ ScrollContainer::ScrollContainer(Rect frame) : View(frame) {
   area_->setFrameStyle(0);
   area_->setGeometry(0, 0, width(), height());
   area_->setWidgetResizable(false);
+  area_->setAutoFillBackground(false);
   area_->viewport()->setAutoFillBackground(false);
-  area_->setStyleSheet(
-      "QScrollArea { background: transparent; }"
-      "QScrollBar { background: transparent; width: 8px; height: 8px; }"
-      "QScrollBar::handle { background: rgba(255,255,255,110); border-radius: 4px; }"
-      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+  // The thin scrollers' style goes on the scroll bars alone: a style sheet on the area
+  // would reach every widget of the content and override the palettes they set.
+  for (QScrollBar* bar : {area_->verticalScrollBar(), area_->horizontalScrollBar()}) {
+    bar->setStyleSheet(
+        "QScrollBar { background: transparent; width: 8px; height: 8px; }"
+        "QScrollBar::handle { background: rgba(255,255,255,110); border-radius: 4px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+  }
   content_ = new View({0, 0, frame.width, frame.height}, true);
   area_->setWidget(content_);
+  // setWidget turns background filling on: the content would paint the palette's grey
+  // over whatever lies behind the container.
+  area_->widget()->setAutoFillBackground(false);
   update_scrollers();
 }
 

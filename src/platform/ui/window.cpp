@@ -169,6 +169,20 @@ Window::~Window() {
   if (sheet_parent_) sheet_parent_->detach_sheet(kResponseAbort, false);
 }
 
+void Window::set_content_view(View* view) {
+  if (!view || view == content_) return;
+  View* old = content_;
+  QWidget* old_widget = qt_widget(*old);
+  View* r = first_responder();
+  if (r && (r == old || old_widget->isAncestorOf(qt_widget(*r)))) clear_first_responder();
+  content_ = view;
+  qt_widget(*view)->setParent(this);
+  layout_content();
+  qt_widget(*view)->show();
+  old_widget->setParent(nullptr);
+  old_widget->deleteLater();
+}
+
 Size Window::content_size() const { return content_->frame().size(); }
 
 double Window::menu_bar_height() const { return menu_bar_ ? menu_bar_->sizeHint().height() : 0.0; }

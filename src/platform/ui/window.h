@@ -82,6 +82,9 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   ~Window() override;
 
   View* content_view() const { return content_; }
+  // Makes `view` the content view, filling the content area; the window takes ownership.
+  // The previous content view and its subviews are destroyed on a later turn of the loop.
+  void set_content_view(View* view);
   Size content_size() const;
 
   View* first_responder() const { return first_responder_.get(); }

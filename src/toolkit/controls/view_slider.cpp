@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "platform/base/log.h"
-#include "platform/ui/pictures.h"
 #include "toolkit/controls/slider_law.h"
 
 namespace pelmo::toolkit {
@@ -40,23 +39,22 @@ ViewSlider* ViewSlider::create(ui::Rect frame, std::int64_t min_val, std::int64_
 ViewSlider::ViewSlider(ui::Rect frame) : Control(frame) {}
 
 bool ViewSlider::build() {
-  auto mask_picture = ui::named_picture("SLIDER_MASK_ALPHA.png");
-  if (!mask_picture) {
-    log_line("Can't find image slider : SLIDER_MASK_ALPHA.png");
-    return false;
-  }
-  auto circle_picture = ui::named_picture("SLIDER_CIRCLE.png");
-  if (!circle_picture) {
-    log_line("Can't find image circle slider");
-    return false;
-  }
-  layer().set_masks_to_bounds(true);
   ui::LayerTransaction quiet;
   quiet.disable_actions();
 
   auto mask = ui::Layer::create();
   mask->set_frame({0, 0, slider_law::kBarWidth, 6});
-  mask->set_contents(std::move(mask_picture));
+  if (!mask->set_contents_named("SLIDER_MASK_ALPHA.png")) {
+    log_line("Can't find image slider : SLIDER_MASK_ALPHA.png");
+    return false;
+  }
+  auto circle = ui::Layer::create();
+  circle->set_frame({0, 0, 11, 11});
+  if (!circle->set_contents_named("SLIDER_CIRCLE.png")) {
+    log_line("Can't find image circle slider");
+    return false;
+  }
+  layer().set_masks_to_bounds(true);
 
   layerBgBar = ui::Layer::create();
   layerBgBar->set_frame({6, 3, slider_law::kBarWidth, 6});
@@ -69,9 +67,7 @@ bool ViewSlider::build() {
   layerFgBar->set_background_color(ui::Color::rgb255(45, 78, 84));
   layerBgBar->add_sublayer(layerFgBar);
 
-  layerCircle = ui::Layer::create();
-  layerCircle->set_frame({0, 0, 11, 11});
-  layerCircle->set_contents(std::move(circle_picture));
+  layerCircle = std::move(circle);
   layer().add_sublayer(layerCircle);
   return true;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/base/log.h"
-#include "platform/ui/pictures.h"
 
 namespace pelmo::toolkit {
 namespace {
@@ -24,22 +23,19 @@ ViewTaskProgressBar* ViewTaskProgressBar::create(ui::Rect frame) {
 ViewTaskProgressBar::ViewTaskProgressBar(ui::Rect frame) : ui::View(frame) {}
 
 bool ViewTaskProgressBar::build() {
-  auto mask_picture = ui::named_picture("PROGRESS_BAR_MASK_ALPHA.png");
-  if (!mask_picture) {
+  const double w = bounds().width;
+  const double h = bounds().height;
+  auto mask = ui::Layer::create();
+  mask->set_frame({0, 0, w, kBarHeight});
+  if (!mask->set_contents_named("PROGRESS_BAR_MASK_ALPHA.png")) {
     log_line("Can't find image progress PROGRESS_BAR_MASK_ALPHA.png");
     return false;
   }
-  const double w = bounds().width;
-  const double h = bounds().height;
   layer().set_masks_to_bounds(true);
 
   ui_lab_percent = new ViewLabel({0, h - 21, w, 20}, "", 4);
   ui_lab_percent->set_alignment_to_center();
   add_subview(ui_lab_percent);
-
-  auto mask = ui::Layer::create();
-  mask->set_frame({0, 0, w, kBarHeight});
-  mask->set_contents(std::move(mask_picture));
 
   layerBgBar = ui::Layer::create();
   layerBgBar->set_frame({0, 0, w, kBarHeight});

@@ -14,7 +14,7 @@ ViewTextView::ViewTextView(ui::Rect frame) : ui::RichTextLog(frame) {
 void ViewTextView::enable_text_edition() { set_editable(true); }
 
 void ViewTextView::disable_text_edition() {
-  set_editable(false);
+  set_selectable(false);
   clear_window_first_responder();
 }
 

@@ -3,10 +3,14 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "harness.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/rich_text_log.h"
 #include "platform/ui/scroll_container.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_label.h"
 
 namespace pelmo::ui {
@@ -109,6 +113,34 @@ TEST_F(Text, RichTextLogKeepsRunsAndMeasures) {
   EXPECT_FALSE(log.has_text());
 }
 
+// Selectable and editable: editable implies selectable, read-only keeps selection, and
+// an unselectable log takes neither selection nor typing.
+TEST_F(Text, LogSelectionIsSeparateFromEditing) {
+  RichTextLog log({0, 0, 200, 100});
+  const auto flags = [&] { return log.qt_text_edit()->textInteractionFlags(); };
+  EXPECT_FALSE(log.is_editable());
+  EXPECT_FALSE(log.is_selectable());
+  EXPECT_EQ(flags(), Qt::NoTextInteraction);
+
+  log.set_selectable(true);
+  EXPECT_FALSE(log.is_editable());
+  EXPECT_TRUE(flags() & Qt::TextSelectableByMouse);
+  EXPECT_FALSE(flags() & Qt::TextEditable);
+
+  log.set_editable(true);
+  EXPECT_TRUE(log.is_selectable());
+  EXPECT_TRUE(flags() & Qt::TextEditable);
+  log.set_editable(false);
+  EXPECT_TRUE(log.is_selectable());
+  EXPECT_TRUE(log.qt_text_edit()->isReadOnly());
+  EXPECT_TRUE(flags() & Qt::TextSelectableByMouse);
+
+  log.set_editable(true);
+  log.set_selectable(false);
+  EXPECT_FALSE(log.is_editable());
+  EXPECT_EQ(flags(), Qt::NoTextInteraction);
+}
+
 TEST_F(Text, ScrollContainerShowsScrollersOnlyWhenNeededAndAllowed) {
   ScrollContainer box({0, 0, 100, 50});
   qt_widget(box)->show();
@@ -121,6 +153,34 @@ TEST_F(Text, ScrollContainerShowsScrollersOnlyWhenNeededAndAllowed) {
   EXPECT_EQ(box.visible_origin().y, 120);
   box.set_scroll_allowed(false, false);
   EXPECT_EQ(box.qt_scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+// Inside a scroll container a text field keeps its own look (clear background, white
+// text) and the container paints nothing over the background of the view behind it.
+TEST_F(Text, ScrollContainerLeavesTheLookOfItsContentAlone) {
+  const QColor dark(20, 24, 28);
+  View panel({0, 0, 200, 100}, true);
+  panel.layer().set_background_color(Color::rgb255(20, 24, 28));
+  auto* box = new ScrollContainer({0, 0, 200, 100});
+  panel.add_subview(box);
+  box->set_content_size({200, 300});
+  auto* field = new TextField({10, 10, 120, 24});
+  field->set_text("1920");
+  box->content_view()->add_subview(field);
+  qt_widget(panel)->show();
+
+  QImage img = testing::render_view(panel);
+  EXPECT_EQ(QColor(img.pixel(160, 60)), dark) << "container content";
+  EXPECT_EQ(QColor(img.pixel(125, 22)), dark) << "field background";
+  int brightest = 0;
+  for (int y = 10; y < 34; ++y)
+    for (int x = 10; x < 60; ++x) brightest = std::max(brightest, qGray(img.pixel(x, y)));
+  EXPECT_GT(brightest, 200) << "white digits";
+  if (const char* dir = std::getenv("PELMO_SCREENSHOT_DIR"))
+    img.save(QString::fromUtf8(dir) + "/scroll_container_text_field.png");
+
+  // The container's own thin scrollers still apply.
+  EXPECT_EQ(box->visible_size().width, 192);
 }
 
 }  // namespace

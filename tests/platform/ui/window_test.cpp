@@ -10,6 +10,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/screens.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/weak_ref.h"
 
 namespace pelmo::ui {
 namespace {
@@ -37,6 +39,31 @@ TEST_F(Windows, PanelCentredOnTheMainScreenLandsInYUpCoordinates) {
   EXPECT_EQ(panel.geometry(), QRect(10, 900 - 100 - 300, 200, 300));
   EXPECT_EQ(panel.content_frame(), (Rect{10, 100, 200, 300}));
   EXPECT_EQ(panel.content_size(), (Size{200, 300}));
+}
+
+// A new content view fills the content area and follows its size; the old one, with a
+// first responder inside it, goes away without leaving the window a dead responder.
+TEST_F(Windows, ReplacedContentViewFillsTheWindowAndTheOldOneIsDestroyed) {
+  Window window({300, 200});
+  qt_widget(window)->show();
+  auto* field = new TextField({10, 10, 100, 24});
+  field->set_editable(true);
+  window.content_view()->add_subview(field);
+  ASSERT_TRUE(window.make_first_responder(field));
+  WeakRef<View> old = window.content_view();
+
+  auto* content = new View({0, 0, 10, 10}, true);
+  window.set_content_view(content);
+  EXPECT_EQ(window.content_view(), content);
+  EXPECT_EQ(content->frame(), (Rect{0, 0, 300, 200}));
+  EXPECT_EQ(window.first_responder(), nullptr);
+  EXPECT_TRUE(testing::run_until([&] { return old.get() == nullptr; }));
+
+  window.set_content_size({400, 250});
+  EXPECT_EQ(content->frame(), (Rect{0, 0, 400, 250}));
+  auto* button_row = new View({0, 0, 50, 20}, true);
+  content->add_subview(button_row);
+  EXPECT_EQ(button_row->convert_to_window({0, 0}), (Point{0, 250}));
 }
 
 TEST_F(Windows, WillEnterFullScreenIsPostedBeforeTheChange) {
