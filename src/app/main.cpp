@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   pelmo::ui::ui_start(argc, argv);
   pelmo::app::MainWindowDescription description;
   description.main_window().make_key_and_order_front();
-  description.controller().resize_main_win();
+  description.controller().draw_when_view_ready();
   pelmo::ui::Application::shared().deliver_launch_paths(argc, argv);
   return pelmo::ui::ui_run();
 }

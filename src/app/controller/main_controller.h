@@ -100,6 +100,8 @@ class MainController : public ui::WindowDelegate,
   void rebuild_audio_processing();
   void update_menu_view();
   void redraw_video();
+  // Lays out and draws once the video view can present (it cannot before it is shown).
+  void draw_when_view_ready(int tries_left = 100);
 
   // ---- delegates of the views: the full-screen commands here; the rest belongs to
   // transport, input and menus.

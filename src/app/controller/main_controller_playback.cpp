@@ -2,6 +2,7 @@
 // chain and the menus build on these; here they do what opening a movie needs: stop the
 // frame cache's worker, show a paused frame and size the in/out strip.
 #include "app/controller/main_controller.h"
+#include "platform/base/delayed_main_call.h"
 
 namespace pelmo::app {
 
@@ -51,6 +52,22 @@ void MainController::update_menu_view() {
 
 void MainController::redraw_video() {
   if (renderer_) renderer_->draw_image();
+}
+
+void MainController::draw_when_view_ready(int tries_left) {
+  if (!renderer_ || !ui_video) return;
+  // The view gets a context of its own only once the window system has shown it; until
+  // then nothing can be presented, so the first picture waits for it.
+  if (ui_video->can_draw()) {
+    resize_main_win();
+    return;
+  }
+  if (tries_left <= 0) return;
+  std::weak_ptr<bool> alive = alive_;
+  post_to_main_after(0.05, [this, alive, tries_left] {
+    const auto a = alive.lock();
+    if (a && *a) draw_when_view_ready(tries_left - 1);
+  });
 }
 
 }  // namespace pelmo::app

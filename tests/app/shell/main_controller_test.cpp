@@ -8,17 +8,17 @@
 
 #include "app/shell/main_window_description.h"
 #include "app/shell/notification_names.h"
-#include "hap_writer.h"
-#include "mov_writer.h"
+#include "fixtures/hap_writer.h"
+#include "fixtures/mov_writer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/harness.h"
-#include "temp_dir.h"
-#include "wav_writer.h"
+#include "fixtures/temp_dir.h"
+#include "fixtures/wav_writer.h"
 
 namespace pelmo::app {
 namespace {
 
-using pelmo::testing::TempDir;
+using namespace pelmo::testing;  // NOLINT: the fixtures
 
 std::vector<uint8_t> hap1_frame(uint32_t w, uint32_t h, uint32_t seed) {
   pelmo::testing::HapTextureOptions o;
