@@ -36,7 +36,7 @@ TEST_F(Windows, PanelCentredOnTheMainScreenLandsInYUpCoordinates) {
 
   // Low on the screen in y-up terms is low on the screen in Qt's y-down terms.
   panel.set_content_frame({10, 100, 200, 300});
-  EXPECT_EQ(panel.geometry(), QRect(10, 900 - 100 - 300, 200, 300));
+  EXPECT_EQ(qt_widget(panel)->geometry(), QRect(10, 900 - 100 - 300, 200, 300));
   EXPECT_EQ(panel.content_frame(), (Rect{10, 100, 200, 300}));
   EXPECT_EQ(panel.content_size(), (Size{200, 300}));
 }
@@ -96,7 +96,7 @@ TEST_F(Windows, DisabledCloseButtonKeepsThePanelOpenAndLimitsHoldTheContentSize)
   panel.order_front();
   EXPECT_FALSE(panel.perform_close());
   EXPECT_TRUE(panel.is_visible());
-  EXPECT_FALSE(panel.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(qt_widget(panel)->windowFlags() & Qt::WindowCloseButtonHint);
   panel.order_out();  // the program can still hide it
   EXPECT_FALSE(panel.is_visible());
 
@@ -106,13 +106,21 @@ TEST_F(Windows, DisabledCloseButtonKeepsThePanelOpenAndLimitsHoldTheContentSize)
   panel.set_content_size({900, 900});
   EXPECT_EQ(panel.content_size(), (Size{500, 900}));
 
-  // Floating keeps it above normal windows; the flag survives a change of level while shown.
+  // Floating keeps it above normal windows while the application is active; the flag
+  // survives a change of level while shown.
+  Application::shared().activation_changed(true);
   panel.order_front();
   panel.set_level(WindowLevel::Floating);
-  EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(panel.is_visible());
+  Application::shared().activation_changed(false);
+  EXPECT_FALSE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(panel.is_visible());
+  EXPECT_EQ(panel.level(), WindowLevel::Floating);
+  Application::shared().activation_changed(true);
+  EXPECT_TRUE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
   panel.set_level(WindowLevel::Normal);
-  EXPECT_FALSE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(qt_widget(panel)->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 TEST_F(Windows, ClosingTheMainWindowQuitsWithAPanelVisible) {
@@ -168,8 +176,10 @@ TEST_F(Windows, ApplicationStateChangesReachTheHandlers) {
   ApplicationHandlers h;
   h.became_active = [&] { events.push_back("active"); };
   h.resigned_active = [&] { events.push_back("inactive"); };
+  app.activation_changed(false);
   app.set_handlers(h);
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);  // a repeat reports nothing
   emit qApp->applicationStateChanged(Qt::ApplicationInactive);
   EXPECT_EQ(events, (std::vector<std::string>{"active", "inactive"}));
   app.set_handlers({});
