@@ -58,8 +58,17 @@ void MainController::draw_when_view_ready(int tries_left) {
   if (!renderer_ || !ui_video) return;
   // The view gets a context of its own only once the window system has shown it; until
   // then nothing can be presented, so the first picture waits for it.
-  if (ui_video->can_draw()) {
+  if (ui_video->can_draw() && main_window() && main_window()->is_visible()) {
     resize_main_win();
+    // The window system may give the view its final context only when it first exposes
+    // the window; drawing once more a little later puts the picture on that one too.
+    std::weak_ptr<bool> alive = alive_;
+    for (double delay : {0.2, 0.6}) {
+      post_to_main_after(delay, [this, alive] {
+        const auto a = alive.lock();
+        if (a && *a) resize_main_win();
+      });
+    }
     return;
   }
   if (tries_left <= 0) return;
