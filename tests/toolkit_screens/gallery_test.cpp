@@ -29,16 +29,7 @@ namespace {
 class Gallery : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("QT_SCALE_FACTOR", "2", 1);
-    static int argc = 1;
-    static char name[] = "pelmo_toolkit_screen_tests";
-    static char* argv[] = {name, nullptr};
-    ui::set_resources_dir(std::filesystem::path(PELMO_BUILD_RESOURCES_DIR));
-    ui::ui_start(argc, argv);
+    pelmo::testing::ensure_screen_app("pelmo_toolkit_screen_tests", 2);
   }
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <fstream>
 
 #include "platform/ui/application.h"
@@ -40,6 +41,21 @@ void ensure_ui_app() {
   // Test programs that do not sit beside the build's resources use them from there.
   if (!std::filesystem::exists(ui::resources_dir() / "fonts"))
     ui::set_resources_dir(PELMO_BUILD_RESOURCES_DIR);
+#endif
+  ui::ui_start(argc, argv);
+}
+
+void ensure_screen_app(const char* program_name, int scale_factor) {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  if (scale_factor != 1) setenv("QT_SCALE_FACTOR", std::to_string(scale_factor).c_str(), 1);
+  static int argc = 1;
+  static std::string name = program_name;
+  static char* argv[] = {name.data(), nullptr};
+#ifdef PELMO_BUILD_RESOURCES_DIR
+  ui::set_resources_dir(std::filesystem::path(PELMO_BUILD_RESOURCES_DIR));
 #endif
   ui::ui_start(argc, argv);
 }

@@ -24,6 +24,9 @@ namespace pelmo::testing {
 
 // Starts the application once, on the offscreen platform, with the build's resources.
 void ensure_ui_app();
+// Starts the application once on the real X display (the tests that draw into real windows
+// run under xvfb-run), at the given scale factor, with the build's resources.
+void ensure_screen_app(const char* program_name, int scale_factor = 1);
 
 // Runs the event loop until `done` answers true or `timeout` seconds pass; answers done().
 bool run_until(const std::function<bool()>& done, double timeout = 5.0);

@@ -7,20 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/ui/ui_app.h"
+#include "platform/ui/harness.h"
 
 namespace pelmo::testing {
 
 inline void start_gl_app() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  static int argc = 1;
-  static char name[] = "pelmo_app_audio_gl_tests";
-  static char* argv[] = {name, nullptr};
-  ui::set_resources_dir(std::filesystem::path(PELMO_BUILD_RESOURCES_DIR));
-  ui::ui_start(argc, argv);
+  pelmo::testing::ensure_screen_app("pelmo_app_audio_gl_tests");
 }
 
 class GlAppTest : public ::testing::Test {
