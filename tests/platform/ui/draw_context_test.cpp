@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 #include "harness.h"
 #include "platform/ui/font.h"
 #include "platform/ui/ui_app.h"
@@ -110,18 +112,21 @@ class Pictures : public Drawing {
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x)
         img.setPixel(x, y, y == 0 ? qRgb(255, 0, 0) : ((x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0)));
-    ASSERT_TRUE(img.save(QString::fromStdString((dir_ / "TEST_CHECKER@2x.png").string())));
+    ASSERT_TRUE(img.save(QString::fromStdString((dir_ / (name_ + "@2x.png")).string())));
   }
-  void TearDown() override { std::filesystem::remove(dir_ / "TEST_CHECKER@2x.png"); }
+  void TearDown() override { std::filesystem::remove(dir_ / (name_ + "@2x.png")); }
   std::filesystem::path dir_;
+  // One name per process: the tests run side by side and share the bundle's folder.
+  const std::string name_ = "TEST_CHECKER_" + std::to_string(getpid());
+  const std::string picture_ = name_ + ".png";
 };
 
 TEST_F(Pictures, APictureIsCrispAtADevicePixelRatioOf2AndUpright) {
-  EXPECT_EQ(picture_size("TEST_CHECKER.png"), (Size{2, 2}));
+  EXPECT_EQ(picture_size(picture_), (Size{2, 2}));
   for (bool flipped : {true, false}) {
     bool drawn = false;
     Canvas view({0, 0, 4, 4}, flipped, [&](DrawContext& dc) {
-      drawn = dc.draw_picture("TEST_CHECKER.png", {1, 1, 2, 2});
+      drawn = dc.draw_picture(picture_, {1, 1, 2, 2});
     });
     QImage img = testing::render_view(view, 2);
     ASSERT_TRUE(drawn);
