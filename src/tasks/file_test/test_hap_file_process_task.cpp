@@ -95,12 +95,7 @@ void TestHapFileProcessTask::core_process_func() {
   bool cancelled = false;
   bool read_error = false;
   for (;;) {
-    const ProcessTaskState request = get_request_state();
-    if (request == ProcessTaskState_Paused) {
-      set_new_state(ProcessTaskState_Paused);
-      pause_loop();
-    } else if (request == ProcessTaskState_Cancelled || request == ProcessTaskState_CancelledDelete) {
-      set_new_state(ProcessTaskState_Cancelled);
+    if (handle_request_between_units()) {
       cancelled = true;
       break;
     }

@@ -521,4 +521,31 @@ std::vector<std::string> BaseProcessTask::array_logs() const {
   return array_logs_;
 }
 
+bool BaseProcessTask::handle_request_between_units() {
+  const ProcessTaskState request = get_request_state();
+  if (request == ProcessTaskState_Paused) {
+    set_new_state(ProcessTaskState_Paused);
+    pause_loop();
+  } else if (request == ProcessTaskState_Cancelled || request == ProcessTaskState_CancelledDelete) {
+    set_new_state(ProcessTaskState_Cancelled);
+    return true;
+  }
+  return false;
+}
+
+void BaseProcessTask::log_current_process_error() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    std::printf("ERREUR : process file : memory error\n");
+    add_str_to_log("ERREUR : Fail to process, memory error");
+  } catch (const std::exception& e) {
+    std::printf("ERREUR : process file : %s\n", e.what());
+    add_str_to_log(std::string("ERREUR : Fail to process : ") + e.what());
+  } catch (...) {
+    std::printf("ERREUR : process file : unknown error\n");
+    add_str_to_log("ERREUR : Fail to process, unknown error");
+  }
+}
+
 }  // namespace pelmo::tasks

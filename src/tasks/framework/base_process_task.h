@@ -105,6 +105,12 @@ class BaseProcessTask : private DelayActionDelegate {
   // Blocks while the request is "paused"; the clock of the step stops meanwhile. Returns
   // at once on a stop; on a cancel request sets that state; otherwise sets "running" again.
   void pause_loop();
+  // The request check between units of work: a pause request blocks in pause_loop(); a
+  // cancel sets state 4 and answers true, so the loop leaves.
+  bool handle_request_between_units();
+  // Inside a catch block of core_process_func(): the console line and the log line of the
+  // exception being handled ("memory error", its text, or "unknown error").
+  void log_current_process_error();
   void set_duration_process(std::uint64_t frames);
   void start_new_step(std::uint64_t step);
   void end_step();

@@ -144,26 +144,10 @@ void PlayerAudioAnalyseTask::core_process_func() {
       update_progress_from_process_frames(process_.nb_samples_done);
       if (n == 0) break;
       chunk_processed(process_.nb_samples_done);
-      const ProcessTaskState request = get_request_state();
-      if (request == ProcessTaskState_Paused) {
-        set_new_state(ProcessTaskState_Paused);
-        pause_loop();
-      } else if (request == ProcessTaskState_Cancelled || request == ProcessTaskState_CancelledDelete) {
-        set_new_state(ProcessTaskState_Cancelled);
-        break;
-      }
+      if (handle_request_between_units()) break;
     }
-  } catch (const std::bad_alloc&) {
-    std::printf("ERREUR : process file : memory error\n");
-    add_str_to_log("ERREUR : Fail to process, memory error");
-    failed = true;
-  } catch (const std::exception& e) {
-    std::printf("ERREUR : process file : %s\n", e.what());
-    add_str_to_log(std::string("ERREUR : Fail to process : ") + e.what());
-    failed = true;
   } catch (...) {
-    std::printf("ERREUR : process file : unknown error\n");
-    add_str_to_log("ERREUR : Fail to process, unknown error");
+    log_current_process_error();
     failed = true;
   }
   try {
