@@ -93,21 +93,78 @@ class MainController : public ui::WindowDelegate,
   void openDocument();
   void refresh_informations();
 
-  // ---- playback calls the import and the layout use
-  void pause_video();
+  // ---- the picture: drawing and the paused frame (main_controller_playback.cpp)
   void refresh_pause_frame(uint32_t frame);
   void refresh_in_out_point_view();
-  void rebuild_audio_processing();
-  void update_menu_view();
   void redraw_video();
   // Lays out and draws once the video view can present (it cannot before it is shown).
   void draw_when_view_ready(int tries_left = 100);
 
-  // ---- delegates of the views: the full-screen commands here; the rest belongs to
-  // transport, input and menus.
-  void viewControlsClicFullScreen() override { toggle_full_screen(); }
-  void viewVideoDoubleClick() override { toggle_full_screen(); }
-  void viewVideoDropFile(const std::vector<std::string>& paths) override { try_load_files(paths, -1); }
+  // ---- transport and playback clock (main_controller_transport.cpp)
+  int32_t get_coeff_play() const;
+  void set_coeff_play(int32_t step);
+  void pause_video();
+  void act_play_pause();
+  void set_play_mode(uint32_t mode);
+  void start_timer_refresh();
+  void invalidate_timer_refresh();
+  void act_timer_refresh();
+  void refresh_ui_controls_for_current_f();
+  uint32_t get_frame_from(uint32_t frame, int64_t offset);
+  void seek_to_frame_by_offset(int64_t offset);
+  void seek_to_start();
+  void seek_to_end();
+  void seek_to_next_f();
+  void seek_to_next_10f();
+  void seek_to_next_sec();
+  void seek_to_prev_f();
+  void seek_to_prev_10f();
+  void seek_to_prev_sec();
+  uint32_t get_last_out_frame_num() const;
+  void set_new_in_point(uint32_t frame);
+  void set_new_out_point(uint32_t frame);
+  void reset_in_point();
+  void reset_out_point();
+  void refresh_audio_range();
+  void act_notif_end_audio_seek();
+  void invalidate_timer_stop_after_seek();
+  // ViewProgressBarDelegate, ViewControlsDelegate (position), ViewInOutPointDelegate
+  void viewProgressClicProgress(std::uint32_t frame) override;
+  void viewControlsClicStart() override;
+  void viewControlsClicGoToIn() override;
+  void viewControlsClicPrevFrame() override;
+  void viewControlsClicPrev10Frames() override;
+  void viewControlsClicPrevSecond() override;
+  void viewControlsClicPlayReverse() override;
+  void viewControlsClicPlay() override;
+  void viewControlsClicNextFrame() override;
+  void viewControlsClicNext10Frames() override;
+  void viewControlsClicNextSecond() override;
+  void viewControlsClicEnd() override;
+  void viewControlsClicGoToOut() override;
+  void viewControlsClicPlayMode(std::uint32_t mode) override;
+  void viewControlsClicSetIn() override;
+  void viewControlsClicSetOut() override;
+  void viewControlsClicResetIn() override;
+  void viewControlsClicResetOut() override;
+  void viewControlsSetNewTimeFrame(std::uint32_t frame) override;
+  void viewControlsSetNewTimeFrameOffset(std::int64_t offset) override;
+  void viewControlsTimemodeChanged() override;
+  void ViewInOutPointDelegate_SetIn(std::int32_t frame) override;
+  void ViewInOutPointDelegate_SetOut(std::int32_t frame) override;
+
+  // ---- audio output control (main_controller_audio.cpp)
+  void rebuild_audio_processing();
+  void audio_monitor_start(bool is_seek);
+  void audio_monitor_pause();
+
+  // ---- menus and view commands (main_controller_menus.cpp)
+  void update_menu_view();
+  void viewControlsClicInformation() override {}
+  void viewControlsClicSnapshot() override {}
+  void viewControlsRightClicSnapshot(const ui::MouseEvent&) override {}
+
+  // ---- video view input (main_controller_input.cpp)
   void viewVideoRightClic(const ui::MouseEvent&) override {}
   void viewVideoPressValidKey(const ui::KeyEvent&) override {}
   void viewVideoUpValidKey(const ui::KeyEvent&) override {}
@@ -120,32 +177,13 @@ class MainController : public ui::WindowDelegate,
   void viewVideoTrackpadMove(const ui::ScrollEvent&) override {}
   void viewVideoTrackpadZoom(const ui::MagnifyEvent&) override {}
   void viewVideoMouseScroll(const ui::ScrollEvent&) override {}
-  void viewProgressClicProgress(std::uint32_t) override {}
-  void viewControlsClicStart() override {}
-  void viewControlsClicGoToIn() override {}
-  void viewControlsClicPrevFrame() override {}
-  void viewControlsClicPrev10Frames() override {}
-  void viewControlsClicPrevSecond() override {}
-  void viewControlsClicPlayReverse() override {}
-  void viewControlsClicPlay() override {}
-  void viewControlsClicNextFrame() override {}
-  void viewControlsClicNext10Frames() override {}
-  void viewControlsClicNextSecond() override {}
-  void viewControlsClicEnd() override {}
-  void viewControlsClicGoToOut() override {}
-  void viewControlsClicPlayMode(std::uint32_t) override {}
-  void viewControlsClicInformation() override {}
-  void viewControlsClicSnapshot() override {}
-  void viewControlsRightClicSnapshot(const ui::MouseEvent&) override {}
-  void viewControlsClicSetIn() override {}
-  void viewControlsClicSetOut() override {}
-  void viewControlsClicResetIn() override {}
-  void viewControlsClicResetOut() override {}
-  void viewControlsSetNewTimeFrame(std::uint32_t) override {}
-  void viewControlsSetNewTimeFrameOffset(std::int64_t) override {}
-  void viewControlsTimemodeChanged() override {}
-  void ViewInOutPointDelegate_SetIn(std::int32_t) override {}
-  void ViewInOutPointDelegate_SetOut(std::int32_t) override {}
+
+  // ---- panels and dialogs of the main window (main_controller_dialogs.cpp)
+
+  // ---- full screen and drops (main_controller_layout.cpp, main_controller_import.cpp)
+  void viewControlsClicFullScreen() override { toggle_full_screen(); }
+  void viewVideoDoubleClick() override { toggle_full_screen(); }
+  void viewVideoDropFile(const std::vector<std::string>& paths) override { try_load_files(paths, -1); }
 
   // ---- state (plain fields with accessors of the same names)
   bool is_info_display = false;

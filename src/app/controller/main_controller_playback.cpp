@@ -1,17 +1,8 @@
-// The playback calls that the import and the layout use. The playback clock, the sound
-// chain and the menus build on these; here they do what opening a movie needs: stop the
-// frame cache's worker, show a paused frame and size the in/out strip.
+// The picture of the main window: the paused frame, the in/out strip, drawing.
 #include "app/controller/main_controller.h"
 #include "platform/base/delayed_main_call.h"
 
 namespace pelmo::app {
-
-void MainController::pause_video() {
-  if (!frame_compressed_buffer_) return;
-  frame_compressed_buffer_->stop_bg_thread_cache_frame();
-  frame_compressed_buffer_->set_coeff_play(0);
-  if (ui_controls) ui_controls->update_ui_with_play_coeff(0);
-}
 
 void MainController::refresh_pause_frame(uint32_t frame) {
   if (!file_play_obj_ || !frame_compressed_buffer_) return;
@@ -39,15 +30,6 @@ void MainController::refresh_in_out_point_view() {
     need_in_out_view = need;
     resize_main_win();
   }
-}
-
-void MainController::rebuild_audio_processing() {
-  // The sound chain (mixing buffer, output layout, meters) is rebuilt by the audio output
-  // control; without it the imported tracks are kept and shown, and nothing plays.
-}
-
-void MainController::update_menu_view() {
-  // The menus keep their own state; nothing to bring up to date while there are none.
 }
 
 void MainController::redraw_video() {
