@@ -1,5 +1,6 @@
 // A vertex buffer: x, y, u, v floats per vertex (16 bytes), read by attribute 0 (position)
-// and attribute 1 (texture coordinate) of the vertex functions.
+// and attribute 1 (texture coordinate) of the vertex functions. Shared by every context of
+// the device's share group.
 #pragma once
 
 #include <atomic>
@@ -22,19 +23,17 @@ class GpuBuffer {
   bool write(size_t offset, const void* data, size_t size);
 
   uint32_t gl_buffer() const { return buffer_; }
-  uint32_t gl_vertex_array() const { return vertex_array_; }
 
  private:
   friend class GpuDevice;
-  GpuBuffer(size_t length, uint32_t buffer, uint32_t vertex_array,
-            std::shared_ptr<std::atomic<uint64_t>> held_bytes)
-      : length_(length), buffer_(buffer), vertex_array_(vertex_array),
+  GpuBuffer(size_t length, uint32_t buffer, std::shared_ptr<std::atomic<uint64_t>> held_bytes)
+      : length_(length), buffer_(buffer),
         held_bytes_(std::move(held_bytes)) {
     *held_bytes_ += length_;
   }
 
   size_t length_;
-  uint32_t buffer_, vertex_array_;
+  uint32_t buffer_;
   std::shared_ptr<std::atomic<uint64_t>> held_bytes_;  // the device's count of GPU memory
 };
 

@@ -110,24 +110,16 @@ std::shared_ptr<GpuTexture> GpuDevice::create_texture(GpuPixelFormat format, uin
 std::shared_ptr<GpuBuffer> GpuDevice::create_vertex_buffer(size_t length) {
   if (length == 0) return nullptr;
   gl_had_error();
-  GLuint vao = 0, vbo = 0;
-  glGenVertexArrays(1, &vao);
+  GLuint vbo = 0;
   glGenBuffers(1, &vbo);
-  glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), nullptr, GL_DYNAMIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kGpuVertexBytes, nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kGpuVertexBytes, reinterpret_cast<void*>(8));
-  glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   if (gl_had_error()) {
     glDeleteBuffers(1, &vbo);
-    glDeleteVertexArrays(1, &vao);
     return nullptr;
   }
-  return std::shared_ptr<GpuBuffer>(new GpuBuffer(length, vbo, vao, held_bytes_));
+  return std::shared_ptr<GpuBuffer>(new GpuBuffer(length, vbo, held_bytes_));
 }
 
 std::shared_ptr<GpuPipeline> GpuDevice::create_pipeline(const GpuPipelineDesc& desc,
@@ -185,7 +177,6 @@ GpuPipeline::~GpuPipeline() {
 GpuBuffer::~GpuBuffer() {
   glDeleteBuffers(1, &buffer_);
   *held_bytes_ -= length_;
-  glDeleteVertexArrays(1, &vertex_array_);
 }
 
 bool GpuBuffer::write(size_t offset, const void* data, size_t size) {

@@ -16,6 +16,8 @@ void GpuCommandEncoder::begin_pass(const GpuDrawable& drawable, const float clea
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(clear[0], clear[1], clear[2], clear[3]);
   glClear(GL_COLOR_BUFFER_BIT);
+  release_vertex_array();
+  glGenVertexArrays(1, &vertex_array_);
   pipeline_ = nullptr;
   buffer_ = nullptr;
   in_pass_ = true;
@@ -46,7 +48,14 @@ void GpuCommandEncoder::set_pipeline(const GpuPipeline& pipeline) {
 }
 
 void GpuCommandEncoder::set_vertex_buffer(const GpuBuffer& buffer) {
-  glBindVertexArray(buffer.gl_vertex_array());
+  if (!vertex_array_) return;
+  glBindVertexArray(vertex_array_);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer.gl_buffer());
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kGpuVertexBytes, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kGpuVertexBytes, reinterpret_cast<void*>(8));
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
   buffer_ = &buffer;
 }
 
@@ -77,7 +86,7 @@ void GpuCommandEncoder::draw(GpuPrimitive primitive, uint32_t vertex_start, uint
 }
 
 void GpuCommandEncoder::end_pass() {
-  glBindVertexArray(0);
+  release_vertex_array();
   glUseProgram(0);
   glDisable(GL_BLEND);
   for (uint32_t i = 0; i < kGpuFragmentTextureSlots; ++i) set_fragment_texture(i, nullptr);
@@ -85,6 +94,15 @@ void GpuCommandEncoder::end_pass() {
   buffer_ = nullptr;
   in_pass_ = false;
 }
+
+void GpuCommandEncoder::release_vertex_array() {
+  if (!vertex_array_) return;
+  glBindVertexArray(0);
+  glDeleteVertexArrays(1, &vertex_array_);
+  vertex_array_ = 0;
+}
+
+GpuCommandEncoder::~GpuCommandEncoder() { release_vertex_array(); }
 
 void GpuCommandEncoder::present(GpuSurface& surface, const GpuDrawable& drawable) {
   surface.present(drawable);

@@ -1,5 +1,8 @@
 // Records the commands of one render pass into a drawable. OpenGL executes them as they
-// come; the encoder keeps the bound state the later calls rely on.
+// come; the encoder keeps the bound state the later calls rely on. The vertex layout lives
+// in a vertex array object of the pass's own: such objects belong to one context and are
+// not shared, while buffers, textures and programs are, so the objects a renderer made
+// before its view had a context of its own draw in that view's context too.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +34,15 @@ class GpuCommandEncoder {
 
   uint32_t draw_count() const { return draws_; }
 
+  GpuCommandEncoder() = default;
+  ~GpuCommandEncoder();
+  GpuCommandEncoder(const GpuCommandEncoder&) = delete;
+  GpuCommandEncoder& operator=(const GpuCommandEncoder&) = delete;
+
  private:
+  void release_vertex_array();
+
+  uint32_t vertex_array_ = 0;  // made by begin_pass in the current context
   const GpuPipeline* pipeline_ = nullptr;
   const GpuBuffer* buffer_ = nullptr;
   bool in_pass_ = false;

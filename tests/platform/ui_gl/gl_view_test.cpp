@@ -14,6 +14,8 @@
 #include <filesystem>
 
 #include "platform/gpu/gpu_device.h"
+#include "platform/gpu/gpu_encoder.h"
+#include "platform/gpu/gpu_shader_library.h"
 #include "platform/ui/harness.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/window.h"
@@ -162,6 +164,50 @@ TEST_F(GlViews, DeviceAndItsDescriptionComeFromTheContext) {
   EXPECT_FALSE(info->vendor.empty());
   EXPECT_NE(info->version.find("4."), std::string::npos) << info->version;
   EXPECT_FALSE(hidden.next_drawable());  // drawing needs the view's own context
+}
+
+// A renderer is made at start-up, before its view is shown: its buffers and programs come
+// from the share group's hidden context and must still draw in the view's own context.
+TEST_F(GlViews, ObjectsMadeBeforeTheViewIsShownDrawInIt) {
+  Window window{Size{200, 150}};
+  auto* gl = new GlView({0, 0, 32, 32});
+  window.content_view()->add_subview(gl);
+  auto gpu = gl->device();
+  ASSERT_TRUE(gpu);
+  ASSERT_TRUE(gl->make_context_current());
+  const GpuShaderSource sources[] = {
+      {"copy.vert",
+       "layout(location = 0) in vec2 in_position;\nlayout(location = 1) in vec2 in_texcoord;\n"
+       "void main() { gl_Position = vec4(in_position, 0.0, 1.0); }\n"},
+      {"fill.frag",
+       "out vec4 frag_color;\nuniform vec4 frag_bytes_0;\nvoid main() { frag_color = frag_bytes_0; }\n"},
+  };
+  GpuShaderLibrary lib(sources);
+  const auto vert = lib.function("copy");
+  const auto frag = lib.function("fill");
+  std::string error;
+  auto pipeline = gpu->create_pipeline({"fill", &*vert, &*frag, GpuBlend::None}, &error);
+  ASSERT_TRUE(pipeline) << error;
+  auto quad = gpu->create_vertex_buffer(4 * kGpuVertexBytes);
+  const float corners[16] = {-1, -1, 0, 0, -1, 1, 0, 0, 1, -1, 0, 0, 1, 1, 0, 0};
+  ASSERT_TRUE(quad->write(0, corners, sizeof corners));
+
+  window.make_key_and_order_front();
+  ASSERT_TRUE(testing::run_until([&] { return gl->can_draw(); }));
+  gl->update_drawable_size(false);
+  const auto drawable = gl->next_drawable();
+  ASSERT_TRUE(drawable);
+  GpuCommandEncoder enc;
+  const float black[4] = {0, 0, 0, 1};
+  enc.begin_pass(*drawable, black);
+  enc.set_pipeline(*pipeline);
+  enc.set_vertex_buffer(*quad);
+  const float green[4] = {0, 1, 0, 1};
+  enc.set_fragment_bytes(0, green, sizeof green);
+  enc.draw(GpuPrimitive::TriangleStrip, 0, 4);
+  enc.end_pass();
+  enc.present(*gl, *drawable);
+  EXPECT_TRUE(all_pixels_are(gl->read_pixels(), 0, 255, 0));
 }
 
 }  // namespace
