@@ -52,13 +52,14 @@ STRIP_CENTRE = (0.5, 0.9)
 
 # Steps that wait for work not yet in the program, with what they wait for.
 PENDING = {
-    "first-frame": "the video area stays black in the running program (fix in progress)",
     "play": "transport and video view keys",
     "step": "transport and video view keys",
     "in-out": "transport and video view keys",
     "loop": "transport",
     "zoom-pan": "video view keys and pointer",
     "view-modes": "context menu and menu bar",
+    "drop-movie": "a drop reaches the window (Qt logs XdndDrop and sends XdndFinished) but "
+                  "opens nothing: the title keeps the first movie, also on an empty player",
     "map-wav": "audio mapping and meters panels from the menus",
     "snapshot": "transport bar snapshot button",
     "quit-key": "menu bar Quit (Ctrl+Q)",
@@ -344,8 +345,10 @@ class Session:
         win = self.wait_for(lambda: self.run(["xdotool", "search", "--onlyvisible", "--pid",
                                               str(src.pid)], check=False).stdout.split(), 10,
                             "the drag source window")[0]
-        self.xdo("windowmove", "--sync", win, "20", "20")
-        time.sleep(0.3)
+        # In the screen's bottom-right corner, clear of the player's window, and on top.
+        self.xdo("windowmove", win, str(SCREEN_W - 300), str(SCREEN_H - 180))
+        self.xdo("windowactivate", win)
+        time.sleep(0.4)
         sx, sy, sw, sh = self.geometry(win)
         self.drag(sx + sw // 2, sy + sh // 2, x, y, steps=20)
         try:
@@ -380,10 +383,11 @@ class Session:
                 shutil.copy(png, self.extra_out)
         self.conversions = []
 
-    def quick_shot(self):
-        """The screen's pixels, without keeping a picture (for polling)."""
+    def quick_shot(self, window=None):
+        """The pixels of the screen (or of one window, in its own coordinates), without
+        keeping a picture: for polling."""
         xwd = os.path.join(self.work, "poll.xwd")
-        self.run(["xwd", "-silent", "-root", "-out", xwd])
+        self.run(["xwd", "-silent", *(["-id", window] if window else ["-root"]), "-out", xwd])
         return Shot(xwd)
 
 
@@ -544,39 +548,23 @@ class Run:
     def start_with_movie(self):
         exe = os.path.join(self.state["prefix"], "bin", "pelmo-hap-player")
         self.s.launch(exe, self.media["movie"])
-        geometry = self.s.geometry()
-        self.layout = Layout(geometry)
-        time.sleep(0.5)
-        shot = self.s.shoot("started-with-4k-movie")
-        problems = []
-        x, y, w, h = geometry
-        if (w, h) != (1280, 720):
-            problems.append("window client area %dx%d, expected 1280x720" % (w, h))
-        # Centred on the screen (the window manager's title bar may push it down a little).
-        if abs((x + w / 2) - SCREEN_W / 2) > 2 or abs((y + h / 2) - SCREEN_H / 2) > 40:
-            problems.append("window at (%d, %d) is not centred" % (x, y))
-        title = self.s.window_title()
-        if not title.endswith(os.path.basename(self.media["movie"])):
-            problems.append("the window title %r does not name the movie" % title)
-        tx, ty, tw, th = self.layout.transport_rect()
-        bar = shot.mean_around(tx + tw / 2, ty + 4, 2)
-        if not near(bar, TRANSPORT_BACKGROUND, 6):
-            problems.append("transport bar colour %s, expected %s" % (bar, TRANSPORT_BACKGROUND))
-        return problems
+        self.layout = Layout(self.s.geometry())
+        return []
 
     def first_frame(self):
-        """The picture's colours are on screen within a second of the launch (polled)."""
+        """The picture's colours are in the window soon after the launch (polled on the
+        window alone, in its own coordinates)."""
+        x, y, w, h = self.layout.x, self.layout.y, self.layout.w, self.layout.h
+        in_window = Layout((0, 0, w, h))
         seen_at = None
         last = None
         deadline = self.s.launch_time + self.args.first_frame_timeout
         while time.monotonic() < deadline:
-            shot = self.s.quick_shot()
-            report = quadrant_report(shot, self.layout)
+            report = quadrant_report(self.s.quick_shot(self.s.window), in_window)
             last = report
             if all(ok for _, ok in report.values()):
                 seen_at = time.monotonic() - self.s.launch_time
                 break
-            time.sleep(0.05)
         shot = self.s.shoot("first-frame")
         report = quadrant_report(shot, self.layout)
         problems = ["%s quadrant shows %s, expected %s" % (n, seen, QUADRANTS[n][1])
@@ -587,11 +575,33 @@ class Run:
         else:
             log("  first frame on screen %.2f s after the launch" % seen_at)
             self.state["first_frame_s"] = seen_at
-            if seen_at > 1.0:
-                log("  note: slower than a second on this machine (%.2f s)" % seen_at)
         frame, colour = frame_number_on_screen(shot, self.layout)
         if frame != 0:
             problems.append("first frame shows frame %d (strip %s)" % (frame, colour))
+        return problems
+
+    def window_layout(self):
+        """A 1280 x 720 window centred on the screen, titled with the movie, the transport
+        bar in its colour along the bottom."""
+        shot = self.s.shoot("window-layout")
+        problems = []
+        x, y, w, h = self.s.geometry()
+        if (w, h) != (1280, 720):
+            problems.append("window client area %dx%d, expected 1280x720" % (w, h))
+        if abs((x + w / 2) - SCREEN_W / 2) > 2 or abs((y + h / 2) - SCREEN_H / 2) > 2:
+            problems.append("window at (%d, %d) is not centred" % (x, y))
+        title = self.s.window_title()
+        if not title.endswith(os.path.basename(self.media["movie"])):
+            problems.append("the window title %r does not name the movie" % title)
+        tx, ty, tw, th = self.layout.transport_rect()
+        bar = shot.mean_around(tx + tw / 2, ty + 4, 2)
+        if not near(bar, TRANSPORT_BACKGROUND, 6):
+            problems.append("transport bar colour %s, expected %s" % (bar, TRANSPORT_BACKGROUND))
+        # The letterbox beside the fitted picture.
+        px, py, pw, ph = self.layout.picture_rect()
+        side = shot.mean_around((x + px) / 2, py + ph / 2, 4)
+        if not near(side, (0, 0, 0), 8):
+            problems.append("letterbox beside the picture shows %s" % (side,))
         return problems
 
     def move_window(self):
@@ -612,7 +622,7 @@ class Run:
 
     def drop_wav(self):
         """Drops a WAV file onto the picture, as from a file manager."""
-        cx, cy = self.layout.video_centre()
+        cx, cy = self.layout.picture_point(0.25, 0.2)
         if not self.s.drop_files([self.media["wav"]], cx, cy):
             return ["the player refused the dropped WAV file"]
         time.sleep(0.5)
@@ -754,10 +764,11 @@ class Run:
         return ["looping play showed frames %s outside 12..22" % bad] if bad else []
 
     def click_transport_button(self, name):
-        # The loop (play mode) button sits right of the play button at the bar's centre.
+        # Play and the loop (play mode) button sit by the bar's centre line, the snapshot
+        # button by its left end (as the bar lays them out in a 1280 wide window).
         tx, ty, tw, th = self.layout.transport_rect()
-        offsets = {"play": 0, "loop": 120}
-        self.s.click(tx + tw / 2 + offsets[name], ty + th / 2)
+        x = {"play": tx + tw / 2 + 20, "loop": tx + tw / 2 + 160, "snapshot": tx + 85}[name]
+        self.s.click(x, ty + th / 2)
         time.sleep(0.3)
 
     def zoom_pan(self):
@@ -808,42 +819,85 @@ class Run:
         self.s.key(*(["Down"] * downs), "Right", *(["Down"] * rights_then_downs), "Return")
         time.sleep(0.5)
 
-    def view_modes(self):
-        """Opens the movie with transparency, then switches the background to checkerboard
-        and the alpha mode to straight from the context menu."""
-        if not self.s.drop_files([self.media["alpha"]], *self.layout.video_centre()):
+    def drop_movie(self):
+        """Drops a second movie (with transparency) onto the picture: it replaces the first."""
+        if not self.s.drop_files([self.media["alpha"]], *self.layout.picture_point(0.25, 0.2)):
             return ["the player refused the dropped movie"]
         time.sleep(0.8)
+        self.s.shoot("alpha-movie-dropped")
+        title = self.s.window_title()
+        if not title.endswith(os.path.basename(self.media["alpha"])):
+            return ["after the drop the title is still %r" % title]
+        return []
+
+    def view_modes(self):
+        """The alpha and background modes from the context menu, on the movie with
+        transparency: its left half is opaque orange, its right half fully transparent,
+        a band across the middle half transparent. HAP Alpha holds straight colour, so in
+        the default premultiplied mode the transparent half shows the colour itself."""
         rect = self.layout.picture_rect(640, 360)
-        shot = self.s.shoot("alpha-movie-black-background")
+        opaque_at = self.layout.picture_point(0.25, 0.2, rect)
+        clear_at = self.layout.picture_point(0.75, 0.2, rect)
+        band_at = self.layout.picture_point(0.25, 0.5, rect)
+        orange = (230, 120, 20)
         problems = []
-        opaque = shot.mean_around(*self.layout.picture_point(0.25, 0.2, rect))
-        clear = shot.mean_around(*self.layout.picture_point(0.75, 0.2, rect))
-        if not near(opaque, (230, 120, 20), 30):
-            problems.append("opaque half shows %s" % (opaque,))
-        if not near(clear, (0, 0, 0), 12):
-            problems.append("transparent half over black shows %s" % (clear,))
-        # Background: the fourth item ("Background", after Hide controls, Guides and the
-        # disabled crop box item); Checkerboard is its fourth entry.
+        shot = self.s.shoot("alpha-premultiplied-over-black")
+        band_premult = shot.mean_around(*band_at)
+        for where, at in (("opaque", opaque_at), ("transparent", clear_at)):
+            seen = shot.mean_around(*at)
+            if not near(seen, orange, 30):
+                problems.append("premultiplied over black, the %s half shows %s" % (where, seen))
+        # Context menu: Hide controls, Guides, (Crop Box Display Mode, disabled),
+        # Background, Alpha Mode, ...: Alpha Mode > Straight.
+        self.context_menu_choose(4, 1)
+        shot = self.s.shoot("alpha-straight-over-black")
+        if not near(shot.mean_around(*opaque_at), orange, 30):
+            problems.append("straight over black, the opaque half shows %s" % (shot.mean_around(*opaque_at),))
+        if not near(shot.mean_around(*clear_at), (0, 0, 0), 12):
+            problems.append("straight over black, the transparent half shows %s" % (shot.mean_around(*clear_at),))
+        band_straight = shot.mean_around(*band_at)
+        if near(band_straight, band_premult, 10):
+            problems.append("the half-transparent band looks the same in both alpha modes (%s)" % (band_straight,))
+        # Background > Checkerboard (the fourth entry: Black, White, Custom Color, Checkerboard).
         self.context_menu_choose(3, 3)
         shot = self.s.shoot("background-checkerboard")
-        px, py = self.layout.picture_point(0.75, 0.2, rect)
-        samples = {shot.mean_around(px + dx, py, 1) for dx in range(0, 60, 4)}
-        if len({round(sum(c) / 30) for c in samples}) < 2:
-            problems.append("the transparent half shows no checkerboard (%s)" % samples)
-        semi_premult = shot.mean_around(*self.layout.picture_point(0.25, 0.5, rect))
-        self.context_menu_choose(4, 1)  # Alpha Mode > Straight
-        shot = self.s.shoot("alpha-straight")
-        semi_straight = shot.mean_around(*self.layout.picture_point(0.25, 0.5, rect))
-        if semi_straight == semi_premult:
-            problems.append("switching to straight alpha changed nothing in the half-transparent band")
+        x, y = clear_at
+        levels = {round(sum(shot.pixel(x + dx, y + dy)) / 30) for dx in range(0, 80, 4) for dy in (0, 20, 40)}
+        if len(levels) < 2:
+            problems.append("the transparent half shows no checkerboard (levels %s)" % sorted(levels))
         return problems
 
     def map_wav(self):
         return ["not written yet: open the mapping and meters panels from the menu bar"]
 
     def snapshot(self):
-        return ["not written yet: the snapshot button of the transport bar"]
+        """The snapshot button writes the frame on screen to the Desktop folder (the
+        default destination)."""
+        desktop = os.path.join(self.s.home, "Desktop")
+        before = set(os.listdir(desktop)) if os.path.isdir(desktop) else set()
+        self.click_transport_button("snapshot")
+        try:
+            new = self.s.wait_for(lambda: os.path.isdir(desktop) and set(os.listdir(desktop)) - before,
+                                  10, "a snapshot file on the Desktop")
+        finally:
+            self.s.shoot("snapshot-taken")
+        name = sorted(new)[0]
+        log("  snapshot written:", name)
+        problems = []
+        if not name.lower().endswith((".png", ".jpg", ".jpeg")):
+            problems.append("the snapshot %r is not a PNG or JPEG file" % name)
+        if not name.startswith(os.path.splitext(os.path.basename(self.media["movie"]))[0]):
+            problems.append("the snapshot %r is not named after the movie" % name)
+        # ffprobe reads it back at the movie's own size (the default scale mode).
+        path = os.path.join(desktop, name)
+        r = self.s.run(["ffprobe", "-v", "error", "-show_entries", "stream=width,height",
+                        "-of", "csv=p=0", path], check=False)
+        if r.returncode != 0:
+            problems.append("ffprobe cannot read the snapshot: " + r.stderr.strip())
+        elif r.stdout.strip() != "%d,%d" % (MOVIE_W, MOVIE_H):
+            problems.append("the snapshot is %s, expected %dx%d" % (r.stdout.strip(), MOVIE_W, MOVIE_H))
+        shutil.copy(path, os.path.join(self.s.out, "snapshot-" + name))
+        return problems
 
     def restored_state(self):
         return ["not written yet: the loop mode, view modes and panels after the restart"]
@@ -861,6 +915,7 @@ class Run:
             if not self.step("start", self.start_with_movie):
                 return self.finish()
             self.step("first-frame", self.first_frame)
+            self.step("window-layout", self.window_layout)
             self.step("move-window", self.move_window)
             self.step("play", self.play)
             self.step("step", self.step_frames)
@@ -870,6 +925,7 @@ class Run:
             self.step("drop-wav", self.drop_wav)
             self.step("map-wav", self.map_wav)
             self.step("snapshot", self.snapshot)
+            self.step("drop-movie", self.drop_movie)
             self.step("view-modes", self.view_modes)
             self.step("quit", self.quit_with_close_key)
             if self.s.player.poll() is None:
