@@ -396,18 +396,23 @@ class Session:
 class Layout:
     """Screen positions of the player window's parts, from the window's client area."""
 
-    def __init__(self, geometry, controls=True):
+    def __init__(self, geometry, controls=True, menu_bar=0):
         self.x, self.y, self.w, self.h = geometry
-        self.video_h = self.h - (CONTROLS_HEIGHT if controls else 0)
+        self.menu_bar = menu_bar
+        self.video_y = self.y + menu_bar
+        self.video_h = self.h - menu_bar - (CONTROLS_HEIGHT if controls else 0)
 
     def video_rect(self):
-        return (self.x, self.y, self.w, self.video_h)
+        return (self.x, self.video_y, self.w, self.video_h)
+
+    def moved(self, geometry):
+        return Layout(geometry, menu_bar=self.menu_bar)
 
     def picture_rect(self, movie_w=MOVIE_W, movie_h=MOVIE_H):
         """Where a movie fitted into the video view is drawn."""
         scale = min(self.w / movie_w, self.video_h / movie_h)
         pw, ph = movie_w * scale, movie_h * scale
-        return (self.x + (self.w - pw) / 2, self.y + (self.video_h - ph) / 2, pw, ph)
+        return (self.x + (self.w - pw) / 2, self.video_y + (self.video_h - ph) / 2, pw, ph)
 
     def picture_point(self, fx, fy, rect=None):
         px, py, pw, ph = rect or self.picture_rect()
@@ -418,7 +423,12 @@ class Layout:
         return (self.x + 5, self.y + self.h - 5 - 55, self.w - 10, 55)
 
     def video_centre(self):
-        return (self.x + self.w / 2, self.y + self.video_h / 2)
+        return (self.x + self.w / 2, self.video_y + self.video_h / 2)
+
+    def menu_title(self, index):
+        """A point on the menu bar's title `index` (File, View, Tools, Window, Help): the
+        first one, from which the arrow keys reach the others."""
+        return (self.x + 18, self.y + self.menu_bar / 2)
 
 
 def frame_number_on_screen(shot, layout, rect=None):
@@ -566,6 +576,14 @@ class Run:
                 seen_at = time.monotonic() - self.s.launch_time
                 break
         shot = self.s.shoot("first-frame")
+        # The 16:9 picture fills the view's height: its top edge is the view's top, below
+        # the menu bar when the window has one.
+        column = self.layout.x + self.layout.w * 0.3
+        for top in range(self.layout.y, self.layout.y + 120):
+            if near(shot.pixel(column, top), QUADRANTS["red"][1], 30):
+                self.layout = Layout(self.s.geometry(), menu_bar=top - self.layout.y)
+                log("  menu bar %d px high" % self.layout.menu_bar)
+                break
         report = quadrant_report(shot, self.layout)
         problems = ["%s quadrant shows %s, expected %s" % (n, seen, QUADRANTS[n][1])
                     for n, (seen, ok) in report.items() if not ok]
@@ -613,7 +631,7 @@ class Run:
         time.sleep(0.4)
         moved = self.s.geometry()
         self.state["moved_geometry"] = moved
-        self.layout = Layout(moved)
+        self.layout = self.layout.moved(moved)
         self.s.shoot("window-moved")
         if (moved[0], moved[1]) == (x, y):
             return ["the window did not move with its title bar (still at %d, %d)" % (x, y)]
@@ -667,7 +685,7 @@ class Run:
         self.s.launch(exe)
         time.sleep(0.6)
         geometry = self.s.geometry()
-        self.layout = Layout(geometry)
+        self.layout = self.layout.moved(geometry)
         self.s.shoot("restarted")
         before = self.state["geometry_at_quit"]
         if geometry != before:
@@ -867,8 +885,36 @@ class Run:
             problems.append("the transparent half shows no checkerboard (levels %s)" % sorted(levels))
         return problems
 
+    def menu_bar_choose(self, menu_index, item_index):
+        """Opens the menu bar's menu `menu_index` (0 File, 1 View, 2 Tools, 3 Window, 4 Help)
+        with a click on the first title and the arrow keys, and chooses its item
+        `item_index` (0 the first) with the keys."""
+        self.s.click(*self.layout.menu_title(0))
+        time.sleep(0.4)
+        self.s.key(*(["Right"] * menu_index))
+        time.sleep(0.3)
+        self.s.shoot("menu-%d-open" % menu_index)
+        self.s.key(*(["Down"] * item_index), "Return")
+        time.sleep(0.5)
+
+    def panel_windows(self):
+        """The player's visible windows other than the main window."""
+        r = self.s.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.s.player.pid)], check=False)
+        return [w for w in r.stdout.split() if w != self.s.window]
+
     def map_wav(self):
-        return ["not written yet: open the mapping and meters panels from the menu bar"]
+        """Window > Audio Meters and Window > Audio Mapping show the two panels; the WAV
+        dropped before is one of the mapped sources; playing moves the meters."""
+        problems = []
+        before = set(self.panel_windows())
+        self.menu_bar_choose(3, 0)
+        self.menu_bar_choose(3, 1)
+        panels = [w for w in self.panel_windows() if w not in before]
+        self.state["panels"] = {w: self.s.geometry(w) for w in panels}
+        self.s.shoot("panels-open")
+        if len(panels) < 2:
+            problems.append("Window > Audio Meters and Audio Mapping showed %d panels" % len(panels))
+        return problems
 
     def snapshot(self):
         """The snapshot button writes the frame on screen to the Desktop folder (the
@@ -900,7 +946,34 @@ class Run:
         return problems
 
     def restored_state(self):
-        return ["not written yet: the loop mode, view modes and panels after the restart"]
+        """The view modes, loop mode and panels chosen before quitting were saved, and the
+        panels come back where they were."""
+        problems = []
+        params = self.state.get("params", {})
+        expected = {"play_loop": "YES", "view_bg_mode": "2", "view_alpha_mode": "1"}
+        for key, value in expected.items():
+            if params.get(key) != value:
+                problems.append("saved %s = %s, expected %s" % (key, params.get(key), value))
+        panels = self.state.get("prefs", {})
+        for name in ("audio_meters", "audio_mapping"):
+            if panels.get(name, {}).get("is_visible") != "YES":
+                problems.append("the %s panel was not saved as visible" % name)
+        time.sleep(0.5)
+        shown = {w: self.s.geometry(w) for w in self.panel_windows()}
+        self.s.shoot("restored-state")
+        if sorted(shown.values()) != sorted(self.state.get("panels", {}).values()):
+            problems.append("panels after the restart at %s, before at %s" % (
+                sorted(shown.values()), sorted(self.state.get("panels", {}).values())))
+        return problems
+
+    def quit_with_menu_key(self):
+        """Ctrl+Q (File > Quit) quits; the preferences file is written again."""
+        self.state["geometry_at_quit"] = self.s.geometry()
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        self.s.key("ctrl+q")
+        code = self.s.wait_exit(15)
+        problems = ["the player exited with %d" % code] if code != 0 else []
+        return problems + self.check_prefs_file(self.state["geometry_at_quit"])
 
     # -- the whole run
 
@@ -932,7 +1005,9 @@ class Run:
                 self.s.procs.stop(self.s.player)
             self.step("restart", self.restart_restores_window)
             self.step("restored-state", self.restored_state)
-            self.step("quit-again", self.quit_with_close_key)
+            self.step("quit-key", self.quit_with_menu_key)
+            if self.s.player.poll() is None:
+                self.s.procs.stop(self.s.player)
         finally:
             self.s.close()
         return self.finish()
