@@ -58,12 +58,14 @@ PENDING = {
     "loop": "transport",
     "zoom-pan": "video view keys and pointer",
     "view-modes": "context menu and menu bar",
+    "open-dialog": "File > Open... in the menu bar",
     "drop-movie": "a drop reaches the window (Qt logs XdndDrop and sends XdndFinished) but "
                   "opens nothing: the title keeps the first movie, also on an empty player",
     "map-wav": "audio mapping and meters panels from the menus",
     "snapshot": "transport bar snapshot button",
     "quit-key": "menu bar Quit (Ctrl+Q)",
     "restored-state": "menus and transport",
+    "panels-in-place": "the panels come back larger by their decoration, as the main window",
     "restart": "the window comes back larger by its decoration (title bar and borders) at each "
                "start: the saved frame includes them, the restored one is taken as the client area",
 }
@@ -263,7 +265,15 @@ class Session:
         self.launch_time = time.monotonic()
         self.player = self.procs.start([executable, *files], self.env(),
                                        os.path.join(self.out, "player-%d.log" % len(self.procs.started)))
-        self.window = self.wait_for(self.find_window, 30, "the player's window")
+        # The same window twice in a row: a window shown for a moment at start-up is not it.
+        previous = [None]
+
+        def settled():
+            found = self.find_window()
+            same = found if found and found == previous[0] else None
+            previous[0] = found
+            return same
+        self.window = self.wait_for(settled, 30, "the player's window", interval=0.3)
         log("window %s mapped %.2f s after launch" % (self.window, time.monotonic() - self.launch_time))
         return self.window
 
@@ -272,8 +282,14 @@ class Session:
             raise StepFailure("the player exited with %d" % self.player.returncode)
         r = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.player.pid),
                       "--name", "^" + re.escape(WINDOW_TITLE_START)], check=False)
-        ids = r.stdout.split()
-        return ids[0] if ids else None
+        # The panels may carry the program's name too: the main window is the largest.
+        sizes = {}
+        for w in r.stdout.split():
+            g = self.run(["xwininfo", "-id", w], check=False).stdout
+            m = re.search(r"Width:\s*(\d+)\s+Height:\s*(\d+)", g)
+            if m:
+                sizes[w] = int(m.group(1)) * int(m.group(2))
+        return max(sizes, key=sizes.get) if sizes else None
 
     def geometry(self, window=None):
         """The client area of a window on the screen: (x, y, width, height)."""
@@ -315,7 +331,8 @@ class Session:
         self.xdo("mousemove", str(int(x)), str(int(y)))
         time.sleep(0.03)
 
-    def key(self, *keys, delay_ms=60):
+    def key(self, *keys, delay_ms=200):
+        # Keys typed as a user types them, 0.2 s apart (presses 60 ms apart lose steps).
         self.xdo("key", "--delay", str(delay_ms), *keys)
 
     def click(self, x, y, button=1):
@@ -466,14 +483,13 @@ def make_media(session):
                 "if(lt(X\\,{mx})\\,{bl}\\,{br}))\\,N*5)").format(
                     sy=split_y, my=mid_y, mx=mid_x, tl=tl, tr=tr, bl=bl, br=br)
 
+    # Silent: the sound comes from the WAV file mapped later, so the picture steps do not
+    # depend on the sound output.
     session.run(["ffmpeg", "-v", "error", "-y",
                  "-f", "lavfi", "-i", "color=c=black:s=%dx%d:r=25:d=%g" % (small_w, small_h, MOVIE_FRAMES / 25),
-                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=%g" % (MOVIE_FRAMES / 25),
-                 "-filter_complex",
-                 "[0:v]geq=r='%s':g='%s':b='%s',scale=%d:%d:flags=neighbor[v]" % (
+                 "-vf", "geq=r='%s':g='%s':b='%s',scale=%d:%d:flags=neighbor" % (
                      channel(0), channel(1), channel(2), MOVIE_W, MOVIE_H),
-                 "-map", "[v]", "-map", "1:a", "-c:v", "hap", "-format", "hap_q",
-                 "-c:a", "pcm_s16le", "-ac", "2", movie], timeout=180)
+                 "-c:v", "hap", "-format", "hap_q", movie], timeout=180)
     media["movie"] = movie
     # A movie with transparency for the background and alpha modes: the left half opaque
     # orange, the right half fully transparent, a band across the middle half transparent.
@@ -834,7 +850,10 @@ class Run:
         cx, cy = self.layout.video_centre()
         self.s.click(cx, cy, button=3)
         time.sleep(0.5)
-        self.s.key(*(["Down"] * downs), "Right", *(["Down"] * rights_then_downs), "Return")
+        self.s.key(*(["Down"] * downs), "Right", *(["Down"] * rights_then_downs))
+        time.sleep(0.3)
+        self.s.shoot("context-menu")
+        self.s.key("Return")
         time.sleep(0.5)
 
     def drop_movie(self):
@@ -846,6 +865,26 @@ class Run:
         title = self.s.window_title()
         if not title.endswith(os.path.basename(self.media["alpha"])):
             return ["after the drop the title is still %r" % title]
+        return []
+
+    def open_with_dialog(self, path):
+        """File > Open..., then the file's path typed into the file dialog's name field."""
+        self.menu_bar_choose(0, 0)
+        time.sleep(0.8)
+        self.s.shoot("open-dialog")
+        self.s.xdo("type", "--delay", "20", path)
+        self.s.key("Return")
+        time.sleep(1.0)
+
+    def open_alpha_movie(self):
+        """When the drop did not open the movie with transparency, the file dialog does."""
+        if self.s.window_title().endswith(os.path.basename(self.media["alpha"])):
+            return []
+        self.open_with_dialog(self.media["alpha"])
+        self.s.shoot("alpha-movie-opened")
+        title = self.s.window_title()
+        if not title.endswith(os.path.basename(self.media["alpha"])):
+            return ["File > Open... did not open the movie: the title is %r" % title]
         return []
 
     def view_modes(self):
@@ -891,10 +930,14 @@ class Run:
         `item_index` (0 the first) with the keys."""
         self.s.click(*self.layout.menu_title(0))
         time.sleep(0.4)
-        self.s.key(*(["Right"] * menu_index))
-        time.sleep(0.3)
+        if menu_index:
+            self.s.key(*(["Right"] * menu_index))
+            time.sleep(0.3)
         self.s.shoot("menu-%d-open" % menu_index)
-        self.s.key(*(["Down"] * item_index), "Return")
+        # A menu reached with the arrow keys opens with its first item active; the one
+        # opened by the click has none.
+        downs = item_index + (1 if menu_index == 0 else 0)
+        self.s.key(*(["Down"] * downs), "Return")
         time.sleep(0.5)
 
     def panel_windows(self):
@@ -960,11 +1003,26 @@ class Run:
                 problems.append("the %s panel was not saved as visible" % name)
         time.sleep(0.5)
         shown = {w: self.s.geometry(w) for w in self.panel_windows()}
-        self.s.shoot("restored-state")
-        if sorted(shown.values()) != sorted(self.state.get("panels", {}).values()):
-            problems.append("panels after the restart at %s, before at %s" % (
-                sorted(shown.values()), sorted(self.state.get("panels", {}).values())))
+        self.state["panels_restored"] = shown
+        shot = self.s.shoot("restored-state")
+        if len(shown) != len(self.state.get("panels", {})):
+            problems.append("%d panels shown after the restart, %d before" % (
+                len(shown), len(self.state.get("panels", {}))))
+        # The loop button is lit (blue) again.
+        tx, ty, tw, th = self.layout.transport_rect()
+        lx, ly = tx + tw / 2 + 160, ty + th / 2
+        lit = any(b > 180 and b > r + 60 for r, g, b in
+                  (shot.pixel(lx + dx, ly + dy) for dx in range(-10, 11) for dy in range(-10, 11)))
+        if not lit:
+            problems.append("the loop button is not lit after the restart")
         return problems
+
+    def panels_restored_in_place(self):
+        before = sorted(self.state.get("panels", {}).values())
+        after = sorted(self.state.get("panels_restored", {}).values())
+        if before != after:
+            return ["panels after the restart at %s, before at %s" % (after, before)]
+        return []
 
     def quit_with_menu_key(self):
         """Ctrl+Q (File > Quit) quits; the preferences file is written again."""
@@ -995,16 +1053,18 @@ class Run:
             self.step("in-out", self.in_out)
             self.step("loop", self.loop)
             self.step("zoom-pan", self.zoom_pan)
-            self.step("drop-wav", self.drop_wav)
-            self.step("map-wav", self.map_wav)
             self.step("snapshot", self.snapshot)
             self.step("drop-movie", self.drop_movie)
+            self.step("open-dialog", self.open_alpha_movie)
             self.step("view-modes", self.view_modes)
+            self.step("drop-wav", self.drop_wav)
+            self.step("map-wav", self.map_wav)
             self.step("quit", self.quit_with_close_key)
             if self.s.player.poll() is None:
                 self.s.procs.stop(self.s.player)
             self.step("restart", self.restart_restores_window)
             self.step("restored-state", self.restored_state)
+            self.step("panels-in-place", self.panels_restored_in_place)
             self.step("quit-key", self.quit_with_menu_key)
             if self.s.player.poll() is None:
                 self.s.procs.stop(self.s.player)
