@@ -59,6 +59,10 @@ PENDING = {
     "zoom-pan": "video view keys and pointer",
     "view-modes": "context menu and menu bar",
     "open-dialog": "File > Open... in the menu bar",
+    "open-wav": "File > Open... in the menu bar",
+    "file-test": "Tools menu and the analysis dialogs",
+    "benchmark": "Tools menu and the analysis dialogs",
+    "loudness": "Tools menu and the analysis dialogs",
     "drop-movie": "a drop reaches the window (Qt logs XdndDrop and sends XdndFinished) but "
                   "opens nothing: the title keeps the first movie, also on an empty player",
     "map-wav": "audio mapping and meters panels from the menus",
@@ -291,11 +295,14 @@ class Session:
                 sizes[w] = int(m.group(1)) * int(m.group(2))
         return max(sizes, key=sizes.get) if sizes else None
 
-    def geometry(self, window=None):
-        """The client area of a window on the screen: (x, y, width, height)."""
+    def geometry(self, window=None, check=True):
+        """The client area of a window on the screen: (x, y, width, height); None for a
+        window that has gone when check is False."""
         # xwininfo's absolute position (xdotool's adds the decoration's offset once more
         # under a reparenting window manager).
-        r = self.run(["xwininfo", "-id", window or self.window])
+        r = self.run(["xwininfo", "-id", window or self.window], check=check)
+        if r.returncode != 0:
+            return None
         values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+)",
                                  r.stdout, re.M))
         return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
@@ -869,8 +876,11 @@ class Run:
 
     def open_with_dialog(self, path):
         """File > Open..., then the file's path typed into the file dialog's name field."""
+        before = set(self.panel_windows())
         self.menu_bar_choose(0, 0)
-        time.sleep(0.8)
+        self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 10,
+                        "the file dialog")
+        time.sleep(0.5)
         self.s.shoot("open-dialog")
         self.s.xdo("type", "--delay", "20", path)
         self.s.key("Return")
@@ -942,8 +952,18 @@ class Run:
 
     def panel_windows(self):
         """The player's visible windows other than the main window."""
+        time.sleep(0.2)
         r = self.s.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.s.player.pid)], check=False)
-        return [w for w in r.stdout.split() if w != self.s.window]
+        found = []
+        for w in r.stdout.split():
+            if w == self.s.window:
+                continue
+            # Windows that have gone meanwhile and small ones (menus' pop-ups) are not panels.
+            info = self.s.run(["xwininfo", "-id", w], check=False).stdout
+            m = re.search(r"Width:\s*(\d+)\s+Height:\s*(\d+)", info)
+            if m and int(m.group(1)) >= 120 and int(m.group(2)) >= 200:
+                found.append(w)
+        return found
 
     def map_wav(self):
         """Window > Audio Meters and Window > Audio Mapping show the two panels; the WAV
@@ -952,11 +972,31 @@ class Run:
         before = set(self.panel_windows())
         self.menu_bar_choose(3, 0)
         self.menu_bar_choose(3, 1)
-        panels = [w for w in self.panel_windows() if w not in before]
-        self.state["panels"] = {w: self.s.geometry(w) for w in panels}
-        self.s.shoot("panels-open")
+        time.sleep(0.5)
+        panels = {w: g for w, g in ((w, self.s.geometry(w, check=False)) for w in self.panel_windows()
+                                    if w not in before) if g}
         if len(panels) < 2:
             problems.append("Window > Audio Meters and Audio Mapping showed %d panels" % len(panels))
+        else:
+            # The mapping panel (the wider) is dragged by its title bar to the screen's
+            # bottom-left corner, where the analysis dialogs' buttons stay uncovered.
+            mapping = max(panels, key=lambda w: panels[w][2])
+            x, y, w, h = panels[mapping]
+            self.s.drag(x + w / 2, y - 8, w / 2 + 2, SCREEN_H - h - 8)
+            time.sleep(0.4)
+        # The mapping panel lists the WAV file opened before: its row's text and buttons
+        # break the plain background of the list.
+        if panels:
+            x, y, w, h = max(panels.values(), key=lambda g: g[2])
+            shot = self.s.quick_shot()
+            row = {shot.pixel(px, py) for px in range(x + 10, x + w - 10, 3) for py in range(y + 45, y + 75, 3)}
+            if len(row) < 4:
+                problems.append("the mapping panel lists no row for the WAV file")
+        # Looked up again: a panel moved by the window manager may be a new window.
+        self.state["panels"] = {w: g for w, g in ((w, self.s.geometry(w, check=False))
+                                                  for w in self.panel_windows()) if g}
+        log("  panels:", sorted(self.state["panels"].values()))
+        self.s.shoot("panels-open")
         return problems
 
     def snapshot(self):
@@ -988,6 +1028,61 @@ class Run:
         shutil.copy(path, os.path.join(self.s.out, "snapshot-" + name))
         return problems
 
+    # Tools menu items, the run button of each dialog (from the dialog's top-left corner)
+    # and the report's name.
+    ANALYSES = {
+        "file-test": (0, (216, 123), "file test report.rtf", 6),
+        "loudness": (1, (256, 83), "loudness report.rtf", 6),
+        "benchmark": (2, (256, 128), "benchmark report.rtf", 8),
+    }
+
+    def open_wav_with_dialog(self):
+        """File > Open... with the WAV file: it joins the open movie as a sound source."""
+        self.open_with_dialog(self.media["wav"])
+        self.s.shoot("wav-opened")
+        return []
+
+    def analysis(self, name):
+        item, run_at, report_name, seconds = self.ANALYSES[name]
+        report = os.path.join(self.s.home, report_name)
+        before = set(self.panel_windows())
+        self.menu_bar_choose(2, item)
+        new = self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 10,
+                              "the %s dialog" % name)
+        dialog = new[0]
+        x, y, w, h = self.s.geometry(dialog)
+        self.s.click(x + run_at[0], y + run_at[1])
+        time.sleep(seconds)
+        self.s.shoot(name + "-done")
+        before_save = set(self.panel_windows())
+        self.s.click(x + w - 166, y + h - 23)  # Save results
+        self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before_save], 10,
+                        "the save panel")
+        time.sleep(0.5)
+        self.s.shoot(name + "-save-panel")
+        self.s.key("ctrl+a")
+        self.s.xdo("type", "--delay", "20", report)
+        self.s.key("Return")
+        problems = []
+        try:
+            self.s.wait_for(lambda: os.path.exists(report) and os.path.getsize(report) > 0, 10,
+                            "the report " + report_name)
+            with open(report, "rb") as f:
+                head = f.read(200)
+            if not head.startswith(b"{\\rtf"):
+                problems.append("%s does not begin as an RTF file: %r" % (report_name, head[:20]))
+            shutil.copy(report, self.s.out)
+        except StepFailure as e:
+            problems.append(str(e))
+        self.s.click(x + w - 61, y + h - 23)  # Close
+        time.sleep(0.5)
+        if dialog in self.panel_windows():
+            # Its Close button lay under a floating panel: the window manager closes it.
+            self.s.xdo("windowactivate", dialog)
+            self.s.key("alt+F4")
+            time.sleep(0.5)
+        return problems
+
     def restored_state(self):
         """The view modes, loop mode and panels chosen before quitting were saved, and the
         panels come back where they were."""
@@ -1002,7 +1097,7 @@ class Run:
             if panels.get(name, {}).get("is_visible") != "YES":
                 problems.append("the %s panel was not saved as visible" % name)
         time.sleep(0.5)
-        shown = {w: self.s.geometry(w) for w in self.panel_windows()}
+        shown = {w: g for w, g in ((w, self.s.geometry(w, check=False)) for w in self.panel_windows()) if g}
         self.state["panels_restored"] = shown
         shot = self.s.shoot("restored-state")
         if len(shown) != len(self.state.get("panels", {})):
@@ -1058,6 +1153,9 @@ class Run:
             self.step("open-dialog", self.open_alpha_movie)
             self.step("view-modes", self.view_modes)
             self.step("drop-wav", self.drop_wav)
+            self.step("open-wav", self.open_wav_with_dialog)
+            for name in ("file-test", "benchmark", "loudness"):
+                self.step(name, lambda name=name: self.analysis(name))
             self.step("map-wav", self.map_wav)
             self.step("quit", self.quit_with_close_key)
             if self.s.player.poll() is None:
