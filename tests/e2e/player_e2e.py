@@ -50,28 +50,33 @@ QUADRANTS = {  # name: (centre as fractions of the picture, colour)
 }
 STRIP_CENTRE = (0.5, 0.9)
 
-# Steps that wait for work not yet in the program, with what they wait for.
+# Steps that wait for work not yet in the program, with what they wait for. With the
+# input and menus branches merged, all of them passed but those marked "fault".
 PENDING = {
-    "play": "transport and video view keys",
-    "step": "transport and video view keys",
-    "in-out": "transport and video view keys",
-    "loop": "transport",
-    "zoom-pan": "video view keys and pointer",
-    "view-modes": "context menu and menu bar",
+    "play": "the video view's keys (Space tap)",
+    "step": "the video view's keys (arrows)",
+    "in-out": "fault: O does not set the out point (its marker stays at the end) and Shift+I "
+              "does not go to the in point",
+    "loop": "the transport bar's loop button and the video view's keys",
+    "zoom-pan": "the video view's keys and pointer (Ctrl+keypad plus, Space+drag, Shift+Z)",
+    "snapshot": "the transport bar's snapshot button",
+    "drop-movie": "fault: a drop reaches the window (Qt logs XdndDrop and sends XdndFinished) "
+                  "but opens nothing: the title keeps the first movie, also on an empty player",
     "open-dialog": "File > Open... in the menu bar",
+    "view-modes": "the context menu (right click on the picture)",
     "open-wav": "File > Open... in the menu bar",
-    "file-test": "Tools menu and the analysis dialogs",
-    "benchmark": "Tools menu and the analysis dialogs",
-    "loudness": "Tools menu and the analysis dialogs",
-    "drop-movie": "a drop reaches the window (Qt logs XdndDrop and sends XdndFinished) but "
-                  "opens nothing: the title keeps the first movie, also on an empty player",
-    "map-wav": "audio mapping and meters panels from the menus",
-    "snapshot": "transport bar snapshot button",
-    "quit-key": "menu bar Quit (Ctrl+Q)",
-    "restored-state": "menus and transport",
-    "panels-in-place": "the panels come back larger by their decoration, as the main window",
-    "restart": "the window comes back larger by its decoration (title bar and borders) at each "
-               "start: the saved frame includes them, the restored one is taken as the client area",
+    "file-test": "the Tools menu and the analysis dialogs",
+    "benchmark": "the Tools menu and the analysis dialogs",
+    "loudness": "the Tools menu and the analysis dialogs",
+    "map-wav": "the Window menu and the audio panels",
+    "mute-solo": "fault: with the WAV mapped to L and R, Space plays but the meters never move "
+                 "(log: \"No audio track to read in mov\", \"Warning No sample to process\")",
+    "restored-state": "the menus and the transport bar",
+    "quit-key": "File > Quit (Ctrl+Q) in the menu bar",
+    "restart": "fault: the window comes back larger by its decoration (title bar and borders) "
+               "at each start: the saved frame includes them, the restored one is taken as "
+               "the client area",
+    "panels-in-place": "fault: the panels come back larger by their decoration, as the main window",
 }
 
 
@@ -878,7 +883,7 @@ class Run:
         """File > Open..., then the file's path typed into the file dialog's name field."""
         before = set(self.panel_windows())
         self.menu_bar_choose(0, 0)
-        self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 10,
+        self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 5,
                         "the file dialog")
         time.sleep(0.5)
         self.s.shoot("open-dialog")
@@ -1007,7 +1012,7 @@ class Run:
         self.click_transport_button("snapshot")
         try:
             new = self.s.wait_for(lambda: os.path.isdir(desktop) and set(os.listdir(desktop)) - before,
-                                  10, "a snapshot file on the Desktop")
+                                  6, "a snapshot file on the Desktop")
         finally:
             self.s.shoot("snapshot-taken")
         name = sorted(new)[0]
@@ -1047,7 +1052,7 @@ class Run:
         report = os.path.join(self.s.home, report_name)
         before = set(self.panel_windows())
         self.menu_bar_choose(2, item)
-        new = self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 10,
+        new = self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 5,
                               "the %s dialog" % name)
         dialog = new[0]
         x, y, w, h = self.s.geometry(dialog)
@@ -1056,7 +1061,7 @@ class Run:
         self.s.shoot(name + "-done")
         before_save = set(self.panel_windows())
         self.s.click(x + w - 166, y + h - 23)  # Save results
-        self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before_save], 10,
+        self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before_save], 5,
                         "the save panel")
         time.sleep(0.5)
         self.s.shoot(name + "-save-panel")
@@ -1081,6 +1086,37 @@ class Run:
             self.s.xdo("windowactivate", dialog)
             self.s.key("alt+F4")
             time.sleep(0.5)
+        return problems
+
+    def mute_solo(self):
+        """With the WAV's tone playing, M under the left meter mutes the left channel: its
+        bar stays dark while the right one moves."""
+        panels = self.state.get("panels", {})
+        if len(panels) < 2:
+            return ["no meters panel"]
+        x, y, w, h = min(panels.values(), key=lambda g: g[2])  # the narrow meters panel
+        self.s.click(x + 64, y + h - 17)  # M of the left channel
+        self.focus_video()
+        self.s.key("Home", "space")
+
+        def lit(shot, column_x):
+            # Meter bars light in green to yellow; the dark background and the scale do not.
+            return sum(1 for dx in (-2, 0, 2) for py in range(y + 60, y + h - 60, 3)
+                       for r, g, b in [shot.pixel(column_x + dx, py)] if g > 110 and b < 110)
+        left = right = 0
+        deadline = time.monotonic() + 1.5
+        while time.monotonic() < deadline:
+            shot = self.s.quick_shot()
+            left, right = max(left, lit(shot, x + 64)), max(right, lit(shot, x + 98))
+        self.s.shoot("muted-left-played")
+        self.s.key("space")
+        log("  lit meter pixels while playing: left %d, right %d" % (left, right))
+        problems = []
+        if right == 0:
+            problems.append("the right meter never moved while the tone played")
+        if left > 0:
+            problems.append("the muted left meter moved (%d lit pixels)" % left)
+        self.s.click(x + 64, y + h - 17)  # unmute
         return problems
 
     def restored_state(self):
@@ -1124,7 +1160,7 @@ class Run:
         self.state["geometry_at_quit"] = self.s.geometry()
         self.s.xdo("windowactivate", "--sync", self.s.window)
         self.s.key("ctrl+q")
-        code = self.s.wait_exit(15)
+        code = self.s.wait_exit(8)
         problems = ["the player exited with %d" % code] if code != 0 else []
         return problems + self.check_prefs_file(self.state["geometry_at_quit"])
 
@@ -1157,6 +1193,7 @@ class Run:
             for name in ("file-test", "benchmark", "loudness"):
                 self.step(name, lambda name=name: self.analysis(name))
             self.step("map-wav", self.map_wav)
+            self.step("mute-solo", self.mute_solo)
             self.step("quit", self.quit_with_close_key)
             if self.s.player.poll() is None:
                 self.s.procs.stop(self.s.player)
