@@ -184,7 +184,7 @@ class Session:
         self.out = args.out
         os.makedirs(self.out, exist_ok=True)
         for name in os.listdir(self.out):
-            if name.endswith((".png", ".xwd", ".log")):
+            if name.endswith((".png", ".xwd", ".log", ".xml", ".rtf", ".jpg")):
                 os.remove(os.path.join(self.out, name))
         self.extra_out = os.environ.get("PELMO_SCREENSHOT_DIR")
         self.procs = Processes()
@@ -1151,6 +1151,8 @@ class Run:
     def panels_restored_in_place(self):
         before = sorted(self.state.get("panels", {}).values())
         after = sorted(self.state.get("panels_restored", {}).values())
+        if not before:
+            return ["no panels were open before quitting"]
         if before != after:
             return ["panels after the restart at %s, before at %s" % (after, before)]
         return []
