@@ -16,6 +16,7 @@
 #include "app/views/view_information.h"
 #include "app/views/view_progress_bar.h"
 #include "app/views/view_video.h"
+#include "platform/ui/media_clock.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/window.h"
 #include "playback/audio/all_audio_src_tracks.h"
@@ -43,6 +44,8 @@ struct MainControllerEnvironment {
   std::function<std::unique_ptr<VideoRenderer>(ViewVideo&, std::string* error)> create_renderer;
   // Sound backends to try, in order; empty: the default order.
   std::vector<SoundIoBackend> sound_backends;
+  // video view input: the clock the Space tap is timed with, in seconds.
+  std::function<double()> media_time = [] { return ui::media_time_now(); };
 };
 MainControllerEnvironment default_main_controller_environment();
 
@@ -166,17 +169,25 @@ class MainController : public ui::WindowDelegate,
 
   // ---- video view input (main_controller_input.cpp)
   void viewVideoRightClic(const ui::MouseEvent&) override {}
-  void viewVideoPressValidKey(const ui::KeyEvent&) override {}
-  void viewVideoUpValidKey(const ui::KeyEvent&) override {}
-  void ViewVideo_MousePress(ui::Point) override {}
-  void ViewVideo_MouseDragged(ui::Point) override {}
-  void ViewVideo_MouseRelease(ui::Point) override {}
-  void ViewVideo_MiddleMousePress(ui::Point) override {}
-  void ViewVideo_MiddleMouseDragged(ui::Point) override {}
-  void ViewVideo_MiddleMouseRelease(ui::Point) override {}
-  void viewVideoTrackpadMove(const ui::ScrollEvent&) override {}
-  void viewVideoTrackpadZoom(const ui::MagnifyEvent&) override {}
-  void viewVideoMouseScroll(const ui::ScrollEvent&) override {}
+  void viewVideoPressValidKey(const ui::KeyEvent& event) override;
+  void viewVideoUpValidKey(const ui::KeyEvent& event) override;
+  void ViewVideo_MousePress(ui::Point point) override;
+  void ViewVideo_MouseDragged(ui::Point point) override;
+  void ViewVideo_MouseRelease(ui::Point point) override;
+  void ViewVideo_MiddleMousePress(ui::Point point) override;
+  void ViewVideo_MiddleMouseDragged(ui::Point point) override;
+  void ViewVideo_MiddleMouseRelease(ui::Point point) override;
+  void viewVideoTrackpadMove(const ui::ScrollEvent& event) override;
+  void viewVideoTrackpadZoom(const ui::MagnifyEvent& event) override;
+  void viewVideoMouseScroll(const ui::ScrollEvent& event) override;
+  // The event's window position as a point of the video view (flipped: y down).
+  ui::Point get_video_mouse_pix_pos_from_event(const ui::ScrollEvent& event) const;
+  ui::Point get_video_mouse_pix_pos_from_event(const ui::MagnifyEvent& event) const;
+  ui::Point get_video_mouse_pix_pos_from_event(const ui::MouseEvent& event) const;
+  // The video view shows the cursor the renderer asks for (arrow, open or closed hand).
+  void update_cursor_if_need();
+  // The renderer recomputes its geometry after a zoom or pan, and draws.
+  void refresh_scale_factor_pos_video();
 
   // ---- panels and dialogs of the main window (main_controller_dialogs.cpp)
 
@@ -238,6 +249,12 @@ class MainController : public ui::WindowDelegate,
   std::vector<ui::NotificationRegistration> observers_;
   // Lives as long as the controller: the banner calls posted from other threads check it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  // video view input
+  // The pointer now, as a point of the video view: for the zoom keys with Option.
+  ui::Point video_pointer_position() const;
+  double current_media_time() const;
+  void zoom_key(bool zoom_in, bool at_pointer);
 };
 
 }  // namespace pelmo::app
