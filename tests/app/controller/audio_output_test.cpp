@@ -48,6 +48,14 @@ TEST_F(ControllerTest, DeviceEventPausesPlay) {
   EXPECT_FALSE(c.audio_monitor()->is_bg_process_running());
 }
 
+TEST_F(ControllerTest, LostSoundServerPausesAndIsShown) {
+  MainController& c = open(60, true);
+  c.set_coeff_play(1);
+  sound_context_hooks(c.soundio()).on_backend_disconnect(SoundIoErrorBackendDisconnected);
+  EXPECT_TRUE(banner_shows(c, "Sound output changed error", "Sound output lost"));
+  EXPECT_EQ(c.get_coeff_play(), 0);
+}
+
 TEST_F(ControllerTest, ControllerEndsTheSoundCallbacksBeforeTheContext) {
   SoundIo* ctx = nullptr;
   bool destroyed_with_callbacks = true;

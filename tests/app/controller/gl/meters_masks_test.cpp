@@ -67,5 +67,37 @@ TEST_F(ControllerGlTest, RebuiltChainGivesTheMetersTheLayoutAndPeaks) {
   EXPECT_FALSE(c.panel_audio_mapping()->is_visible());
 }
 
+TEST_F(ControllerGlTest, TransportBarVolumeDrivesTheOutputGain) {
+  MainController& c = open(30, true);
+  ASSERT_TRUE(c.ui_controls && c.ui_controls->ui_btn_volume) << "no transport bar: no GPU renderer";
+  ASSERT_TRUE(c.audio_monitor());
+  toolkit::ViewVolumeControls& volume = *c.ui_controls->ui_btn_volume;
+  volume.act_btn_mute();
+  EXPECT_EQ(c.audio_monitor()->get_coeff_gain_ecoute(), 0.0f);
+  volume.act_btn_mute();
+  EXPECT_NEAR(c.audio_monitor()->get_coeff_gain_ecoute(), 1.0f, 1e-6);
+}
+
+TEST_F(ControllerGlTest, ClockShowsEveryFrameThenStopsAtTheEnd) {
+  MainController& c = open(30, true);
+  ASSERT_TRUE(c.renderer()) << "no GPU renderer";
+  c.set_play_mode(0);
+  c.set_coeff_play(1);
+  ASSERT_TRUE(pelmo::testing::run_until([&] { return c.get_coeff_play() == 0; }, 10));
+  std::vector<uint32_t> expected;
+  for (uint32_t f = 1; f < 30; ++f) expected.push_back(f);
+  EXPECT_EQ(ticks_, expected);
+  EXPECT_EQ(c.current_frame, 29u);
+  EXPECT_FALSE(c.audio_monitor()->is_bg_process_running());
+  // Play pressed at the last frame starts over from the first.
+  ticks_.clear();
+  c.viewControlsClicPlay();
+  EXPECT_EQ(c.get_coeff_play(), 1);
+  ASSERT_TRUE(pelmo::testing::run_until([&] { return !ticks_.empty(); }, 5));
+  EXPECT_EQ(ticks_.front(), 1u);
+  c.viewControlsClicPlay();
+  EXPECT_EQ(c.get_coeff_play(), 0);
+}
+
 }  // namespace
 }  // namespace pelmo::app::testing
