@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/shell/main_window_description.h"
@@ -58,6 +60,23 @@ class ViewMenus : public ::testing::Test {
   }
   void TearDown() override { d_.reset(); }
   MainController& c() { return d_->controller(); }
+  void open_movie() {
+    pelmo::testing::MovSpec spec;
+    pelmo::testing::MovVideoTrack t;
+    t.frames.push_back(pelmo::testing::hap_write_frame({pelmo::testing::hap_write_texture(
+        pelmo::testing::hap_test_blocks(64, 32, 8, 0), pelmo::testing::HapTextureOptions{})}));
+    spec.video.push_back(t);
+    const std::string movie = prefs_.file("movie.mov");
+    pelmo::testing::mov_write(movie, spec);
+    c().try_load_files({movie}, -1);
+    ASSERT_TRUE(c().file_play_obj());
+  }
+  bool banner_shows(const std::string& title, const std::function<bool(const std::string&)>& content) {
+    return run_until([&] {
+      return c().ui_info_error->isShow && c().ui_info_error->ui_labTitle->text() == title &&
+             content(c().ui_info_error->ui_labContent->text());
+    }, 5);
+  }
 
   pelmo::testing::TempDir prefs_;
   std::unique_ptr<MainWindowDescription> d_;
@@ -132,16 +151,7 @@ TEST_F(ViewMenus, UnknownTagsFallBackToTheDefaultMode) {
 }
 
 TEST_F(ViewMenus, ZoomOffTheListLeavesNoZoomItemChecked) {
-  // Zooming needs a picture.
-  pelmo::testing::MovSpec spec;
-  pelmo::testing::MovVideoTrack t;
-  t.frames.push_back(pelmo::testing::hap_write_frame({pelmo::testing::hap_write_texture(
-      pelmo::testing::hap_test_blocks(64, 32, 8, 0), pelmo::testing::HapTextureOptions{})}));
-  spec.video.push_back(t);
-  const std::string movie = prefs_.file("zoom.mov");
-  pelmo::testing::mov_write(movie, spec);
-  c().try_load_files({movie}, -1);
-  ASSERT_TRUE(c().file_play_obj());
+  open_movie();  // zooming needs a picture
 
   d_->menu_bar().item("menu_zoom_200").trigger();
   EXPECT_EQ(c().renderer()->get_zoom_mode_for_menu(), 5);
@@ -165,6 +175,35 @@ TEST_F(ViewMenus, ZoomOffTheListLeavesNoZoomItemChecked) {
   EXPECT_EQ(log.lines().size(), 2u);
   EXPECT_TRUE(log.contains("Unknown zoom menu"));
   EXPECT_EQ(c().renderer()->get_zoom_mode_for_menu(), 4);
+}
+
+TEST_F(ViewMenus, SnapshotWritesTheCurrentFrameOrSaysWhyNot) {
+  open_movie();
+  const std::filesystem::path folder = prefs_.path() / "shots";
+  std::filesystem::create_directories(folder);
+  c().settings()->setSnapshot_dst_folder_mode(2);
+  c().settings()->setSnapshot_format(1);
+  c().frame_compressed_buffer()->set_coeff_play(1);  // as if playing: the snapshot pauses
+
+  // A folder that cannot be made: a file stands in its way.
+  const std::filesystem::path blocker = prefs_.path() / "blocker";
+  std::ofstream(blocker) << "x";
+  c().settings()->setSnapshot_custom_folder_path((blocker / "shots").string());
+  c().viewControlsClicSnapshot();
+  EXPECT_EQ(c().get_coeff_play(), 0);
+  EXPECT_TRUE(banner_shows("Snapshot error", [](const std::string& text) { return !text.empty(); }));
+
+  c().settings()->setSnapshot_custom_folder_path(folder.string());
+  c().viewControlsClicSnapshot();
+  std::string written;
+  EXPECT_TRUE(banner_shows("Snapshot creation", [&](const std::string& text) {
+    const std::string lead = "Snapshot created at :\n";
+    if (text.rfind(lead, 0) != 0) return false;
+    written = text.substr(lead.size());
+    return true;
+  }));
+  EXPECT_EQ(std::filesystem::path(written).parent_path(), folder);
+  EXPECT_TRUE(std::filesystem::exists(written));
 }
 
 TEST_F(ViewMenus, AudioPanelItemsShowAndHideThePanels) {
