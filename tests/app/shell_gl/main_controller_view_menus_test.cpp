@@ -206,6 +206,19 @@ TEST_F(ViewMenus, SnapshotWritesTheCurrentFrameOrSaysWhyNot) {
   EXPECT_TRUE(std::filesystem::exists(written));
 }
 
+TEST_F(ViewMenus, InformationPanelFadesInAndOut) {
+  ASSERT_TRUE(c().ui_information);
+  EXPECT_EQ(c().ui_information->alpha(), 0.0);
+  d_->menu_bar().item("menu_showHide_info").trigger();
+  EXPECT_TRUE(run_until([&] { return c().ui_information->alpha() == 1.0; }, 2));
+  // The transport bar's button does the same, and gives the keys back to the picture.
+  c().viewControlsClicInformation();
+  EXPECT_FALSE(c().is_info_display);
+  EXPECT_EQ(d_->menu_bar().item("menu_showHide_info").title(), "Show informations");
+  EXPECT_TRUE(run_until([&] { return c().ui_information->alpha() == 0.0; }, 2));
+  EXPECT_EQ(d_->main_window().first_responder(), c().ui_video);
+}
+
 TEST_F(ViewMenus, AudioPanelItemsShowAndHideThePanels) {
   struct Case {
     const char* handle;
