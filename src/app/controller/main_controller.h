@@ -20,6 +20,9 @@
 #include "app/views/view_progress_bar.h"
 #include "app/views/view_video.h"
 #include "platform/ui/media_clock.h"
+#include "app/windows/dialog_shortcuts.h"
+#include "app/windows/splash_screen_win.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/window.h"
 #include "platform/ui/timer.h"
@@ -30,6 +33,10 @@
 #include "playback/sound/audio_monitor_output.h"
 #include "playback/sound/audio_src_buffer.h"
 #include "settings/global_settings.h"
+#include "settings/panel/dialog_prefs.h"
+#include "tasks/hardware/dialog_hardware_information.h"
+#include "toolkit/dialogs/base_dialog2.h"
+#include "toolkit/dialogs/base_non_modal_dialog.h"
 #include "toolkit/controls/view_in_out_point.h"
 #include "toolkit/controls/view_info_error.h"
 #include "toolkit/controls/view_volume_controls.h"
@@ -66,7 +73,8 @@ class MainController : public ui::WindowDelegate,
                        public ViewControlsDelegate,
                        public toolkit::ViewInOutPointDelegate,
                        public toolkit::ViewVolumeControlsDelegate,
-                       public PanelAudioMapDelegate {
+                       public PanelAudioMapDelegate,
+                       public toolkit::BaseNonModalDialogDelegate {
  public:
   explicit MainController(MainControllerEnvironment env = default_main_controller_environment());
   ~MainController() override;
@@ -188,13 +196,57 @@ class MainController : public ui::WindowDelegate,
   void PanelAudioMap_DropFiles(const std::vector<std::string>& paths, int64_t at_index) override;
 
   // ---- menus and view commands (main_controller_menus.cpp)
+  // Titles, check marks and enabled states of the menu bar, from the current state.
   void update_menu_view();
-  void viewControlsClicInformation() override {}
-  void viewControlsClicSnapshot() override {}
-  void viewControlsRightClicSnapshot(const ui::MouseEvent&) override {}
+  // Every item of `items` gets its mark when its position equals `index`.
+  static void set_check_for_index(std::int64_t index, const std::vector<ui::MenuItem>& items);
+  // Menu actions; those with a tag take the chosen item's tag.
+  void act_menu_show_hide_information();
+  void act_menu_show_hide_controls();
+  void act_menu_show_hide_safe_area();
+  void act_menu_show_hide_video_area();
+  void act_menu_show_hide_cropbox_display_area();
+  void act_menu_cropbox_display_mode(std::int64_t tag);
+  void act_menu_bg(std::int64_t tag);
+  void act_menu_alpha_mode(std::int64_t tag);
+  void act_menu_channels(std::int64_t tag);
+  void act_menu_scaling(std::int64_t tag);
+  void act_menu_zoom(std::int64_t tag);
+  void act_menu_fps_mode(std::int64_t tag);
+  void act_menu_center_video();
+  void act_menu_audio_meters();
+  void act_menu_audio_mapping();
+  void act_menu_about();
+  // Toggles, also used by the transport bar and the context menu.
+  void show_hide_information();
+  void show_hide_controls();
+  void show_hide_safe_area();
+  void show_hide_video_area();
+  void show_hide_cropbox_display_area();
+  // The "View Parameters" menu, built from the current state, popped up over the video
+  // view for a right click on the picture.
+  void show_view_context_menu(const ui::MouseEvent& event);
+  ui::MenuDesc view_context_menu_desc();
+  // The snapshot button's menu.
+  ui::MenuDesc snapshot_context_menu_desc();
+  void snapshot_current_frame();
+  void viewControlsClicInformation() override;
+  void viewControlsClicSnapshot() override;
+  void viewControlsRightClicSnapshot(const ui::MouseEvent& event) override;
+  // The menu-bar items the controller keeps in line, set by the main window description
+  // (empty until then: every call on them does nothing).
+  ui::MenuItem menu_showHide_info, menu_showHideControls, menu_safeArea, menu_videoArea,
+      menu_cropBoxDisplayWindowArea, menu_cropBoxDisplayMode, menu_cropBoxDisplay_VideoData,
+      menu_cropBoxDisplay_VideoDataInsideDisplayWindow, menu_bg_black, menu_bg_white, menu_bg_custom_color,
+      menu_bg_checkerboard, menu_bg_custom_checkerboard, menu_alpha_premult, menu_alpha_straight,
+      menu_channels_rgba, menu_channels_rgb, menu_channels_alpha, menu_scaling_nearest, menu_scaling_linear,
+      menu_scaling_bicubic, menu_center_video, menu_zoom_fit, menu_zoom_12_5, menu_zoom_25, menu_zoom_50,
+      menu_zoom_100, menu_zoom_200, menu_zoom_400, menu_showHide_AudioMeters, menu_showHide_AudioMapping;
+  // The ten interpretation-rate items, by tag; their marks follow the open movie's rate.
+  std::vector<ui::MenuItem> menu_fps_items;
 
   // ---- video view input (main_controller_input.cpp)
-  void viewVideoRightClic(const ui::MouseEvent&) override {}
+  void viewVideoRightClic(const ui::MouseEvent& event) override { show_view_context_menu(event); }
   void viewVideoPressValidKey(const ui::KeyEvent& event) override;
   void viewVideoUpValidKey(const ui::KeyEvent& event) override;
   void ViewVideo_MousePress(ui::Point point) override;
@@ -216,6 +268,23 @@ class MainController : public ui::WindowDelegate,
   void refresh_scale_factor_pos_video();
 
   // ---- panels and dialogs of the main window (main_controller_dialogs.cpp)
+  // Kept panels: created at the first command, then brought to the front.
+  void act_menu_shortcuts();
+  void act_menu_hardware_info();
+  void act_menu_prefs();
+  // Sheets of the main window, one new dialog per command.
+  void act_menu_file_test();
+  void act_menu_audio_analyse();
+  void act_menu_benchmark();
+  void act_context_menu_snapshot_params();
+  // BaseNonModalDialogDelegate: the preferences panel (tag 1) was confirmed or cancelled.
+  void BaseNonModalDialogDelegate_CloseOk(std::uint64_t tag) override;
+  void BaseNonModalDialogDelegate_CloseCancel(std::uint64_t tag) override;
+  DialogShortcuts* dialog_shortcuts() const { return dialog_shortcuts_.get(); }
+  tasks::DialogHardwareInformation* dialog_hardware_info() const { return dialog_hardware_info_.get(); }
+  prefs::DialogPrefs* dialog_prefs() const { return dialog_prefs_.get(); }
+  // The sheet dialogs still open (the one shown first, then those waiting their turn).
+  const std::vector<std::unique_ptr<toolkit::BaseDialog2>>& open_sheets() const { return sheets_; }
 
   // ---- full screen and drops (main_controller_layout.cpp, main_controller_import.cpp)
   void viewControlsClicFullScreen() override { toggle_full_screen(); }
@@ -294,6 +363,16 @@ class MainController : public ui::WindowDelegate,
   ui::Point video_pointer_position() const;
   double current_media_time() const;
   void zoom_key(bool zoom_in, bool at_pointer);
+
+  // ---- menus, panels and dialogs of the main window
+  void begin_sheet(std::unique_ptr<toolkit::BaseDialog2> dialog);
+  // The sound sources, lent to a dialog that never outlives the controller.
+  std::shared_ptr<AllAudioSrcTracks> lent_audio_tracks() const;
+  std::unique_ptr<SplashScreenWin> about_win_;
+  std::unique_ptr<DialogShortcuts> dialog_shortcuts_;
+  std::unique_ptr<tasks::DialogHardwareInformation> dialog_hardware_info_;
+  std::unique_ptr<prefs::DialogPrefs> dialog_prefs_;
+  std::vector<std::unique_ptr<toolkit::BaseDialog2>> sheets_;
 };
 
 }  // namespace pelmo::app

@@ -200,6 +200,7 @@ void MainController::viewVideoMouseScroll(const ui::ScrollEvent& event) {
     renderer_->set_zoom_mouse_scroll_center(amount);
   }
   refresh_scale_factor_pos_video();
+  update_menu_view();  // the zoom items' marks follow the new scale
 }
 
 void MainController::viewVideoTrackpadMove(const ui::ScrollEvent& event) {
@@ -213,6 +214,7 @@ void MainController::viewVideoTrackpadZoom(const ui::MagnifyEvent& event) {
   const ui::Point p = get_video_mouse_pix_pos_from_event(event);
   renderer_->set_zoom_mouse_scroll(event.magnification, p.x, p.y);
   refresh_scale_factor_pos_video();
+  update_menu_view();
 }
 
 // ---- positions, cursor, redraw

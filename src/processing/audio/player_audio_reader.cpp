@@ -52,6 +52,7 @@ void invalid_duration(const PlayerAudioReader& r) {
 }  // namespace
 
 char* str_clone(const char* text) {
+  if (!text) return nullptr;
   const size_t n = std::strlen(text) + 1;
   char* copy = new (std::nothrow) char[n];
   if (!copy) {

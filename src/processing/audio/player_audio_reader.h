@@ -74,7 +74,8 @@ void player_audio_reader_params_add_mov_track(PlayerAudioReaderParams& params, u
 void player_audio_reader_params_add_wav_file(PlayerAudioReaderParams& params, const char* path);
 void player_audio_reader_params_add_wav_track(PlayerAudioReaderParams& params, uint32_t channel,
                                               uint64_t mask);
-// An allocated copy (released with delete[]); null, after a message, when memory is short.
+// An allocated copy (released with delete[]); null for null, and null after a message when
+// memory is short. The player layout uses it too.
 char* str_clone(const char* text);
 
 // Opens every source and builds the filters, on a reader that holds nothing (new or released).
