@@ -203,11 +203,16 @@ void MainController::save_settings_at_quit() {
     s.setView_cropbox_display_mode(renderer_->get_cropbox_display_mode());
   }
   const ui::UiSettingsWindow main(main_window());
-  const ui::UiSettingsWindow meters(panel_audio_meter_.get());
-  const ui::UiSettingsWindow mapping(panel_audio_mapping_.get());
   s.set_main_win_params(&main);
-  s.set_panel_audio_meter_params(&meters);
-  s.set_panel_audio_mapping_params(&mapping);
+  // Panels that could not be made (no GPU) keep the places the preferences had for them.
+  if (panel_audio_meter_) {
+    const ui::UiSettingsWindow meters(panel_audio_meter_.get());
+    s.set_panel_audio_meter_params(&meters);
+  }
+  if (panel_audio_mapping_) {
+    const ui::UiSettingsWindow mapping(panel_audio_mapping_.get());
+    s.set_panel_audio_mapping_params(&mapping);
+  }
   if (ui_controls && ui_controls->ui_time_spend_total)
     s.setUi_timemode(ui_controls->ui_time_spend_total->time_mode);
   s.setView_show_controls(is_controls_display);

@@ -210,7 +210,6 @@ void MainController::set_new_in_point(uint32_t frame) {
   if (!frame_compressed_buffer_) return;
   frame_compressed_buffer_->set_in_p(static_cast<int32_t>(frame));
   refresh_in_out_point_view();
-  refresh_audio_range();
 }
 
 void MainController::set_new_out_point(uint32_t frame) {
@@ -218,7 +217,6 @@ void MainController::set_new_out_point(uint32_t frame) {
   if (!frame_compressed_buffer_) return;
   frame_compressed_buffer_->set_out_p(static_cast<int32_t>(frame));
   refresh_in_out_point_view();
-  refresh_audio_range();
 }
 
 void MainController::reset_in_point() {
@@ -226,7 +224,6 @@ void MainController::reset_in_point() {
   if (!frame_compressed_buffer_) return;
   frame_compressed_buffer_->reset_in_p();
   refresh_in_out_point_view();
-  refresh_audio_range();
 }
 
 void MainController::reset_out_point() {
@@ -234,7 +231,6 @@ void MainController::reset_out_point() {
   if (!frame_compressed_buffer_) return;
   frame_compressed_buffer_->reset_out_p();
   refresh_in_out_point_view();
-  refresh_audio_range();
 }
 
 void MainController::refresh_audio_range() {

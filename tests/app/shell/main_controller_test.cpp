@@ -123,6 +123,13 @@ TEST_F(MainControllerTest, OpenFileRequestImportsMovieAndWavs) {
   pelmo::testing::LogCapture log;
   ui::NotificationCenter::default_center().post(kOpenFileNotif);
   EXPECT_TRUE(log.contains("Error : open file nil"));
+
+  // A frame past the movie's end is refused with a log line; the position stays.
+  c.refresh_pause_frame(2);
+  EXPECT_EQ(c.current_frame, 2u);
+  c.refresh_pause_frame(3);
+  EXPECT_TRUE(log.contains("Refresh pause frame : invalid frame request : 3"));
+  EXPECT_EQ(c.current_frame, 2u);
 }
 
 TEST_F(MainControllerTest, FailedImportsKeepThePreviousMovie) {
@@ -192,6 +199,31 @@ TEST_F(MainControllerTest, QuittingWritesThePreferences) {
   EXPECT_NE(text.find("view_show_controls"), std::string::npos);
   MainWindowDescription again(headless_env());
   EXPECT_FALSE(again.controller().settings()->view_show_controls());
+}
+
+// Headless there is no GPU, so the meters and mapping panels are never made: quitting must
+// keep the places the preferences had for them instead of writing empty ones.
+TEST_F(MainControllerTest, QuittingWithoutThePanelsKeepsTheirSavedPlaces) {
+  struct Placed : SettingsWindow {
+    PanelRect frame() const override { return {40, 60, 144, 500}; }
+    bool is_full_screen() const override { return false; }
+    bool is_visible() const override { return true; }
+  } placed;
+  {
+    MainWindowDescription d(headless_env());
+    ASSERT_EQ(d.controller().panel_audio_meter(), nullptr);
+    d.controller().settings()->set_panel_audio_meter_params(&placed);
+    d.controller().settings()->set_panel_audio_mapping_params(&placed);
+    ui::NotificationCenter::default_center().post(kAppWillTerminate);
+  }
+  MainWindowDescription again(headless_env());
+  for (const auto& panel : {again.controller().settings()->audio_meters_settings(),
+                            again.controller().settings()->audio_mapping_settings()}) {
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->get_panel_rect().x, 40);
+    EXPECT_EQ(panel->get_panel_rect().height, 500);
+    EXPECT_TRUE(panel->is_visible());
+  }
 }
 
 }  // namespace
