@@ -12,34 +12,19 @@
 
 #include "app/controller/main_controller.h"
 #include "app/shell/main_window_description.h"
-#include "fixtures/hap_writer.h"
-#include "fixtures/mov_writer.h"
+#include "fixtures/small_hap_movie.h"
 #include "fixtures/temp_dir.h"
 #include "platform/ui/application.h"
 #include "platform/ui/harness.h"
 
 namespace pelmo::app::testing {
 
-// `frames` frames of 16 x 16 Hap1 at 25 fps; with sound, a stereo track of the same length.
-inline void write_test_movie(const std::string& path, uint32_t frames, bool with_sound) {
-  pelmo::testing::MovSpec spec;
-  pelmo::testing::MovVideoTrack t;
-  t.width = 16;
-  t.height = 16;
-  for (uint32_t i = 0; i < frames; ++i) {
-    pelmo::testing::HapTextureOptions o;
-    t.frames.push_back(pelmo::testing::hap_write_frame(
-        {pelmo::testing::hap_write_texture(pelmo::testing::hap_test_blocks(16, 16, 8, i), o)}));
-  }
-  spec.video.push_back(t);
-  if (with_sound) {
-    pelmo::testing::MovSoundTrack s;
-    std::vector<uint8_t> data(static_cast<size_t>(frames) * (48000 / 25) * 4);
-    for (size_t i = 0; i < data.size(); i += 2) data[i + 1] = 0x10;  // a constant level
-    s.data = std::move(data);
-    spec.sound.push_back(s);
-  }
-  pelmo::testing::mov_write(path, spec);
+
+// Start-up's environment with the dummy sound backend: no sound server needed.
+inline MainControllerEnvironment headless_environment() {
+  MainControllerEnvironment env = default_main_controller_environment();
+  env.sound_backends = {SoundIoBackendDummy};
+  return env;
 }
 
 struct SoundStart {
@@ -59,8 +44,7 @@ class ControllerTest : public ::testing::Test {
   }
 
   MainControllerEnvironment environment() {
-    MainControllerEnvironment env = default_main_controller_environment();
-    env.sound_backends = {SoundIoBackendDummy};
+    MainControllerEnvironment env = headless_environment();
     env.on_clock_tick = [this](uint32_t frame, double) { ticks_.push_back(frame); };
     env.on_sound_start = [this](double t, float preview) { sound_starts_.push_back({t, preview}); };
     return env;
@@ -79,7 +63,10 @@ class ControllerTest : public ::testing::Test {
   MainController& open(uint32_t frames, bool with_sound) {
     start();
     const std::string path = media_.file(with_sound ? "sound.mov" : "silent.mov");
-    write_test_movie(path, frames, with_sound);
+    pelmo::testing::SmallHapMovie movie;
+    movie.frames = frames;
+    movie.with_sound = with_sound;
+    pelmo::testing::write_small_hap_movie(path, movie);
     MainController& c = desc_->controller();
     c.try_load_files({path}, -1);
     EXPECT_TRUE(c.file_play_obj());

@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "app/shell/main_window_description.h"
-#include "fixtures/hap_writer.h"
-#include "fixtures/mov_writer.h"
+#include "fixtures/small_hap_movie.h"
 #include "fixtures/temp_dir.h"
 #include "platform/gpu/gpu_offscreen_target.h"
 #include "platform/gpu/gpu_test_context.h"
@@ -27,18 +26,6 @@ constexpr std::uint64_t kOption = ui::kModOption;
 constexpr std::uint64_t kCommand = ui::kModCommand;
 constexpr uint32_t kFrames = 60;
 
-void write_movie(const std::string& path) {
-  pelmo::testing::MovSpec spec;
-  pelmo::testing::MovVideoTrack t;  // 25 fps: time scale 25000, 1000 a frame
-  t.width = 64;
-  t.height = 32;
-  pelmo::testing::HapTextureOptions o;
-  for (uint32_t i = 0; i < kFrames; ++i)
-    t.frames.push_back(pelmo::testing::hap_write_frame(
-        {pelmo::testing::hap_write_texture(pelmo::testing::hap_test_blocks(64, 32, 8, i), o)}));
-  spec.video.push_back(t);
-  pelmo::testing::mov_write(path, spec);
-}
 
 VideoFrame* grey_picture(const std::string&) {
   VideoFrame* f = video_frame_alloc();
@@ -82,7 +69,7 @@ class ControllerInputTest : public ::testing::Test {
 
   void open_movie() {
     const std::string path = media_.file("m.mov");
-    write_movie(path);
+    pelmo::testing::write_small_hap_movie(path, {.width = 64, .height = 32, .frames = kFrames});
     c().try_load_files({path}, -1);
     ASSERT_TRUE(c().file_play_obj());
     ASSERT_EQ(c().file_play_obj()->get_duration_f(), kFrames);

@@ -8,8 +8,9 @@
 #include <fstream>
 
 #include "app/shell/main_window_description.h"
-#include "fixtures/hap_writer.h"
+#include "app/controller/controller_fixture.h"
 #include "fixtures/mov_writer.h"
+#include "fixtures/small_hap_movie.h"
 #include "fixtures/temp_dir.h"
 #include "platform/ui/application.h"
 #include "platform/ui/harness.h"
@@ -27,27 +28,10 @@ namespace {
 using namespace pelmo::testing;  // NOLINT: the fixtures
 
 void write_movie(const std::string& path, bool with_sound, bool with_crop_box) {
-  MovSpec spec;
-  MovVideoTrack t;
-  t.width = 64;
-  t.height = 32;
-  for (uint32_t i = 0; i < 3; ++i)
-    t.frames.push_back(hap_write_frame({hap_write_texture(hap_test_blocks(64, 32, 8, i), HapTextureOptions{})}));
-  spec.video.push_back(t);
-  if (with_sound) {
-    MovSoundTrack s;
-    s.data.assign(48000 * 4 / 10, 0);
-    spec.sound.push_back(s);
-  }
-  mov_write(path, spec);
+  write_small_hap_movie(path, {.width = 64, .height = 32, .with_sound = with_sound});
   if (with_crop_box) mov_patch_append_to_moov(path, mov_atom("udta", mov_pely(1, 0, 1, 48, 32, 8, 4)));
 }
 
-MainControllerEnvironment headless_env() {
-  MainControllerEnvironment env = default_main_controller_environment();
-  env.sound_backends = {SoundIoBackendDummy};
-  return env;
-}
 
 // The menu item described under `path` (titles from the menu's top), or null.
 const ui::MenuItemDesc* find_item(const std::vector<ui::MenuItemDesc>& items,
@@ -64,7 +48,7 @@ class MainControllerMenus : public ::testing::Test {
     ensure_ui_app();
     ui::Application::shared().set_quit_function([] {});
     setenv("XDG_CONFIG_HOME", prefs_.path().c_str(), 1);
-    d_ = std::make_unique<MainWindowDescription>(headless_env());
+    d_ = std::make_unique<MainWindowDescription>(app::testing::headless_environment());
   }
   void TearDown() override {
     if (auto* popup = QApplication::activePopupWidget()) popup->close();
