@@ -62,31 +62,35 @@ void measure_loudness(void* arg) {
                 p->pending_samples);
 }
 
-bool peak_meter_reads(AudioPcmDescriptor d) {
-  return d == AUDIO_PCM_S16_LE || d == AUDIO_PCM_S32_LE || d == AUDIO_PCM_F32_LE ||
-         d == AUDIO_PCM_F64_LE;
+// The peaks of every channel of n samples of `frames` (the second for Dual Stereo; channels
+// numbered across them), a pass of every channel after the other so the samples of a pass
+// are read from the cache.
+void measure_peaks(AudioAnalyserLoudness& p, const AudioPcmFrame* const frames[2], uint32_t n) {
+  for (uint32_t done = 0; done < n; done += kPeakMeterChunk) {
+    const uint32_t m = n - done < kPeakMeterChunk ? n - done : kPeakMeterChunk;
+    for (uint32_t c = 0; c < p.channels; ++c) {
+      const AudioPcmFrame* f = frames[0];
+      uint32_t j = c;
+      if (f && c >= f->channels) {
+        f = frames[1];
+        j = c - frames[0]->channels;
+      }
+      if (!f || j >= f->channels) throw std::runtime_error("Invalid audio channels");
+      const uint32_t bytes = audio_pcm_descriptor_bytes_per_sample(f->descriptor);
+      const bool planar = f->is_planar || f->channels == 1;
+      const size_t stride = planar ? 1 : f->channels;
+      const uint8_t* first = (planar ? f->planes[j] : f->planes[0] + size_t{j} * bytes) +
+                             size_t{done} * stride * bytes;
+      audio_peak_meter_add(p.peak_meters[c], first, f->descriptor, stride, m);
+    }
+  }
 }
 
-// The peaks of every channel of the block: read from the caller's frame where the meters
-// read its samples (planes straight, interleaved with a stride), else from the converted
-// frames (channels numbered across measurements: state 0's first).
-void measure_peaks(AudioAnalyserLoudness& p, const AudioPcmFrame& input,
-                   AudioPcmFrame* const measured[2], uint32_t n) {
-  for (uint32_t c = 0; c < p.channels; ++c) {
-    const AudioPcmFrame* f = &input;
-    uint32_t j = c;
-    if (!peak_meter_reads(input.descriptor)) {
-      const uint32_t s = c < p.nb_channels_state[0] ? 0 : 1;
-      f = measured[s];
-      j = s == 0 ? c : c - p.nb_channels_state[0];
-    }
-    if (!f || j >= f->channels) throw std::runtime_error("Invalid audio channels");
-    const bool planar = f->is_planar || f->channels == 1;
-    const uint8_t* first =
-        planar ? f->planes[j]
-               : f->planes[0] + size_t{j} * audio_pcm_descriptor_bytes_per_sample(f->descriptor);
-    audio_peak_meter_add(p.peak_meters[c], first, f->descriptor, planar ? 1 : f->channels, n);
-  }
+// The job of the stage for a converted block: its loudness, then its peaks.
+void measure_block(void* arg) {
+  auto* p = static_cast<AudioAnalyserLoudness*>(arg);
+  measure_loudness(p);
+  if (p->peak_meters) measure_peaks(*p, p->pending, p->pending_samples);
 }
 
 }  // namespace
@@ -210,29 +214,31 @@ int audio_analyser_loudness_process(AudioAnalyser* analyser, AudioPcmFrame& fram
   p->pending[1] = second;
   p->nb_pending = nb_measured;
   p->pending_samples = n;
+  const bool silent_test_only = p->need_silent_test && !p->need_loudness && !p->need_short_term &&
+                                !p->need_range && !p->need_peaks;
   if (!p->stage) {
-    measure_loudness(p);
-    if (p->peak_meters) measure_peaks(*p, frame, measured, n);
+    measure_block(p);
+  } else if (p->use_convert) {
+    // The converted block is the analyser's own: measured while the caller reads on, unless
+    // the answer to the silence test is needed now.
+    audio_analyser_stage_submit(*p->stage, measure_block, p);
+    if (silent_test_only) audio_analyser_stage_wait(*p->stage);
   } else {
-    // The loudness on the stage beside the peaks here. Without conversion the stage reads
-    // the caller's frame, so it must be done before this returns, also on an error.
+    // The block is the caller's: its loudness on the stage beside its peaks here, both done
+    // before this returns, also on an error.
     audio_analyser_stage_submit(*p->stage, measure_loudness, p);
     try {
-      if (p->peak_meters) measure_peaks(*p, frame, measured, n);
+      if (p->peak_meters) measure_peaks(*p, p->pending, n);
     } catch (...) {
-      if (!p->use_convert) {
-        try {
-          audio_analyser_stage_wait(*p->stage);
-        } catch (...) {
-        }
+      try {
+        audio_analyser_stage_wait(*p->stage);
+      } catch (...) {
       }
       throw;
     }
-    if (!p->use_convert) audio_analyser_stage_wait(*p->stage);
+    audio_analyser_stage_wait(*p->stage);
   }
 
-  const bool silent_test_only = p->need_silent_test && !p->need_loudness && !p->need_short_term &&
-                                !p->need_range && !p->need_peaks;
   if (!silent_test_only) return 1;
   return any_true_peak(*p) ? 0 : 1;
 }
