@@ -1,7 +1,9 @@
 // Loudness analysis speed as a multiple of real time: the analysis reader and the EBU R128
 // analyser with every measurement (integrated, momentary, short-term, range, sample and true
-// peak), as the analysis task runs them, beside ffmpeg's ebur128 filter (with true peak) on
-// the same mix. Two inputs, written by ffmpeg into a temporary folder when the program
+// peak), as the analysis task runs them, beside ffmpeg's ebur128 filter on the same mix with
+// the same measurements (peak=sample+true). The second line of each input shows the time
+// spent in the reader's calls and in the analyser's (which includes waiting for the previous
+// block's measurement), and the machine's load average while it ran. Two inputs, written by ffmpeg into a temporary folder when the program
 // starts: a movie with one stereo 48 kHz PCM track (Stereo layout), and a movie with one 5.1
 // 48 kHz PCM track plus a 44.1 kHz stereo WAV mapped onto the surrounds (5.1 layout). The
 // noise has fixed seeds, so the loudness figures of two builds can be compared.
@@ -111,11 +113,11 @@ double load_average() {
 
 void report(const char* name, double sound_sec, const Result& ours, double ffmpeg_sec) {
   printf(
-      "%-34s ours %7.2f s = %7.1f x real time (I %.2f LUFS) | ffmpeg ebur128 %7.2f s = %7.1f x | "
-      "ours / ffmpeg %.2f\n",
+      "%-26s ours %6.2f s = %6.1f x real time (I %.2f LUFS) | ffmpeg ebur128 peak=sample+true "
+      "%6.2f s = %6.1f x | ours / ffmpeg %.2f\n",
       name, ours.seconds, sound_sec / ours.seconds, ours.integrated, ffmpeg_sec,
       sound_sec / ffmpeg_sec, ffmpeg_sec / ours.seconds);
-  printf("%-34s ours: %.2f s in the reader's calls, %.2f s in the analyser's; load average %.1f\n",
+  printf("%-26s ours: %.2f s in the reader's calls, %.2f s in the analyser's; load average %.1f\n",
          "", ours.read_seconds, ours.analyse_seconds, load_average());
   fflush(stdout);
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "media/console/engine_console.h"
+#include "platform/base/parallel_for.h"
 #include "processing/audio/audio_filter_convert.h"
 
 namespace {
@@ -86,11 +87,20 @@ void measure_peaks(AudioAnalyserLoudness& p, const AudioPcmFrame* const frames[2
   }
 }
 
-// The job of the stage for a converted block: its loudness, then its peaks.
+// The job of the stage for a converted block: its loudness and its peaks side by side (the
+// library's loudness takes longest; the peaks share no state with it).
 void measure_block(void* arg) {
   auto* p = static_cast<AudioAnalyserLoudness*>(arg);
-  measure_loudness(p);
-  if (p->peak_meters) measure_peaks(*p, p->pending, p->pending_samples);
+  if (!p->peak_meters) {
+    measure_loudness(p);
+    return;
+  }
+  pelmo::parallel_for(2, [p](size_t t) {
+    if (t == 0)
+      measure_loudness(p);
+    else
+      measure_peaks(*p, p->pending, p->pending_samples);
+  });
 }
 
 }  // namespace
