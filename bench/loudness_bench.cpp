@@ -3,10 +3,11 @@
 // peak), as the analysis task runs them, beside ffmpeg's ebur128 filter on the same mix with
 // the same measurements (peak=sample+true). The second line of each input shows the time
 // spent in the reader's calls and in the analyser's (which includes waiting for the previous
-// block's measurement), and the machine's load average while it ran. Two inputs, written by ffmpeg into a temporary folder when the program
-// starts: a movie with one stereo 48 kHz PCM track (Stereo layout), and a movie with one 5.1
-// 48 kHz PCM track plus a 44.1 kHz stereo WAV mapped onto the surrounds (5.1 layout). The
-// noise has fixed seeds, so the loudness figures of two builds can be compared.
+// block's measurement), and the machine's load average while it ran. Two inputs, written by
+// ffmpeg into a temporary folder when the program starts: a movie with one stereo 48 kHz PCM
+// track (Stereo layout), and a movie with one 5.1 48 kHz PCM track plus a 44.1 kHz stereo
+// WAV mapped onto the surrounds (5.1 layout). The noise has fixed seeds, so the loudness
+// figures of two builds can be compared.
 // Usage: pelmo_loudness_bench [seconds of sound, default 3600]
 #include <chrono>
 #include <cstdio>

@@ -337,7 +337,8 @@ uint64_t player_audio_reader_process(PlayerAudioReader& reader, AudioPcmFrame& o
   uint32_t slot = 0;
   for (uint32_t i = 0; i < reader.nb_sources; ++i) {
     PlayerAudioReaderSource& s = reader.sources[i];
-    for (uint32_t k = 0; k < s.nb_frames; ++k) mapping->inputs[slot++] = s.converters.filters[k]->out_frame;
+    for (uint32_t k = 0; k < s.nb_frames; ++k)
+      mapping->inputs[slot++] = s.converters.filters[k]->out_frame;
   }
   mapping->process(mapping);
   audio_pcm_frame_copy(out, *mapping->out_frame);
