@@ -114,7 +114,7 @@ double load_average() {
 
 void report(const char* name, double sound_sec, const Result& ours, double ffmpeg_sec) {
   printf(
-      "%-26s ours %6.2f s = %6.1f x real time (I %.2f LUFS) | ffmpeg ebur128 peak=sample+true "
+      "%-26s ours %6.2f s = %6.1f x real time (I %.3f LUFS) | ffmpeg ebur128 peak=sample+true "
       "%6.2f s = %6.1f x | ours / ffmpeg %.2f\n",
       name, ours.seconds, sound_sec / ours.seconds, ours.integrated, ffmpeg_sec,
       sound_sec / ffmpeg_sec, ffmpeg_sec / ours.seconds);
