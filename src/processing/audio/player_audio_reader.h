@@ -83,7 +83,8 @@ char* str_clone(const char* text);
 void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReaderParams& params,
                               uint32_t nb_sec);
 void player_audio_reader_init_out_frame(AudioPcmFrame& frame, const PlayerAudioReader& reader);
-// Samples delivered in this block; 0 once the range is done.
+// Samples delivered in this block; 0 once the range is done. The sources (the movie, each WAV
+// file) are read and converted side by side on the pool's threads, each by one thread.
 uint64_t player_audio_reader_process(PlayerAudioReader& reader, AudioPcmFrame& out);
 void player_audio_reader_add_track_converters(PlayerAudioReaderSource& source,
                                               const PlayerAudioReader& reader);
