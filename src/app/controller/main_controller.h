@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/panel_audio_mapping.h"
+#include "app/audio/panel_audio_meter.h"
+#include "app/transport_clock/playback_clock.h"
 #include "app/views/view_bottom_ctrl.h"
 #include "app/views/view_information.h"
 #include "app/views/view_progress_bar.h"
 #include "app/views/view_video.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/window.h"
+#include "platform/ui/timer.h"
 #include "playback/audio/all_audio_src_tracks.h"
 #include "playback/cache/frame_compressed_buffer.h"
 #include "playback/file/file_to_play.h"
@@ -27,6 +31,7 @@
 #include "settings/global_settings.h"
 #include "toolkit/controls/view_in_out_point.h"
 #include "toolkit/controls/view_info_error.h"
+#include "toolkit/controls/view_volume_controls.h"
 #include "toolkit/images/view_simple_image.h"
 
 struct SoundIo;
@@ -43,6 +48,12 @@ struct MainControllerEnvironment {
   std::function<std::unique_ptr<VideoRenderer>(ViewVideo&, std::string* error)> create_renderer;
   // Sound backends to try, in order; empty: the default order.
   std::vector<SoundIoBackend> sound_backends;
+  // Called by the playback clock each time it showed a frame, with that frame (already
+  // the controller's current frame) and the media clock's time. Empty by default.
+  std::function<void(uint32_t frame, double media_time)> on_clock_tick;
+  // Called each time the sound starts at a frame: the time it starts from, and for a
+  // one-frame preview the length of sound played (0 for play). Empty by default.
+  std::function<void(double start_time, float preview_seconds)> on_sound_start;
 };
 MainControllerEnvironment default_main_controller_environment();
 
@@ -50,7 +61,9 @@ class MainController : public ui::WindowDelegate,
                        public ViewVideoDelegate,
                        public ViewProgressBarDelegate,
                        public ViewControlsDelegate,
-                       public toolkit::ViewInOutPointDelegate {
+                       public toolkit::ViewInOutPointDelegate,
+                       public toolkit::ViewVolumeControlsDelegate,
+                       public PanelAudioMapDelegate {
  public:
   explicit MainController(MainControllerEnvironment env = default_main_controller_environment());
   ~MainController() override;
@@ -157,6 +170,19 @@ class MainController : public ui::WindowDelegate,
   void rebuild_audio_processing();
   void audio_monitor_start(bool is_seek);
   void audio_monitor_pause();
+  void act_notif_view_audio_gain_output_changed(const ui::Notification& notification);
+  void act_notif_view_audio_mute_solo_changed();
+  void start_listen_thread_devices_changed();
+  void stop_listen_thread_devices_changed();
+  void act_event_audio_out_changed();
+  // ViewVolumeControlsDelegate
+  void viewVolumeGainChanged(float gain_db) override;
+  void viewVolumeMuted() override;
+  // PanelAudioMapDelegate
+  void PanelAudioMap_LayoutChange(uint32_t layout) override;
+  void PanelAudioMap_DeleteTrack(uint32_t row_index) override;
+  void PanelAudioMap_MappingChange() override;
+  void PanelAudioMap_DropFiles(const std::vector<std::string>& paths, int64_t at_index) override;
 
   // ---- menus and view commands (main_controller_menus.cpp)
   void update_menu_view();
@@ -212,9 +238,9 @@ class MainController : public ui::WindowDelegate,
   ViewInformation* ui_information = nullptr;
   toolkit::View_SimpleImage* ui_icone = nullptr;
   toolkit::ViewInfoError* ui_info_error = nullptr;
-  // The floating audio panels.
-  ui::Window* panel_audio_meter() const { return panel_audio_meter_.get(); }
-  ui::Window* panel_audio_mapping() const { return panel_audio_mapping_.get(); }
+  // The floating audio panels; null when they could not be made (the meters need a GPU).
+  PanelAudioMeter* panel_audio_meter() const { return panel_audio_meter_.get(); }
+  PanelAudioMapping* panel_audio_mapping() const { return panel_audio_mapping_.get(); }
 
  private:
   void show_message(const char* log_prefix, const std::string& title, const std::string& content,
@@ -233,11 +259,24 @@ class MainController : public ui::WindowDelegate,
   std::unique_ptr<AudioSrcBuffer> audio_src_buffer_;
   std::unique_ptr<AudioMonitor> audio_monitor_;
   SoundIo* soundio_ = nullptr;
-  std::unique_ptr<ui::Window> panel_audio_meter_;
-  std::unique_ptr<ui::Window> panel_audio_mapping_;
+  std::unique_ptr<PanelAudioMeter> panel_audio_meter_;
+  std::unique_ptr<PanelAudioMapping> panel_audio_mapping_;
   std::vector<ui::NotificationRegistration> observers_;
   // Lives as long as the controller: the banner calls posted from other threads check it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  // transport and playback clock
+  AccessFrame access_frame() const;
+  void start_sound_for_step(int32_t step);
+  PlaybackClock timer_refresh_play_;
+  ui::Timer timer_stop_after_seek_;
+
+  // audio output control
+  void wire_sound_chain();
+  void install_sound_device_callbacks();
+  void end_sound_device_callbacks();
+  void act_sound_backend_lost();
+  bool devices_listening_ = false;
 };
 
 }  // namespace pelmo::app
