@@ -82,6 +82,11 @@ void TimedRecorder::stop() {
   if (reader_.joinable()) reader_.join();
 }
 
+size_t TimedRecorder::frames_received() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return samples_.size() / 2;
+}
+
 double TimedRecorder::sink_time_of(size_t frame, double window) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const double reach = window * rate_;

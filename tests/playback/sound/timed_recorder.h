@@ -33,7 +33,8 @@ class TimedRecorder {
   // Ends parec and the reader; the samples stay readable.
   void stop();
 
-  const std::vector<float>& samples() const { return samples_; }  // interleaved L, R
+  const std::vector<float>& samples() const { return samples_; }  // interleaved L, R; after stop
+  size_t frames_received() const;  // stereo samples so far, while recording
   // Steady-clock seconds (the clock of std::chrono::steady_clock, as seconds since its
   // epoch) at which the sink took stereo sample `frame`; estimated from the reads within
   // `window` seconds of it. NaN when no read is near.
