@@ -50,6 +50,15 @@ TEST_F(ControllerGlTest, MuteAndSoloMasksFollowTheMetersPanel) {
   click_at(*meters->arr_btn_mute()[0], {5, 5});
   EXPECT_EQ(m.muted_output_channel_mask(), 0xFDu);
   EXPECT_FALSE(m.need_peak_calc());
+
+  // A new layout: the mixer's mask counts its channels, so a channel that only now comes
+  // in (right, after mono) sounds.
+  c.PanelAudioMap_LayoutChange(AUDIO_LAYOUT_MONO);
+  click_at(*meters->arr_btn_mute()[0], {5, 5});
+  EXPECT_EQ(m.muted_output_channel_mask(), 0xFEu);
+  c.PanelAudioMap_LayoutChange(AUDIO_LAYOUT_STEREO);
+  EXPECT_EQ(m.muted_output_channel_mask(), meters->get_mute_output_channels());
+  EXPECT_EQ(m.muted_output_channel_mask() & 0b11u, 0u);
 }
 
 TEST_F(ControllerGlTest, RebuiltChainGivesTheMetersTheLayoutAndPeaks) {
