@@ -73,6 +73,11 @@ TEST_F(ControllerGlTest, RebuiltChainGivesTheMetersTheLayoutAndPeaks) {
   EXPECT_TRUE(meters->is_timer_running());
   c.pause_video();
   EXPECT_FALSE(meters->is_timer_running());
+  // A one-frame preview runs the meters until its sound has played out.
+  c.settings()->setPlayback_play_audio_seek_frame_by_frame(true);
+  c.seek_to_next_f();
+  EXPECT_TRUE(meters->is_timer_running());
+  EXPECT_TRUE(pelmo::testing::run_until([&] { return !meters->is_timer_running(); }, 5));
   EXPECT_FALSE(c.panel_audio_mapping()->is_visible());
 }
 
