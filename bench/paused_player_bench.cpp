@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   const std::string movie = dir.file("tones.mov");
   pelmo::testing::write_tone_movie(movie);
 
-  pelmo::testing::PulseNullSink server(dir.file("pulse"));
+  pelmo::testing::PulseNullSink server(dir.path().string());
   pelmo::app::MainControllerEnvironment env = pelmo::app::default_main_controller_environment();
   if (server.running()) {
     env.sound_backends = {SoundIoBackendPulseAudio};
