@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
   }
   pelmo::app::MainWindowDescription description(env);
   pelmo::app::MainController& c = description.controller();
+  description.main_window().make_key_and_order_front();
+  c.draw_when_view_ready();
   c.try_load_files({movie}, -1);
   if (!c.file_play_obj()) {
     std::fprintf(stderr, "the movie did not open\n");

@@ -26,7 +26,15 @@
 // output changed error" with the output mixer's text, and the player goes on.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,8 +85,13 @@ class Player {
       if (preview == 0) sound_starts.push_back({start_time, steady_seconds()});
     };
     description_ = std::make_unique<MainWindowDescription>(env);
+    // Shown as the program shows it at launch.
+    description_->main_window().make_key_and_order_front();
+    c().draw_when_view_ready();
+    testing::run_until([&] { return c().ui_video && c().ui_video->can_draw(); }, 5);
   }
   MainController& c() { return description_->controller(); }
+  ui::Window& window() { return description_->main_window(); }
 
   // Opens the movie and waits for the first device event of start-up to be handled: it
   // reopens the output and pauses play, so play starts after it.
@@ -337,6 +350,22 @@ SoundFigures expect_sound(const testing::TimedRecorder& recorder, const Player& 
   return figures;
 }
 
+// The window shows the movie's picture where play stopped (the test pattern's many colours,
+// not an empty view); PELMO_SCREENSHOT_DIR=folder keeps the picture.
+void expect_movie_drawn(Player& player, const RunCase& run) {
+  // What the X server shows (the GL surface included), cut to the window.
+  QWidget* w = testing::qt_widget(player.window());
+  const QImage img = QGuiApplication::primaryScreen()
+                         ->grabWindow(0, w->geometry().x(), w->geometry().y(), w->width(), w->height())
+                         .toImage();
+  if (const char* dir = std::getenv("PELMO_SCREENSHOT_DIR"))
+    img.save(QString::fromStdString((std::filesystem::path(dir) / (std::string("playback_run_") + run.name + ".png")).string()));
+  std::set<QRgb> colours;
+  for (int y = img.height() / 4; y < img.height() * 3 / 4; y += 7)
+    for (int x = img.width() / 4; x < img.width() * 3 / 4; x += 7) colours.insert(img.pixel(x, y) & 0xF0F0F0u);
+  EXPECT_GT(colours.size(), 20u) << "the video view shows no picture";
+}
+
 class PlayerSoundRunSteps : public PlayerSoundRun, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(PlayerSoundRunSteps, PlaysTwentySecondsWithEveryFrameAndItsSound) {
@@ -348,6 +377,7 @@ TEST_P(PlayerSoundRunSteps, PlaysTwentySecondsWithEveryFrameAndItsSound) {
   ASSERT_TRUE(c.file_play_obj()) << player.banner_text();
   ASSERT_EQ(c.file_play_obj()->get_duration_f(), ToneMovie::kFrames);
   if (run.play_mode != 0) c.set_play_mode(run.play_mode);
+  expect_movie_drawn(player, RunCase{"Opened", 0, 0, 0});
 
   testing::TimedRecorder recorder;
   ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
@@ -364,6 +394,7 @@ TEST_P(PlayerSoundRunSteps, PlaysTwentySecondsWithEveryFrameAndItsSound) {
   c.pause_video();
   testing::run_for(0.3);
   recorder.stop();
+  expect_movie_drawn(player, run);
 
   expect_ticks_advance(player.ticks, run, kPlaySeconds);
   expect_sound(recorder, player, run, play_called_at);
