@@ -366,6 +366,17 @@ void expect_movie_drawn(Player& player, const RunCase& run) {
   EXPECT_GT(colours.size(), 20u) << "the video view shows no picture";
 }
 
+// The program's launch: the first window of the process, shown, then a movie opened in it.
+// Defined first so that it runs first: later windows of the same process have shown their
+// picture where the first one did not.
+TEST_F(PlayerSoundRun, TheFirstWindowShowsTheMovieOnceOpened) {
+  Player player;
+  player.open(movie());
+  ASSERT_TRUE(player.c().file_play_obj()) << player.banner_text();
+  testing::run_for(1.0);
+  expect_movie_drawn(player, RunCase{"FirstWindow", 0, 0, 0});
+}
+
 class PlayerSoundRunSteps : public PlayerSoundRun, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(PlayerSoundRunSteps, PlaysTwentySecondsWithEveryFrameAndItsSound) {
