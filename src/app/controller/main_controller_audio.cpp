@@ -50,6 +50,13 @@ void MainController::rebuild_audio_processing() {
   if (panel_audio_meter_) {
     panel_audio_meter_->set_channel_layout(layout, all_audio_src_tracks_->get_out_layout_mute_mask());
     panel_audio_meter_->set_src_peak_buf(audio_monitor_ ? audio_monitor_->dst_peak_ring_buffer() : nullptr);
+    // The panel's masks count the channels of its layout: the mixer takes them again for
+    // the new one, or a mute made before would silence other channels now.
+    if (audio_monitor_) {
+      audio_monitor_->set_muted_output_channel_mask(panel_audio_meter_->get_mute_output_channels());
+      if (audio_monitor_->need_peak_calc())
+        audio_monitor_->set_no_need_peak_mask(panel_audio_meter_->get_no_need_peak_channels());
+    }
   }
 }
 

@@ -209,8 +209,8 @@ TEST_F(ControllerTest, FrameStepPlaysOneFrameOfSoundThenStops) {
   ASSERT_EQ(sound_starts_.size(), 1u);
   EXPECT_NEAR(sound_starts_[0].time, 52 * 0.04, 1e-9);
   EXPECT_FLOAT_EQ(sound_starts_[0].preview, 0.04f);
-  EXPECT_TRUE(sound_runs(c));
-  // The preview ends, then the output stops a little later.
+  // The preview plays out once, without the mixing buffer's worker.
+  EXPECT_FALSE(c.audio_src_buffer()->is_bg_process_running());
   ASSERT_TRUE(run_until([&] { return seek_ends == 1 && !sound_runs(c); }, 5));
 
   // A step that moves nothing (at the end) plays nothing.

@@ -50,6 +50,15 @@ TEST_F(ControllerGlTest, MuteAndSoloMasksFollowTheMetersPanel) {
   click_at(*meters->arr_btn_mute()[0], {5, 5});
   EXPECT_EQ(m.muted_output_channel_mask(), 0xFDu);
   EXPECT_FALSE(m.need_peak_calc());
+
+  // A new layout: the mixer's mask counts its channels, so a channel that only now comes
+  // in (right, after mono) sounds.
+  c.PanelAudioMap_LayoutChange(AUDIO_LAYOUT_MONO);
+  click_at(*meters->arr_btn_mute()[0], {5, 5});
+  EXPECT_EQ(m.muted_output_channel_mask(), 0xFEu);
+  c.PanelAudioMap_LayoutChange(AUDIO_LAYOUT_STEREO);
+  EXPECT_EQ(m.muted_output_channel_mask(), meters->get_mute_output_channels());
+  EXPECT_EQ(m.muted_output_channel_mask() & 0b11u, 0u);
 }
 
 TEST_F(ControllerGlTest, RebuiltChainGivesTheMetersTheLayoutAndPeaks) {
@@ -64,6 +73,11 @@ TEST_F(ControllerGlTest, RebuiltChainGivesTheMetersTheLayoutAndPeaks) {
   EXPECT_TRUE(meters->is_timer_running());
   c.pause_video();
   EXPECT_FALSE(meters->is_timer_running());
+  // A one-frame preview runs the meters until its sound has played out.
+  c.settings()->setPlayback_play_audio_seek_frame_by_frame(true);
+  c.seek_to_next_f();
+  EXPECT_TRUE(meters->is_timer_running());
+  EXPECT_TRUE(pelmo::testing::run_until([&] { return !meters->is_timer_running(); }, 5));
   EXPECT_FALSE(c.panel_audio_mapping()->is_visible());
 }
 
