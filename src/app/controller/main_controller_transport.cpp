@@ -63,12 +63,14 @@ void MainController::set_coeff_play(int32_t step) {
     // Start of play.
     if (ui_info_error) ui_info_error->hide_view();
     current_frame = start_frame_for_play(current_frame, c, duration, cache.get_play_mode());
-    // The step goes to the cache before the sound starts: the sound's start time depends
-    // on the direction.
     cache.set_coeff_play(c);
-    start_sound_for_step(c);
     cache.cache_min_buffer_frame_from_frame(current_frame);
     cache.start_bg_thread_cache_frame();
+    // The sound runs on its own clock from the current frame's time: it starts once the
+    // first frames are decoded, with the clock, or it would lead the picture by the time
+    // the refill took. The step is in the cache already: the start time depends on the
+    // direction.
+    start_sound_for_step(c);
     start_timer_refresh();
   }
   if (ui_controls) ui_controls->update_ui_with_play_coeff(c);
