@@ -1,10 +1,13 @@
 // Loudness analysis speed as a multiple of real time: the analysis reader and the EBU R128
 // analyser with every measurement (integrated, momentary, short-term, range, sample and true
-// peak), as the analysis task runs them, beside ffmpeg's ebur128 filter (with true peak) on
-// the same mix. Two inputs, written by ffmpeg into a temporary folder when the program
-// starts: a movie with one stereo 48 kHz PCM track (Stereo layout), and a movie with one 5.1
-// 48 kHz PCM track plus a 44.1 kHz stereo WAV mapped onto the surrounds (5.1 layout). The
-// noise has fixed seeds, so the loudness figures of two builds can be compared.
+// peak), as the analysis task runs them, beside ffmpeg's ebur128 filter on the same mix with
+// the same measurements (peak=sample+true). The second line of each input shows the time
+// spent in the reader's calls and in the analyser's (which includes waiting for the previous
+// block's measurement), and the machine's load average while it ran. Two inputs, written by
+// ffmpeg into a temporary folder when the program starts: a movie with one stereo 48 kHz PCM
+// track (Stereo layout), and a movie with one 5.1 48 kHz PCM track plus a 44.1 kHz stereo
+// WAV mapped onto the surrounds (5.1 layout). The noise has fixed seeds, so the loudness
+// figures of two builds can be compared.
 // Usage: pelmo_loudness_bench [seconds of sound, default 3600]
 #include <chrono>
 #include <cstdio>
@@ -34,6 +37,8 @@ struct Route {
 struct Result {
   double seconds;
   double integrated;
+  double read_seconds;     // inside the reader's calls
+  double analyse_seconds;  // inside the analyser's calls
 };
 
 Result run_ours(AudioLayout layout, const std::string& movie, const std::string& wav,
@@ -63,7 +68,16 @@ Result run_ours(AudioLayout layout, const std::string& movie, const std::string&
   const AudioAnalyserParams ap{10, audio_layout_nb_channels(layout), AUDIO_PCM_F32_LE, 1, 48000, 0,
                                0};
   AudioAnalyser* an = audio_analyser_loudness_create(ap, {1, 1, 1, 1, 1});
-  while (player_audio_reader_process(reader, out) > 0) audio_analyser_process(an, out);
+  double read_sec = 0, analyse_sec = 0;
+  for (;;) {
+    const Clock::time_point r0 = Clock::now();
+    const uint64_t n = player_audio_reader_process(reader, out);
+    const Clock::time_point r1 = Clock::now();
+    read_sec += std::chrono::duration<double>(r1 - r0).count();
+    if (n == 0) break;
+    audio_analyser_process(an, out);
+    analyse_sec += seconds_since(r1);
+  }
   audio_analyser_finish(an);
   const double elapsed = seconds_since(t0);
   const double integrated = static_cast<AudioAnalyserLoudnessResults2*>(an->results)->integrated[0];
@@ -71,7 +85,7 @@ Result run_ours(AudioLayout layout, const std::string& movie, const std::string&
   audio_pcm_frame_free_data(out);
   player_audio_reader_free(reader);
   player_audio_reader_params_free(p);
-  return {elapsed, integrated};
+  return {elapsed, integrated, read_sec, analyse_sec};
 }
 
 // ffmpeg run directly: the test helper would keep hour-long outputs in the fixture cache.
@@ -88,12 +102,25 @@ double run_ffmpeg(const std::vector<std::string>& args) {
   return seconds_since(t0);
 }
 
+// The machine's 1-minute load average, as a note beside the figures.
+double load_average() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
 void report(const char* name, double sound_sec, const Result& ours, double ffmpeg_sec) {
   printf(
-      "%-34s ours %7.2f s = %7.1f x real time (I %.2f LUFS) | ffmpeg ebur128 %7.2f s = %7.1f x | "
-      "ours / ffmpeg %.2f\n",
+      "%-26s ours %6.2f s = %6.1f x real time (I %.3f LUFS) | ffmpeg ebur128 peak=sample+true "
+      "%6.2f s = %6.1f x | ours / ffmpeg %.2f\n",
       name, ours.seconds, sound_sec / ours.seconds, ours.integrated, ffmpeg_sec,
       sound_sec / ffmpeg_sec, ffmpeg_sec / ours.seconds);
+  printf("%-26s ours: %.2f s in the reader's calls, %.2f s in the analyser's; load average %.1f\n",
+         "", ours.read_seconds, ours.analyse_seconds, load_average());
+  fflush(stdout);
 }
 
 void run(int sec) {

@@ -22,17 +22,7 @@ const char* player_layout_mode_name(uint32_t mode) {
   }
 }
 
-char* str_clone(const char* text) {
-  if (!text) return nullptr;
-  const size_t size = std::strlen(text) + 1;
-  char* copy = new (std::nothrow) char[size];
-  if (!copy) {
-    pelmo::log_line("Fail to alloc str clone : (" + std::to_string(size) + ")");
-    return nullptr;
-  }
-  std::memcpy(copy, text, size);
-  return copy;
-}
+// str_clone is the media processing library's (one definition for both libraries).
 
 std::string player_layout_new_uuid() {
   std::random_device rd;

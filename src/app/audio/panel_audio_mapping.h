@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/audio/view_track_audio_map.h"
+#include "app/shell/notification_names.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/window.h"
 #include "playback/audio/all_audio_src_tracks.h"
@@ -26,9 +27,6 @@ class ViewSimpleScroll;
 namespace pelmo::app {
 
 class ViewTrackMapName;
-
-inline constexpr const char* kAppBecomeActiv = "appBecomeActiv";
-inline constexpr const char* kAppBecomeInactiv = "appBecomeInactiv";
 
 class PanelAudioMapDelegate : public virtual toolkit::DelegateProtocol {
  public:

@@ -13,6 +13,7 @@
 #include "app/audio/panel_audio_meter_track_descriptor.h"
 #include "app/audio/renderer_audio_meters.h"
 #include "app/audio/view_btn_mute_solo.h"
+#include "app/shell/notification_names.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/window.h"
 #include "processing/audio/audio_monitor.h"
@@ -27,8 +28,6 @@ namespace pelmo::app {
 
 class ViewAudioMeterRedClip;
 class ViewGpuAudioMeters;
-
-inline constexpr const char* kAudioMonitorMuteSoloChanged = "audioMonitorMuteSoloChanged";
 
 class PanelAudioMeter : public ui::Window, public ViewMuteSoloDelegate {
  public:

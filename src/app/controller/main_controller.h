@@ -12,11 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/panel_audio_mapping.h"
+#include "app/audio/panel_audio_meter.h"
+#include "app/transport_clock/playback_clock.h"
 #include "app/views/view_bottom_ctrl.h"
 #include "app/views/view_information.h"
 #include "app/views/view_progress_bar.h"
 #include "app/views/view_video.h"
+#include "platform/ui/media_clock.h"
+#include "app/windows/dialog_shortcuts.h"
+#include "app/windows/splash_screen_win.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/notification_center.h"
+#include "platform/ui/timer.h"
 #include "platform/ui/window.h"
 #include "playback/audio/all_audio_src_tracks.h"
 #include "playback/cache/frame_compressed_buffer.h"
@@ -25,8 +33,13 @@
 #include "playback/sound/audio_monitor_output.h"
 #include "playback/sound/audio_src_buffer.h"
 #include "settings/global_settings.h"
+#include "settings/panel/dialog_prefs.h"
+#include "tasks/hardware/dialog_hardware_information.h"
+#include "toolkit/dialogs/base_dialog2.h"
+#include "toolkit/dialogs/base_non_modal_dialog.h"
 #include "toolkit/controls/view_in_out_point.h"
 #include "toolkit/controls/view_info_error.h"
+#include "toolkit/controls/view_volume_controls.h"
 #include "toolkit/images/view_simple_image.h"
 
 struct SoundIo;
@@ -43,6 +56,14 @@ struct MainControllerEnvironment {
   std::function<std::unique_ptr<VideoRenderer>(ViewVideo&, std::string* error)> create_renderer;
   // Sound backends to try, in order; empty: the default order.
   std::vector<SoundIoBackend> sound_backends;
+  // Called by the playback clock each time it showed a frame, with that frame (already
+  // the controller's current frame) and the media clock's time. Empty by default.
+  std::function<void(uint32_t frame, double media_time)> on_clock_tick;
+  // Called each time the sound starts at a frame: the time it starts from, and for a
+  // one-frame preview the length of sound played (0 for play). Empty by default.
+  std::function<void(double start_time, float preview_seconds)> on_sound_start;
+  // video view input: the clock the Space tap is timed with, in seconds.
+  std::function<double()> media_time = [] { return ui::media_time_now(); };
 };
 MainControllerEnvironment default_main_controller_environment();
 
@@ -50,7 +71,10 @@ class MainController : public ui::WindowDelegate,
                        public ViewVideoDelegate,
                        public ViewProgressBarDelegate,
                        public ViewControlsDelegate,
-                       public toolkit::ViewInOutPointDelegate {
+                       public toolkit::ViewInOutPointDelegate,
+                       public toolkit::ViewVolumeControlsDelegate,
+                       public PanelAudioMapDelegate,
+                       public toolkit::BaseNonModalDialogDelegate {
  public:
   explicit MainController(MainControllerEnvironment env = default_main_controller_environment());
   ~MainController() override;
@@ -157,28 +181,110 @@ class MainController : public ui::WindowDelegate,
   void rebuild_audio_processing();
   void audio_monitor_start(bool is_seek);
   void audio_monitor_pause();
+  void act_notif_view_audio_gain_output_changed(const ui::Notification& notification);
+  void act_notif_view_audio_mute_solo_changed();
+  void start_listen_thread_devices_changed();
+  void stop_listen_thread_devices_changed();
+  void act_event_audio_out_changed();
+  // ViewVolumeControlsDelegate
+  void viewVolumeGainChanged(float gain_db) override;
+  void viewVolumeMuted() override;
+  // PanelAudioMapDelegate
+  void PanelAudioMap_LayoutChange(uint32_t layout) override;
+  void PanelAudioMap_DeleteTrack(uint32_t row_index) override;
+  void PanelAudioMap_MappingChange() override;
+  void PanelAudioMap_DropFiles(const std::vector<std::string>& paths, int64_t at_index) override;
 
   // ---- menus and view commands (main_controller_menus.cpp)
+  // Titles, check marks and enabled states of the menu bar, from the current state.
   void update_menu_view();
-  void viewControlsClicInformation() override {}
-  void viewControlsClicSnapshot() override {}
-  void viewControlsRightClicSnapshot(const ui::MouseEvent&) override {}
+  // Every item of `items` gets its mark when its position equals `index`.
+  static void set_check_for_index(std::int64_t index, const std::vector<ui::MenuItem>& items);
+  // Menu actions; those with a tag take the chosen item's tag.
+  void act_menu_show_hide_information();
+  void act_menu_show_hide_controls();
+  void act_menu_show_hide_safe_area();
+  void act_menu_show_hide_video_area();
+  void act_menu_show_hide_cropbox_display_area();
+  void act_menu_cropbox_display_mode(std::int64_t tag);
+  void act_menu_bg(std::int64_t tag);
+  void act_menu_alpha_mode(std::int64_t tag);
+  void act_menu_channels(std::int64_t tag);
+  void act_menu_scaling(std::int64_t tag);
+  void act_menu_zoom(std::int64_t tag);
+  void act_menu_fps_mode(std::int64_t tag);
+  void act_menu_center_video();
+  void act_menu_audio_meters();
+  void act_menu_audio_mapping();
+  void act_menu_about();
+  // Toggles, also used by the transport bar and the context menu.
+  void show_hide_information();
+  void show_hide_controls();
+  void show_hide_safe_area();
+  void show_hide_video_area();
+  void show_hide_cropbox_display_area();
+  // The "View Parameters" menu, built from the current state, popped up over the video
+  // view for a right click on the picture.
+  void show_view_context_menu(const ui::MouseEvent& event);
+  ui::MenuDesc view_context_menu_desc();
+  // The snapshot button's menu.
+  ui::MenuDesc snapshot_context_menu_desc();
+  void snapshot_current_frame();
+  void viewControlsClicInformation() override;
+  void viewControlsClicSnapshot() override;
+  void viewControlsRightClicSnapshot(const ui::MouseEvent& event) override;
+  // The menu-bar items the controller keeps in line, set by the main window description
+  // (empty until then: every call on them does nothing).
+  ui::MenuItem menu_showHide_info, menu_showHideControls, menu_safeArea, menu_videoArea,
+      menu_cropBoxDisplayWindowArea, menu_cropBoxDisplayMode, menu_cropBoxDisplay_VideoData,
+      menu_cropBoxDisplay_VideoDataInsideDisplayWindow, menu_bg_black, menu_bg_white, menu_bg_custom_color,
+      menu_bg_checkerboard, menu_bg_custom_checkerboard, menu_alpha_premult, menu_alpha_straight,
+      menu_channels_rgba, menu_channels_rgb, menu_channels_alpha, menu_scaling_nearest, menu_scaling_linear,
+      menu_scaling_bicubic, menu_center_video, menu_zoom_fit, menu_zoom_12_5, menu_zoom_25, menu_zoom_50,
+      menu_zoom_100, menu_zoom_200, menu_zoom_400, menu_showHide_AudioMeters, menu_showHide_AudioMapping;
+  // The ten interpretation-rate items, by tag; their marks follow the open movie's rate.
+  std::vector<ui::MenuItem> menu_fps_items;
 
   // ---- video view input (main_controller_input.cpp)
-  void viewVideoRightClic(const ui::MouseEvent&) override {}
-  void viewVideoPressValidKey(const ui::KeyEvent&) override {}
-  void viewVideoUpValidKey(const ui::KeyEvent&) override {}
-  void ViewVideo_MousePress(ui::Point) override {}
-  void ViewVideo_MouseDragged(ui::Point) override {}
-  void ViewVideo_MouseRelease(ui::Point) override {}
-  void ViewVideo_MiddleMousePress(ui::Point) override {}
-  void ViewVideo_MiddleMouseDragged(ui::Point) override {}
-  void ViewVideo_MiddleMouseRelease(ui::Point) override {}
-  void viewVideoTrackpadMove(const ui::ScrollEvent&) override {}
-  void viewVideoTrackpadZoom(const ui::MagnifyEvent&) override {}
-  void viewVideoMouseScroll(const ui::ScrollEvent&) override {}
+  void viewVideoRightClic(const ui::MouseEvent& event) override { show_view_context_menu(event); }
+  void viewVideoPressValidKey(const ui::KeyEvent& event) override;
+  void viewVideoUpValidKey(const ui::KeyEvent& event) override;
+  void ViewVideo_MousePress(ui::Point point) override;
+  void ViewVideo_MouseDragged(ui::Point point) override;
+  void ViewVideo_MouseRelease(ui::Point point) override;
+  void ViewVideo_MiddleMousePress(ui::Point point) override;
+  void ViewVideo_MiddleMouseDragged(ui::Point point) override;
+  void ViewVideo_MiddleMouseRelease(ui::Point point) override;
+  void viewVideoTrackpadMove(const ui::ScrollEvent& event) override;
+  void viewVideoTrackpadZoom(const ui::MagnifyEvent& event) override;
+  void viewVideoMouseScroll(const ui::ScrollEvent& event) override;
+  // The event's window position as a point of the video view (flipped: y down).
+  ui::Point get_video_mouse_pix_pos_from_event(const ui::ScrollEvent& event) const;
+  ui::Point get_video_mouse_pix_pos_from_event(const ui::MagnifyEvent& event) const;
+  ui::Point get_video_mouse_pix_pos_from_event(const ui::MouseEvent& event) const;
+  // The video view shows the cursor the renderer asks for (arrow, open or closed hand).
+  void update_cursor_if_need();
+  // The renderer recomputes its geometry after a zoom or pan, and draws.
+  void refresh_scale_factor_pos_video();
 
   // ---- panels and dialogs of the main window (main_controller_dialogs.cpp)
+  // Kept panels: created at the first command, then brought to the front.
+  void act_menu_shortcuts();
+  void act_menu_hardware_info();
+  void act_menu_prefs();
+  // Sheets of the main window, one new dialog per command.
+  void act_menu_file_test();
+  void act_menu_audio_analyse();
+  void act_menu_benchmark();
+  void act_context_menu_snapshot_params();
+  // BaseNonModalDialogDelegate: the preferences panel (tag 1) was confirmed or cancelled.
+  void BaseNonModalDialogDelegate_CloseOk(std::uint64_t tag) override;
+  void BaseNonModalDialogDelegate_CloseCancel(std::uint64_t tag) override;
+  DialogShortcuts* dialog_shortcuts() const { return dialog_shortcuts_.get(); }
+  tasks::DialogHardwareInformation* dialog_hardware_info() const { return dialog_hardware_info_.get(); }
+  prefs::DialogPrefs* dialog_prefs() const { return dialog_prefs_.get(); }
+  // The sheet dialogs still open (the one shown first, then those waiting their turn).
+  const std::vector<std::unique_ptr<toolkit::BaseDialog2>>& open_sheets() const { return sheets_; }
 
   // ---- full screen and drops (main_controller_layout.cpp, main_controller_import.cpp)
   void viewControlsClicFullScreen() override { toggle_full_screen(); }
@@ -212,9 +318,9 @@ class MainController : public ui::WindowDelegate,
   ViewInformation* ui_information = nullptr;
   toolkit::View_SimpleImage* ui_icone = nullptr;
   toolkit::ViewInfoError* ui_info_error = nullptr;
-  // The floating audio panels.
-  ui::Window* panel_audio_meter() const { return panel_audio_meter_.get(); }
-  ui::Window* panel_audio_mapping() const { return panel_audio_mapping_.get(); }
+  // The floating audio panels; null when they could not be made (the meters need a GPU).
+  PanelAudioMeter* panel_audio_meter() const { return panel_audio_meter_.get(); }
+  PanelAudioMapping* panel_audio_mapping() const { return panel_audio_mapping_.get(); }
 
  private:
   void show_message(const char* log_prefix, const std::string& title, const std::string& content,
@@ -233,11 +339,40 @@ class MainController : public ui::WindowDelegate,
   std::unique_ptr<AudioSrcBuffer> audio_src_buffer_;
   std::unique_ptr<AudioMonitor> audio_monitor_;
   SoundIo* soundio_ = nullptr;
-  std::unique_ptr<ui::Window> panel_audio_meter_;
-  std::unique_ptr<ui::Window> panel_audio_mapping_;
+  std::unique_ptr<PanelAudioMeter> panel_audio_meter_;
+  std::unique_ptr<PanelAudioMapping> panel_audio_mapping_;
   std::vector<ui::NotificationRegistration> observers_;
   // Lives as long as the controller: the banner calls posted from other threads check it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  // transport and playback clock
+  AccessFrame access_frame() const;
+  void start_sound_for_step(int32_t step);
+  PlaybackClock timer_refresh_play_;
+  ui::Timer timer_stop_after_seek_;
+
+  // audio output control
+  void wire_sound_chain();
+  void install_sound_device_callbacks();
+  void end_sound_device_callbacks();
+  void act_sound_backend_lost();
+  bool devices_listening_ = false;
+
+  // video view input
+  // The pointer now, as a point of the video view: for the zoom keys with Option.
+  ui::Point video_pointer_position() const;
+  double current_media_time() const;
+  void zoom_key(bool zoom_in, bool at_pointer);
+
+  // ---- menus, panels and dialogs of the main window
+  void begin_sheet(std::unique_ptr<toolkit::BaseDialog2> dialog);
+  // The sound sources, lent to a dialog that never outlives the controller.
+  std::shared_ptr<AllAudioSrcTracks> lent_audio_tracks() const;
+  std::unique_ptr<SplashScreenWin> about_win_;
+  std::unique_ptr<DialogShortcuts> dialog_shortcuts_;
+  std::unique_ptr<tasks::DialogHardwareInformation> dialog_hardware_info_;
+  std::unique_ptr<prefs::DialogPrefs> dialog_prefs_;
+  std::vector<std::unique_ptr<toolkit::BaseDialog2>> sheets_;
 };
 
 }  // namespace pelmo::app

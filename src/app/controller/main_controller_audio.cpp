@@ -1,11 +1,217 @@
 // Audio output control: the sound chain rebuilt after every change of sources or layout,
-// and the sound started at the current frame and stopped.
+// the sound started at the current frame and stopped, the output gain and mute, the mute
+// and solo masks of the meters panel, the mapping panel's changes, and the reopening of
+// the output after a change of the system's sound devices.
+#include <any>
+#include <exception>
+
 #include "app/controller/main_controller.h"
+#include "app/transport/audio_output_rules.h"
+#include "app/transport/clock_timing.h"
+#include "platform/base/main_queue.h"
+#include "playback/sound/sound_context.h"
+#include "toolkit/control/control_support.h"
 
 namespace pelmo::app {
 
-void MainController::rebuild_audio_processing() {}
-void MainController::audio_monitor_start(bool) {}
-void MainController::audio_monitor_pause() {}
+// The ties inside the chain: the mixing buffer's ring is cleared only once the output
+// mixer stopped reading it, and the end of a one-frame preview is posted for the
+// transport. Both end with the controller (the mixer and the buffer go first).
+void MainController::wire_sound_chain() {
+  if (audio_src_buffer_) {
+    audio_src_buffer_->set_ring_reader_stop([this] {
+      if (audio_monitor_) audio_monitor_->stop_bg_thread_audio_process();
+    });
+  }
+  if (audio_monitor_)
+    audio_monitor_->set_seek_end_handler([] { ui::NotificationCenter::default_center().post(kAudioBufferSeekEnd); });
+}
+
+void MainController::rebuild_audio_processing() {
+  pause_video();
+  if (!all_audio_src_tracks_ || !audio_src_buffer_) return;
+  refresh_audio_range();
+  const AudioLayout layout = all_audio_src_tracks_->get_out_layout();
+  try {
+    audio_src_buffer_->rebuild_audio_buffer_from_audio_tracks(*all_audio_src_tracks_);
+  } catch (const std::exception& e) {
+    // The buffer is left empty: the movie plays without sound.
+    display_error("Audio error", e.what());
+  }
+  audio_src_buffer_->set_loop_mode(frame_compressed_buffer_ && frame_compressed_buffer_->get_play_mode() == 1);
+  if (audio_monitor_) {
+    try {
+      audio_monitor_->set_src_ring_buffer(audio_src_buffer_->dst_buffer_ring_buffer(), layout,
+                                          audio_src_buffer_->is_dst_clamp());
+    } catch (const std::exception& e) {
+      display_error("Audio error", e.what());
+    }
+  }
+  if (panel_audio_meter_) {
+    panel_audio_meter_->set_channel_layout(layout, all_audio_src_tracks_->get_out_layout_mute_mask());
+    panel_audio_meter_->set_src_peak_buf(audio_monitor_ ? audio_monitor_->dst_peak_ring_buffer() : nullptr);
+    // The panel's masks count the channels of its layout: the mixer takes them again for
+    // the new one, or a mute made before would silence other channels now.
+    if (audio_monitor_) {
+      audio_monitor_->set_muted_output_channel_mask(panel_audio_meter_->get_mute_output_channels());
+      if (audio_monitor_->need_peak_calc())
+        audio_monitor_->set_no_need_peak_mask(panel_audio_meter_->get_no_need_peak_channels());
+    }
+  }
+}
+
+void MainController::audio_monitor_start(bool is_seek) {
+  invalidate_timer_stop_after_seek();
+  if (!file_play_obj_ || !audio_src_buffer_ || !audio_src_buffer_->have_audio_buffering()) return;
+  const float fps = file_play_obj_->get_fps_float();
+  const double t = audio_start_time(current_frame, fps, get_coeff_play());
+  const float preview = is_seek ? preview_duration(fps) : 0.0f;
+  if (env_.on_sound_start) env_.on_sound_start(t, preview);
+  audio_src_buffer_->start_cache_from_time(t, is_seek);
+  if (audio_monitor_) {
+    if (is_seek)
+      audio_monitor_->start_bg_thread_seek(preview);
+    else
+      audio_monitor_->start_bg_thread_play();
+    audio_monitor_->start_audio_out_stream();
+  }
+  if (panel_audio_meter_) panel_audio_meter_->start_timer_refresh();
+}
+
+void MainController::audio_monitor_pause() {
+  if (audio_src_buffer_) audio_src_buffer_->stop_bg_audio_cache_thread();
+  if (audio_monitor_) {
+    audio_monitor_->pause_audio_out_stream();
+    audio_monitor_->stop_bg_thread_audio_process();
+  }
+  if (panel_audio_meter_) panel_audio_meter_->stop_refresh_meters();
+}
+
+void MainController::viewVolumeGainChanged(float gain_db) {
+  if (audio_monitor_) audio_monitor_->set_new_gain_in_db(gain_db);
+  assign_first_responder_video();
+}
+
+void MainController::viewVolumeMuted() {
+  if (audio_monitor_) audio_monitor_->set_mute_ecoute();
+  assign_first_responder_video();
+}
+
+void MainController::act_notif_view_audio_gain_output_changed(const ui::Notification& notification) {
+  if (!audio_monitor_) return;
+  // The gain comes as a number; any numeric type is taken for its float value.
+  const std::any& o = notification.object;
+  if (const auto* f = std::any_cast<float>(&o))
+    audio_monitor_->set_new_gain_in_db(*f);
+  else if (const auto* d = std::any_cast<double>(&o))
+    audio_monitor_->set_new_gain_in_db(static_cast<float>(*d));
+  else if (const auto* i = std::any_cast<int>(&o))
+    audio_monitor_->set_new_gain_in_db(static_cast<float>(*i));
+  else
+    toolkit::log_console("Error : audio gain notification without a number");
+}
+
+void MainController::act_notif_view_audio_mute_solo_changed() {
+  if (!audio_monitor_ || !panel_audio_meter_) return;
+  const MixerMuteSolo m = mixer_mute_solo(panel_audio_meter_->get_mute_output_channels(),
+                                          panel_audio_meter_->get_no_need_peak_channels(),
+                                          panel_audio_meter_->is_visible());
+  audio_monitor_->set_muted_output_channel_mask(m.muted_mask);
+  audio_monitor_->setNeed_peak_calc(m.need_peak_calc);
+  if (m.no_need_peak_mask) audio_monitor_->set_no_need_peak_mask(*m.no_need_peak_mask);
+}
+
+void MainController::PanelAudioMap_LayoutChange(uint32_t layout) {
+  if (!all_audio_src_tracks_) return;
+  all_audio_src_tracks_->set_out_layout(layout);
+  rebuild_audio_processing();
+}
+
+void MainController::PanelAudioMap_DeleteTrack(uint32_t row_index) {
+  if (!all_audio_src_tracks_) return;
+  all_audio_src_tracks_->delete_track_at_index(row_index);
+  refresh_informations();
+  if (panel_audio_mapping_) panel_audio_mapping_->set_all_audio_tracks(*all_audio_src_tracks_);
+  rebuild_audio_processing();
+}
+
+void MainController::PanelAudioMap_MappingChange() { rebuild_audio_processing(); }
+
+void MainController::PanelAudioMap_DropFiles(const std::vector<std::string>& paths, int64_t at_index) {
+  try_load_files(paths, at_index);
+}
+
+// The sound library's events are processed on the main thread only: the context's event
+// signal wakes the main queue, which flushes them (see sound_context.h), and a second
+// thread waiting in the library would race with it. Listening is therefore no thread of
+// its own: the device-change callback hands each change to the main queue, where it
+// becomes "audioOutputEvent" while listening is on. Stopping drops the changes that
+// arrive later; the controller ends the callbacks before it destroys the context.
+void MainController::install_sound_device_callbacks() {
+  if (!soundio_) return;
+  std::weak_ptr<bool> alive = alive_;
+  SoundContextHooks& hooks = sound_context_hooks(soundio_);
+  hooks.on_devices_change = [this, alive] {
+    post_to_main([this, alive] {
+      const auto a = alive.lock();
+      if (a && *a && devices_listening_) ui::NotificationCenter::default_center().post(kAudioOutputEvent);
+    });
+  };
+  hooks.on_backend_disconnect = [this, alive](int) {
+    post_to_main([this, alive] {
+      const auto a = alive.lock();
+      if (a && *a) act_sound_backend_lost();
+    });
+  };
+}
+
+void MainController::end_sound_device_callbacks() {
+  devices_listening_ = false;
+  if (!soundio_) return;
+  SoundContextHooks& hooks = sound_context_hooks(soundio_);
+  hooks.on_devices_change = nullptr;
+  hooks.on_backend_disconnect = nullptr;
+}
+
+void MainController::start_listen_thread_devices_changed() {
+  if (!soundio_) {
+    toolkit::log_console("Error : can't listen output device (NULL)");
+    return;
+  }
+  devices_listening_ = true;
+}
+
+void MainController::stop_listen_thread_devices_changed() {
+  if (!soundio_) {
+    toolkit::log_console("Error : can't stop listen output device (NULL)");
+    return;
+  }
+  devices_listening_ = false;
+}
+
+void MainController::act_event_audio_out_changed() {
+  pause_video();
+  std::optional<std::string> error;
+  std::string name;
+  if (audio_monitor_) {
+    audio_monitor_->clear_error();
+    audio_monitor_->update_out_default_device();
+    error = audio_monitor_->error();
+    name = audio_monitor_->get_out_device_name();
+  }
+  const DeviceChangeMessage m = device_change_message(error, name, first_audio_stream_set);
+  if (m.report == DeviceChangeReport::Error)
+    display_error(m.title, m.content);
+  else if (m.report == DeviceChangeReport::Info)
+    display_info(m.title, m.content);
+}
+
+// The sound server went away: the output mixer has dropped its stream and holds the
+// reason. Play stops and the user is told; a later device event tries the output again.
+void MainController::act_sound_backend_lost() {
+  pause_video();
+  const std::optional<std::string> error = audio_monitor_ ? audio_monitor_->error() : std::nullopt;
+  display_error("Sound output changed error", error.value_or("Sound output lost"));
+}
 
 }  // namespace pelmo::app

@@ -17,16 +17,17 @@ void MainController::register_notifications() {
   add(kAppWillTerminate, [this](const ui::Notification&) { save_settings_at_quit(); });
   add(ui::kWindowWillEnterFullScreen, [this](const ui::Notification&) { act_notif_enter_full_screen(); });
   add(ui::kWindowWillExitFullScreen, [this](const ui::Notification&) { act_notif_exit_full_screen(); });
-  // Gain, mute and solo, device changes and the end of a sound preview belong to the
-  // audio output control and the transport; their observers are registered here so the
-  // order and the single registration hold, and do nothing until those handlers exist.
-  add(kAudioMonitorGain, [](const ui::Notification&) {});
-  add(kAudioMonitorMuteSoloChanged, [](const ui::Notification&) {});
-  add(kAudioOutputEvent, [](const ui::Notification&) {});
-  add(kAudioBufferSeekEnd, [](const ui::Notification&) {});
+  add(kAudioMonitorGain, [this](const ui::Notification& n) { act_notif_view_audio_gain_output_changed(n); });
+  add(kAudioMonitorMuteSoloChanged, [this](const ui::Notification&) { act_notif_view_audio_mute_solo_changed(); });
+  add(kAudioOutputEvent, [this](const ui::Notification&) { act_event_audio_out_changed(); });
+  add(kAudioBufferSeekEnd, [this](const ui::Notification&) { act_notif_end_audio_seek(); });
+  start_listen_thread_devices_changed();
 }
 
-void MainController::unregister_notifications() { observers_.clear(); }
+void MainController::unregister_notifications() {
+  stop_listen_thread_devices_changed();
+  observers_.clear();
+}
 
 void MainController::act_notif_open_file(const ui::Notification& notification) {
   const auto* path = std::any_cast<std::string>(&notification.object);

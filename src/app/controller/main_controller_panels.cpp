@@ -1,25 +1,27 @@
-// The floating audio panels of the main window. The meters and mapping panels are built
-// elsewhere; until they are, the controller keeps two hidden panels with their geometry,
-// so placement, restoring and saving work as they will with the real ones.
+// The floating audio panels of the main window: the peak meters and the channel mapping.
+// Both start hidden; the meters panel is missing when its GPU drawing cannot be made.
 #include "app/controller/main_controller.h"
 #include "app/shell/window_layout.h"
 
 namespace pelmo::app {
 
 void MainController::create_audio_panels(ui::Size screen, const ui::Rect& window_frame) {
-  panel_audio_meter_ = std::make_unique<ui::Window>(ui::Size{144, 500});
-  panel_audio_meter_->set_panel(true);
-  panel_audio_meter_->set_title("Audio Meters");
-  panel_audio_meter_->set_frame(initial_meters_panel_frame(screen, window_frame));
-  panel_audio_meter_->set_delegate(this);
-  panel_audio_mapping_ = std::make_unique<ui::Window>(ui::Size{600, 400});
-  panel_audio_mapping_->set_panel(true);
+  panel_audio_meter_ = PanelAudioMeter::init_panel();
+  if (panel_audio_meter_) {
+    panel_audio_meter_->set_title("Audio Meters");
+    panel_audio_meter_->set_frame(initial_meters_panel_frame(screen, window_frame));
+    panel_audio_meter_->set_delegate(this);
+  }
+  panel_audio_mapping_ = PanelAudioMapping::init_panel();
   panel_audio_mapping_->set_title("Audio Mapping");
   panel_audio_mapping_->set_delegate(this);
+  panel_audio_mapping_->set_delegate_view(this);
 }
 
 void MainController::give_tracks_to_mapping_panel() {
-  // The mapping panel takes the layout and the track set here once it exists.
+  if (!panel_audio_mapping_ || !all_audio_src_tracks_) return;
+  if (settings_) panel_audio_mapping_->set_allow_hide_embed_audio_tracks(settings_->allow_hide_embed_audio_tracks());
+  panel_audio_mapping_->set_all_audio_tracks(*all_audio_src_tracks_);
 }
 
 }  // namespace pelmo::app

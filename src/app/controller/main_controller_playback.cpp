@@ -1,21 +1,26 @@
 // The picture of the main window: the paused frame, the in/out strip, drawing.
 #include "app/controller/main_controller.h"
 #include "platform/base/delayed_main_call.h"
+#include "toolkit/control/control_support.h"
 
 namespace pelmo::app {
 
 void MainController::refresh_pause_frame(uint32_t frame) {
   if (!file_play_obj_ || !frame_compressed_buffer_) return;
-  current_frame = frame;
+  if (!file_play_obj_->is_frame_valid(frame)) {
+    toolkit::log_console(toolkit::format_text("Refresh pause frame : invalid frame request : %u", frame));
+    return;
+  }
+  // A frame that could not be read leaves the picture as it was rather than show a
+  // half-filled buffer; the position still moves to it.
   if (frame_compressed_buffer_->load_pause_frame(frame) && renderer_) {
     if (ui_video) ui_video->make_context_current();  // the uploads go to the view's context
     frame_compressed_buffer_->lock_buf_pause();
     renderer_->copy_video_frame_to_texture(frame_compressed_buffer_->get_frame_pause());
     frame_compressed_buffer_->unlock_buf_pause();
   }
-  if (ui_progress) ui_progress->set_current_frame(frame);
-  if (ui_controls && ui_controls->ui_time_spend_total)
-    ui_controls->ui_time_spend_total->set_spend_time(frame);
+  current_frame = frame;
+  refresh_ui_controls_for_current_f();
   redraw_video();
 }
 
@@ -25,11 +30,9 @@ void MainController::refresh_in_out_point_view() {
   const int32_t out = frame_compressed_buffer_->get_out_point();
   if (ui_progress) ui_progress->set_in_point(in, out);
   if (ui_in_out_point) ui_in_out_point->set_in_point(in, out);
-  const bool need = in >= 0 || out >= 0;
-  if (need != need_in_out_view) {
-    need_in_out_view = need;
-    resize_main_win();
-  }
+  refresh_audio_range();
+  need_in_out_view = in >= 0 || out >= 0;
+  resize_main_win();  // shows or hides the in/out strip
 }
 
 void MainController::redraw_video() {

@@ -30,6 +30,10 @@ MainController::MainController(MainControllerEnvironment env) : env_(std::move(e
 MainController::~MainController() {
   *alive_ = false;
   observers_.clear();
+  // The sound library may still call back until its context is gone: end that first.
+  end_sound_device_callbacks();
+  if (panel_audio_meter_) panel_audio_meter_->stop_refresh_meters();
+  if (audio_src_buffer_) audio_src_buffer_->stop_bg_audio_cache_thread();
   if (audio_monitor_) audio_monitor_->stop_bg_thread_audio_process();
   audio_monitor_.reset();
   audio_src_buffer_.reset();
@@ -58,11 +62,8 @@ void MainController::awakeFromNib() {
     toolkit::log_console("Failed to create soundio : OOM");
     return;
   }
-  // The device-change callback: the reopening of the output belongs to the audio output
-  // control; here it is posted as the notification its observer waits for.
-  sound_context_hooks(soundio_).on_devices_change = [] {
-    post_to_main([] { ui::NotificationCenter::default_center().post("audioOutputEvent"); });
-  };
+  // Device changes and a lost sound server reach the audio output control on the main queue.
+  install_sound_device_callbacks();
 
   init_ui_start();
 
@@ -84,6 +85,7 @@ void MainController::awakeFromNib() {
       audio_monitor_.reset();
     }
   }
+  wire_sound_chain();
   update_after_settings_change(true);
   register_notifications();
   update_menu_view();
@@ -118,7 +120,7 @@ void MainController::init_ui_start() {
   content->add_subview(ui_progress);
   ui_controls = new ViewBottomCtrl({0, 0, 30, 40}, settings_);
   ui_controls->set_delegate_view(this);
-  // The volume controls report to the audio output control (not wired here yet).
+  if (ui_controls->ui_btn_volume) ui_controls->ui_btn_volume->set_delegate_view(this);
   content->add_subview(ui_controls);
   ui_in_out_point = new toolkit::ViewInOutPoint({0, 0, 30, 12});
   ui_in_out_point->set_delegate_view(this);
@@ -201,11 +203,16 @@ void MainController::save_settings_at_quit() {
     s.setView_cropbox_display_mode(renderer_->get_cropbox_display_mode());
   }
   const ui::UiSettingsWindow main(main_window());
-  const ui::UiSettingsWindow meters(panel_audio_meter_.get());
-  const ui::UiSettingsWindow mapping(panel_audio_mapping_.get());
   s.set_main_win_params(&main);
-  s.set_panel_audio_meter_params(&meters);
-  s.set_panel_audio_mapping_params(&mapping);
+  // Panels that could not be made (no GPU) keep the places the preferences had for them.
+  if (panel_audio_meter_) {
+    const ui::UiSettingsWindow meters(panel_audio_meter_.get());
+    s.set_panel_audio_meter_params(&meters);
+  }
+  if (panel_audio_mapping_) {
+    const ui::UiSettingsWindow mapping(panel_audio_mapping_.get());
+    s.set_panel_audio_mapping_params(&mapping);
+  }
   if (ui_controls && ui_controls->ui_time_spend_total)
     s.setUi_timemode(ui_controls->ui_time_spend_total->time_mode);
   s.setView_show_controls(is_controls_display);

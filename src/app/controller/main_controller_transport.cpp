@@ -1,68 +1,397 @@
 // Transport: the playback step, the playback clock, seeking and the in/out points.
+#include <stdexcept>
+
 #include "app/controller/main_controller.h"
+#include "app/transport/clock_timing.h"
+#include "app/transport/frame_offset.h"
+#include "app/transport/play_step.h"
+#include "platform/ui/media_clock.h"
+#include "toolkit/control/control_support.h"
 
 namespace pelmo::app {
+
+AccessFrame MainController::access_frame() const {
+  AccessFrame a{0, 0, 0, -1, -1};
+  if (file_play_obj_) a.duration_f = file_play_obj_->get_duration_f();
+  if (frame_compressed_buffer_) {
+    a.coeff_play = frame_compressed_buffer_->get_coeff_play();
+    a.play_mode = frame_compressed_buffer_->get_play_mode();
+    a.in_point = frame_compressed_buffer_->get_in_point();
+    a.out_point = frame_compressed_buffer_->get_out_point();
+  }
+  return a;
+}
 
 int32_t MainController::get_coeff_play() const {
   return frame_compressed_buffer_ ? frame_compressed_buffer_->get_coeff_play() : 0;
 }
 
-void MainController::set_coeff_play(int32_t) {}
-
-void MainController::pause_video() {
-  if (!frame_compressed_buffer_) return;
-  frame_compressed_buffer_->stop_bg_thread_cache_frame();
-  frame_compressed_buffer_->set_coeff_play(0);
-  if (ui_controls) ui_controls->update_ui_with_play_coeff(0);
+// Sound follows only normal and double speed; the mixing buffer reads at the new step.
+// The frame cache already holds the step, so reverse play starts its sound at the end
+// of the current frame.
+void MainController::start_sound_for_step(int32_t step) {
+  if (!play_step_has_sound(step)) return;
+  if (audio_src_buffer_) audio_src_buffer_->update_audio_buffering_for_coeff_read(step);
+  audio_monitor_start(false);
 }
 
-void MainController::act_play_pause() {}
-void MainController::set_play_mode(uint32_t) {}
-void MainController::start_timer_refresh() {}
-void MainController::invalidate_timer_refresh() {}
-void MainController::act_timer_refresh() {}
-void MainController::refresh_ui_controls_for_current_f() {}
-uint32_t MainController::get_frame_from(uint32_t frame, int64_t) { return frame; }
-void MainController::seek_to_frame_by_offset(int64_t) {}
-void MainController::seek_to_start() {}
-void MainController::seek_to_end() {}
-void MainController::seek_to_next_f() {}
-void MainController::seek_to_next_10f() {}
-void MainController::seek_to_next_sec() {}
-void MainController::seek_to_prev_f() {}
-void MainController::seek_to_prev_10f() {}
-void MainController::seek_to_prev_sec() {}
-uint32_t MainController::get_last_out_frame_num() const { return 0; }
-void MainController::set_new_in_point(uint32_t) {}
-void MainController::set_new_out_point(uint32_t) {}
-void MainController::reset_in_point() {}
-void MainController::reset_out_point() {}
-void MainController::refresh_audio_range() {}
-void MainController::act_notif_end_audio_seek() {}
-void MainController::invalidate_timer_stop_after_seek() {}
+void MainController::set_coeff_play(int32_t step) {
+  if (!file_play_obj_ || !frame_compressed_buffer_) return;
+  FrameCompressedBuffer& cache = *frame_compressed_buffer_;
+  const uint32_t duration = file_play_obj_->get_duration_f();
+  const int32_t c = clamp_play_step(step, duration);
+  const int32_t previous = cache.get_coeff_play();
+  if (c == previous) return;
 
-void MainController::viewProgressClicProgress(std::uint32_t) {}
-void MainController::viewControlsClicStart() {}
-void MainController::viewControlsClicGoToIn() {}
-void MainController::viewControlsClicPrevFrame() {}
-void MainController::viewControlsClicPrev10Frames() {}
-void MainController::viewControlsClicPrevSecond() {}
-void MainController::viewControlsClicPlayReverse() {}
-void MainController::viewControlsClicPlay() {}
-void MainController::viewControlsClicNextFrame() {}
-void MainController::viewControlsClicNext10Frames() {}
-void MainController::viewControlsClicNextSecond() {}
-void MainController::viewControlsClicEnd() {}
-void MainController::viewControlsClicGoToOut() {}
-void MainController::viewControlsClicPlayMode(std::uint32_t) {}
-void MainController::viewControlsClicSetIn() {}
-void MainController::viewControlsClicSetOut() {}
-void MainController::viewControlsClicResetIn() {}
-void MainController::viewControlsClicResetOut() {}
-void MainController::viewControlsSetNewTimeFrame(std::uint32_t) {}
-void MainController::viewControlsSetNewTimeFrameOffset(std::int64_t) {}
-void MainController::viewControlsTimemodeChanged() {}
-void MainController::ViewInOutPointDelegate_SetIn(std::int32_t) {}
-void MainController::ViewInOutPointDelegate_SetOut(std::int32_t) {}
+  if (previous != 0 && c != 0) {
+    // A change of speed or direction while playing.
+    invalidate_timer_refresh();
+    cache.stop_bg_thread_cache_frame();
+    audio_monitor_pause();
+    cache.set_coeff_play(c);
+    cache.cache_min_buffer_frame_from_frame(current_frame);
+    cache.start_bg_thread_cache_frame();
+    start_sound_for_step(c);
+    start_timer_refresh();
+  } else if (previous != 0) {
+    // Pause.
+    invalidate_timer_refresh();
+    cache.stop_bg_thread_cache_frame();
+    cache.set_coeff_play(0);
+    audio_monitor_pause();
+  } else {
+    // Start of play.
+    if (ui_info_error) ui_info_error->hide_view();
+    current_frame = start_frame_for_play(current_frame, c, duration, cache.get_play_mode());
+    cache.set_coeff_play(c);
+    cache.cache_min_buffer_frame_from_frame(current_frame);
+    cache.start_bg_thread_cache_frame();
+    // The sound runs on its own clock from the current frame's time: it starts once the
+    // first frames are decoded, with the clock, or it would lead the picture by the time
+    // the refill took. The step is in the cache already: the start time depends on the
+    // direction.
+    start_sound_for_step(c);
+    start_timer_refresh();
+  }
+  if (ui_controls) ui_controls->update_ui_with_play_coeff(c);
+}
+
+void MainController::pause_video() { set_coeff_play(0); }
+
+void MainController::act_play_pause() {
+  if (get_coeff_play() != 0)
+    pause_video();
+  else
+    set_coeff_play(1);
+}
+
+void MainController::set_play_mode(uint32_t mode) {
+  if (!frame_compressed_buffer_) return;
+  const int32_t previous = get_coeff_play();
+  if (previous != 0) pause_video();
+  frame_compressed_buffer_->set_new_play_mode(mode);
+  if (previous != 0) set_coeff_play(previous);
+  if (audio_src_buffer_) audio_src_buffer_->set_loop_mode(mode == 1);
+}
+
+void MainController::start_timer_refresh() {
+  timer_refresh_play_.stop();
+  if (!file_play_obj_) return;
+  timer_refresh_play_.start(file_play_obj_->get_fps_float(), [this] { act_timer_refresh(); });
+}
+
+void MainController::invalidate_timer_refresh() { timer_refresh_play_.stop(); }
+
+void MainController::act_timer_refresh() {
+  if (!frame_compressed_buffer_) return;
+  FrameCompressedBuffer& cache = *frame_compressed_buffer_;
+  VideoFrame* frame = nullptr;
+  const int64_t slot = cache.acquire_first_cache_frame(&frame);
+  if (slot < 0) {
+    display_error("Playback error", "Not enough disk bandwidth.\nTry to put your media on a faster storage");
+    pause_video();
+    return;
+  }
+  if (!frame) {
+    toolkit::log_console("Possible ?? : Null Video Frame");
+    cache.consume_first_cache_frame_at_index(slot);
+    return;
+  }
+  if (renderer_) {
+    if (ui_video) ui_video->make_context_current();
+    renderer_->copy_video_frame_to_texture(frame);
+  }
+  current_frame = frame->frame_number;
+  cache.consume_first_cache_frame_at_index(slot);
+  refresh_ui_controls_for_current_f();
+  redraw_video();
+  if (env_.on_clock_tick) env_.on_clock_tick(current_frame, ui::media_time_now());
+  if (file_play_obj_ && clock_reaches_range_end(access_frame(), current_frame)) pause_video();
+}
+
+void MainController::refresh_ui_controls_for_current_f() {
+  if (ui_progress) {
+    ui_progress->set_current_frame(current_frame);
+    ui_progress->refresh_progress();
+  }
+  if (ui_controls && ui_controls->ui_time_spend_total)
+    ui_controls->ui_time_spend_total->set_spend_time(current_frame);
+}
+
+uint32_t MainController::get_frame_from(uint32_t frame, int64_t offset) {
+  if (!file_play_obj_) {
+    toolkit::log_console("WARN : get frame sans video");
+    return 0;
+  }
+  return frame_from_with_offset(access_frame(), frame, offset);
+}
+
+void MainController::seek_to_frame_by_offset(int64_t offset) {
+  if (!file_play_obj_) return;
+  uint32_t target;
+  try {
+    target = get_frame_from(current_frame, offset);
+  } catch (const std::exception& e) {
+    // The cache's setters keep the range valid; a broken one moves nothing.
+    toolkit::log_console(std::string("ERROR : seek : ") + e.what());
+    return;
+  }
+  if (target == current_frame) return;
+  refresh_pause_frame(target);
+  if (settings_ && settings_->playback_play_audio_seek_frame_by_frame()) audio_monitor_start(true);
+}
+
+void MainController::seek_to_start() {
+  pause_video();
+  refresh_pause_frame(0);
+}
+
+void MainController::seek_to_end() {
+  pause_video();
+  refresh_pause_frame(get_last_out_frame_num());
+}
+
+void MainController::seek_to_next_f() {
+  pause_video();
+  seek_to_frame_by_offset(1);
+}
+
+void MainController::seek_to_next_10f() {
+  pause_video();
+  seek_to_frame_by_offset(10);
+}
+
+void MainController::seek_to_next_sec() {
+  pause_video();
+  if (file_play_obj_) seek_to_frame_by_offset(file_play_obj_->get_fps_int());
+}
+
+void MainController::seek_to_prev_f() {
+  pause_video();
+  seek_to_frame_by_offset(-1);
+}
+
+void MainController::seek_to_prev_10f() {
+  pause_video();
+  seek_to_frame_by_offset(-10);
+}
+
+void MainController::seek_to_prev_sec() {
+  pause_video();
+  if (file_play_obj_) seek_to_frame_by_offset(-static_cast<int64_t>(file_play_obj_->get_fps_int()));
+}
+
+uint32_t MainController::get_last_out_frame_num() const {
+  if (!file_play_obj_) return 0;
+  const uint32_t d = file_play_obj_->get_duration_f();
+  return d == 0 ? 0 : d - 1;
+}
+
+void MainController::set_new_in_point(uint32_t frame) {
+  pause_video();
+  if (!frame_compressed_buffer_) return;
+  frame_compressed_buffer_->set_in_p(static_cast<int32_t>(frame));
+  refresh_in_out_point_view();
+}
+
+void MainController::set_new_out_point(uint32_t frame) {
+  pause_video();
+  if (!frame_compressed_buffer_) return;
+  frame_compressed_buffer_->set_out_p(static_cast<int32_t>(frame));
+  refresh_in_out_point_view();
+}
+
+void MainController::reset_in_point() {
+  pause_video();
+  if (!frame_compressed_buffer_) return;
+  frame_compressed_buffer_->reset_in_p();
+  refresh_in_out_point_view();
+}
+
+void MainController::reset_out_point() {
+  pause_video();
+  if (!frame_compressed_buffer_) return;
+  frame_compressed_buffer_->reset_out_p();
+  refresh_in_out_point_view();
+}
+
+void MainController::refresh_audio_range() {
+  if (!file_play_obj_ || !frame_compressed_buffer_ || !all_audio_src_tracks_) return;
+  const AudioRange r = audio_range_seconds(frame_compressed_buffer_->get_in_point(),
+                                           frame_compressed_buffer_->get_out_point(),
+                                           file_play_obj_->get_fps_float(), file_play_obj_->get_duration_sec());
+  all_audio_src_tracks_->set_start_range(r.start, r.end);
+}
+
+void MainController::act_notif_end_audio_seek() {
+  invalidate_timer_stop_after_seek();
+  const float fps = file_play_obj_ ? file_play_obj_->get_fps_float() : 1.0f;
+  std::weak_ptr<bool> alive = alive_;
+  timer_stop_after_seek_.start_once(preview_stop_delay(fps), [this, alive] {
+    const auto a = alive.lock();
+    if (a && *a) audio_monitor_pause();
+  });
+}
+
+void MainController::invalidate_timer_stop_after_seek() { timer_stop_after_seek_.stop(); }
+
+void MainController::viewProgressClicProgress(std::uint32_t frame) {
+  pause_video();
+  refresh_pause_frame(frame);
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicStart() {
+  if (file_play_obj_) seek_to_start();
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicGoToIn() {
+  if (file_play_obj_ && frame_compressed_buffer_) {
+    const int32_t in = frame_compressed_buffer_->get_in_point();
+    if (in < 0)
+      seek_to_start();
+    else
+      refresh_pause_frame(static_cast<uint32_t>(in));
+  }
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicPrevFrame() {
+  if (file_play_obj_) seek_to_prev_f();
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicPrev10Frames() {
+  if (file_play_obj_) seek_to_prev_10f();
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicPrevSecond() {
+  if (file_play_obj_) seek_to_prev_sec();
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicPlayReverse() {
+  if (!file_play_obj_) {
+    if (ui_controls) ui_controls->update_ui_with_play_coeff(0);
+  } else if (get_coeff_play() < 0) {
+    pause_video();
+  } else if (file_play_obj_->get_duration_f() == 1) {
+    if (ui_controls) ui_controls->update_ui_with_play_coeff(0);
+  } else {
+    set_coeff_play(-1);
+  }
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicPlay() {
+  if (!file_play_obj_) {
+    if (ui_controls) ui_controls->update_ui_with_play_coeff(0);
+  } else if (get_coeff_play() > 0) {
+    pause_video();
+  } else if (file_play_obj_->get_duration_f() == 1) {
+    if (ui_controls) ui_controls->update_ui_with_play_coeff(0);
+  } else {
+    set_coeff_play(1);
+  }
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicNextFrame() {
+  if (file_play_obj_) seek_to_next_f();
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicNext10Frames() {
+  if (file_play_obj_) seek_to_next_10f();
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicNextSecond() {
+  if (file_play_obj_) seek_to_next_sec();
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicEnd() {
+  if (file_play_obj_) seek_to_end();
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicGoToOut() {
+  if (file_play_obj_ && frame_compressed_buffer_) {
+    const int32_t out = frame_compressed_buffer_->get_out_point();
+    if (out < 0)
+      seek_to_end();
+    else
+      refresh_pause_frame(static_cast<uint32_t>(out));
+  }
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicPlayMode(std::uint32_t mode) {
+  set_play_mode(mode);
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicSetIn() {
+  set_new_in_point(current_frame);
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicSetOut() {
+  set_new_out_point(current_frame);
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicResetIn() {
+  reset_in_point();
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsClicResetOut() {
+  reset_out_point();
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsSetNewTimeFrame(std::uint32_t frame) {
+  viewProgressClicProgress(frame);
+}
+
+void MainController::viewControlsSetNewTimeFrameOffset(std::int64_t offset) {
+  pause_video();
+  seek_to_frame_by_offset(offset);
+  assign_first_responder_video();
+}
+
+void MainController::viewControlsTimemodeChanged() { assign_first_responder_video(); }
+
+void MainController::ViewInOutPointDelegate_SetIn(std::int32_t frame) {
+  set_new_in_point(static_cast<uint32_t>(frame));
+}
+
+void MainController::ViewInOutPointDelegate_SetOut(std::int32_t frame) {
+  set_new_out_point(static_cast<uint32_t>(frame));
+}
 
 }  // namespace pelmo::app

@@ -14,7 +14,9 @@ void PlaybackClock::start(float fps, Tick tick) {
   timer_.start_repeating(interval_, [this] {
     if (tick_log_) tick_log_(ui::media_time_now(), ticks_);
     ++ticks_;
-    if (tick_) tick_();
+    // A copy: the tick may stop the clock, which drops tick_ while it runs.
+    const Tick tick = tick_;
+    if (tick) tick();
   });
 }
 

@@ -187,6 +187,11 @@ void AudioMonitor::set_error(std::string text) {
   error_ = std::move(text);
 }
 
+void AudioMonitor::clear_error() {
+  std::lock_guard<std::mutex> lock(error_mutex_);
+  error_.reset();
+}
+
 std::optional<std::string> AudioMonitor::error() const {
   std::lock_guard<std::mutex> lock(error_mutex_);
   return error_;

@@ -63,6 +63,9 @@ class AudioMonitor {
   void set_muted_output_channel_mask(uint64_t mask) { muted_mask_.store(mask); }
   void set_no_need_peak_mask(uint64_t mask) { no_need_peak_mask_.store(mask); }
   void setNeed_peak_calc(bool on) { need_peak_calc_.store(on); }
+  uint64_t muted_output_channel_mask() const { return muted_mask_.load(); }
+  uint64_t no_need_peak_mask() const { return no_need_peak_mask_.load(); }
+  bool need_peak_calc() const { return need_peak_calc_.load(); }
 
   void start_bg_thread_play();
   void start_bg_thread_seek(float duration);
@@ -81,6 +84,8 @@ class AudioMonitor {
   SoundIoDevice* out_device() const { return out_device_; }
   bool have_valid_audio_stream() const { return have_valid_audio_stream_; }
   std::optional<std::string> error() const;
+  // Forgets the last error, so the next operation's own outcome can be read.
+  void clear_error();
   // True when the sound plays to the dummy backend because no sound server answered.
   bool is_fallback_output() const { return is_fallback_; }
   AudioLayout layout_out() const { return layout_out_; }

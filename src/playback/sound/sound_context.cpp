@@ -1,6 +1,7 @@
 #include "playback/sound/sound_context.h"
 
 #include <memory>
+#include <string>
 
 #include "platform/base/main_queue.h"
 
@@ -8,6 +9,9 @@ namespace {
 
 struct SoundContextHub {
   SoundContextHooks hooks;
+  // The output devices and the default one at the last reported change.
+  std::string outputs_seen;
+  bool outputs_reported = false;
   // Shared with the flushes posted to the main queue: null once the context is gone.
   std::shared_ptr<SoundIo*> alive;
 };
@@ -22,8 +26,32 @@ void on_events_signal(SoundIo* s) {
   });
 }
 
+// The output devices (ids, raw or shared) and the index of the default one, as one text.
+std::string output_devices_signature(SoundIo* s) {
+  std::string sig = std::to_string(soundio_default_output_device_index(s));
+  const int n = soundio_output_device_count(s);
+  for (int i = 0; i < n; ++i) {
+    SoundIoDevice* d = soundio_get_output_device(s, i);
+    if (!d) continue;
+    sig += '\n';
+    sig += d->is_raw ? "raw:" : "shared:";
+    sig += d->id ? d->id : "";
+    soundio_device_unref(d);
+  }
+  return sig;
+}
+
+// The library rescans its devices after every event of the sound server, a stream starting
+// or a recorder connecting included, and calls this after each scan: only a change of the
+// output devices or of the default one is reported. Otherwise every start of play would
+// look like a new sound card to the player.
 void on_devices_change(SoundIo* s) {
-  if (auto& fn = hub_of(s)->hooks.on_devices_change) fn();
+  SoundContextHub* h = hub_of(s);
+  std::string sig = output_devices_signature(s);
+  if (h->outputs_reported && sig == h->outputs_seen) return;
+  h->outputs_seen = std::move(sig);
+  h->outputs_reported = true;
+  if (auto& fn = h->hooks.on_devices_change) fn();
 }
 
 void on_backend_disconnect(SoundIo* s, int err) {

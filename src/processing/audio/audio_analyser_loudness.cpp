@@ -38,39 +38,69 @@ void add_samples(ebur128_state* st, const void* p, AudioPcmDescriptor descriptor
   if (r != EBUR128_SUCCESS) throw std::runtime_error("Fail to add audio frame to analyser");
 }
 
-// Channel `ch` of `n` interleaved samples of `channels` channels into `plane`.
-void deinterleave(uint8_t* plane, const uint8_t* in, uint32_t channels, uint32_t ch, uint32_t bytes,
-                  size_t n) {
-  const uint8_t* src = in + size_t{ch} * bytes;
-  const size_t stride = size_t{channels} * bytes;
-  switch (bytes) {  // fixed sizes, so each copy is one load and one store
-    case 2:
-      for (size_t i = 0; i < n; ++i) std::memcpy(plane + i * 2, src + i * stride, 2);
-      break;
-    case 4:
-      for (size_t i = 0; i < n; ++i) std::memcpy(plane + i * 4, src + i * stride, 4);
-      break;
-    case 8:
-      for (size_t i = 0; i < n; ++i) std::memcpy(plane + i * 8, src + i * stride, 8);
-      break;
-    default:
-      throw std::runtime_error("Unsupported audio descriptor");
-  }
-}
-
 // True peak of every channel so far; the first one above 0 answers "not silent".
 bool any_true_peak(const AudioAnalyserLoudness& p) {
   for (uint32_t ch = 0; ch < p.channels; ++ch) {
     double peak = 0;
-    const int r = p.peak_states[ch] ? ebur128_true_peak(p.peak_states[ch], 0, &peak) : EBUR128_ERROR_NOMEM;
-    if (r != EBUR128_SUCCESS) {
-      engine_printf("WARNING : Fail to get sample peak %d (Ch : %d) : %d\n", ch < p.nb_channels_state[0] ? 0 : 1,
-                    int(ch < p.nb_channels_state[0] ? ch : ch - p.nb_channels_state[0]), r);
-      peak = 0;
+    if (p.peak_meters) {
+      peak = audio_peak_meter_true_peak(p.peak_meters[ch]);
+    } else {
+      engine_printf("WARNING : Fail to get sample peak %d (Ch : %d) : %d\n",
+                    ch < p.nb_channels_state[0] ? 0 : 1,
+                    int(ch < p.nb_channels_state[0] ? ch : ch - p.nb_channels_state[0]),
+                    int(EBUR128_ERROR_INVALID_MODE));
     }
     if (std::isfinite(20.0 * std::log10(peak))) return true;
   }
   return false;
+}
+
+// The job of the stage: the block handed over into the loudness states.
+void measure_loudness(void* arg) {
+  const auto* p = static_cast<const AudioAnalyserLoudness*>(arg);
+  for (uint32_t s = 0; s < p->nb_pending; ++s)
+    add_samples(p->states[s], p->pending[s]->planes[0], p->pending[s]->descriptor,
+                p->pending_samples);
+}
+
+// The peaks of every channel of n samples of `frames` (the second for Dual Stereo; channels
+// numbered across them), a pass of every channel after the other so the samples of a pass
+// are read from the cache.
+void measure_peaks(AudioAnalyserLoudness& p, const AudioPcmFrame* const frames[2], uint32_t n) {
+  for (uint32_t done = 0; done < n; done += kPeakMeterChunk) {
+    const uint32_t m = n - done < kPeakMeterChunk ? n - done : kPeakMeterChunk;
+    for (uint32_t c = 0; c < p.channels; ++c) {
+      const AudioPcmFrame* f = frames[0];
+      uint32_t j = c;
+      if (f && c >= f->channels) {
+        f = frames[1];
+        j = c - frames[0]->channels;
+      }
+      if (!f || j >= f->channels) throw std::runtime_error("Invalid audio channels");
+      const uint32_t bytes = audio_pcm_descriptor_bytes_per_sample(f->descriptor);
+      const bool planar = f->is_planar || f->channels == 1;
+      const size_t stride = planar ? 1 : f->channels;
+      const uint8_t* first = (planar ? f->planes[j] : f->planes[0] + size_t{j} * bytes) +
+                             size_t{done} * stride * bytes;
+      audio_peak_meter_add(p.peak_meters[c], first, f->descriptor, stride, m);
+    }
+  }
+}
+
+// The job of the stage for a converted block: its loudness and its peaks side by side (the
+// library's loudness takes longest; the peaks share no state with it).
+void measure_block(void* arg) {
+  auto* p = static_cast<AudioAnalyserLoudness*>(arg);
+  if (!p->peak_meters) {
+    measure_loudness(p);
+    return;
+  }
+  pelmo::parallel_for(2, [p](size_t t) {
+    if (t == 0)
+      measure_loudness(p);
+    else
+      measure_peaks(*p, p->pending, p->pending_samples);
+  });
 }
 
 }  // namespace
@@ -79,12 +109,12 @@ namespace {
 
 // What the record holds; the record itself goes with the builder or the analyser.
 void release(AudioAnalyserLoudness& p) {
+  audio_analyser_stage_free(p.stage);  // first: its job may be using the states
+  p.stage = nullptr;
   for (ebur128_state*& st : p.states)
     if (st) ebur128_destroy(&st);
-  for (ebur128_state*& st : p.peak_states)
-    if (st) ebur128_destroy(&st);
-  delete[] p.peak_planes;
-  p.peak_planes = nullptr;
+  delete[] p.peak_meters;
+  p.peak_meters = nullptr;
   audio_filter_free(p.convert_filter);
   p.convert_filter = nullptr;
 }
@@ -120,7 +150,7 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
   if (p->need_loudness) mode |= EBUR128_MODE_I;
   if (p->need_short_term) mode |= EBUR128_MODE_S;
   if (p->need_range) mode |= EBUR128_MODE_LRA;
-  const bool need_peak_states = p->need_peaks || p->need_silent_test;
+  const bool need_peak_meters = p->need_peaks || p->need_silent_test;
 
   try {
     for (uint32_t s = 0; s < p->nb_states; ++s) {
@@ -130,11 +160,10 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
       if (p->nb_channels_state[s] == 8)
         for (unsigned c = 0; c < 8; ++c) ebur128_set_channel(p->states[s], c, kRoles71[c]);
     }
-    if (need_peak_states)
-      for (uint32_t c = 0; c < ch; ++c) {
-        p->peak_states[c] = ebur128_init(1, params.frequence, EBUR128_MODE_TRUE_PEAK);
-        if (!p->peak_states[c]) throw std::runtime_error("Can't create ebur128_state");
-      }
+    if (need_peak_meters) {
+      p->peak_meters = new AudioPeakMeter[ch];
+      for (uint32_t c = 0; c < ch; ++c) audio_peak_meter_init(p->peak_meters[c], params.frequence);
+    }
     AudioAnalyserLoudnessResults2& res = p->results;
     res.nb_states = p->nb_states;
     res.nb_channels_state[0] = p->nb_channels_state[0];
@@ -157,12 +186,7 @@ AudioAnalyser* audio_analyser_loudness_create(const AudioAnalyserParams& params,
       cp.dual_stereo_split = p->is_dual_stereo;
       p->convert_filter = audio_filter_convert_create(cp);
     }
-    if (need_peak_states) {
-      // The samples measured: the converter's float, or the input's own format.
-      const uint32_t bytes = audio_pcm_descriptor_bytes_per_sample(p->use_convert ? AUDIO_PCM_F32_LE : d);
-      p->peak_plane_bytes = uint64_t{params.nb_sec ? params.nb_sec : 1} * params.frequence * bytes;
-      p->peak_planes = new uint8_t[p->peak_plane_bytes * ch];
-    }
+    p->stage = audio_analyser_stage_create();
   } catch (...) {
     engine_printf("Fail to create audio analyse loudness\n");
     throw;
@@ -178,6 +202,8 @@ int audio_analyser_loudness_process(AudioAnalyser* analyser, AudioPcmFrame& fram
   if (frame.channels >= 2 && frame.is_planar != p->is_planar)
     throw std::runtime_error("Not correct planar");
   const uint32_t n = frame.nb_samples;
+  // The block handed over before has been measured: the convert filter's frames are free.
+  if (p->stage) audio_analyser_stage_wait(*p->stage);
 
   AudioPcmFrame* first = &frame;
   AudioPcmFrame* second = nullptr;
@@ -188,35 +214,41 @@ int audio_analyser_loudness_process(AudioAnalyser* analyser, AudioPcmFrame& fram
     first = p->convert_filter->out_frame;
     if (p->is_dual_stereo) second = p->convert_filter->out_frame2;
   }
-  AudioPcmFrame* measured[2] = {first, second};
+  AudioPcmFrame* const measured[2] = {first, second};
   const uint32_t nb_measured = second ? 2 : 1;
   for (uint32_t s = 0; s < nb_measured; ++s) {
     if (!measured[s]) throw std::runtime_error("Invalid first audio frame");
     if (!p->states[s]) throw std::runtime_error("Invalid r128 analyser");
   }
-  // The loudness of each measurement and the peaks of each channel, side by side: every
-  // state is fed by one task only.
-  const bool peaks = p->peak_states[0] != nullptr;
-  const uint32_t tasks = nb_measured + (peaks ? p->channels : 0);
-  pelmo::parallel_for(tasks, [&](size_t t) {
-    if (t < nb_measured) {
-      add_samples(p->states[t], measured[t]->planes[0], measured[t]->descriptor, n);
-      return;
-    }
-    const uint32_t c = uint32_t(t - nb_measured);  // across measurements: state 0's channels first
-    const uint32_t s = c < p->nb_channels_state[0] ? 0 : 1;
-    const uint32_t j = s == 0 ? c : c - p->nb_channels_state[0];
-    const AudioPcmFrame& f = *measured[s];
-    const uint32_t bytes = audio_pcm_descriptor_bytes_per_sample(f.descriptor);
-    if (uint64_t{n} * bytes > p->peak_plane_bytes || j >= f.channels)
-      throw std::runtime_error("Invalid audio channels");
-    uint8_t* plane = p->peak_planes + p->peak_plane_bytes * c;
-    deinterleave(plane, f.planes[0], f.channels, j, bytes, n);
-    add_samples(p->peak_states[c], plane, f.descriptor, n);
-  });
-
+  p->pending[0] = first;
+  p->pending[1] = second;
+  p->nb_pending = nb_measured;
+  p->pending_samples = n;
   const bool silent_test_only = p->need_silent_test && !p->need_loudness && !p->need_short_term &&
                                 !p->need_range && !p->need_peaks;
+  if (!p->stage) {
+    measure_block(p);
+  } else if (p->use_convert) {
+    // The converted block is the analyser's own: measured while the caller reads on, unless
+    // the answer to the silence test is needed now.
+    audio_analyser_stage_submit(*p->stage, measure_block, p);
+    if (silent_test_only) audio_analyser_stage_wait(*p->stage);
+  } else {
+    // The block is the caller's: its loudness on the stage beside its peaks here, both done
+    // before this returns, also on an error.
+    audio_analyser_stage_submit(*p->stage, measure_loudness, p);
+    try {
+      if (p->peak_meters) measure_peaks(*p, p->pending, n);
+    } catch (...) {
+      try {
+        audio_analyser_stage_wait(*p->stage);
+      } catch (...) {
+      }
+      throw;
+    }
+    audio_analyser_stage_wait(*p->stage);
+  }
+
   if (!silent_test_only) return 1;
   return any_true_peak(*p) ? 0 : 1;
 }
@@ -224,6 +256,7 @@ int audio_analyser_loudness_process(AudioAnalyser* analyser, AudioPcmFrame& fram
 int audio_analyser_loudness_get_results(AudioAnalyser* analyser) {
   auto* p = static_cast<AudioAnalyserLoudness*>(analyser->priv_data);
   auto* res = static_cast<AudioAnalyserLoudnessResults2*>(analyser->results);
+  if (p->stage) audio_analyser_stage_wait(*p->stage);  // the last block is in the states
   uint32_t o = 0;
   for (uint32_t i = 0; i < p->nb_states; ++i) {
     ebur128_state* st = p->states[i];
@@ -242,18 +275,9 @@ int audio_analyser_loudness_get_results(AudioAnalyser* analyser) {
       engine_printf("WARNING : Fail to get loudness range : %d\n", r);
     if (p->need_peaks) {
       for (uint32_t j = 0; j < p->nb_channels_state[i] && o + j < 64; ++j) {
-        double sp = 0, tp = 0;
-        ebur128_state* ps = p->peak_states[o + j];
-        if ((r = ps ? ebur128_sample_peak(ps, 0, &sp) : EBUR128_ERROR_NOMEM) != EBUR128_SUCCESS) {
-          engine_printf("WARNING : Fail to get sample peak %d : %d\n", int(j), r);
-          sp = 0;
-        }
-        if ((r = ps ? ebur128_true_peak(ps, 0, &tp) : EBUR128_ERROR_NOMEM) != EBUR128_SUCCESS) {
-          engine_printf("WARNING : Fail to get true peak %d : %d\n", int(j), r);
-          tp = 0;
-        }
-        res->sample_peak_db[o + j] = 20.0 * std::log10(sp);
-        res->true_peak_db[o + j] = 20.0 * std::log10(tp);
+        const AudioPeakMeter& m = p->peak_meters[o + j];
+        res->sample_peak_db[o + j] = 20.0 * std::log10(m.sample_peak);
+        res->true_peak_db[o + j] = 20.0 * std::log10(audio_peak_meter_true_peak(m));
       }
     }
     o += p->nb_channels_state[i];

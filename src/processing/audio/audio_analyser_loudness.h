@@ -2,9 +2,11 @@
 // loudness range, sample and true peak per channel, and whether every channel stayed silent.
 // Mono, stereo, Dual Stereo (two stereo measurements), 5.1 and 7.1 input.
 //
-// The loudness is measured on all channels together (one state per measurement); the peaks,
-// whose 4x oversampling costs most, each on a state of their own, so the channels of a block
-// are measured in parallel beside the loudness.
+// The loudness is measured by libebur128 on all channels together (one state per
+// measurement), on a thread of its own: a block handed over is measured while the caller
+// reads the next one. The sample and true peaks of every channel are measured on the
+// caller's thread by peak meters that give libebur128's figures (audio_peak_meter.h) at a
+// fraction of its cost.
 #pragma once
 
 #include <ebur128.h>
@@ -12,7 +14,9 @@
 #include <cstdint>
 
 #include "processing/audio/audio_analyser.h"
+#include "processing/audio/audio_analyser_stage.h"
 #include "processing/audio/audio_filter.h"
+#include "processing/audio/audio_peak_meter.h"
 
 struct AudioAnalyserLoudnessOptions {
   uint8_t need_loudness;  // integrated and momentary
@@ -49,11 +53,15 @@ struct AudioAnalyserLoudness {
   ebur128_state* states[2];  // loudness; the second for Dual Stereo only
   uint32_t nb_channels_state[2];
   uint32_t nb_states;
-  ebur128_state* peak_states[8];  // sample and true peak of each channel, when asked for
-  uint8_t* peak_planes;           // owned: each channel's samples of a block, one after another
-  uint64_t peak_plane_bytes;      // bytes of one channel's plane
+  AudioPeakMeter* peak_meters;  // owned, one per channel, when peaks or silence are asked for
   uint8_t use_convert;
   AudioFilter* convert_filter;  // owned; to interleaved float (two stereo outputs for Dual Stereo)
+  // Owned, with the convert filter: measures the converted block while the caller reads the
+  // next (without conversion the frame is the caller's, so its measurement ends in process).
+  AudioAnalyserStage* stage;
+  AudioPcmFrame* pending[2];  // the frames of the block handed over to the stage
+  uint32_t nb_pending;
+  uint32_t pending_samples;
   AudioAnalyserLoudnessResults2 results;  // the analyser's `results`
 };
 

@@ -12,6 +12,7 @@
 #include "processing/audio/audio_filter_convert.h"
 #include "processing/audio/audio_filter_mapping.h"
 #include "media/console/engine_console.h"
+#include "platform/base/parallel_for.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void invalid_duration(const PlayerAudioReader& r) {
 }  // namespace
 
 char* str_clone(const char* text) {
+  if (!text) return nullptr;
   const size_t n = std::strlen(text) + 1;
   char* copy = new (std::nothrow) char[n];
   if (!copy) {
@@ -307,20 +309,37 @@ void player_audio_reader_init_out_frame(AudioPcmFrame& frame, const PlayerAudioR
                              uint64_t{reader.nb_sec_chunk} * reader.out_frequence);
 }
 
+namespace {
+
+// Reads and converts the next block of every frame of a source.
+void read_source(PlayerAudioReaderSource& s) {
+  for (uint32_t k = 0; k < s.nb_frames; ++k) {
+    audio_demuxer_read(s.demuxer, *s.frames.frames[k], k);
+    AudioFilter* conv = s.converters.filters[k];
+    conv->inputs[0] = s.frames.frames[k];
+    conv->process(conv);
+  }
+}
+
+}  // namespace
+
 uint64_t player_audio_reader_process(PlayerAudioReader& reader, AudioPcmFrame& out) {
   AudioFilter* mapping = reader.mapping_filter;
   if (!mapping) throw std::runtime_error("Invalid audio reader");
+  // The sources have readers and filters of their own: they are read and converted side by
+  // side, then mapped in source and frame order.
+  uint32_t slots = 0;
+  for (uint32_t i = 0; i < reader.nb_sources; ++i) slots += reader.sources[i].nb_frames;
+  if (slots > mapping->nb_inputs) throw std::runtime_error("Inconsistent inputs mapping");
+  if (reader.nb_sources > 1)
+    pelmo::parallel_for(reader.nb_sources, [&reader](size_t i) { read_source(reader.sources[i]); });
+  else if (reader.nb_sources == 1)
+    read_source(reader.sources[0]);
   uint32_t slot = 0;
   for (uint32_t i = 0; i < reader.nb_sources; ++i) {
     PlayerAudioReaderSource& s = reader.sources[i];
-    for (uint32_t k = 0; k < s.nb_frames; ++k) {
-      audio_demuxer_read(s.demuxer, *s.frames.frames[k], k);
-      AudioFilter* conv = s.converters.filters[k];
-      conv->inputs[0] = s.frames.frames[k];
-      conv->process(conv);
-      if (slot >= mapping->nb_inputs) throw std::runtime_error("Inconsistent inputs mapping");
-      mapping->inputs[slot++] = conv->out_frame;
-    }
+    for (uint32_t k = 0; k < s.nb_frames; ++k)
+      mapping->inputs[slot++] = s.converters.filters[k]->out_frame;
   }
   mapping->process(mapping);
   audio_pcm_frame_copy(out, *mapping->out_frame);

@@ -74,7 +74,8 @@ void player_audio_reader_params_add_mov_track(PlayerAudioReaderParams& params, u
 void player_audio_reader_params_add_wav_file(PlayerAudioReaderParams& params, const char* path);
 void player_audio_reader_params_add_wav_track(PlayerAudioReaderParams& params, uint32_t channel,
                                               uint64_t mask);
-// An allocated copy (released with delete[]); null, after a message, when memory is short.
+// An allocated copy (released with delete[]); null for null, and null after a message when
+// memory is short. The player layout uses it too.
 char* str_clone(const char* text);
 
 // Opens every source and builds the filters, on a reader that holds nothing (new or released).
@@ -82,7 +83,8 @@ char* str_clone(const char* text);
 void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReaderParams& params,
                               uint32_t nb_sec);
 void player_audio_reader_init_out_frame(AudioPcmFrame& frame, const PlayerAudioReader& reader);
-// Samples delivered in this block; 0 once the range is done.
+// Samples delivered in this block; 0 once the range is done. The sources (the movie, each WAV
+// file) are read and converted side by side on the pool's threads, each by one thread.
 uint64_t player_audio_reader_process(PlayerAudioReader& reader, AudioPcmFrame& out);
 void player_audio_reader_add_track_converters(PlayerAudioReaderSource& source,
                                               const PlayerAudioReader& reader);

@@ -8,8 +8,9 @@
 
 #include "app/shell/main_window_description.h"
 #include "app/shell/notification_names.h"
-#include "fixtures/hap_writer.h"
+#include "app/controller/controller_fixture.h"
 #include "fixtures/mov_writer.h"
+#include "fixtures/small_hap_movie.h"
 #include "platform/ui/application.h"
 #include "platform/ui/harness.h"
 #include "fixtures/temp_dir.h"
@@ -20,28 +21,7 @@ namespace {
 
 using namespace pelmo::testing;  // NOLINT: the fixtures
 
-std::vector<uint8_t> hap1_frame(uint32_t w, uint32_t h, uint32_t seed) {
-  pelmo::testing::HapTextureOptions o;
-  return pelmo::testing::hap_write_frame(
-      {pelmo::testing::hap_write_texture(pelmo::testing::hap_test_blocks(w, h, 8, seed), o)});
-}
 
-void write_movie(const std::string& path, uint16_t w, uint16_t h, const std::string& codec = "Hap1",
-                 bool with_sound = false) {
-  MovSpec spec;
-  MovVideoTrack t;
-  t.codec = codec;
-  t.width = w;
-  t.height = h;
-  for (uint32_t i = 0; i < 3; ++i) t.frames.push_back(hap1_frame(w, h, i));
-  spec.video.push_back(t);
-  if (with_sound) {
-    MovSoundTrack s;
-    s.data.assign(48000 * 4 / 10, 0);
-    spec.sound.push_back(s);
-  }
-  mov_write(path, spec);
-}
 
 void write_wav(const std::string& path) {
   pelmo::testing::WavFmt fmt;
@@ -49,11 +29,6 @@ void write_wav(const std::string& path) {
   pelmo::testing::write_bytes(path, pelmo::testing::wav_build_simple(fmt, std::vector<uint8_t>(9600, 0)));
 }
 
-MainControllerEnvironment headless_env() {
-  MainControllerEnvironment env = default_main_controller_environment();
-  env.sound_backends = {SoundIoBackendDummy};
-  return env;
-}
 
 class MainControllerTest : public ::testing::Test {
  protected:
@@ -78,7 +53,7 @@ class MainControllerTest : public ::testing::Test {
 
 TEST_F(MainControllerTest, WithoutSoundContextTheWindowStaysEmpty) {
   pelmo::testing::LogCapture log;
-  MainControllerEnvironment env = headless_env();
+  MainControllerEnvironment env = app::testing::headless_environment();
   env.create_sound_context = [] { return static_cast<SoundIo*>(nullptr); };
   MainWindowDescription d(env);
   EXPECT_TRUE(log.contains("Failed to create soundio : OOM"));
@@ -90,7 +65,7 @@ TEST_F(MainControllerTest, WithoutSoundContextTheWindowStaysEmpty) {
 }
 
 TEST_F(MainControllerTest, RegisteringTwiceLeavesOneObserverPerName) {
-  MainWindowDescription d(headless_env());
+  MainWindowDescription d(app::testing::headless_environment());
   auto& center = ui::NotificationCenter::default_center();
   d.controller().register_notifications();
   d.controller().register_notifications();
@@ -103,12 +78,12 @@ TEST_F(MainControllerTest, RegisteringTwiceLeavesOneObserverPerName) {
 }
 
 TEST_F(MainControllerTest, OpenFileRequestImportsMovieAndWavs) {
-  MainWindowDescription d(headless_env());
+  MainWindowDescription d(app::testing::headless_environment());
   MainController& c = d.controller();
   EXPECT_EQ(d.main_window().title(), "Pelmo HAP Player : 2.1.1");
   const std::string a = media_.file("a.mov"), b = media_.file("b.mov"), w = media_.file("c.wav");
-  write_movie(a, 64, 32);
-  write_movie(b, 32, 32);
+  write_small_hap_movie(a, {.width = 64, .height = 32});
+  write_small_hap_movie(b, {.width = 32, .height = 32});
   write_wav(w);
   c.try_load_files({a, b, w}, -1);
   ASSERT_TRUE(c.file_play_obj());
@@ -123,13 +98,20 @@ TEST_F(MainControllerTest, OpenFileRequestImportsMovieAndWavs) {
   pelmo::testing::LogCapture log;
   ui::NotificationCenter::default_center().post(kOpenFileNotif);
   EXPECT_TRUE(log.contains("Error : open file nil"));
+
+  // A frame past the movie's end is refused with a log line; the position stays.
+  c.refresh_pause_frame(2);
+  EXPECT_EQ(c.current_frame, 2u);
+  c.refresh_pause_frame(3);
+  EXPECT_TRUE(log.contains("Refresh pause frame : invalid frame request : 3"));
+  EXPECT_EQ(c.current_frame, 2u);
 }
 
 TEST_F(MainControllerTest, FailedImportsKeepThePreviousMovie) {
-  MainWindowDescription d(headless_env());
+  MainWindowDescription d(app::testing::headless_environment());
   MainController& c = d.controller();
   const std::string good = media_.file("good.mov");
-  write_movie(good, 64, 32);
+  write_small_hap_movie(good, {.width = 64, .height = 32});
   c.try_load_files({good}, -1);
   ASSERT_TRUE(c.file_play_obj());
   const std::string title = d.main_window().title();
@@ -147,7 +129,7 @@ TEST_F(MainControllerTest, FailedImportsKeepThePreviousMovie) {
   const std::string no_moov = media_.file("nomoov.mov");
   write_file(no_moov, std::vector<uint8_t>{0, 0, 0, 16, 'm', 'd', 'a', 't', 1, 2, 3, 4, 5, 6, 7, 8});
   const std::string avc = media_.file("avc.mov");
-  write_movie(avc, 64, 32, "avc1");
+  write_small_hap_movie(avc, {.width = 64, .height = 32, .codec = "avc1"});
   for (const auto& bad : {cut, no_moov, avc}) {
     c.try_load_files({bad, media_.file("never.wav")}, -1);
     EXPECT_TRUE(pelmo::testing::run_until([&] {
@@ -160,7 +142,7 @@ TEST_F(MainControllerTest, FailedImportsKeepThePreviousMovie) {
 }
 
 TEST_F(MainControllerTest, WavsNeedAMovieAndTheWarningsComeTogether) {
-  MainWindowDescription d(headless_env());
+  MainWindowDescription d(app::testing::headless_environment());
   MainController& c = d.controller();
   const std::string w = media_.file("x_L.wav");
   write_wav(w);
@@ -170,7 +152,7 @@ TEST_F(MainControllerTest, WavsNeedAMovieAndTheWarningsComeTogether) {
   c.settings()->setWarn_about_codec_hap(true);
   c.settings()->setWarn_about_not_multiple_4(true);
   const std::string m = media_.file("x.mov");
-  write_movie(m, 66, 30);
+  write_small_hap_movie(m, {.width = 66, .height = 30});
   write_wav(media_.file("x_R.wav"));
   c.settings()->setImport_auto_load_wave_files(true);
   c.try_load_files({m}, -1);
@@ -182,7 +164,7 @@ TEST_F(MainControllerTest, WavsNeedAMovieAndTheWarningsComeTogether) {
 
 TEST_F(MainControllerTest, QuittingWritesThePreferences) {
   {
-    MainWindowDescription d(headless_env());
+    MainWindowDescription d(app::testing::headless_environment());
     d.controller().is_controls_display = false;
     ui::NotificationCenter::default_center().post(kAppWillTerminate);
   }
@@ -190,8 +172,33 @@ TEST_F(MainControllerTest, QuittingWritesThePreferences) {
   ASSERT_TRUE(in.good());
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("view_show_controls"), std::string::npos);
-  MainWindowDescription again(headless_env());
+  MainWindowDescription again(app::testing::headless_environment());
   EXPECT_FALSE(again.controller().settings()->view_show_controls());
+}
+
+// Headless there is no GPU, so the meters and mapping panels are never made: quitting must
+// keep the places the preferences had for them instead of writing empty ones.
+TEST_F(MainControllerTest, QuittingWithoutThePanelsKeepsTheirSavedPlaces) {
+  struct Placed : SettingsWindow {
+    PanelRect frame() const override { return {40, 60, 144, 500}; }
+    bool is_full_screen() const override { return false; }
+    bool is_visible() const override { return true; }
+  } placed;
+  {
+    MainWindowDescription d(app::testing::headless_environment());
+    ASSERT_EQ(d.controller().panel_audio_meter(), nullptr);
+    d.controller().settings()->set_panel_audio_meter_params(&placed);
+    d.controller().settings()->set_panel_audio_mapping_params(&placed);
+    ui::NotificationCenter::default_center().post(kAppWillTerminate);
+  }
+  MainWindowDescription again(app::testing::headless_environment());
+  for (const auto& panel : {again.controller().settings()->audio_meters_settings(),
+                            again.controller().settings()->audio_mapping_settings()}) {
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->get_panel_rect().x, 40);
+    EXPECT_EQ(panel->get_panel_rect().height, 500);
+    EXPECT_TRUE(panel->is_visible());
+  }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ PulseNullSink::~PulseNullSink() {
 
 bool PulseNullSink::start_recording(const std::string& raw_path) {
   raw_path_ = raw_path;
-  recorder_ = spawn({"parec", std::string("--device=") + kSinkName + ".monitor", "--format=float32le",
+  recorder_ = spawn({"parec", std::string("--device=") + kMonitorSource, "--format=float32le",
                      "--rate=48000", "--channels=2", "--raw", "--latency-msec=10", raw_path_});
   if (recorder_ < 0) return false;
   // parec needs a moment to connect; what it misses is silence before play anyway.

@@ -18,6 +18,9 @@ class PulseNullSink {
   PulseNullSink(const PulseNullSink&) = delete;
   PulseNullSink& operator=(const PulseNullSink&) = delete;
 
+  // The null sink's monitor, the source that records what reached the sink.
+  static constexpr const char* kMonitorSource = "pelmo_null.monitor";
+
   bool running() const { return failure_.empty(); }
   const std::string& failure() const { return failure_; }
 

@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <ebur128.h>
 
 #include "loudness_signals.h"
 
@@ -275,6 +278,129 @@ TEST(AudioAnalyserLoudness, Errors) {
   }
   audio_pcm_frame_free_data(f);
   EXPECT_THROW(audio_analyser_process(nullptr, f), std::runtime_error);
+}
+
+// Planar channels of a 5.1 mix: noise at a level of its own per channel, 10 dB quieter after
+// `seconds` / 2, and a 12 kHz tone whose crests fall between the samples on the surrounds.
+std::vector<std::vector<float>> five_one_mix(double seconds) {
+  const size_t n = size_t(seconds * 48000);
+  std::vector<std::vector<float>> x(6, std::vector<float>(n));
+  std::mt19937 g(21);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  const float gain[6] = {0.3f, 0.25f, 0.2f, 0.4f, 0.1f, 0.1f};
+  for (size_t i = 0; i < n; ++i) {
+    const float level = i < n / 2 ? 1.0f : 0.316f;
+    const float tone = 0.6f * float(std::sin(2 * M_PI * 12000.0 * i / 48000.0 + M_PI / 4));
+    for (uint32_t c = 0; c < 6; ++c) x[c][i] = level * (gain[c] * u(g) + (c >= 4 ? tone : 0.0f));
+  }
+  return x;
+}
+
+// The planes in blocks of `block` samples (the last one shorter).
+void feed_planes(AudioAnalyser* a, const std::vector<std::vector<float>>& x, uint32_t block,
+                 uint32_t block_sec) {
+  const uint32_t ch = uint32_t(x.size());
+  AudioPcmFrame f;
+  audio_pcm_frame_init(f);
+  audio_pcm_frame_alloc_data(f, AUDIO_PCM_F32_LE, ch, 48000, 1, uint64_t{block_sec} * 48000);
+  for (size_t i = 0; i < x[0].size(); i += block) {
+    const size_t m = std::min<size_t>(block, x[0].size() - i);
+    for (uint32_t c = 0; c < ch; ++c)
+      std::copy(x[c].begin() + i, x[c].begin() + i + m, reinterpret_cast<float*>(f.planes[c]));
+    f.nb_samples = uint32_t(m);
+    EXPECT_EQ(audio_analyser_process(a, f), 1);
+  }
+  audio_pcm_frame_free_data(f);
+}
+
+AudioAnalyserLoudnessResults2 analyse(const std::vector<std::vector<float>>& x, uint32_t block,
+                                      uint32_t block_sec) {
+  Analyser an(float_params(uint32_t(x.size()), block_sec), kAll);
+  feed_planes(an.a, x, block, block_sec);
+  return an.finish();
+}
+
+// Every figure is libebur128's on the same samples: the loudness figures exactly (the
+// library measures them while the next block is handed over), the peaks within 0.0001 dB.
+TEST(AudioAnalyserLoudness, FiveOneGivesTheLibraryFigures) {
+  const auto x = five_one_mix(25.0);
+  const auto r = analyse(x, 480000, 10);
+
+  ebur128_state* st = ebur128_init(6, 48000, 63);
+  std::vector<float> il(x[0].size() * 6);
+  for (size_t i = 0; i < x[0].size(); ++i)
+    for (uint32_t c = 0; c < 6; ++c) il[i * 6 + c] = x[c][i];
+  ASSERT_EQ(ebur128_add_frames_float(st, il.data(), x[0].size()), EBUR128_SUCCESS);
+  double v;
+  ebur128_loudness_global(st, &v);
+  EXPECT_EQ(r.integrated[0], v);
+  ebur128_loudness_range(st, &v);
+  EXPECT_EQ(r.range[0], v);
+  EXPECT_GT(r.range[0], 5.0);
+  ebur128_loudness_momentary(st, &v);
+  EXPECT_EQ(r.momentary[0], v);
+  ebur128_loudness_shortterm(st, &v);
+  EXPECT_EQ(r.shortterm[0], v);
+  for (uint32_t c = 0; c < 6; ++c) {
+    SCOPED_TRACE(c);
+    ebur128_sample_peak(st, c, &v);
+    EXPECT_NEAR(r.sample_peak_db[c], 20 * std::log10(v), 1e-9);
+    ebur128_true_peak(st, c, &v);
+    EXPECT_NEAR(r.true_peak_db[c], 20 * std::log10(v), 1e-4);
+  }
+  EXPECT_GT(r.true_peak_db[4], r.sample_peak_db[4] + 0.5);  // the crests between samples count
+  ebur128_destroy(&st);
+}
+
+// The length of the blocks changes no figure: 10-second blocks, 1-second blocks, and blocks
+// of an odd length that end anywhere in the library's 100 ms steps and the peak passes.
+TEST(AudioAnalyserLoudness, BlockLengthsChangeNoFigure) {
+  const auto x = five_one_mix(12.0);
+  const auto whole = analyse(x, 480000, 10);
+  for (uint32_t block : {48000u, 4801u, 1023u}) {
+    SCOPED_TRACE(block);
+    const auto r = analyse(x, block, 1);
+    EXPECT_EQ(r.integrated[0], whole.integrated[0]);
+    EXPECT_EQ(r.range[0], whole.range[0]);
+    EXPECT_EQ(r.momentary[0], whole.momentary[0]);
+    EXPECT_EQ(r.shortterm[0], whole.shortterm[0]);
+    for (uint32_t c = 0; c < 6; ++c) {
+      EXPECT_EQ(r.sample_peak_db[c], whole.sample_peak_db[c]);
+      EXPECT_EQ(r.true_peak_db[c], whole.true_peak_db[c]);
+    }
+  }
+}
+
+// Results may be read at any time: a finish between blocks reports what was handed over so
+// far (the block still being measured included), and the measurement goes on after it.
+TEST(AudioAnalyserLoudness, FinishBetweenBlocksReportsTheBlocksSoFar) {
+  const auto x = five_one_mix(8.0);
+  std::vector<std::vector<float>> first(6);
+  for (uint32_t c = 0; c < 6; ++c) first[c].assign(x[c].begin(), x[c].begin() + 4 * 48000);
+  const auto part = analyse(first, 4 * 48000, 10);
+  const auto whole = analyse(x, 4 * 48000, 10);
+
+  Analyser an(float_params(6), kAll);
+  feed_planes(an.a, first, 4 * 48000, 10);
+  const AudioAnalyserLoudnessResults2 mid = an.finish();
+  EXPECT_EQ(mid.integrated[0], part.integrated[0]);
+  EXPECT_EQ(mid.true_peak_db[5], part.true_peak_db[5]);
+  std::vector<std::vector<float>> second(6);
+  for (uint32_t c = 0; c < 6; ++c) second[c].assign(x[c].begin() + 4 * 48000, x[c].end());
+  feed_planes(an.a, second, 4 * 48000, 10);
+  const auto& end = an.finish();
+  EXPECT_EQ(end.integrated[0], whole.integrated[0]);
+  EXPECT_EQ(end.range[0], whole.range[0]);
+}
+
+// A cancelled analysis frees the analyser while its last block may still be measured.
+TEST(AudioAnalyserLoudness, FreedWhileMeasuring) {
+  const auto x = five_one_mix(3.0);
+  for (int run = 0; run < 5; ++run) {
+    AudioAnalyser* a = audio_analyser_loudness_create(float_params(6, 1), kAll);
+    feed_planes(a, x, 48000, 1);
+    audio_analyser_free(a);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,252 @@
+// The transport of the main controller, headless: the playback step and where play starts,
+// the clock stopping at the range ends, frames moved inside the in/out points, a cache that
+// runs dry, and where the sound starts.
+#include <cmath>
+
+#include "app/controller/controller_fixture.h"
+
+namespace pelmo::app::testing {
+namespace {
+
+using pelmo::testing::run_until;
+
+bool sound_runs(MainController& c) {
+  return c.audio_monitor() && c.audio_monitor()->is_bg_process_running();
+}
+
+TEST_F(ControllerTest, StepsAreClampedAndOnlySlowStepsHaveSound) {
+  MainController& c = open(60, true);
+  ASSERT_TRUE(c.audio_monitor());
+  struct Case {
+    int32_t requested;
+    int32_t step;
+    bool sound;
+  };
+  const Case cases[] = {{7, 16, false}, {-5, -16, false}, {3, 3, false}, {-4, -4, false}, {2, 2, true},
+                        {-2, -2, true}, {1, 1, true},     {-1, -1, true}, {16, 16, false}};
+  for (const Case& k : cases) {
+    c.seek_to_start();
+    c.refresh_pause_frame(30);
+    sound_starts_.clear();
+    c.set_coeff_play(k.requested);
+    EXPECT_EQ(c.get_coeff_play(), k.step) << k.requested;
+    EXPECT_EQ(!sound_starts_.empty(), k.sound) << k.requested;
+    EXPECT_EQ(sound_runs(c), k.sound) << k.requested;
+    c.pause_video();
+    EXPECT_EQ(c.get_coeff_play(), 0);
+    EXPECT_FALSE(sound_runs(c));
+  }
+
+  // While playing: a faster step silences the sound, a slow one brings it back.
+  c.set_coeff_play(1);
+  ASSERT_TRUE(sound_runs(c));
+  c.set_coeff_play(8);
+  EXPECT_EQ(c.get_coeff_play(), 16);
+  EXPECT_FALSE(sound_runs(c));
+  sound_starts_.clear();
+  c.set_coeff_play(-2);
+  EXPECT_EQ(c.get_coeff_play(), -2);
+  EXPECT_EQ(sound_starts_.size(), 1u);
+  EXPECT_TRUE(sound_runs(c));
+  // The same step again changes nothing.
+  c.set_coeff_play(-2);
+  EXPECT_EQ(sound_starts_.size(), 1u);
+  c.act_play_pause();
+  EXPECT_EQ(c.get_coeff_play(), 0);
+  c.act_play_pause();
+  EXPECT_EQ(c.get_coeff_play(), 1);
+  c.pause_video();
+}
+
+TEST_F(ControllerTest, PlayStartsOverAtTheEndsOnlyInClampMode) {
+  MainController& c = open(30, false);
+  c.set_play_mode(0);
+  c.refresh_pause_frame(29);
+  c.set_coeff_play(1);
+  EXPECT_EQ(c.current_frame, 0u);
+  c.pause_video();
+  c.refresh_pause_frame(0);
+  c.set_coeff_play(-1);
+  EXPECT_EQ(c.current_frame, 29u);
+  c.pause_video();
+
+  c.set_play_mode(1);
+  c.refresh_pause_frame(29);
+  c.set_coeff_play(1);
+  EXPECT_EQ(c.current_frame, 29u);
+  // A change of mode while playing keeps playing at the same step.
+  c.set_play_mode(0);
+  EXPECT_EQ(c.get_coeff_play(), 1);
+  c.pause_video();
+  c.refresh_pause_frame(0);
+  c.set_play_mode(1);
+  c.set_coeff_play(-1);
+  EXPECT_EQ(c.current_frame, 0u);
+  c.pause_video();
+}
+
+TEST_F(ControllerTest, OneFrameMovieNeverPlays) {
+  MainController& c = open(1, false);
+  c.set_coeff_play(1);
+  EXPECT_EQ(c.get_coeff_play(), 0);
+  c.viewControlsClicPlay();
+  c.viewControlsClicPlayReverse();
+  EXPECT_EQ(c.get_coeff_play(), 0);
+}
+
+TEST_F(ControllerTest, FramesMoveInsideTheInAndOutPoints) {
+  MainController& c = open(40, false);
+  c.set_new_in_point(10);
+  c.set_new_out_point(20);
+  struct Case {
+    uint32_t mode;
+    uint32_t from;
+    int64_t offset;
+    uint32_t to;
+  };
+  const Case cases[] = {
+      {1, 18, 5, 12}, {1, 12, -5, 18}, {1, 18, 25, 10}, {1, 20, 1, 10}, {1, 10, -1, 20},
+      {0, 15, 16, 20}, {0, 10, 16, 20}, {0, 12, -16, 10}, {0, 35, 1, 20}, {0, 2, -1, 10},
+  };
+  for (const Case& k : cases) {
+    c.set_play_mode(k.mode);
+    EXPECT_EQ(c.get_frame_from(k.from, k.offset), k.to) << k.mode << " " << k.from << " " << k.offset;
+  }
+
+  // Setting the in point past the out point unsets the out point.
+  c.set_new_in_point(30);
+  EXPECT_EQ(c.frame_compressed_buffer()->get_in_point(), 30);
+  EXPECT_EQ(c.frame_compressed_buffer()->get_out_point(), -1);
+  c.reset_in_point();
+  EXPECT_EQ(c.frame_compressed_buffer()->get_in_point(), -1);
+  EXPECT_FALSE(c.need_in_out_view);
+}
+
+TEST_F(ControllerTest, ClockStopsOnTheOutPointInClampMode) {
+  MainController& c = open(40, false);
+  c.set_play_mode(0);
+  c.set_new_in_point(10);
+  c.set_new_out_point(20);
+  c.refresh_pause_frame(15);
+  c.set_coeff_play(1);
+  ASSERT_TRUE(run_until([&] { return c.get_coeff_play() == 0; }, 5));
+  EXPECT_EQ(c.current_frame, 20u);
+  EXPECT_EQ(ticks_, (std::vector<uint32_t>{16, 17, 18, 19, 20}));
+
+  // Step 16 from the in point reaches the out point at once, and stops there.
+  ticks_.clear();
+  c.refresh_pause_frame(10);
+  c.set_coeff_play(16);
+  ASSERT_TRUE(run_until([&] { return c.get_coeff_play() == 0; }, 5));
+  EXPECT_EQ(ticks_, (std::vector<uint32_t>{20}));
+
+  // Backwards stops on the in point; in loop mode play goes on past the ends.
+  ticks_.clear();
+  c.set_coeff_play(-4);
+  ASSERT_TRUE(run_until([&] { return c.get_coeff_play() == 0; }, 5));
+  EXPECT_EQ(ticks_, (std::vector<uint32_t>{16, 12, 10}));
+  ticks_.clear();
+  c.set_play_mode(1);
+  c.set_coeff_play(4);
+  ASSERT_TRUE(run_until([&] { return ticks_.size() >= 4; }, 5));
+  EXPECT_EQ(c.get_coeff_play(), 4);
+  EXPECT_EQ(std::vector<uint32_t>(ticks_.begin(), ticks_.begin() + 4), (std::vector<uint32_t>{14, 18, 11, 15}));
+  c.pause_video();
+}
+
+TEST_F(ControllerTest, DryCacheShowsOnePlaybackErrorAndPauses) {
+  MainController& c = open(40, false);
+  c.set_coeff_play(1);
+  // Nothing ready when the clock ticks: the worker stopped and the ring emptied.
+  c.frame_compressed_buffer()->stop_bg_thread_cache_frame();
+  c.frame_compressed_buffer()->clear_current_cache();
+  pelmo::testing::LogCapture log;
+  c.act_timer_refresh();
+  EXPECT_EQ(c.get_coeff_play(), 0);
+  EXPECT_TRUE(banner_shows(c, "Playback error", "Not enough disk bandwidth.\nTry to put your media on a faster storage"));
+  pelmo::testing::run_for(0.3);
+  int errors = 0;
+  for (const auto& line : log.lines()) errors += line == "ERROR : Playback error";
+  EXPECT_EQ(errors, 1);
+  // Play starts again at once, and hides the banner.
+  c.set_coeff_play(1);
+  EXPECT_EQ(c.get_coeff_play(), 1);
+  EXPECT_FALSE(c.ui_info_error->isShow);
+  c.pause_video();
+}
+
+TEST_F(ControllerTest, SoundStartsAtTheFrameOnScreen) {
+  MainController& c = open(120, true);
+  // Reverse play starts with the end of the frame on screen, forward play with its start.
+  c.refresh_pause_frame(100);
+  c.set_coeff_play(-1);
+  ASSERT_EQ(sound_starts_.size(), 1u);
+  EXPECT_NEAR(sound_starts_[0].time, 4.04, 1e-9);
+  EXPECT_EQ(sound_starts_[0].preview, 0.0f);
+  c.pause_video();
+  c.refresh_pause_frame(100);
+  c.set_coeff_play(1);
+  ASSERT_EQ(sound_starts_.size(), 2u);
+  EXPECT_NEAR(sound_starts_[1].time, 4.00, 1e-9);
+  c.pause_video();
+}
+
+TEST_F(ControllerTest, FrameStepPlaysOneFrameOfSoundThenStops) {
+  MainController& c = open(120, true);
+  int seek_ends = 0;
+  auto reg = ui::NotificationCenter::default_center().add_observer(
+      this, kAudioBufferSeekEnd, [&](const ui::Notification&) { ++seek_ends; });
+  c.refresh_pause_frame(50);
+
+  c.settings()->setPlayback_play_audio_seek_frame_by_frame(false);
+  c.seek_to_next_f();
+  EXPECT_EQ(c.current_frame, 51u);
+  EXPECT_TRUE(sound_starts_.empty());
+
+  c.settings()->setPlayback_play_audio_seek_frame_by_frame(true);
+  c.seek_to_next_f();
+  EXPECT_EQ(c.current_frame, 52u);
+  ASSERT_EQ(sound_starts_.size(), 1u);
+  EXPECT_NEAR(sound_starts_[0].time, 52 * 0.04, 1e-9);
+  EXPECT_FLOAT_EQ(sound_starts_[0].preview, 0.04f);
+  // The preview plays out once, without the mixing buffer's worker.
+  EXPECT_FALSE(c.audio_src_buffer()->is_bg_process_running());
+  ASSERT_TRUE(run_until([&] { return seek_ends == 1 && !sound_runs(c); }, 5));
+
+  // A step that moves nothing (at the end) plays nothing.
+  c.seek_to_end();
+  sound_starts_.clear();
+  c.seek_to_next_f();
+  EXPECT_EQ(c.current_frame, 119u);
+  EXPECT_TRUE(sound_starts_.empty());
+  c.seek_to_prev_sec();
+  EXPECT_EQ(c.current_frame, 94u);
+  EXPECT_EQ(sound_starts_.size(), 1u);
+}
+
+TEST_F(ControllerTest, SeeksPauseAndGoToTheMovieEnds) {
+  MainController& c = open(60, false);
+  c.set_new_in_point(10);
+  c.set_new_out_point(20);
+  c.refresh_pause_frame(15);
+  c.set_coeff_play(1);
+  c.seek_to_end();
+  EXPECT_EQ(c.get_coeff_play(), 0);
+  EXPECT_EQ(c.current_frame, 59u);
+  c.seek_to_start();
+  EXPECT_EQ(c.current_frame, 0u);
+  c.viewControlsClicGoToOut();
+  EXPECT_EQ(c.current_frame, 20u);
+  c.viewControlsClicGoToIn();
+  EXPECT_EQ(c.current_frame, 10u);
+  c.reset_out_point();
+  c.viewControlsClicGoToOut();
+  EXPECT_EQ(c.current_frame, 59u);
+  c.viewControlsSetNewTimeFrameOffset(-10);
+  EXPECT_EQ(c.current_frame, 49u);
+  c.viewControlsSetNewTimeFrame(3);
+  EXPECT_EQ(c.current_frame, 3u);
+}
+
+}  // namespace
+}  // namespace pelmo::app::testing

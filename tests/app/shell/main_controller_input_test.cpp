@@ -1,0 +1,375 @@
+// The video view's keys and pointer as the controller answers them: a headless window with a
+// movie of 60 frames at 25 fps, the renderer drawing offscreen, and a clock the test sets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/shell/main_window_description.h"
+#include "fixtures/small_hap_movie.h"
+#include "fixtures/temp_dir.h"
+#include "platform/gpu/gpu_offscreen_target.h"
+#include "platform/gpu/gpu_test_context.h"
+#include "platform/ui/application.h"
+#include "platform/ui/harness.h"
+#include "platform/ui/key_codes.h"
+#include "playback/renderer/renderer_shaders.h"
+
+namespace pelmo::app {
+namespace {
+
+namespace key = ui::key;
+using pelmo::testing::TempDir;
+
+constexpr std::uint64_t kShift = ui::kModShift;
+constexpr std::uint64_t kOption = ui::kModOption;
+constexpr std::uint64_t kCommand = ui::kModCommand;
+constexpr uint32_t kFrames = 60;
+
+
+VideoFrame* grey_picture(const std::string&) {
+  VideoFrame* f = video_frame_alloc();
+  video_frame_alloc_raw(f, 16, 16, PIX_FMT_PACKED_RGBA8, false);
+  for (uint32_t y = 0; y < 16; ++y) std::memset(f->data[0] + y * f->linesize[0], 128, 16 * 4);
+  return f;
+}
+
+ui::KeyEvent key_event(std::uint16_t code, std::uint64_t modifiers = 0, bool repeat = false) {
+  ui::KeyEvent e;
+  e.key_code = code;
+  e.modifiers = modifiers;
+  e.is_repeat = repeat;
+  return e;
+}
+
+class ControllerInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pelmo::testing::ensure_ui_app();
+    ui::Application::shared().set_quit_function([] {});
+    setenv("XDG_CONFIG_HOME", prefs_.path().c_str(), 1);
+    REQUIRE_GPU_CONTEXT();
+    MainControllerEnvironment env = default_main_controller_environment();
+    env.sound_backends = {SoundIoBackendDummy};
+    env.media_time = [this] { return now_; };
+    env.create_renderer = [this](ViewVideo&, std::string* error) -> std::unique_ptr<VideoRenderer> {
+      target_ = pelmo::GpuOffscreenTarget::create(320, 180);
+      if (!target_) return nullptr;
+      return VideoRenderer::create(target_.get(), grey_picture, renderer_shader_sources(), error);
+    };
+    d_ = std::make_unique<MainWindowDescription>(env);
+    ASSERT_TRUE(c().renderer());
+  }
+  void TearDown() override {
+    if (d_) c().pause_video();
+  }
+
+  MainController& c() { return d_->controller(); }
+  BaseGpu2dCanvas& canvas() { return c().renderer()->calc().canvas; }
+
+  void open_movie() {
+    const std::string path = media_.file("m.mov");
+    pelmo::testing::write_small_hap_movie(path, {.width = 64, .height = 32, .frames = kFrames});
+    c().try_load_files({path}, -1);
+    ASSERT_TRUE(c().file_play_obj());
+    ASSERT_EQ(c().file_play_obj()->get_duration_f(), kFrames);
+  }
+  void press(std::uint16_t code, std::uint64_t modifiers = 0, bool repeat = false) {
+    c().viewVideoPressValidKey(key_event(code, modifiers, repeat));
+  }
+  void release(std::uint16_t code, std::uint64_t modifiers = 0) {
+    c().viewVideoUpValidKey(key_event(code, modifiers));
+  }
+  // The picture pixel under a view point (points, y down), from the renderer's quad.
+  ui::Point picture_pixel_at(ui::Point p) {
+    BaseGpu2dCanvas& cv = canvas();
+    const NdcQuad q = gpu_canvas_quad(&cv);
+    const double scale = cv.is_zoom_fit ? 0 : cv.zoom;
+    const double left = (double(q.left) + 1) / 2 * cv.view_size.w;
+    const double top = (1 - double(q.top)) / 2 * cv.view_size.h;
+    return {(p.x - left) / scale, (p.y - top) / scale};
+  }
+
+  double now_ = 100.0;
+  TempDir prefs_;
+  TempDir media_;
+  std::unique_ptr<pelmo::GpuOffscreenTarget> target_;
+  std::unique_ptr<MainWindowDescription> d_;
+};
+
+TEST_F(ControllerInputTest, ArrowsStepByFrameTenFramesOrOneSecondAndHomeEndGoToTheEnds) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  struct Case {
+    std::uint16_t key;
+    std::uint64_t modifiers;
+    uint32_t want;  // from frame 30
+  } cases[] = {
+      {key::kRight, 0, 31},
+      {key::kRight, kOption, 31},
+      {key::kRight, kCommand, 31},  // Command is not looked at
+      {key::kRight, kShift, 40},
+      {key::kRight, kShift | kOption, 55},  // one second at 25 fps
+      {key::kLeft, 0, 29},
+      {key::kLeft, kOption, 29},
+      {key::kLeft, kShift, 20},
+      {key::kLeft, kShift | kOption, 5},
+      {key::kUp, 0, 30},  // forwarded by the view, does nothing here
+      {key::kDown, kShift, 30},
+      {key::kHome, 0, 0},
+      {key::kEnd, kShift, kFrames - 1},
+  };
+  for (const Case& k : cases) {
+    c().refresh_pause_frame(30);
+    press(k.key, k.modifiers);
+    EXPECT_EQ(c().current_frame, k.want) << k.key << " " << std::hex << k.modifiers;
+    EXPECT_EQ(c().get_coeff_play(), 0);
+  }
+}
+
+TEST_F(ControllerInputTest, JAndLDoubleTheSpeedAndTurnAround) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  for (int32_t want : {1, 2, 4, 16, 16}) {
+    press(key::kL);
+    EXPECT_EQ(c().get_coeff_play(), want);
+  }
+  c().set_coeff_play(4);
+  press(key::kJ);
+  EXPECT_EQ(c().get_coeff_play(), -1);  // forwards to backwards starts at normal speed
+  for (int32_t want : {-2, -4, -16, -16}) {
+    press(key::kJ);
+    EXPECT_EQ(c().get_coeff_play(), want);
+  }
+  press(key::kL);
+  EXPECT_EQ(c().get_coeff_play(), 1);
+  press(key::kL, kCommand);  // Command is not looked at
+  EXPECT_EQ(c().get_coeff_play(), 2);
+}
+
+TEST_F(ControllerInputTest, HoldingKStepsWithJAndL) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  c().refresh_pause_frame(10);
+  c().set_coeff_play(2);
+  press(key::kK);
+  EXPECT_TRUE(c().is_k_press);
+  EXPECT_EQ(c().get_coeff_play(), 0);
+  const uint32_t at = c().current_frame;
+  press(key::kL);
+  EXPECT_EQ(c().current_frame, at + 1);
+  press(key::kK, 0, true);  // the held key repeats
+  press(key::kL);
+  EXPECT_EQ(c().current_frame, at + 2);
+  press(key::kJ);
+  EXPECT_EQ(c().current_frame, at + 1);
+  EXPECT_EQ(c().get_coeff_play(), 0);
+  release(key::kK);
+  EXPECT_FALSE(c().is_k_press);
+  press(key::kL);
+  EXPECT_EQ(c().get_coeff_play(), 1);
+}
+
+TEST_F(ControllerInputTest, InAndOutKeysOnRelease) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  FrameCompressedBuffer* cache = c().frame_compressed_buffer();
+  struct Case {
+    std::uint16_t key;
+    std::uint64_t modifiers;
+    int32_t in_before, out_before;  // -1: unset
+    int32_t want_in, want_out;
+    uint32_t want_frame;  // from frame 30
+  } cases[] = {
+      {key::kI, 0, -1, -1, 30, -1, 30},
+      {key::kI, kCommand, -1, -1, -1, -1, 30},  // the information panel's shortcut
+      {key::kI, kCommand, 5, -1, 5, -1, 30},
+      {key::kI, kOption, 5, 50, -1, 50, 30},
+      {key::kI, kShift, 5, 50, 5, 50, 5},
+      {key::kI, kShift, -1, 50, -1, 50, 0},  // no in point: to the start
+      {key::kO, 0, -1, -1, -1, 30, 30},
+      {key::kO, kCommand, -1, -1, -1, 30, 30},
+      {key::kO, kOption, 5, 50, 5, -1, 30},
+      {key::kO, kShift, 5, 50, 5, 50, 50},
+      {key::kO, kShift, 5, -1, 5, -1, kFrames - 1},  // no out point: to the end
+  };
+  for (const Case& k : cases) {
+    cache->reset_in_p();
+    cache->reset_out_p();
+    if (k.in_before >= 0) cache->set_in_p(k.in_before);
+    if (k.out_before >= 0) cache->set_out_p(k.out_before);
+    c().refresh_pause_frame(30);
+    release(k.key, k.modifiers);
+    const std::string what = std::to_string(k.key) + " modifiers " + std::to_string(k.modifiers) +
+                             " in " + std::to_string(k.in_before) + " out " + std::to_string(k.out_before);
+    EXPECT_EQ(cache->get_in_point(), k.want_in) << what;
+    EXPECT_EQ(cache->get_out_point(), k.want_out) << what;
+    EXPECT_EQ(c().current_frame, k.want_frame) << what;
+  }
+}
+
+TEST_F(ControllerInputTest, WithoutMovieOnlyEscapeAndTheKeyUpsAct) {
+  c().enter_full_screen();
+  ASSERT_TRUE(c().is_full_screen());
+  for (std::uint16_t code : {key::kL, key::kJ, key::kK, key::kRight, key::kSpace, key::kHome})
+    press(code);
+  EXPECT_FALSE(c().is_k_press);
+  EXPECT_FALSE(canvas().is_space_down);
+  EXPECT_TRUE(c().is_full_screen());
+  press(key::kEscape);
+  EXPECT_FALSE(c().is_full_screen());
+
+  c().frame_compressed_buffer()->reset_in_p();
+  release(key::kI);
+  EXPECT_EQ(c().frame_compressed_buffer()->get_in_point(), int32_t(c().current_frame));
+}
+
+TEST_F(ControllerInputTest, ASpaceTapTogglesPlayAndAHoldDoesNot) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  struct Case {
+    double held;
+    bool drag;  // the picture is dragged while Space is down
+    int32_t want_step;
+  } cases[] = {{0.1, false, 1}, {0.5, false, 0}, {0.1, true, 1}, {0.19, false, 1}, {0.2, false, 0}};
+  for (const Case& k : cases) {
+    c().pause_video();
+    now_ = 100.0;
+    press(key::kSpace);
+    EXPECT_EQ(c().ui_video->current_cursor_index(), uint32_t(kVideoCursorOpenHand));
+    if (k.drag) {
+      c().ViewVideo_MousePress({50, 50});
+      EXPECT_EQ(c().ui_video->current_cursor_index(), uint32_t(kVideoCursorClosedHand));
+      c().ViewVideo_MouseDragged({60, 55});
+      c().ViewVideo_MouseRelease({60, 55});
+    }
+    now_ = 100.0 + k.held / 2;
+    press(key::kSpace, 0, true);  // the repeat of the held key starts nothing new
+    now_ = 100.0 + k.held;
+    release(key::kSpace);
+    EXPECT_EQ(c().get_coeff_play(), k.want_step) << k.held << (k.drag ? " dragged" : "");
+    EXPECT_EQ(c().ui_video->current_cursor_index(), uint32_t(kVideoCursorArrow));
+  }
+  // A tap while playing pauses.
+  c().set_coeff_play(1);
+  press(key::kSpace);
+  now_ += 0.05;
+  release(key::kSpace);
+  EXPECT_EQ(c().get_coeff_play(), 0);
+  // A release without a press toggles nothing.
+  release(key::kSpace);
+  EXPECT_EQ(c().get_coeff_play(), 0);
+}
+
+TEST_F(ControllerInputTest, SpaceAndTheMiddleButtonPanTheZoomedPicture) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  c().renderer()->set_zoom_from_menu_val(6);  // 400 %
+  c().refresh_scale_factor_pos_video();
+  const GpuPoint2D start = canvas().pan;
+  c().ViewVideo_MousePress({100, 100});  // no Space: no pan
+  c().ViewVideo_MouseDragged({110, 100});
+  c().ViewVideo_MouseRelease({110, 100});
+  EXPECT_EQ(canvas().pan.x, start.x);
+
+  press(key::kSpace);
+  c().ViewVideo_MousePress({100, 100});
+  c().ViewVideo_MouseDragged({110, 96});
+  EXPECT_DOUBLE_EQ(canvas().pan.x, start.x + 10);
+  EXPECT_DOUBLE_EQ(canvas().pan.y, start.y + 4);  // y up in the renderer
+  c().ViewVideo_MouseRelease({110, 96});
+  EXPECT_EQ(c().ui_video->current_cursor_index(), uint32_t(kVideoCursorOpenHand));
+  now_ += 1;
+  release(key::kSpace);
+
+  const GpuPoint2D before = canvas().pan;
+  c().ViewVideo_MiddleMousePress({100, 100});
+  EXPECT_EQ(c().ui_video->current_cursor_index(), uint32_t(kVideoCursorClosedHand));
+  c().ViewVideo_MiddleMouseDragged({95, 100});
+  EXPECT_DOUBLE_EQ(canvas().pan.x, before.x - 5);
+  c().ViewVideo_MiddleMouseRelease({95, 100});
+  EXPECT_EQ(c().ui_video->current_cursor_index(), uint32_t(kVideoCursorArrow));
+  EXPECT_EQ(c().get_coeff_play(), 0);
+}
+
+TEST_F(ControllerInputTest, TheWheelZoomsAroundTheCentreOrWithOptionAroundThePointer) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  const ui::Point centre{canvas().view_size.w / 2, canvas().view_size.h / 2};
+  const ui::Point pointer{centre.x + 20, centre.y + 10};  // over the picture
+  for (std::uint64_t modifiers : {std::uint64_t(0), kOption}) {
+    c().renderer()->set_zoom_from_menu_val(4);  // 100 %
+    c().refresh_scale_factor_pos_video();
+    const ui::Point fixed = modifiers ? pointer : centre;
+    const ui::Point pixel = picture_pixel_at(fixed);
+    ui::ScrollEvent e;
+    e.delta_y = 4;
+    e.modifiers = modifiers;
+    e.location = pointer;
+    e.location_in_window = c().ui_video->convert_to_window(pointer);
+    c().viewVideoMouseScroll(e);
+    EXPECT_DOUBLE_EQ(canvas().zoom, 1.0 + 2.0) << modifiers;
+    const ui::Point after = picture_pixel_at(fixed);
+    EXPECT_NEAR(after.x, pixel.x, 1e-3) << modifiers;
+    EXPECT_NEAR(after.y, pixel.y, 1e-3) << modifiers;
+  }
+}
+
+TEST_F(ControllerInputTest, ZoomKeysNeedCommandAndFitNeedsShift) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  struct Case {
+    std::uint16_t key;
+    std::uint64_t modifiers;
+    double want_zoom;  // from 100 %; 0: fit
+  } cases[] = {
+      {key::kPlus, kCommand, 2.0},   {key::kKeypadPlus, kCommand, 2.0},
+      {key::kPlus, kCommand | kOption, 2.0},
+      {key::kPlus, 0, 1.0},          {key::kPlus, kShift, 1.0},
+      {key::kMinus, kCommand, 0.5},  {key::kKeypadMinus, kCommand, 0.5},
+      {key::kMinus, 0, 1.0},         {key::kZ, kShift, 0},
+      {key::kZ, 0, 1.0},             {key::kZ, kCommand, 1.0},
+  };
+  for (const Case& k : cases) {
+    c().renderer()->set_zoom_from_menu_val(4);
+    c().refresh_scale_factor_pos_video();
+    press(k.key, k.modifiers);
+    const std::string what = std::to_string(k.key) + " modifiers " + std::to_string(k.modifiers);
+    if (k.want_zoom == 0) {
+      EXPECT_TRUE(canvas().is_zoom_fit) << what;
+    } else {
+      EXPECT_FALSE(canvas().is_zoom_fit) << what;
+      EXPECT_DOUBLE_EQ(canvas().zoom, k.want_zoom) << what;
+    }
+  }
+  // Without Option the zoom keeps the picture's centre at the view's centre.
+  c().renderer()->set_zoom_from_menu_val(4);
+  press(key::kPlus, kCommand);
+  EXPECT_NEAR(canvas().pan.x, 0, 1e-9);
+  EXPECT_NEAR(canvas().pan.y, 0, 1e-9);
+}
+
+TEST_F(ControllerInputTest, TrackpadFollowsThePreferences) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  c().renderer()->set_zoom_from_menu_val(6);
+  c().refresh_scale_factor_pos_video();
+  ui::ScrollEvent swipe;
+  swipe.scrolling_delta_x = 12;
+  swipe.scrolling_delta_y = 5;
+  swipe.phase = ui::ScrollPhase::Changed;
+  ui::MagnifyEvent pinch;
+  pinch.magnification = 0.5;
+  pinch.location_in_window = c().ui_video->convert_to_window({40, 30});
+
+  c().settings()->set_enable_trackpad_pan(false);
+  c().settings()->set_enable_trackpad_zoom(false);
+  const GpuPoint2D pan = canvas().pan;
+  c().viewVideoTrackpadMove(swipe);
+  c().viewVideoTrackpadZoom(pinch);
+  EXPECT_EQ(canvas().pan.x, pan.x);
+  EXPECT_EQ(canvas().pan.y, pan.y);
+  EXPECT_EQ(canvas().zoom, 4.0);
+
+  c().settings()->set_enable_trackpad_pan(true);
+  c().viewVideoTrackpadMove(swipe);
+  EXPECT_DOUBLE_EQ(canvas().pan.x, pan.x + 12);
+  EXPECT_DOUBLE_EQ(canvas().pan.y, pan.y - 5);
+  c().settings()->set_enable_trackpad_zoom(true);
+  c().viewVideoTrackpadZoom(pinch);
+  EXPECT_DOUBLE_EQ(canvas().zoom, 4.5);  // the magnification, unscaled
+}
+
+}  // namespace
+}  // namespace pelmo::app

@@ -1,0 +1,102 @@
+#include "timed_recorder.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+extern char** environ;
+
+namespace pelmo::testing {
+namespace {
+
+double steady_seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+TimedRecorder::~TimedRecorder() { stop(); }
+
+bool TimedRecorder::start(const std::string& source, int rate) {
+  stop();
+  rate_ = rate;
+  samples_.clear();
+  arrivals_.clear();
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  const std::string device = "--device=" + source, rate_arg = "--rate=" + std::to_string(rate),
+                    latency = "--latency-msec=" + std::to_string(kLatencyMs);
+  const char* argv[] = {"parec", device.c_str(), "--format=float32le", rate_arg.c_str(), "--channels=2",
+                        "--raw", latency.c_str(), nullptr};
+  const int err = posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (err != 0) {
+    pid_ = -1;
+    close(fds[0]);
+    return false;
+  }
+  reader_ = std::thread([this, fd = fds[0]] { read_loop(fd); });
+  return true;
+}
+
+void TimedRecorder::read_loop(int fd) {
+  std::vector<char> pending;  // bytes of a sample split between two reads
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const double now = steady_seconds();
+    pending.insert(pending.end(), buf, buf + n);
+    const size_t whole = pending.size() / sizeof(float);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t at = samples_.size();
+    samples_.resize(at + whole);
+    std::memcpy(samples_.data() + at, pending.data(), whole * sizeof(float));
+    pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(whole * sizeof(float)));
+    arrivals_.push_back({now, samples_.size() / 2});
+  }
+  close(fd);
+}
+
+void TimedRecorder::stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  if (reader_.joinable()) reader_.join();
+}
+
+size_t TimedRecorder::frames_received() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return samples_.size() / 2;
+}
+
+double TimedRecorder::sink_time_of(size_t frame, double window) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const double reach = window * rate_;
+  double origin = std::numeric_limits<double>::infinity();
+  for (const Arrival& a : arrivals_) {
+    if (std::fabs(double(a.frames) - double(frame)) > reach) continue;
+    if (a.frames == 0) continue;
+    origin = std::min(origin, a.time - double(a.frames - 1) / rate_);
+  }
+  return std::isinf(origin) ? std::numeric_limits<double>::quiet_NaN() : origin + double(frame) / rate_;
+}
+
+}  // namespace pelmo::testing
