@@ -10,8 +10,8 @@ window's geometry, files given on the command line or dropped from a drag source
 and checked by screenshots of the screen, the preferences file and the files it writes.
 
 Each step's screenshot is written as a PNG under --out (and under $PELMO_SCREENSHOT_DIR
-when set). Steps that wait for a part of the program still being built are marked pending:
-they run, and their failures are reported but do not fail the test. PELMO_E2E_STRICT=all
+when set). Steps that show a fault still open in the program are marked pending: they run,
+and their failures are reported but do not fail the test. PELMO_E2E_STRICT=all
 (or a comma-separated list of step names) makes them count.
 """
 
@@ -50,29 +50,13 @@ QUADRANTS = {  # name: (centre as fractions of the picture, colour)
 }
 STRIP_CENTRE = (0.5, 0.9)
 
-# Steps that wait for work not yet in the program, with what they wait for. With the
-# input and menus branches merged, all of them passed but those marked "fault".
+# Steps that show a fault still open in the program: they run, and their failures are
+# reported without failing the test (PELMO_E2E_STRICT=all makes them count).
 PENDING = {
-    "play": "the video view's keys (Space tap)",
-    "step": "the video view's keys (arrows)",
     "in-out": "fault: O does not set the out point (its marker stays at the end) and Shift+I "
               "does not go to the in point",
-    "loop": "the transport bar's loop button and the video view's keys",
-    "zoom-pan": "the video view's keys and pointer (Ctrl+keypad plus, Space+drag, Shift+Z)",
-    "snapshot": "the transport bar's snapshot button",
     "drop-movie": "fault: a drop reaches the window (Qt logs XdndDrop and sends XdndFinished) "
                   "but opens nothing: the title keeps the first movie, also on an empty player",
-    "open-dialog": "File > Open... in the menu bar",
-    "view-modes": "the context menu (right click on the picture)",
-    "open-wav": "File > Open... in the menu bar",
-    "file-test": "the Tools menu and the analysis dialogs",
-    "benchmark": "the Tools menu and the analysis dialogs",
-    "loudness": "the Tools menu and the analysis dialogs",
-    "map-wav": "the Window menu and the audio panels",
-    "mute-solo": "fault: with the WAV mapped to L and R, Space plays but the meters never move "
-                 "(log: \"No audio track to read in mov\", \"Warning No sample to process\")",
-    "restored-state": "the menus and the transport bar",
-    "quit-key": "File > Quit (Ctrl+Q) in the menu bar",
     "restart": "fault: the window comes back larger by its decoration (title bar and borders) "
                "at each start: the saved frame includes them, the restored one is taken as "
                "the client area",
