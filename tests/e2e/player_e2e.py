@@ -53,8 +53,6 @@ STRIP_CENTRE = (0.5, 0.9)
 # Steps that show a fault still open in the program: they run, and their failures are
 # reported without failing the test (PELMO_E2E_STRICT=all makes them count).
 PENDING = {
-    "in-out": "fault: O does not set the out point (its marker stays at the end) and Shift+I "
-              "does not go to the in point",
     "drop-movie": "fault: a drop reaches the window (Qt logs XdndDrop and sends XdndFinished) "
                   "but opens nothing: the title keeps the first movie, also on an empty player",
     "restart": "fault: the window comes back larger by its decoration (title bar and borders) "

@@ -1,3 +1,4 @@
+#include "platform/ui/modifier_state.h"
 #include "platform/ui/ui_app.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ void ui_start(int& argc, char** argv) {
   // Posts after the application is gone stay queued instead of reaching a dead object.
   QObject::connect(app, &QObject::destroyed, [] { set_main_queue_wakeup(nullptr); });
   load_bundle_fonts();
+  track_modifier_keys();
 }
 
 std::filesystem::path resources_dir() {

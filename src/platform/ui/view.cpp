@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "platform/ui/key_map.h"
+#include "platform/ui/modifier_state.h"
 #include "platform/ui/draw_context_native.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/media_clock.h"
@@ -517,13 +518,15 @@ bool View::event(QEvent* e) {
       std::optional<std::uint16_t> code =
           key_code_for_qt_key(ke->key(), ke->modifiers() & Qt::KeypadModifier);
       e->accept();
+      bool down = e->type() == QEvent::KeyPress;
       if (!code) return true;  // a modifier key alone
       KeyEvent ev;
       ev.key_code = *code;
-      ev.modifiers = modifier_flags_from_qt(ke->modifiers()) & kDeviceIndependentFlags;
+      std::uint64_t modifiers = modifier_flags_from_qt(ke->modifiers());
+      if (!down) modifiers |= modifiers_at_press(ke->key());
+      ev.modifiers = modifiers & kDeviceIndependentFlags;
       ev.is_repeat = ke->isAutoRepeat();
       ev.text = key_characters(ke->key(), ke->text());
-      bool down = e->type() == QEvent::KeyPress;
       bool handled = false;
       for (View* v = this; v && !handled; v = v->superview())
         handled = down ? v->key_down(ev) : v->key_up(ev);

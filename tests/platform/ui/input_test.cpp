@@ -86,6 +86,26 @@ TEST_F(Input, KeyTableGivesTheProgramsCodes) {
   EXPECT_EQ(view.ups[0].key_code, 34);
 }
 
+// A chord's modifier often goes up before its key (typed chords always, users often): the
+// release still carries what was held at the press. A key taken by a menu shortcut passes
+// only as a shortcut candidate, and its release carries its modifiers too.
+TEST_F(Input, ReleaseCarriesTheModifiersHeldAtThePress) {
+  Probe view({0, 0, 10, 10});
+  testing::send_key(&view, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  testing::send_key(&view, QEvent::KeyPress, Qt::Key_I, Qt::ShiftModifier);
+  testing::send_key(&view, QEvent::KeyRelease, Qt::Key_Shift);
+  testing::send_key(&view, QEvent::KeyRelease, Qt::Key_I);
+  testing::send_key(&view, QEvent::KeyPress, Qt::Key_O);
+  testing::send_key(&view, QEvent::KeyRelease, Qt::Key_O);
+  QKeyEvent candidate(QEvent::ShortcutOverride, Qt::Key_I, Qt::ControlModifier);
+  QApplication::sendEvent(ui::qt_widget(view), &candidate);
+  testing::send_key(&view, QEvent::KeyRelease, Qt::Key_I);
+  ASSERT_EQ(view.ups.size(), 3u);
+  EXPECT_EQ(view.ups[0].modifiers, kModShift);
+  EXPECT_EQ(view.ups[1].modifiers, 0u);  // a later press without modifiers
+  EXPECT_EQ(view.ups[2].modifiers, kModCommand);
+}
+
 TEST_F(Input, ModifiersUseTheProgramsBitsOnly) {
   Probe view({0, 0, 10, 10});
   testing::send_key(&view, QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier);
