@@ -365,6 +365,7 @@ class MainController : public ui::WindowDelegate,
   void zoom_key(bool zoom_in, bool at_pointer);
 
   // ---- menus, panels and dialogs of the main window
+  void set_view_mode(void (VideoRenderer::*set)(uint32_t), uint32_t mode);
   void begin_sheet(std::unique_ptr<toolkit::BaseDialog2> dialog);
   // The sound sources, lent to a dialog that never outlives the controller.
   std::shared_ptr<AllAudioSrcTracks> lent_audio_tracks() const;

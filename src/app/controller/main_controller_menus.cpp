@@ -41,6 +41,14 @@ bool tag_above(int64_t tag, uint64_t max) { return static_cast<uint64_t>(tag) > 
 
 std::string tag_text(int64_t tag) { return std::to_string(static_cast<uint32_t>(tag)); }
 
+// The mode a menu item's tag names, up to `max`; any other tag prints what it was and
+// gives `fallback`. The printed line reads "<what> val : <tag> (default <fallback_name>)".
+uint32_t mode_of_tag(int64_t tag, uint64_t max, const char* what, uint32_t fallback, const char* fallback_name) {
+  if (!tag_above(tag, max)) return static_cast<uint32_t>(tag);
+  print_now(std::string(what) + " val : " + tag_text(tag) + " (default " + fallback_name + ")");
+  return fallback;
+}
+
 // A list of items choosing one value, each with its position as tag.
 ui::MenuItemDesc choice_submenu(const std::string& title, const std::vector<std::string>& titles,
                                 int64_t checked, const std::function<void(int64_t)>& action) {
@@ -144,70 +152,41 @@ void MainController::act_menu_show_hide_cropbox_display_area() {
   update_menu_view();
 }
 
-void MainController::act_menu_cropbox_display_mode(std::int64_t tag) {
-  uint32_t mode = static_cast<uint32_t>(tag);
-  if (tag_above(tag, 1)) {
-    print_now("Unknown crop box display Mode val : " + tag_text(tag) + " (default video data)");
-    mode = 0;
+// A view mode of the renderer changed from a menu: set (when given), redraw, marks again.
+void MainController::set_view_mode(void (VideoRenderer::*set)(uint32_t), uint32_t mode) {
+  if (renderer_) {
+    if (set) (renderer_.get()->*set)(mode);
+    redraw_video();
   }
+  update_menu_view();
+}
+
+void MainController::act_menu_cropbox_display_mode(std::int64_t tag) {
+  const uint32_t mode = mode_of_tag(tag, 1, "Unknown crop box display Mode", 0, "video data");
   if (renderer_) {
     renderer_->set_crop_box_display_mode(mode);
     renderer_->refresh_vertex();
-    redraw_video();
   }
-  update_menu_view();
+  set_view_mode(nullptr, 0);
 }
 
 void MainController::act_menu_bg(std::int64_t tag) {
-  uint32_t mode = 0;
-  if (tag_above(tag, 4))
-    print_now("Unknown BaseGpu2dCanvas_BackgroundMode val : " + tag_text(tag) + " (default Black)");
-  else
-    mode = kBackgroundModeForTag[tag];
-  if (renderer_) {
-    renderer_->set_background_mode(mode);
-    redraw_video();
-  }
-  update_menu_view();
+  const uint32_t item = mode_of_tag(tag, 4, "Unknown BaseGpu2dCanvas_BackgroundMode", 0, "Black");
+  set_view_mode(&VideoRenderer::set_background_mode, kBackgroundModeForTag[item]);
 }
 
 void MainController::act_menu_alpha_mode(std::int64_t tag) {
-  uint32_t mode = static_cast<uint32_t>(tag);
-  if (tag_above(tag, 1)) {
-    print_now("Unknown alpha Mode val : " + tag_text(tag) + " (default premult)");
-    mode = 0;
-  }
-  if (renderer_) {
-    renderer_->set_alpha_mode(mode);
-    redraw_video();
-  }
-  update_menu_view();
+  set_view_mode(&VideoRenderer::set_alpha_mode, mode_of_tag(tag, 1, "Unknown alpha Mode", 0, "premult"));
 }
 
 void MainController::act_menu_channels(std::int64_t tag) {
-  uint32_t mode = static_cast<uint32_t>(tag);
-  if (tag_above(tag, 2)) {
-    print_now("Unknown BaseGpu2dCanvas_ChannelMode val : " + tag_text(tag) + " (default RGBA)");
-    mode = 0;
-  }
-  if (renderer_) {
-    renderer_->set_channel_mode(mode);
-    redraw_video();
-  }
-  update_menu_view();
+  set_view_mode(&VideoRenderer::set_channel_mode,
+                mode_of_tag(tag, 2, "Unknown BaseGpu2dCanvas_ChannelMode", 0, "RGBA"));
 }
 
 void MainController::act_menu_scaling(std::int64_t tag) {
-  uint32_t quality = static_cast<uint32_t>(tag);
-  if (tag_above(tag, 2)) {
-    print_now("Unknown scaling Mode val : " + tag_text(tag) + " (default bilinear)");
-    quality = 1;
-  }
-  if (renderer_) {
-    renderer_->set_scaling_quality(quality);
-    redraw_video();
-  }
-  update_menu_view();
+  set_view_mode(&VideoRenderer::set_scaling_quality,
+                mode_of_tag(tag, 2, "Unknown scaling Mode", 1, "bilinear"));
 }
 
 void MainController::act_menu_zoom(std::int64_t tag) {
