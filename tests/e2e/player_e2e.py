@@ -55,8 +55,6 @@ STRIP_CENTRE = (0.5, 0.9)
 PENDING = {
     "in-out": "fault: O does not set the out point (its marker stays at the end) and Shift+I "
               "does not go to the in point",
-    "drop-movie": "fault: a drop reaches the window (Qt logs XdndDrop and sends XdndFinished) "
-                  "but opens nothing: the title keeps the first movie, also on an empty player",
     "restart": "fault: the window comes back larger by its decoration (title bar and borders) "
                "at each start: the saved frame includes them, the restored one is taken as "
                "the client area",
