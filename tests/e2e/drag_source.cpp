@@ -2,12 +2,14 @@
 // given on its command line when the left button is pressed in it, as a file manager
 // would, so the test can drop files onto the player with real pointer events (xdotool
 // presses here and releases over the player). Prints "drop accepted" or "drop refused"
-// when the drag ends, then quits.
+// when the drag ends, then quits: at once after a refusal, after an accepted drop once
+// the target has read the files and finished it.
 #include <QApplication>
 #include <QDrag>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -31,10 +33,17 @@ class DragSourceWindow : public QLabel {
     mime->setUrls(urls_);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
+    // The window system keeps the drag object until the target has finished the drop
+    // (it reads the files' URLs from here only after the drop), then deletes it: the
+    // program serves the data until then, as a file manager that stays open does.
+    QObject::connect(drag, &QObject::destroyed, qApp, &QApplication::quit);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
     std::printf("%s\n", action == Qt::IgnoreAction ? "drop refused" : "drop accepted");
     std::fflush(stdout);
-    QApplication::quit();
+    if (action == Qt::IgnoreAction)
+      QApplication::quit();
+    else
+      QTimer::singleShot(8000, qApp, &QApplication::quit);  // a target that never finishes
   }
 
  private:

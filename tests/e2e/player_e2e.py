@@ -53,8 +53,6 @@ STRIP_CENTRE = (0.5, 0.9)
 # Steps that show a fault still open in the program: they run, and their failures are
 # reported without failing the test (PELMO_E2E_STRICT=all makes them count).
 PENDING = {
-    "drop-movie": "fault: a drop reaches the window (Qt logs XdndDrop and sends XdndFinished) "
-                  "but opens nothing: the title keeps the first movie, also on an empty player",
     "restart": "fault: the window comes back larger by its decoration (title bar and borders) "
                "at each start: the saved frame includes them, the restored one is taken as "
                "the client area",
