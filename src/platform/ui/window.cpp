@@ -337,8 +337,10 @@ void Window::set_frame(Rect frame) {
   // Until the window is exposed the decoration's margins are not known (Qt reports none
   // before the window manager has framed it): the frame waits for the expose, and the
   // window is placed meanwhile as if it had no decoration.
-  if (!windowHandle() || !windowHandle()->isExposed()) requested_frame_ = frame;
-  apply_frame(frame);
+  // Kept as Qt can hold it: whole pixels, no NaN or overflow from a damaged record.
+  const Rect held = screen_rect_from_qt(qt_rect_from_screen(frame));
+  if (!windowHandle() || !windowHandle()->isExposed()) requested_frame_ = held;
+  apply_frame(held);
 }
 
 void Window::apply_frame(Rect frame) {
