@@ -47,8 +47,9 @@ endfunction()
 # pelmo_gl_test(NAME DIR [SCREEN WxH] [DEPS ...]): a GoogleTest program of the .cpp files directly in DIR
 # that needs a real GL surface or window: it runs under a virtual X server, label "gl", beside
 # the build's resources. PELMO_SCREENSHOT_DIR=folder makes the screenshot tests write there.
+# WINDOW_MANAGER runs it under openbox on that server, for what depends on window decorations.
 function(pelmo_gl_test name dir)
-  cmake_parse_arguments(ARG "" "SCREEN" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "SCREEN" "DEPS" ${ARGN})
   if(NOT ARG_SCREEN)
     set(ARG_SCREEN 1280x1024)
   endif()
@@ -58,6 +59,10 @@ function(pelmo_gl_test name dir)
                         GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     PELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELMO_BUILD_RESOURCES_DIR="${CMAKE_BINARY_DIR}/resources")
-  add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN}x24" $<TARGET_FILE:${name}>)
+  set(runner)
+  if(ARG_WINDOW_MANAGER)
+    set(runner ${PROJECT_SOURCE_DIR}/tests/platform/ui_wm/with_window_manager.sh)
+  endif()
+  add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN}x24" ${runner} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS gl)
 endfunction()

@@ -53,10 +53,6 @@ STRIP_CENTRE = (0.5, 0.9)
 # Steps that show a fault still open in the program: they run, and their failures are
 # reported without failing the test (PELMO_E2E_STRICT=all makes them count).
 PENDING = {
-    "restart": "fault: the window comes back larger by its decoration (title bar and borders) "
-               "at each start: the saved frame includes them, the restored one is taken as "
-               "the client area",
-    "panels-in-place": "fault: the panels come back larger by their decoration, as the main window",
 }
 
 
@@ -607,15 +603,17 @@ class Run:
         return problems
 
     def window_layout(self):
-        """A 1280 x 720 window centred on the screen, titled with the movie, the transport
-        bar in its colour along the bottom."""
+        """A 1280 x 720 window (its whole frame, title bar and borders included) centred on
+        the screen, titled with the movie, the transport bar in its colour along the bottom."""
         shot = self.s.shoot("window-layout")
         problems = []
         x, y, w, h = self.s.geometry()
-        if (w, h) != (1280, 720):
-            problems.append("window client area %dx%d, expected 1280x720" % (w, h))
-        if abs((x + w / 2) - SCREEN_W / 2) > 2 or abs((y + h / 2) - SCREEN_H / 2) > 2:
-            problems.append("window at (%d, %d) is not centred" % (x, y))
+        left, right, top, bottom = self.s.frame_extents()
+        fx, fy, fw, fh = x - left, y - top, w + left + right, h + top + bottom
+        if (fw, fh) != (1280, 720):
+            problems.append("window frame %dx%d, expected 1280x720" % (fw, fh))
+        if abs((fx + fw / 2) - SCREEN_W / 2) > 2 or abs((fy + fh / 2) - SCREEN_H / 2) > 2:
+            problems.append("window frame at (%d, %d) is not centred" % (fx, fy))
         title = self.s.window_title()
         if not title.endswith(os.path.basename(self.media["movie"])):
             problems.append("the window title %r does not name the movie" % title)

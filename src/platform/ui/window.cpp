@@ -307,38 +307,67 @@ void Window::set_qt_geometry(const QRect& r) {
 
 void Window::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (frame_at_show_) {
-    const Rect f = *frame_at_show_;
-    set_frame(f);
-  }
+  // Qt sends this before the window is mapped, so the window manager has not framed it
+  // yet; the first expose comes after (a new platform window may come with new flags).
+  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
 }
 
-Rect Window::frame() const { return screen_rect_from_qt(frameGeometry()); }
+bool Window::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() &&
+      requested_frame_) {
+    const Rect f = *requested_frame_;
+    requested_frame_.reset();
+    apply_frame(f);
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+QMargins Window::decoration_margins() const {
+  const QWindow* handle = windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
+}
+
+Rect Window::frame() const {
+  if (requested_frame_) return *requested_frame_;
+  return screen_rect_from_qt(geometry().marginsAdded(decoration_margins()));
+}
 
 void Window::set_frame(Rect frame) {
-  frame_at_show_.reset();
-  if (!isVisible()) frame_at_show_ = frame;
-  // The decoration's margins as the window system reports them now (none before the
-  // window is first shown, and none on platforms without decorations).
-  const QRect outer = frameGeometry();
-  const QRect inner = geometry();
-  const int left = inner.x() - outer.x();
-  const int top = inner.y() - outer.y();
-  const int extra_w = outer.width() - inner.width();
-  const int extra_h = outer.height() - inner.height();
+  requested_frame_.reset();
+  // Until the window is exposed the decoration's margins are not known (Qt reports none
+  // before the window manager has framed it): the frame waits for the expose, and the
+  // window is placed meanwhile as if it had no decoration.
+  // Kept as Qt can hold it: whole pixels, no NaN or overflow from a damaged record.
+  const Rect held = screen_rect_from_qt(qt_rect_from_screen(frame));
+  if (!windowHandle() || !windowHandle()->isExposed()) requested_frame_ = held;
+  apply_frame(held);
+}
+
+void Window::apply_frame(Rect frame) {
+  const QMargins m = decoration_margins();
   const QRect f = qt_rect_from_screen(frame);
-  set_qt_geometry(QRect(f.x() + left, f.y() + top, std::max(0, f.width() - extra_w),
-                        std::max(0, f.height() - extra_h)));
+  set_qt_geometry(QRect(f.x() + m.left(), f.y() + m.top(),
+                        std::max(0, f.width() - m.left() - m.right()),
+                        std::max(0, f.height() - m.top() - m.bottom())));
 }
 
 Rect Window::content_frame() const { return screen_rect_from_qt(geometry()); }
 
 void Window::set_content_frame(Rect frame) {
-  frame_at_show_.reset();
+  requested_frame_.reset();
   set_qt_geometry(qt_rect_from_screen(frame));
 }
 
 void Window::set_content_size(Size size) {
+  // A frame still waiting for the decoration keeps its top left corner and takes the
+  // new size.
+  if (Rect* f = requested_frame_ ? &*requested_frame_ : nullptr) {
+    const QMargins m = decoration_margins();
+    const double top = f->y + f->height;
+    f->width = size.width + m.left() + m.right();
+    f->height = size.height + menu_bar_height() + m.top() + m.bottom();
+    f->y = top - f->height;
+  }
   const QSize s(std::max(0, qt_coord(size.width)),
                 std::max(0, qt_coord(size.height + menu_bar_height())));
   if (!resizable_) setFixedSize(s);

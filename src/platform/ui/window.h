@@ -119,8 +119,9 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   friend const QWidget* qt_widget(const Window& window);
 
   // ---- frames in screen coordinates
-  // The whole window, title bar included. A frame set before the window is shown is
-  // applied again when it shows, once the decoration's size is known.
+  // The whole window, title bar included. The window manager's decoration is known only
+  // once the window is on screen: a frame set before then is kept (and answered by
+  // frame()) until the window is first exposed, and applied then with the real margins.
   Rect frame() const;
   void set_frame(Rect frame);
   Rect content_frame() const;  // the content area (menu bar included)
@@ -180,6 +181,7 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   void showEvent(QShowEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   struct PendingSheet {
@@ -190,6 +192,8 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   void apply_flags();
   Qt::WindowFlags own_flags() const;
   void set_qt_geometry(const QRect& r);
+  void apply_frame(Rect frame);
+  QMargins decoration_margins() const;
   void apply_size_limits();
   void attach_sheet(Window* sheet, std::function<void(int)> done);
   void detach_sheet(int code, bool report);
@@ -210,7 +214,7 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   std::function<void(int)> sheet_done_;
   WeakRef<Window> sheet_parent_;
   std::deque<PendingSheet> pending_sheets_;
-  std::optional<Rect> frame_at_show_;
+  std::optional<Rect> requested_frame_;  // until the decoration is known
   WeakRef<WindowDelegate> delegate_;
   bool key_ = false;
   bool main_ = false;
