@@ -110,6 +110,7 @@ class MainController : public ui::WindowDelegate,
   void exit_full_screen();
   void update_controls_visibility_full_screen();
   // WindowDelegate
+  void window_did_resize(ui::Window& window) override;
   void window_will_close(ui::Window& window) override;
 
   // ---- import

@@ -1,6 +1,8 @@
 // Layout of the player window, full screen, and the routing of window events.
 #include "app/controller/main_controller.h"
 #include "app/shell/window_layout.h"
+#include "settings/panel/dialog_prefs.h"
+#include "tasks/hardware/dialog_hardware_information.h"
 
 namespace pelmo::app {
 
@@ -90,8 +92,28 @@ void MainController::update_controls_visibility_full_screen() {
   if (r.needs_layout) resize_main_win();
 }
 
-void MainController::window_will_close(ui::Window&) {
-  // The menu items of the panels belong to the menus; nothing else to do here.
+// Each window of the player lays itself out again when its size changed.
+void MainController::window_did_resize(ui::Window& window) {
+  if (&window == main_window())
+    resize_main_win();
+  else if (&window == panel_audio_meter_.get())
+    panel_audio_meter_->resize_window();
+  else if (&window == panel_audio_mapping_.get())
+    panel_audio_mapping_->resize_window();
+  else if (&window == dialog_hardware_info_.get())
+    dialog_hardware_info_->resize_window();
+  else if (&window == dialog_prefs_.get())
+    dialog_prefs_->resize_window();
+  else if (&window == dialog_shortcuts_.get())
+    dialog_shortcuts_->resize_window();
+}
+
+// A floating audio panel closed with its close button: its menu item is unchecked.
+void MainController::window_will_close(ui::Window& window) {
+  if (&window == panel_audio_meter_.get())
+    menu_showHide_AudioMeters.set_checked(false);
+  else if (&window == panel_audio_mapping_.get())
+    menu_showHide_AudioMapping.set_checked(false);
 }
 
 }  // namespace pelmo::app

@@ -170,7 +170,6 @@ MainWindowDescription::MainWindowDescription(MainControllerEnvironment env) {
   app_delegate_.setWindow(main_window_.get());
   controller_ = std::make_unique<MainController>(std::move(env));
   main_window_->set_delegate(controller_.get());
-  main_window_->set_resize_handler([this] { controller_->resize_main_win(); });
   auto* bar = new ui::MenuBar(player_menu_bar(*controller_));
   main_window_->set_menu_bar(bar);  // the window owns it
   connect_menu_outlets(*controller_, *bar);
@@ -180,7 +179,6 @@ MainWindowDescription::MainWindowDescription(MainControllerEnvironment env) {
 MainWindowDescription::~MainWindowDescription() {
   controller_->viewWillDisappear();
   ui::Application::shared().set_handlers({});  // they call the delegate, which goes now
-  main_window_->set_resize_handler(nullptr);
   controller_.reset();
   main_window_.reset();
 }

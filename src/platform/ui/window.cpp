@@ -199,6 +199,7 @@ void Window::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   layout_content();
   if (on_resize_) on_resize_();
+  if (WindowDelegate* d = delegate()) d->window_did_resize(*this);
 }
 
 bool Window::make_first_responder(View* view) {

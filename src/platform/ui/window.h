@@ -57,6 +57,9 @@ class WindowDelegate : public virtual WeakTarget {
   virtual void window_did_resign_main(Window&) {}
   // The window's frame moved on the screen (the user or the program).
   virtual void window_did_move(Window&) {}
+  // The window's content changed size (the user, the program, or the window manager
+  // framing it).
+  virtual void window_did_resize(Window&) {}
   // The user asks to close (title bar button, perform_close()); false keeps the window.
   virtual bool window_should_close(Window&) { return true; }
   // The window is closing; after this it is hidden.

@@ -236,7 +236,25 @@ TEST_F(ViewMenus, AudioPanelItemsShowAndHideThePanels) {
     item.trigger();
     EXPECT_FALSE(k.panel()->is_visible());
     EXPECT_FALSE(item.is_checked());
+    // Closed with its close button, the panel unchecks its item too.
+    item.trigger();
+    ASSERT_TRUE(k.panel()->is_visible());
+    k.panel()->perform_close();
+    EXPECT_FALSE(k.panel()->is_visible());
+    EXPECT_FALSE(item.is_checked());
   }
+}
+
+// A panel whose size changed (the user, or the window manager framing a restored frame)
+// lays itself out again: the mapping panel keeps its layout pop-up at the top left.
+TEST_F(ViewMenus, ResizedMappingPanelLaysItselfOut) {
+  PanelAudioMapping* panel = c().panel_audio_mapping();
+  ASSERT_TRUE(panel);
+  d_->menu_bar().item("menu_showHide_AudioMapping").trigger();
+  panel->set_content_size({700, 420});
+  ASSERT_TRUE(run_until([&] { return panel->content_size().height == 420; }, 5));
+  const ui::Rect combo = panel->ui_combo_out_layout()->frame();
+  EXPECT_DOUBLE_EQ(combo.y + combo.height, 420 - 10);
 }
 
 TEST_F(ViewMenus, ConfirmedPreferencesShowOnThePicture) {
