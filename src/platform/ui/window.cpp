@@ -7,9 +7,11 @@
 #include <QMenuBar>
 #include <QWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/ui/application.h"
 #include "platform/ui/menus.h"
@@ -319,8 +321,22 @@ bool Window::eventFilter(QObject* watched, QEvent* e) {
     const Rect f = *requested_frame_;
     requested_frame_.reset();
     apply_frame(f);
+    settle_frame(f, decoration_margins(), 0);
   }
   return QWidget::eventFilter(watched, e);
+}
+
+void Window::settle_frame(Rect frame, QMargins used, int delay_index) {
+  static constexpr int kDelaysMs[] = {50, 150, 400, 1000};
+  if (delay_index >= int(std::size(kDelaysMs))) return;
+  const std::uint64_t serial = frame_serial_;
+  // The window is the timer's context: a closed window's timer never fires.
+  QTimer::singleShot(kDelaysMs[delay_index], this, [this, frame, used, delay_index, serial] {
+    if (frame_serial_ != serial) return;  // the program placed it since
+    const QMargins now = decoration_margins();
+    if (now != used) apply_frame(frame);
+    settle_frame(frame, now, delay_index + 1);
+  });
 }
 
 QMargins Window::decoration_margins() const {
@@ -334,6 +350,7 @@ Rect Window::frame() const {
 }
 
 void Window::set_frame(Rect frame) {
+  ++frame_serial_;
   requested_frame_.reset();
   // Until the window is exposed the decoration's margins are not known (Qt reports none
   // before the window manager has framed it): the frame waits for the expose, and the
@@ -355,11 +372,13 @@ void Window::apply_frame(Rect frame) {
 Rect Window::content_frame() const { return screen_rect_from_qt(geometry()); }
 
 void Window::set_content_frame(Rect frame) {
+  ++frame_serial_;
   requested_frame_.reset();
   set_qt_geometry(qt_rect_from_screen(frame));
 }
 
 void Window::set_content_size(Size size) {
+  ++frame_serial_;
   // A frame still waiting for the decoration keeps its top left corner and takes the
   // new size.
   if (Rect* f = requested_frame_ ? &*requested_frame_ : nullptr) {

@@ -218,6 +218,11 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   WeakRef<Window> sheet_parent_;
   std::deque<PendingSheet> pending_sheets_;
   std::optional<Rect> requested_frame_;  // until the decoration is known
+  // A frame applied at the first expose, applied again while the window manager's margins
+  // change in the moments after (Qt may learn them only after the expose); `frame_serial_`
+  // counts the program's frame changes, which end that.
+  void settle_frame(Rect frame, QMargins used, int delay_index);
+  std::uint64_t frame_serial_ = 0;
   WeakRef<WindowDelegate> delegate_;
   bool key_ = false;
   bool main_ = false;
