@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/shell/main_window_description.h"
+#include "app/shell_gl/shown_player.h"
 #include "fixtures/small_hap_movie.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/wav_writer.h"
@@ -66,25 +67,14 @@ void write_wav(const std::string& path) {
   pelmo::testing::write_bytes(path, pelmo::testing::wav_build_simple(fmt, std::vector<uint8_t>(9600, 0)));
 }
 
-class FileDrops : public ::testing::Test {
+class FileDrops : public testing::ShownPlayerTest {
  protected:
-  static void SetUpTestSuite() {
-    if (std::getenv("DISPLAY")) pelmo::testing::ensure_screen_app("pelmo_app_shell_gl_tests");
-  }
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
-    ui::Application::shared().set_quit_function([] {});
-    setenv("XDG_CONFIG_HOME", prefs_.path().c_str(), 1);
-    MainControllerEnvironment env = default_main_controller_environment();
-    env.sound_backends = {SoundIoBackendDummy};
-    d_ = std::make_unique<MainWindowDescription>(env);
-    d_->main_window().make_key_and_order_front();
-    ASSERT_TRUE(c().renderer()) << "no renderer on the video view";
+    ShownPlayerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(run_until([&] { return pelmo::testing::qt_widget(d_->main_window())->isVisible(); }));
     pelmo::testing::run_for(0.2);
   }
-  void TearDown() override { d_.reset(); }
-  MainController& c() { return d_->controller(); }
   std::string movie(const char* name, uint16_t width) {
     const std::string path = media_.file(name);
     pelmo::testing::write_small_hap_movie(path, {.width = width, .height = 32});
@@ -95,9 +85,7 @@ class FileDrops : public ::testing::Test {
     const ui::Rect b = c().ui_video->bounds();
     return {b.width * 0.25, c().ui_video->is_flipped() ? b.height * 0.2 : b.height * 0.8};
   }
-  pelmo::testing::TempDir prefs_;
   pelmo::testing::TempDir media_;
-  std::unique_ptr<MainWindowDescription> d_;
 };
 
 TEST_F(FileDrops, MovieDroppedOnTheEmptyPlayerOpens) {

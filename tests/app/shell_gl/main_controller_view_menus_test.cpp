@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/shell/main_window_description.h"
+#include "app/shell_gl/shown_player.h"
 #include "fixtures/hap_writer.h"
 #include "fixtures/mov_writer.h"
 #include "fixtures/temp_dir.h"
@@ -43,23 +44,8 @@ const std::vector<std::string> kBackgroundItems = {"menu_bg_black", "menu_bg_whi
 const std::vector<std::string> kZoomItems = {"menu_zoom_fit", "menu_zoom_12_5", "menu_zoom_25", "menu_zoom_50",
                                              "menu_zoom_100", "menu_zoom_200", "menu_zoom_400"};
 
-class ViewMenus : public ::testing::Test {
+class ViewMenus : public testing::ShownPlayerTest {
  protected:
-  static void SetUpTestSuite() {
-    if (std::getenv("DISPLAY")) pelmo::testing::ensure_screen_app("pelmo_app_shell_gl_tests");
-  }
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
-    ui::Application::shared().set_quit_function([] {});
-    setenv("XDG_CONFIG_HOME", prefs_.path().c_str(), 1);
-    MainControllerEnvironment env = default_main_controller_environment();
-    env.sound_backends = {SoundIoBackendDummy};
-    d_ = std::make_unique<MainWindowDescription>(env);
-    d_->main_window().make_key_and_order_front();
-    ASSERT_TRUE(c().renderer()) << "no renderer on the video view";
-  }
-  void TearDown() override { d_.reset(); }
-  MainController& c() { return d_->controller(); }
   void open_movie() {
     pelmo::testing::MovSpec spec;
     pelmo::testing::MovVideoTrack t;
@@ -78,8 +64,6 @@ class ViewMenus : public ::testing::Test {
     }, 5);
   }
 
-  pelmo::testing::TempDir prefs_;
-  std::unique_ptr<MainWindowDescription> d_;
 };
 
 TEST_F(ViewMenus, BackgroundItemsFollowTheMenuOrder) {
