@@ -69,8 +69,9 @@ struct TimeEntryContext {
 // missing ones are 0); each is a whole number from 0 to 4294967295. Seconds and
 // minutes above 59 carry. Drop-frame timecodes skip the dropped frame numbers.
 // In the timecode mode an absolute time is a timecode: the start timecode is taken
-// off (a time before it is frame 0). In the milliseconds mode a text holding "." ends
-// in milliseconds, so a shown time typed back gives the shown frame.
+// off, and a time before it belongs to the next day (timecodes wrap at 24 hours; frame 0
+// when even a day later it comes before the start). In the milliseconds mode a text
+// holding "." ends in milliseconds, so a shown time typed back gives the shown frame.
 // A count beyond 4294967295 frames stays at 4294967295.
 // Nothing when the text (its signs removed, given back in `read_text`) cannot be read.
 std::optional<TimeEntry> parse_time_entry(std::string_view text, const TimeEntryContext& ctx,
