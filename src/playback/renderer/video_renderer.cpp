@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "media/pixfmt/pixfmt.h"
 #include "platform/base/log.h"
@@ -40,7 +41,13 @@ std::unique_ptr<VideoRenderer> VideoRenderer::create(
 
   r->nb_vertex_edit_alloc = 30;
   r->alloc_realloc_vertex_buf_for_nb_vertex();
-  r->arr_vertex_edit_float_xyzuv.assign(size_t(r->nb_vertex_edit_alloc) * kVertexFloats, 0.0f);
+  try {
+    r->arr_vertex_edit_float_xyzuv.assign(size_t(r->nb_vertex_edit_alloc) * kVertexFloats, 0.0f);
+  } catch (const std::bad_alloc&) {
+    log_line("Fail to allocate arr_vertex_edit_float_xyzuv");
+    if (error) *error = "Fail to allocate arr_vertex_edit_float_xyzuv";
+    return nullptr;
+  }
 
   r->init_pipelines();
   if (!r->error.empty()) log_line("Error during init : " + r->error);

@@ -31,7 +31,9 @@ using RendererPictureLoader = std::function<VideoFrame*(const std::string& name)
 class VideoRenderer {
  public:
   // A renderer drawing into `view` with the device of the current context; null (with
-  // `error` set) when the context cannot serve as a device. Pipeline failures leave a
+  // `error` set) when the context cannot serve as a device or the vertex array cannot be
+  // allocated ("Fail to allocate arr_vertex_edit_float_xyzuv", also logged). Other
+  // allocation failures are std::bad_alloc. Pipeline failures leave a
   // renderer whose `error` is set and whose passes without pipeline draw nothing.
   static std::unique_ptr<VideoRenderer> create(pelmo::GpuSurface* view,
                                                RendererPictureLoader loader,

@@ -135,8 +135,6 @@ int audio_monitor_layout_for_channels(int channels) {
 std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, const SoundIoBackend* backends,
                                                               size_t nb_backends) {
   std::unique_ptr<AudioMonitor> m(new AudioMonitor);
-  audio_planar_ring_buffer_init(&m->out_ring_);
-  audio_planar_ring_buffer_init(&m->peak_ring_);
   audio_monitor_mix_init(m->mix_);
   m->alive_ = std::make_shared<AudioMonitor*>(m.get());
   m->zero_buf_.reset(new (std::nothrow) float[kAudioMonitorMaxStep]());
@@ -165,10 +163,22 @@ std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, 
   m->select_default_output_device();
   m->cb_.reset(new (std::nothrow) AudioMonitorCallbackData);
   if (!m->cb_) {
-    m->set_error("Can't allocate output audio data (OOM)");
+    m->set_allocation_error("Can't allocate output audio data (OOM)");
     return m;
   }
-  m->cb_->ring = &m->out_ring_;
+  m->out_ring_.reset(new (std::nothrow) AudioPlanarRingBuffer);
+  if (!m->out_ring_) {
+    m->set_allocation_error("Can't allocate output audio data buffer (OOM)");
+    return m;
+  }
+  audio_planar_ring_buffer_init(m->out_ring_.get());
+  m->cb_->ring = m->out_ring_.get();
+  m->peak_ring_.reset(new (std::nothrow) AudioPlanarRingBuffer);
+  if (!m->peak_ring_) {
+    m->set_allocation_error("Can't allocate peak buffer");
+    return m;
+  }
+  audio_planar_ring_buffer_init(m->peak_ring_.get());
   return m;
 }
 
@@ -178,13 +188,18 @@ AudioMonitor::~AudioMonitor() {
   if (out_device_) soundio_device_unref(out_device_);
   if (soundio_) sound_context_hooks(soundio_).on_backend_disconnect_monitor = nullptr;
   if (alive_) *alive_ = nullptr;
-  audio_planar_ring_buffer_destroy(&out_ring_);
-  audio_planar_ring_buffer_destroy(&peak_ring_);
+  audio_planar_ring_buffer_destroy(out_ring_.get());
+  audio_planar_ring_buffer_destroy(peak_ring_.get());
 }
 
 void AudioMonitor::set_error(std::string text) {
   std::lock_guard<std::mutex> lock(error_mutex_);
   error_ = std::move(text);
+}
+
+void AudioMonitor::set_allocation_error(std::string text) {
+  pelmo::log_line("ERROR : " + text);
+  set_error(std::move(text));
 }
 
 void AudioMonitor::clear_error() {
@@ -225,7 +240,7 @@ void AudioMonitor::destroy_stream() {
 void AudioMonitor::create_audio_out_stream() {
   have_valid_audio_stream_ = true;
   destroy_stream();
-  if (!out_device_ || !cb_) {
+  if (!out_device_ || !cb_ || !out_ring_ || !peak_ring_) {
     have_valid_audio_stream_ = false;
     return;
   }
@@ -259,7 +274,7 @@ void AudioMonitor::create_audio_out_stream() {
       have_valid_audio_stream_ = false;
     }
   }
-  audio_planar_ring_buffer_destroy(&out_ring_);
+  audio_planar_ring_buffer_destroy(out_ring_.get());
   if (have_valid_audio_stream_) {
     const int c = outstream_->layout.channel_count;
     const int layout = audio_monitor_layout_for_channels(c);
@@ -274,7 +289,7 @@ void AudioMonitor::create_audio_out_stream() {
       const double lat = std::max(outstream_->software_latency, 0.01);
       const uint32_t cap = std::max<uint32_t>(128, static_cast<uint32_t>(2.0 * lat * kRate));
       try {
-        audio_planar_ring_buffer_create(soundio_, &out_ring_, nb_channels_out_, kRate, cap, 4);
+        audio_planar_ring_buffer_create(soundio_, out_ring_.get(), nb_channels_out_, kRate, cap, 4);
       } catch (const std::bad_alloc&) {
         pelmo::log_line("ERROR : Memory error out buffer");
         set_error("Can't allocate out ring buffer");
@@ -289,7 +304,7 @@ void AudioMonitor::create_audio_out_stream() {
   if (!have_valid_audio_stream_) {
     if (outstream_) soundio_outstream_destroy(outstream_);
     outstream_ = nullptr;
-    audio_planar_ring_buffer_destroy(&out_ring_);
+    audio_planar_ring_buffer_destroy(out_ring_.get());
     return;
   }
   // A new device may have another layout: the mixer never writes more planes than exist.
@@ -348,7 +363,7 @@ void AudioMonitor::on_backend_disconnect(int err) {
   worker_.stop();
   if (was_previewing) post_seek_end(run_generation_);
   destroy_stream();
-  audio_planar_ring_buffer_destroy(&out_ring_);
+  audio_planar_ring_buffer_destroy(out_ring_.get());
   have_valid_audio_stream_ = false;
   const std::string text =
       std::string("Connection to ") + sound_context_backend_name(soundio_) + " lost (" + soundio_strerror(err) + ")";
@@ -357,7 +372,8 @@ void AudioMonitor::on_backend_disconnect(int err) {
 }
 
 void AudioMonitor::create_peak_ring() {
-  audio_planar_ring_buffer_destroy(&peak_ring_);
+  if (!peak_ring_) return;
+  audio_planar_ring_buffer_destroy(peak_ring_.get());
   if (!outstream_) {
     pelmo::log_line("Not outstream when setting src buffer");
     return;
@@ -365,7 +381,13 @@ void AudioMonitor::create_peak_ring() {
   const double lat = outstream_->software_latency > 0.01 ? 2.0 * outstream_->software_latency : 0.02;
   uint32_t peaks = static_cast<uint32_t>(2.0 * lat * 50.0);
   if (peaks < 4) peaks = 3;
-  audio_planar_ring_buffer_create(soundio_, &peak_ring_, nb_channels_in_, kAudioMonitorPeakSamples, peaks, 4);
+  try {
+    audio_planar_ring_buffer_create(soundio_, peak_ring_.get(), nb_channels_in_, kAudioMonitorPeakSamples, peaks, 4);
+  } catch (const std::bad_alloc&) {
+    // The sound still plays; the meters show nothing.
+    audio_planar_ring_buffer_destroy(peak_ring_.get());
+    set_allocation_error("Can't allocate peak buffer");
+  }
 }
 
 void AudioMonitor::set_src_ring_buffer(AudioPlanarRingBuffer* ring, AudioLayout layout, bool is_input_clamp) {
@@ -393,15 +415,15 @@ void AudioMonitor::clear_out_ring() {
   // The device callback may run: keep it off the ring while it is cleared.
   cb_->ring_blocked.store(true);
   while (cb_->in_callback.load() != 0) std::this_thread::yield();
-  audio_planar_ring_buffer_clear(&out_ring_);
+  audio_planar_ring_buffer_clear(out_ring_.get());
   cb_->ring_blocked.store(false);
 }
 
 AudioMonitorStep AudioMonitor::act_bg_thread_audio_process() {
   if (!have_valid_audio_stream_ || !have_monitor_params_) return AudioMonitorStep::invalid;
   mix_.src = src_ring_buffer_;
-  mix_.out = &out_ring_;
-  mix_.peaks = &peak_ring_;
+  mix_.out = out_ring_.get();
+  mix_.peaks = peak_ring_.get();
   return audio_monitor_mix_step(mix_, muted_mask_.load(), no_need_peak_mask_.load(), need_peak_calc_.load(),
                                 get_coeff_gain_ecoute());
 }
@@ -430,7 +452,7 @@ void AudioMonitor::start_worker() {
   mix_.remain_samples_seek = remain;
   if (!have_valid_audio_stream_ || !cb_) return;
   clear_out_ring();
-  audio_planar_ring_buffer_clear(&peak_ring_);
+  audio_planar_ring_buffer_clear(peak_ring_.get());
   if (is_stream_started_) soundio_outstream_clear_buffer(outstream_);
   audio_monitor_mix_reset_run(mix_);
 
@@ -439,7 +461,7 @@ void AudioMonitor::start_worker() {
     uint32_t fill = static_cast<uint32_t>(std::llround(lat * kRate));
     void* p[kAudioMonitorMaxChannels];
     uint32_t space = 0;
-    audio_planar_ring_buffer_write_ptrs(&out_ring_, &space, p);
+    audio_planar_ring_buffer_write_ptrs(out_ring_.get(), &space, p);
     if (space == 0) {
       pelmo::log_line("Not space for latency fill");
       fill = 0;
@@ -449,7 +471,7 @@ void AudioMonitor::start_worker() {
       fill = space;
     }
     for (uint32_t c = 0; c < nb_channels_out_ && fill; ++c) std::memset(p[c], 0, size_t{fill} * 4);
-    audio_planar_ring_buffer_advance_write(&out_ring_, fill);
+    audio_planar_ring_buffer_advance_write(out_ring_.get(), fill);
   } else {
     pelmo::log_line("Software latency 0");
   }
@@ -473,7 +495,7 @@ void AudioMonitor::start_worker() {
           for (int i = 0; i < 1000 && !w.stop_requested(); ++i) {
             void* p[kAudioMonitorMaxChannels];
             uint32_t left = 0;
-            audio_planar_ring_buffer_read_ptrs(&out_ring_, &left, p);
+            audio_planar_ring_buffer_read_ptrs(out_ring_.get(), &left, p);
             if (left == 0 || cb_->ring_blocked.load()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }

@@ -55,7 +55,8 @@ class AudioMonitor {
   // Pauses the stream and drops what the device still holds.
   void pause_audio_out_stream();
   void update_out_default_device();
-  // Throws "Invalid layout monitor" for a layout above 4.
+  // Throws "Invalid layout monitor" for a layout above 4. Without memory for the peak ring
+  // the error is "Can't allocate peak buffer": the sound plays, no peaks are measured.
   void set_src_ring_buffer(AudioPlanarRingBuffer* ring, AudioLayout layout, bool is_input_clamp);
 
   void set_new_gain_in_db(float db);
@@ -80,7 +81,8 @@ class AudioMonitor {
   std::string get_output_device_info() const;
   std::string description() const;
 
-  AudioPlanarRingBuffer* dst_peak_ring_buffer() { return &peak_ring_; }
+  // Null only when the monitor could not allocate it (see error()).
+  AudioPlanarRingBuffer* dst_peak_ring_buffer() { return peak_ring_.get(); }
   SoundIoDevice* out_device() const { return out_device_; }
   bool have_valid_audio_stream() const { return have_valid_audio_stream_; }
   std::optional<std::string> error() const;
@@ -95,7 +97,7 @@ class AudioMonitor {
   bool is_bg_process_running() const { return worker_.running(); }
   // Counters of the device side (tests, benchmark).
   AudioMonitorCallbackData& callback_data() { return *cb_; }
-  AudioPlanarRingBuffer* out_ring_buffer() { return &out_ring_; }
+  AudioPlanarRingBuffer* out_ring_buffer() { return out_ring_.get(); }
 
   // One mixer step; exposed for tests.
   AudioMonitorStep act_bg_thread_audio_process();
@@ -103,6 +105,8 @@ class AudioMonitor {
  private:
   AudioMonitor() = default;
   void set_error(std::string text);
+  // Logs the text as an error, then sets it.
+  void set_allocation_error(std::string text);
   void select_default_output_device();
   void destroy_stream();
   void start_worker();
@@ -122,8 +126,10 @@ class AudioMonitor {
   std::optional<std::string> error_;
 
   std::unique_ptr<AudioMonitorCallbackData> cb_;
-  AudioPlanarRingBuffer out_ring_{};
-  AudioPlanarRingBuffer peak_ring_{};
+  // The ring records are allocated with the callback data; a monitor whose creation
+  // stopped before may lack them, and then never gets a stream.
+  std::unique_ptr<AudioPlanarRingBuffer> out_ring_;
+  std::unique_ptr<AudioPlanarRingBuffer> peak_ring_;
   AudioPlanarRingBuffer* src_ring_buffer_ = nullptr;
   AudioLayout layout_src_ = 1;
   AudioLayout layout_out_ = 1;

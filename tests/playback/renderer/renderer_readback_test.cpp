@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fixtures/alloc/failing_new.h"
 #include "fixtures/temp_dir.h"
 #include "platform/gpu/gpu_test_context.h"
 #include "playback/hap_movie.h"
@@ -460,6 +461,24 @@ TEST(RendererCreation, NoContextNoRenderer) {
   gpu_test_context()->make_current();
   EXPECT_EQ(r, nullptr);
   EXPECT_EQ(error, "OpenGL 4.1 is not available");
+}
+
+// Without memory for its vertex array there is no renderer: the failure is logged and
+// reported, and no exception leaves the creation.
+TEST(RendererCreation, NoMemoryForTheVertexArrayNoRenderer) {
+  REQUIRE_GPU_CONTEXT();
+  std::string error;
+  std::unique_ptr<VideoRenderer> r;
+  ::testing::internal::CaptureStderr();
+  {
+    pelmo::testing::FailAllocationsOfSize no_vertex_array(30 * kVertexFloats * sizeof(float));
+    EXPECT_NO_THROW(r = VideoRenderer::create(nullptr, solid_picture_loader, renderer_shader_sources(), &error));
+    EXPECT_EQ(no_vertex_array.failures(), 1);
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(error, "Fail to allocate arr_vertex_edit_float_xyzuv");
+  EXPECT_NE(log.find("Fail to allocate arr_vertex_edit_float_xyzuv\n"), std::string::npos) << log;
 }
 
 }  // namespace

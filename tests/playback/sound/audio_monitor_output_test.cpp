@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "fixtures/alloc/failing_new.h"
 #include "platform/base/main_queue.h"
 #include "playback/sound/sound_context.h"
 #include "sound_test_util.h"
@@ -88,6 +89,58 @@ TEST(AudioMonitorOutput, WithoutContext) {
   m->start_bg_thread_play();
   EXPECT_FALSE(m->is_bg_process_running());
   EXPECT_EQ(m->get_out_device_name(), "Undefined");
+}
+
+// Each record the monitor allocates at creation: without memory for it the monitor says
+// which in its error and never makes a stream; nothing escapes.
+TEST(AudioMonitorOutput, RecordsThatCannotBeAllocatedStopTheCreation) {
+  const struct {
+    std::size_t size;
+    int after;  // allocations of that size that still succeed
+    const char* error;
+  } cases[] = {
+      {sizeof(AudioMonitorCallbackData), 0, "Can't allocate output audio data (OOM)"},
+      {sizeof(AudioPlanarRingBuffer), 0, "Can't allocate output audio data buffer (OOM)"},
+      {sizeof(AudioPlanarRingBuffer), 1, "Can't allocate peak buffer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    SoundIo* ctx = sound_context_create();
+    std::unique_ptr<AudioMonitor> m;
+    {
+      pelmo::testing::FailAllocationsOfSize no_record(c.size, c.after);
+      EXPECT_NO_THROW(m = AudioMonitor::init_with_soundio(ctx, kDummy, 1));
+      EXPECT_EQ(no_record.failures(), 1);
+    }
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->error(), c.error);
+    m->create_audio_out_stream();
+    EXPECT_FALSE(m->have_valid_audio_stream());
+    m->start_bg_thread_play();
+    EXPECT_FALSE(m->is_bg_process_running());
+    m.reset();
+    pelmo::drain_main_queue();
+    sound_context_destroy(ctx);
+  }
+}
+
+// Without memory for the peak ring the sound still flows and the meters get nothing.
+TEST(AudioMonitorOutput, APeakRingThatCannotBeAllocatedLeavesTheSoundPlaying) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  TestRing src(8, 48000);
+  src.push(4800, [](uint32_t, uint32_t i) { return float(i % 100) / 200.0f; });
+  {
+    // Its table of eight plane pointers.
+    pelmo::testing::FailAllocationsOfSize no_planes(8 * sizeof(SoundIoRingBuffer*));
+    EXPECT_NO_THROW(m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_7_1, true));
+    EXPECT_EQ(no_planes.failures(), 1);
+  }
+  EXPECT_EQ(m.error(), "Can't allocate peak buffer");
+  EXPECT_EQ(m.act_bg_thread_audio_process(), AudioMonitorStep::moved);
+  EXPECT_LT(src.readable(), 4800u);
+  EXPECT_EQ(TestRing::readable_of(m.dst_peak_ring_buffer()), 0u);
 }
 
 // Once the sound flows, the device always finds the samples it asks for: no silence is written
