@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -48,6 +49,8 @@ uint32_t slot_count(const HapTester* tester) { return static_cast<uint32_t>(test
 void run_worker(const Buffer* buffer, VideoDXTFrame* dxt_frame, HapTesterResult* result) {
   try {
     hap_tester_worker(buffer, dxt_frame, result);
+  } catch (const std::bad_alloc&) {
+    result->flags = HAP_TESTER_OUT_OF_MEMORY;
   } catch (...) {
     result->flags = HAP_TESTER_CORRUPT_FRAME;
   }
@@ -201,6 +204,9 @@ void hap_tester_worker(const Buffer* buffer, VideoDXTFrame* dxt_frame, HapTester
   try {
     hap_frame_info_init(&info, static_cast<int32_t>(dxt_frame->width), static_cast<int32_t>(dxt_frame->height),
                         buffer->data, buffer->bytes_used);
+  } catch (const std::bad_alloc&) {
+    result->flags = HAP_TESTER_OUT_OF_MEMORY;
+    return;
   } catch (const std::exception&) {
     result->flags = HAP_TESTER_INVALID_HEADER;
     return;
@@ -223,7 +229,12 @@ void hap_tester_worker(const Buffer* buffer, VideoDXTFrame* dxt_frame, HapTester
     uint32_t format = 0;
     const HapResult r = hap_decode(buffer->data, buffer->bytes_used, t, hap_decode_callback_serial, nullptr,
                                    dxt_frame->textures[t], dxt_frame->texture_sizes[t], &written, &format);
-    if (r != HAP_RESULT_NO_ERROR) {
+    if (r == HAP_RESULT_INTERNAL_ERROR) {
+      // With the serial runner the decoder fails inside only when it cannot allocate the
+      // table of a texture's chunks: the frame could not be checked.
+      result->flags = HAP_TESTER_OUT_OF_MEMORY;
+      return;
+    } else if (r != HAP_RESULT_NO_ERROR) {
       result->flags = HAP_TESTER_CORRUPT_FRAME;
     } else if (written != dxt_frame->texture_sizes[t]) {
       std::printf("ERR : decoding tex %u : Nb bytes decode (%lu) != nb bytes dst : (%u)\n", t,

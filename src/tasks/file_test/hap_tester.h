@@ -29,6 +29,7 @@ enum : uint32_t {
   HAP_TESTER_INVALID_CODEC = 0x08,          // the texture formats give another variant
   HAP_TESTER_CORRUPT_FRAME = 0x10,          // a texture fails to decompress or has another size
   HAP_TESTER_EMPTY_FRAME = 0x20,            // the frame has no bytes
+  HAP_TESTER_OUT_OF_MEMORY = 0x40,          // memory ran out while checking: not checked
 };
 
 // Slot states.

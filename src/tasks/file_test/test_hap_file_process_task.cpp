@@ -19,6 +19,7 @@ std::string frame_error_line(const HapTesterResult& result) {
   else if (result.flags & HAP_TESTER_INVALID_TEXTURE_COUNT) what = "invalid textures count";
   else if (result.flags & HAP_TESTER_INVALID_CODEC) what = "invalid codec";
   else if (result.flags & HAP_TESTER_CORRUPT_FRAME) what = "corrupt frame";
+  else if (result.flags & HAP_TESTER_OUT_OF_MEMORY) what = "not checked, memory error (OOM)";
   else what = "unknown error";
   return "ERROR : Frame : " + std::to_string(result.frame_num) + " ; " + what;
 }

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/alloc/failing_new.h"
 #include "fixtures/hap_writer.h"
 #include "fixtures/mov_writer.h"
 #include "fixtures/temp_dir.h"
 #include "playback/file/file_to_play.h"
+#include "media/hap/hap_decode.h"
 #include "playback/hap_movie.h"
 #include "tasks/file_test/hap_tester.h"
 #include "tasks/framework/main_queue_pump.h"
@@ -159,7 +161,8 @@ TEST(TestHapFileProcessTask, EachFlagHasItsLine) {
                {HAP_TESTER_INVALID_TEXTURE_COUNT, "ERROR : Frame : 7 ; invalid textures count"},
                {HAP_TESTER_INVALID_CODEC, "ERROR : Frame : 7 ; invalid codec"},
                {HAP_TESTER_CORRUPT_FRAME, "ERROR : Frame : 7 ; corrupt frame"},
-               {0x40, "ERROR : Frame : 7 ; unknown error"},
+               {HAP_TESTER_OUT_OF_MEMORY, "ERROR : Frame : 7 ; not checked, memory error (OOM)"},
+               {0x80, "ERROR : Frame : 7 ; unknown error"},
                {HAP_TESTER_EMPTY_FRAME | HAP_TESTER_CORRUPT_FRAME, "ERROR : Frame : 7 ; invalid frame"}};
   for (const auto& c : cases) {
     TestHapFileProcessTask task(nullptr);
@@ -182,6 +185,24 @@ TEST(TestHapFileProcessTask, DamagedMoviesAreReported) {
   const TaskRun run = run_task(write_movie(dir, "Hap1", frames));
   Lines expected = {"ERROR : Frame : 1 ; invalid codec", "ERROR : Frame : 3 ; corrupt frame"};
   for (const auto& l : summary(4, 2, 0u)) expected.push_back(l);
+  EXPECT_EQ(run.lines, expected);
+  EXPECT_EQ(run.end_state, ProcessTaskState_EndedError);
+}
+
+// A tester thread that cannot get the memory to decode a frame says so, and the test ends
+// in error; the frame is not called corrupt.
+TEST(TestHapFileProcessTask, MemoryRunningOutInATesterThreadIsAMemoryError) {
+  TempDir dir;
+  constexpr uint32_t kChunks = 97;  // beyond what the decoder keeps on its stack
+  const std::string path = write_movie(dir, "Hap1", hap_frames({1, kChunks, 1}));
+  TaskRun run;
+  {
+    pelmo::testing::FailAllocationsOfSize no_chunk_table(kChunks * sizeof(HapChunk));
+    run = run_task(path);
+    EXPECT_GE(no_chunk_table.failures(), 1);
+  }
+  Lines expected = {"ERROR : Frame : 1 ; not checked, memory error (OOM)"};
+  for (const auto& l : summary(2, 1, 0u)) expected.push_back(l);
   EXPECT_EQ(run.lines, expected);
   EXPECT_EQ(run.end_state, ProcessTaskState_EndedError);
 }
