@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include "platform/ui/draw_context.h"
-#include "platform/ui/picture_files.h"
 #include "toolkit/control/control_support.h"
 
 namespace pelmo::toolkit {
@@ -41,30 +39,34 @@ bool View_SimpleImage::set_picture(Source source, std::string_view name, double 
     return true;
   }
   if (can_reuse_cache(name)) return true;
-  const std::optional<ui::Size> size =
-      source == Source::Bundle ? ui::picture_size(name) : ui::picture_file_size(name);
-  if (!size || size->width <= 0 || size->height <= 0) {
+  const std::optional<ui::Picture> picture =
+      source == Source::Bundle ? ui::Picture::named(name) : ui::Picture::from_file(name);
+  if (!picture) {
     log_console(format_text("Can't find image : %.*s", int(name.size()), name.data()));
     return false;
   }
+  cache_img_path_ = std::string(name);
+  set_content_with_fade_duration(*picture, fade_seconds);
+  return true;
+}
+
+void View_SimpleImage::set_content_with_fade_duration(const ui::Picture& picture, double fade_seconds) {
+  const ui::Size size = picture.size();
+  layer_ratio_ = size.height > 0 ? size.width / size.height : 1.0;
   {
     ui::LayerTransaction transaction;
     if (fade_seconds <= 0)
       transaction.disable_actions();
     else
       transaction.set_animation_duration(fade_seconds);
-    const bool loaded = source == Source::Bundle
-                            ? layer_image_->set_contents_named(name)
-                            : ui::set_layer_contents_from_file(*layer_image_, name);
-    if (!loaded) {
-      log_console(format_text("Can't find image : %.*s", int(name.size()), name.data()));
-      return false;
-    }
+    ui::set_layer_contents(*layer_image_, picture);
   }
-  cache_img_path_ = std::string(name);
-  layer_ratio_ = size->width / size->height;
   resize_view();
-  return true;
+}
+
+void View_SimpleImage::set_content(const ui::Picture& picture) {
+  log_console("Set content View Simple Image deprecated");
+  set_content_with_fade_duration(picture, 1.0);
 }
 
 void View_SimpleImage::resize_view() {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/ui/layer.h"
+#include "platform/ui/picture.h"
 #include "toolkit/control/control.h"
 
 namespace pelmo::toolkit {
@@ -55,6 +56,13 @@ class View_SimpleImage : public Control {
   bool set_image_named(std::string_view name, double fade_seconds = 1.0);
   // The same with a picture file given by path.
   bool set_ext_image_named(std::string_view path, double fade_seconds = 1.0);
+
+  // Shows the picture itself, cross-fading over `fade_seconds` (none when 0 or less), and
+  // places it. The cached name is left as it is.
+  void set_content_with_fade_duration(const ui::Picture& picture, double fade_seconds);
+  // Logs "Set content View Simple Image deprecated", then shows the picture with a fade
+  // of 1 second.
+  void set_content(const ui::Picture& picture);
 
   // Places the picture for the current bounds, mode and ratio; owners call it after
   // they change the frame.

@@ -132,6 +132,42 @@ TEST_F(ImageView, PictureFileOfTwoToOneInASquareView) {
   }
 }
 
+TEST_F(ImageView, ContentGivenAsAPictureIsShownAndPlaced) {
+  testing::TempDir dir;
+  QImage wide(200, 100, QImage::Format_ARGB32);
+  wide.fill(Qt::red);
+  ASSERT_TRUE(wide.save(QString::fromStdString(dir.file("wide.png"))));
+  const std::optional<ui::Picture> picture = ui::Picture::from_file(dir.file("wide.png"));
+  ASSERT_TRUE(picture);
+
+  // The older call says so, and fades over one second.
+  View_SimpleImage v({0, 0, 100, 100}, "STOP.png");
+  {
+    testing::LogCapture log;
+    v.set_content(*picture);
+    EXPECT_TRUE(log.contains("Set content View Simple Image deprecated"));
+  }
+  EXPECT_EQ(v.layer_image().frame(), (ui::Rect{0, 25, 100, 50}));
+  EXPECT_EQ(v.layer_ratio(), 2.0);
+  EXPECT_TRUE(v.layer_image().has_running_animations(100.9));
+  EXPECT_FALSE(v.layer_image().has_running_animations(101.1));
+
+  View_SimpleImage fill({0, 0, 100, 100});
+  fill.set_mode(kViewSimpleImageFill);
+  {
+    testing::LogCapture log;
+    fill.set_content_with_fade_duration(*picture, 0);
+    EXPECT_FALSE(log.contains("deprecated"));
+  }
+  EXPECT_FALSE(fading(fill));
+  EXPECT_TRUE(fill.layer_image().has_contents());
+  EXPECT_EQ(fill.layer_image().frame(), (ui::Rect{-50, 0, 200, 100}));
+  fill.set_content_with_fade_duration(*ui::Picture::named("CB_BG_DISABLE.png"), 0.5);
+  EXPECT_DOUBLE_EQ(fill.layer_ratio(), 2.5);
+  EXPECT_TRUE(fill.layer_image().has_running_animations(100.4));
+  EXPECT_FALSE(fill.layer_image().has_running_animations(100.6));
+}
+
 TEST_F(ImageView, OwnerLaysThePictureOutAgainAfterAResize) {
   View_SimpleImage v({0, 0, 100, 100}, "CB_BG_DISABLE.png");
   v.set_frame({0, 0, 50, 100});
