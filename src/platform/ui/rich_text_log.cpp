@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/ui/font_native.h"
 #include "platform/ui/fonts.h"
 
 namespace pelmo::ui {
@@ -26,6 +27,25 @@ RichTextLog::RichTextLog(Rect frame) : View(frame) {
   edit_->viewport()->setAutoFillBackground(false);
   edit_->setStyleSheet("QTextEdit { background: transparent; color: white; }");
   set_editable(false);
+  apply_typing_format();
+}
+
+void RichTextLog::set_typing_font(const Font& font) {
+  typing_font_ = font;
+  apply_typing_format();
+}
+
+// Typed text takes the edit's current format: the typing font in white, with the name and
+// size the runs are read back with. The document's default font covers positions the
+// current format does not reach (an emptied document).
+void RichTextLog::apply_typing_format() {
+  edit_->document()->setDefaultFont(qfont(typing_font_));
+  QTextCharFormat f;
+  f.setFont(qfont(typing_font_));
+  f.setForeground(QColor(Qt::white));
+  f.setProperty(kFontNameProperty, QString::fromStdString(typing_font_.name()));
+  f.setProperty(kFontSizeProperty, typing_font_.size());
+  edit_->setCurrentCharFormat(f);
 }
 
 void RichTextLog::resizeEvent(QResizeEvent* e) {
@@ -50,7 +70,10 @@ void RichTextLog::insert_run(const TextRun& run, bool at_start) {
 void RichTextLog::append_run(const TextRun& run) { insert_run(run, false); }
 void RichTextLog::insert_run_at_start(const TextRun& run) { insert_run(run, true); }
 
-void RichTextLog::clear() { edit_->document()->clear(); }
+void RichTextLog::clear() {
+  edit_->document()->clear();
+  apply_typing_format();
+}
 
 bool RichTextLog::has_text() const { return !edit_->document()->isEmpty(); }
 
@@ -63,9 +86,12 @@ std::vector<TextRun> RichTextLog::runs() const {
       QTextFragment frag = it.fragment();
       if (!frag.isValid()) continue;
       QTextCharFormat f = frag.charFormat();
-      QColor c = f.foreground().color();
-      TextRun run{frag.text().toStdString(), f.property(kFontNameProperty).toString().toStdString(),
-                  f.property(kFontSizeProperty).toDouble(),
+      // Text typed where no format reached is in the typing font, white.
+      const bool typed = !f.hasProperty(kFontNameProperty);
+      QColor c = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor(Qt::white);
+      TextRun run{frag.text().toStdString(),
+                  typed ? typing_font_.name() : f.property(kFontNameProperty).toString().toStdString(),
+                  typed ? typing_font_.size() : f.property(kFontSizeProperty).toDouble(),
                   {c.redF(), c.greenF(), c.blueF(), c.alphaF()}};
       if (!out.empty() && out.back().font_name == run.font_name && out.back().size == run.size &&
           out.back().color == run.color)

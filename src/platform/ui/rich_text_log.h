@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/font.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/view.h"
 
@@ -23,6 +24,10 @@ struct TextRun {
 class RichTextLog : public View {
  public:
   explicit RichTextLog(Rect frame);
+
+  // The font of text typed into the log (white), and of the runs() of that text; the
+  // application's default font until set.
+  void set_typing_font(const Font& font);
 
   // A run whose font is missing is drawn in the default font and keeps its font name.
   void append_run(const TextRun& run);
@@ -51,7 +56,9 @@ class RichTextLog : public View {
  private:
   void insert_run(const TextRun& run, bool at_start);
   void apply_interaction();
+  void apply_typing_format();
   QTextEdit* edit_ = nullptr;
+  Font typing_font_;
   bool editable_ = false;
   bool selectable_ = false;
 };

@@ -1,5 +1,7 @@
 #include "toolkit/text/view_text_view.h"
 
+#include <optional>
+
 #include "platform/ui/font.h"
 #include "platform/ui/window.h"
 
@@ -7,7 +9,7 @@ namespace pelmo::toolkit {
 
 ViewTextView::ViewTextView(ui::Rect frame) : ui::RichTextLog(frame) {
   // The typing font; a missing bundle font is logged and the default one stays.
-  ui::Font::named_logged("Roboto-Regular", 15);
+  if (std::optional<ui::Font> font = ui::Font::named_logged("Roboto-Regular", 15)) set_typing_font(*font);
   set_editable(false);
 }
 

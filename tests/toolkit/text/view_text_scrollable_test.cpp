@@ -103,6 +103,39 @@ TEST_F(TextLog, ClickMakesEditableOnlyWhenAskedAndEnabled) {
   EXPECT_FALSE(log->ui_text_view->is_editable());
 }
 
+// Text typed into an editable log is in the view's font, Roboto Regular 15, and is saved
+// so; the same after the log was emptied.
+TEST_F(TextLog, TypedTextIsInTheViewsFontAndSavedSo) {
+  ui::Window window({400, 300});
+  auto* log = new ViewTextScrollable({0, 0, 400, 300});
+  window.content_view()->add_subview(log);
+  window.order_front();
+  log->enable_text_edition();
+  QWidget* edit = log->ui_text_view->qt_text_edit();
+  const auto type = [&](const std::string& text) {
+    for (char c : text) {
+      const int qt_key = c == ' ' ? Qt::Key_Space : Qt::Key_A + (c - 'a');
+      testing::send_key(edit, QEvent::KeyPress, qt_key, Qt::NoModifier, QString(QChar(c)));
+      testing::send_key(edit, QEvent::KeyRelease, qt_key, Qt::NoModifier, QString(QChar(c)));
+    }
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) {
+      log->add_main_line("report", true);
+      log->clear_content();
+    }
+    type("typed note");
+    ASSERT_EQ(log->get_string_value(), "typed note");
+    EXPECT_EQ(log->ui_text_view->runs(),
+              (std::vector<ui::TextRun>{{"typed note", "Roboto-Regular", 15, {1, 1, 1, 1}}}));
+    const std::string rtf = log->get_rtf_data(true);
+    EXPECT_TRUE(has(rtf, "\\fs30\\cf1 typed note")) << rtf;
+    EXPECT_TRUE(has(rtf, "Roboto;")) << rtf;
+    log->clear_content();
+  }
+}
+
 TEST_F(TextLog, SavedReportOpensInAWordProcessor) {
   if (!testing::tool_available("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
   ViewTextScrollable log({0, 0, 400, 200});
