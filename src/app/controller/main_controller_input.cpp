@@ -47,7 +47,7 @@ void MainController::viewVideoPressValidKey(const ui::KeyEvent& event) {
       else
         seek_to_next_f();
       break;
-    case key::kPlus:
+    case key::kPlus:  // also "=", the "+" key unshifted
     case key::kKeypadPlus:
       if (m.command) zoom_key(true, m.option);
       break;

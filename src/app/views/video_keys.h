@@ -7,7 +7,8 @@
 
 namespace pelmo::app {
 
-// Key-down: arrows, the zoom keys (main and keypad), J, K, L, Escape, W/Z, Home, End, Space.
+// Key-down: arrows, the zoom keys ("+" or "=", "-", keypad + and -), J, K, L, Escape, Z,
+// Home, End, Space.
 inline constexpr std::array<std::uint16_t, 16> kVideoKeyDownCodes = {
     123, 125, 126, 124, 44, 69, 24, 78, 38, 40, 37, 53, 13, 115, 119, 49};
 // Key-up: Space, K, I, O.

@@ -1,7 +1,10 @@
 // The program's key codes: the platform key numbers its tables use, which name keys by
 // their position on an ANSI keyboard. Letters, digits and symbols are found by the
 // character they carry (so Shift+1 is the "1" key); "Z", "+" and "-" are the player's
-// zoom keys and keep the positions 13, 44 and 24 its shortcut tables name them by.
+// zoom keys and keep the positions 13, 44 and 24 its shortcut tables name them by. "="
+// shares 44 with "+" (they are one key on most layouts, and users press it for "+");
+// the characters those positions carry on an ANSI keyboard ("W", "/") move to free
+// numbers, so no other key zooms.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +17,13 @@ inline constexpr std::uint16_t kD = 2;
 inline constexpr std::uint16_t kF = 3;
 inline constexpr std::uint16_t kH = 4;
 inline constexpr std::uint16_t kG = 5;
+inline constexpr std::uint16_t kW = 6;  // 13 is "Z"
 inline constexpr std::uint16_t kX = 7;
 inline constexpr std::uint16_t kC = 8;
 inline constexpr std::uint16_t kV = 9;
+inline constexpr std::uint16_t kSlash = 10;  // 44 is "+" and "="
 inline constexpr std::uint16_t kB = 11;
 inline constexpr std::uint16_t kQ = 12;
-inline constexpr std::uint16_t kW = 13;
 inline constexpr std::uint16_t kZ = 13;  // zoom to fit
 inline constexpr std::uint16_t kE = 14;
 inline constexpr std::uint16_t kR = 15;
@@ -31,7 +35,6 @@ inline constexpr std::uint16_t k3 = 20;
 inline constexpr std::uint16_t k4 = 21;
 inline constexpr std::uint16_t k6 = 22;
 inline constexpr std::uint16_t k5 = 23;
-inline constexpr std::uint16_t kEqual = 24;
 inline constexpr std::uint16_t kMinus = 24;  // zoom out
 inline constexpr std::uint16_t k9 = 25;
 inline constexpr std::uint16_t k7 = 26;
@@ -52,8 +55,8 @@ inline constexpr std::uint16_t kK = 40;
 inline constexpr std::uint16_t kSemicolon = 41;
 inline constexpr std::uint16_t kBackslash = 42;
 inline constexpr std::uint16_t kComma = 43;
-inline constexpr std::uint16_t kSlash = 44;
 inline constexpr std::uint16_t kPlus = 44;  // zoom in
+inline constexpr std::uint16_t kEqual = 44;  // the "+" key unshifted: zoom in too
 inline constexpr std::uint16_t kN = 45;
 inline constexpr std::uint16_t kM = 46;
 inline constexpr std::uint16_t kPeriod = 47;

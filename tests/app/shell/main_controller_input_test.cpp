@@ -341,6 +341,45 @@ TEST_F(ControllerInputTest, ZoomKeysNeedCommandAndFitNeedsShift) {
   EXPECT_NEAR(canvas().pan.y, 0, 1e-9);
 }
 
+// Key presses as the window system delivers them reach the zoom by the character they
+// carry: "+" and "=" (one key on most layouts) zoom in, "-" zooms out, no other key zooms.
+TEST_F(ControllerInputTest, ZoomKeysGoByTheCharacterTheyCarry) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  struct Case {
+    int qt_key;
+    Qt::KeyboardModifiers mods;
+    double want_zoom;  // from 100 %; 0: fit
+  } cases[] = {
+      {Qt::Key_Equal, ctrl, 2.0},
+      {Qt::Key_Equal, ctrl | Qt::AltModifier, 2.0},
+      {Qt::Key_Plus, ctrl | Qt::ShiftModifier, 2.0},
+      {Qt::Key_Plus, ctrl | Qt::KeypadModifier, 2.0},
+      {Qt::Key_Minus, ctrl, 0.5},
+      {Qt::Key_Minus, ctrl | Qt::KeypadModifier, 0.5},
+      {Qt::Key_Slash, ctrl, 1.0},
+      {Qt::Key_Question, ctrl | Qt::ShiftModifier, 1.0},
+      {Qt::Key_Slash, ctrl | Qt::KeypadModifier, 1.0},
+      {Qt::Key_Equal, Qt::NoModifier, 1.0},
+      {Qt::Key_Minus, Qt::ShiftModifier, 1.0},
+      {Qt::Key_Z, Qt::ShiftModifier, 0},
+      {Qt::Key_W, Qt::ShiftModifier, 1.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("Qt key " + std::to_string(k.qt_key) + " modifiers " + std::to_string(int(k.mods)));
+    c().renderer()->set_zoom_from_menu_val(4);
+    c().refresh_scale_factor_pos_video();
+    pelmo::testing::send_key(c().ui_video, QEvent::KeyPress, k.qt_key, k.mods);
+    pelmo::testing::send_key(c().ui_video, QEvent::KeyRelease, k.qt_key, k.mods);
+    if (k.want_zoom == 0) {
+      EXPECT_TRUE(canvas().is_zoom_fit);
+    } else {
+      EXPECT_FALSE(canvas().is_zoom_fit);
+      EXPECT_DOUBLE_EQ(canvas().zoom, k.want_zoom);
+    }
+  }
+}
+
 TEST_F(ControllerInputTest, TrackpadFollowsThePreferences) {
   ASSERT_NO_FATAL_FAILURE(open_movie());
   c().renderer()->set_zoom_from_menu_val(6);
