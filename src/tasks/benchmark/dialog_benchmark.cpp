@@ -123,7 +123,8 @@ void DialogBenchmark::show_results() {
 }
 
 void DialogBenchmark::ViewCombobox2_Clic(long tag, const std::shared_ptr<toolkit::DataSourceSubMenu>& data_source) {
-  presenter_.open(content_view(), tag, data_source, this);
+  toolkit::ViewItemsSubMenu* popup = presenter_.open(content_view(), tag, data_source, this);
+  if (popup) make_first_responder(popup);
 }
 
 void DialogBenchmark::ViewCombobox2_ValueChanged(long tag) {
