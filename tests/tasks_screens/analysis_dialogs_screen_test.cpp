@@ -7,11 +7,14 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
@@ -21,6 +24,7 @@
 #include "playback/audio/mov_audio_sources.h"
 #include "settings/global_settings.h"
 #include "tasks/benchmark/dialog_benchmark.h"
+#include "tasks/file_test/test_hap_file_process_task.h"
 #include "tasks/file_test_dialog/dialog_analyse.h"
 #include "tasks/loudness/dialog_audio_analyse.h"
 #include "tasks/progress/dialog_test_support.h"
@@ -61,6 +65,17 @@ class AnalysisDialogsScreen : public ::testing::Test {
     return img.pixelColor(int(4 * ratio), int(img.height() - 3.5 * ratio));
   }
 
+  // Waits on this thread, without running the event loop, until `done` holds or
+  // `timeout_s` seconds pass; answers done().
+  static bool wait_off_loop(const std::function<bool()>& done, double timeout_s) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return done();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   TempDir dir;
   GlobalSettings settings;
 };
@@ -71,12 +86,20 @@ TEST_F(AnalysisDialogsScreen, FileTestPausedThenEnded) {
   d.set_file_play(file, nullptr, &settings);
   d.make_key_and_order_front();
   d.start_process();
-  // Paused after the first progress report: part of the bar in the pause colour.
-  ASSERT_TRUE(pelmo::testing::run_until(
-      [&] { return d.ui_progress_task->ui_progress_bar->ui_lab_percent->text() != "0 %"; }, 60));
+  // Paused once 5 % of the frames are tested, so part of the bar shows the pause colour.
+  // The task's own count is watched without running the event loop: the interface hears
+  // of progress only every 0.5 s, and a slow first paint of the window could otherwise
+  // let the whole test run out before the pause is asked for.
+  ASSERT_TRUE(wait_off_loop([&] { return d.test_task()->percent_f() >= 0.05f; }, 60));
   d.pause_process();
   ASSERT_TRUE(pelmo::testing::run_until(
-      [&] { return d.ui_progress_task->ui_btn_run_pause->get_state_num() == 0 && d.ui_progress_task->ui_btn_stop->is_enabled(); }));
+      [&] {
+        return d.ui_progress_task->ui_btn_run_pause->get_state_num() == 0 &&
+               d.ui_progress_task->ui_btn_stop->is_enabled() &&
+               std::atoi(d.ui_progress_task->ui_progress_bar->ui_lab_percent->text().c_str()) >= 5;
+      },
+      60));
+  ASSERT_EQ(d.test_task()->current_state(), ProcessTaskState_Paused);
   shot(d, "file_test_paused.png");
   const QColor paused = bar_colour(*d.ui_progress_task);
   EXPECT_NEAR(paused.red(), 254, 12) << paused.red() << "," << paused.green() << "," << paused.blue();
@@ -84,7 +107,7 @@ TEST_F(AnalysisDialogsScreen, FileTestPausedThenEnded) {
 
   d.start_process();  // resumes
   ASSERT_TRUE(pelmo::testing::run_until([&] { return testing::progress_view_finished(*d.ui_progress_task); }, 120));
-  pelmo::testing::run_until([&] { return d.ui_text_results->get_string_value().find("Invalid frames") != std::string::npos; });
+  pelmo::testing::run_until([&] { return d.ui_text_results->get_string_value().find("Invalid frames") != std::string::npos; }, 60);
   shot(d, "file_test_ended.png");
   // Ended with an error: the bar keeps the progress colour.
   const QColor c = bar_colour(*d.ui_progress_task);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "playback/file/file_to_play.h"
 
@@ -63,10 +62,6 @@ std::optional<std::string> benchmark_row_value_text(BenchmarkRowMode mode, doubl
     case BENCHMARK_ROW_BITRATE: return benchmark_bitrate_text(value, in_bits);
     default: return std::nullopt;
   }
-}
-
-std::string benchmark_report_default_name(const std::string& movie_path) {
-  return std::filesystem::path(movie_path).stem().string() + "_Benchmark.rtf";
 }
 
 std::vector<std::string> benchmark_report_lines(const PlayerDiskReadBenchmark& b, bool in_bits) {

@@ -44,9 +44,6 @@ std::string benchmark_bitrate_text(double bits_per_s, bool in_bits);
 std::optional<std::string> benchmark_row_value_text(BenchmarkRowMode mode, double value, double src_fps,
                                                     bool in_bits);
 
-// "<movie name without extension>_Benchmark.rtf": the report's default file name.
-std::string benchmark_report_default_name(const std::string& movie_path);
-
 // The report's result lines for a finished measurement.
 std::vector<std::string> benchmark_report_lines(const PlayerDiskReadBenchmark& bench, bool in_bits);
 

@@ -7,7 +7,6 @@
 #include "tasks/benchmark/benchmark_result_texts.h"
 #include "tasks/benchmark/player_benchmark_task.h"
 #include "tasks/benchmark/view_benchmark_line_results.h"
-#include "tasks/progress/task_report_relay.h"
 #include "toolkit/control/control_support.h"
 #include "toolkit/text/view_label.h"
 #include "toolkit/text/view_text_scrollable.h"
@@ -15,10 +14,7 @@
 namespace pelmo::tasks {
 
 DialogBenchmark::DialogBenchmark(GlobalSettings* settings)
-    : BaseDialog2(700, 800), relay_(std::make_shared<TaskReportRelay>(this)), glob_settings_(settings) {
-  set_title("Benchmark");
-  create_ok_btn_with_name("Close");
-  create_bottom_right_btn_with_name("Save results", 1);
+    : AnalysisDialog(700, 800, "Benchmark", "", "Benchmark.rtf"), glob_settings_(settings) {
   ui::View* content = content_view();
 
   ui_title_info = new toolkit::ViewLabel(
@@ -37,10 +33,6 @@ DialogBenchmark::DialogBenchmark(GlobalSettings* settings)
   ui_combo_ui_mode->set_value(static_cast<std::int64_t>(benchmark_detail_level(stored)));
   content->add_subview(ui_combo_ui_mode);
 
-  ui_progress_task = new ViewProgressTask({0, 0, 260, 120}, "");
-  ui_progress_task->set_delegate_view(this);
-  content->add_subview(ui_progress_task);
-
   const bool in_bits = glob_settings_ ? glob_settings_->ui_bitrate_unit_bits() : true;
   for (const BenchmarkRowSpec& spec : benchmark_rows()) {
     auto* row = new ViewBenchmarkLineResults({0, 0, 300, 30}, spec.name, spec.mode);
@@ -50,15 +42,11 @@ DialogBenchmark::DialogBenchmark(GlobalSettings* settings)
     content->add_subview(row);
   }
 
-  ui_logs = new toolkit::ViewTextScrollable({0, 0, 100, 80});
-  content->add_subview(ui_logs);
+  ui_logs = report_view();
   resize_window();
 }
 
-DialogBenchmark::~DialogBenchmark() {
-  relay_->detach();
-  stop_process();
-}
+PlayerBenchmarkTask* DialogBenchmark::task() const { return static_cast<PlayerBenchmarkTask*>(base_task()); }
 
 void DialogBenchmark::resize_window() {
   BaseDialog2::resize_window();
@@ -92,72 +80,33 @@ void DialogBenchmark::resize_window() {
   ui_logs->set_hidden(level != 2);
 }
 
-void DialogBenchmark::close_dialog_ok() {
-  stop_process();
-  if (glob_settings_) {
-    const std::int64_t v = ui_combo_ui_mode->get_value();
-    glob_settings_->dialog_benchmark().setUi_mode(v == 1 || v == 2 ? static_cast<std::uint32_t>(v) : 0);
-  }
-  BaseDialog2::close_dialog_ok();
+void DialogBenchmark::store_settings() {
+  if (!glob_settings_) return;
+  const std::int64_t v = ui_combo_ui_mode->get_value();
+  glob_settings_->dialog_benchmark().setUi_mode(v == 1 || v == 2 ? static_cast<std::uint32_t>(v) : 0);
 }
 
-void DialogBenchmark::act_btn_bottom_left_btn(std::uint64_t tag) {
-  if (tag == 1) save_results();
-}
+std::string DialogBenchmark::movie_path() const { return file_ ? file_->get_filepath() : std::string(); }
 
-void DialogBenchmark::save_results() {
-  const std::string path = file_ ? file_->get_filepath() : std::string();
-  save_report_as_rtf(*this, *ui_logs, path, benchmark_report_default_name(path), messages_);
-}
-
-void DialogBenchmark::start_process() {
-  if (task_) {
-    task_->ask_progress_state();
-    return;
-  }
+std::unique_ptr<BaseProcessTask> DialogBenchmark::create_task() {
   if (!file_) {
     ui_logs->add_main_line("No input file\n\n", false);
-    return;
+    return nullptr;
   }
-  task_ = std::make_unique<PlayerBenchmarkTask>(file_);
-  task_->set_delegateTask(relay_);
-  ui_progress_task->reset();
+  return std::make_unique<PlayerBenchmarkTask>(file_);
+}
+
+void DialogBenchmark::write_report_header() {
   ui_logs->add_main_line("Benchmark source file\n\n", false);
   ui_logs->add_small_line_from_arr(
       {"Filepath : " + file_->get_filepath(),
        "Resolution : " + std::to_string(file_->get_width()) + " x " + std::to_string(file_->get_height()) + " px",
        "Codec : " + file_->get_codec_str_for_info()},
       true);
-  task_->start_process();
 }
 
-void DialogBenchmark::pause_process() {
-  if (task_) task_->ask_pause_state();
-}
-
-void DialogBenchmark::stop_process() {
-  if (task_) task_->stop_process();
-}
-
-void DialogBenchmark::progressTask_clic_play(const std::string&) { start_process(); }
-void DialogBenchmark::progressTask_clic_pause(const std::string&) { pause_process(); }
-void DialogBenchmark::progressTask_clic_stop(const std::string&) { stop_process(); }
-
-void DialogBenchmark::processTask_update_state(ProcessTaskState state, const std::string&) {
-  ui_progress_task->set_state(state);
-  if (state == ProcessTaskState_Ended) fill_results();
-}
-
-void DialogBenchmark::processTask_update_progress(const ProgressTaskInfo& info, const std::string&) {
-  ui_progress_task->set_progress(info);
-}
-
-void DialogBenchmark::processTask_have_new_logs(const std::vector<std::string>& lines, const std::string&) {
-  if (!lines.empty()) ui_logs->add_small_line_from_arr(lines, true);
-}
-
-void DialogBenchmark::fill_results() {
-  const PlayerDiskReadBenchmark* b = task_ ? task_->bench_p() : nullptr;
+void DialogBenchmark::show_results() {
+  const PlayerDiskReadBenchmark* b = task() ? task()->bench_p() : nullptr;
   if (!b) return;
   ui_logs->add_main_line("\nResults", true);
   const double fps = file_ ? file_->get_fps_float() : 0;
@@ -174,7 +123,8 @@ void DialogBenchmark::fill_results() {
 }
 
 void DialogBenchmark::ViewCombobox2_Clic(long tag, const std::shared_ptr<toolkit::DataSourceSubMenu>& data_source) {
-  presenter_.open(content_view(), tag, data_source, this);
+  toolkit::ViewItemsSubMenu* popup = presenter_.open(content_view(), tag, data_source, this);
+  if (popup) make_first_responder(popup);
 }
 
 void DialogBenchmark::ViewCombobox2_ValueChanged(long tag) {

@@ -4,26 +4,15 @@
 #include "playback/file/file_to_play.h"
 #include "settings/global_settings.h"
 #include "tasks/file_test/test_hap_file_process_task.h"
-#include "tasks/progress/task_report_relay.h"
 #include "toolkit/buttons/view_checkbox.h"
 #include "toolkit/text/view_label.h"
 #include "toolkit/text/view_text_scrollable.h"
 
 namespace pelmo::tasks {
 
-DialogAnalyse::DialogAnalyse() : BaseDialog2(600, 550), relay_(std::make_shared<TaskReportRelay>(this)) {
-  set_title("File test");
-  init_ui();
-}
-
-DialogAnalyse::~DialogAnalyse() {
-  relay_->detach();
-  stop_process();
-}
+DialogAnalyse::DialogAnalyse() : AnalysisDialog(600, 550, "File test", "NoUUID", "TestReport.rtf") { init_ui(); }
 
 void DialogAnalyse::init_ui() {
-  create_ok_btn_with_name("Close");
-  create_bottom_right_btn_with_name("Save results", 1);
   ui::View* content = content_view();
   const double w = content->bounds().width, h = content->bounds().height;
 
@@ -32,18 +21,18 @@ void DialogAnalyse::init_ui() {
   ui_cb_warn_inconsistent_chunk_count =
       new toolkit::ViewCheckbox({10, 70, 250, 20}, "Warn inconsistent chunk count", 10, 1);
   ui_cb_warn_inconsistent_chunk_count->set_macos_tooltip("If checked, log frame who have different chunk count");
-  ui_progress_task = new ViewProgressTask({10, 100, 260, 120}, "NoUUID");
-  ui_progress_task->set_delegate_view(this);
+  ui_progress_task->set_frame({10, 100, 260, 120});
   ui_title_results = new toolkit::ViewLabel({10, 240, 80, 20}, "Results :", 2);
   double report_h = h - 315;
   if (report_h < 20) {
     report_h = 20;
     log_line("Invalid height dialog");
   }
-  ui_text_results = new toolkit::ViewTextScrollable({10, 270, w - 20, report_h});
+  ui_text_results = report_view();
+  ui_text_results->set_frame({10, 270, w - 20, report_h});
   ui_text_results->clear_content();
   for (ui::View* v : std::initializer_list<ui::View*>{ui_title, ui_lab_settings, ui_cb_warn_inconsistent_chunk_count,
-                                                       ui_progress_task, ui_title_results, ui_text_results})
+                                                       ui_title_results})
     content->add_subview(v);
   ui_text_results->resize_view();
   resize_window();
@@ -79,58 +68,28 @@ void DialogAnalyse::set_file_play(std::shared_ptr<FileToPlay> file, std::shared_
   ui_text_results->add_small_line_from_arr(lines, true);
 }
 
-void DialogAnalyse::close_dialog_ok() {
+TestHapFileProcessTask* DialogAnalyse::test_task() const {
+  return static_cast<TestHapFileProcessTask*>(base_task());
+}
+
+void DialogAnalyse::store_settings() {
   if (settings_)
     settings_->set_ui_bool_state(ui_cb_warn_inconsistent_chunk_count->is_checked(), kFileTestWarnChunksStateKey);
-  stop_process();
-  BaseDialog2::close_dialog_ok();
 }
 
-void DialogAnalyse::act_btn_bottom_left_btn(std::uint64_t tag) {
-  if (tag == 1) save_results();
+std::string DialogAnalyse::movie_path() const { return video_file_ ? video_file_->get_filepath() : std::string(); }
+
+std::unique_ptr<BaseProcessTask> DialogAnalyse::create_task() {
+  auto task = std::make_unique<TestHapFileProcessTask>(video_file_);
+  task->set_warn_inconsistent_chunk(ui_cb_warn_inconsistent_chunk_count->is_checked());
+  return task;
 }
 
-void DialogAnalyse::save_results() {
-  const std::string path = video_file_ ? video_file_->get_filepath() : std::string();
-  save_report_as_rtf(*this, *ui_text_results, path, report_default_name(path, "TestReport.rtf"), messages_);
-}
+void DialogAnalyse::write_report_header() { ui_text_results->add_main_line("Video frames Test :\n\n", false); }
 
-void DialogAnalyse::start_process() {
-  if (test_task_) {
-    test_task_->ask_progress_state();
-    return;
-  }
-  test_task_ = std::make_unique<TestHapFileProcessTask>(video_file_);
-  test_task_->set_warn_inconsistent_chunk(ui_cb_warn_inconsistent_chunk_count->is_checked());
-  test_task_->set_delegateTask(relay_);
-  ui_progress_task->reset();
-  ui_text_results->add_main_line("Video frames Test :\n\n", false);
-  test_task_->start_process();
-}
-
-void DialogAnalyse::pause_process() {
-  if (test_task_) test_task_->ask_pause_state();
-}
-
-void DialogAnalyse::stop_process() {
-  if (test_task_) test_task_->stop_process();
-}
-
-void DialogAnalyse::progressTask_clic_play(const std::string&) { start_process(); }
-void DialogAnalyse::progressTask_clic_pause(const std::string&) { pause_process(); }
-void DialogAnalyse::progressTask_clic_stop(const std::string&) { stop_process(); }
-
-void DialogAnalyse::processTask_update_state(ProcessTaskState state, const std::string&) {
-  ui_progress_task->set_state(state);
-}
-
-void DialogAnalyse::processTask_update_progress(const ProgressTaskInfo& info, const std::string&) {
-  ui_progress_task->set_progress(info);
-}
-
-void DialogAnalyse::processTask_have_new_logs(const std::vector<std::string>& lines, const std::string&) {
+void DialogAnalyse::processTask_have_new_logs(const std::vector<std::string>& lines, const std::string& sender) {
   nextIndexLog += lines.size();
-  ui_text_results->add_small_line_from_arr(lines, true);
+  AnalysisDialog::processTask_have_new_logs(lines, sender);
 }
 
 }  // namespace pelmo::tasks

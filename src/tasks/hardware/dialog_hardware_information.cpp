@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/base/file_write.h"
 #include "platform/ui/rich_text_log.h"
 #include "platform/ui/screens.h"
 #include "platform/ui/system_dialogs.h"
@@ -55,15 +54,10 @@ void DialogHardwareInformation::refresh_content(const HardwareGpuSource& gpu, co
 }
 
 void DialogHardwareInformation::act_btn_save() {
-  const std::string rtf = ui_text_scrollable->get_rtf_data(true);
   ui::SavePanelOptions options;
   options.default_name = kDefaultName;
   options.extension = "rtf";
-  ui::run_save_panel(this, options, [rtf](int response, std::string path) {
-    if (response != ui::kResponseOk || path.empty()) return;
-    std::string error;
-    pelmo::write_file_atomically(path, rtf, &error);  // a failed write is not reported
-  });
+  save_rtf_through_panel(*this, ui_text_scrollable->get_rtf_data(true), options, messages_);
 }
 
 void DialogHardwareInformation::resize_window() {

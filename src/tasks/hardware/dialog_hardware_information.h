@@ -8,6 +8,7 @@
 
 #include "platform/ui/window.h"
 #include "tasks/hardware/hardware_report.h"
+#include "tasks/progress/save_report.h"
 
 namespace pelmo::toolkit {
 class ViewBtnText;
@@ -24,12 +25,18 @@ class DialogHardwareInformation : public ui::Window {
 
   // Rebuilds the whole report from the devices (see hardware_sources.h).
   void refresh_content(const HardwareGpuSource& gpu, const HardwareAudioSource& audio);
-  // Asks where to save the report (taken now, as RTF in black text) and writes it there.
+  // Asks where to save the report (taken now, as RTF in black text) and writes it there; a
+  // failed write shows "Fail to save results : ..." in a message sheet of the panel.
   void act_btn_save();
   void resize_window();
 
+  const ReportMessages& messages() const { return messages_; }
+
   toolkit::ViewTextScrollable* ui_text_scrollable = nullptr;  // owned by the content view
   toolkit::ViewBtnText* ui_btn_save = nullptr;                // owned by the content view
+
+ private:
+  ReportMessages messages_;
 };
 
 }  // namespace pelmo::tasks

@@ -83,7 +83,9 @@ std::vector<HardwareReportRun> hardware_report(const HardwareGpuSource& gpu, con
   } else {
     const HardwareGpuInfo& g = *gpu.device;
     runs.push_back({"\n", false});
-    runs.push_back({join({"Renderer : " + g.renderer, "Vendor : " + g.vendor, "Version : " + g.version,
+    runs.push_back({join({"Name : " + g.renderer, "Vendor : " + g.vendor, "Version : " + g.version,
+                          "Headless : " + g.traits.headless, "Low power : " + g.traits.low_power,
+                          "Removable : " + g.traits.removable,
                           "GPU Ram used : " + hardware_memory_text(g.held_bytes),
                           "Max Texture dimensions : 16384x16384"},
                          "\n"),

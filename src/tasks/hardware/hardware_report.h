@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tasks/hardware/gpu_sysfs.h"
+
 namespace pelmo::tasks {
 
 // One piece of the report in the heading style (14 points) or the body style (12 points).
@@ -22,6 +24,7 @@ struct HardwareReportRun {
 struct HardwareGpuInfo {
   std::string renderer, vendor, version;
   uint64_t held_bytes = 0;  // memory the GPU layer's textures and buffers hold
+  GpuSysfsTraits traits;    // what Linux tells of the device behind the renderer
 };
 
 struct HardwareGpuSource {

@@ -10,7 +10,8 @@ HardwareGpuSource hardware_gpu_source(bool have_renderer, const pelmo::GpuDevice
   HardwareGpuSource source;
   source.have_renderer = have_renderer;
   if (have_renderer && device)
-    source.device = HardwareGpuInfo{device->name(), device->vendor(), device->version(), device->held_bytes()};
+    source.device = HardwareGpuInfo{device->name(), device->vendor(), device->version(), device->held_bytes(),
+                                    gpu_sysfs_traits("/sys", device->vendor(), device->name())};
   return source;
 }
 

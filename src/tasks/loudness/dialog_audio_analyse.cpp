@@ -8,7 +8,6 @@
 #include "tasks/loudness/loudness_result_texts.h"
 #include "tasks/loudness/player_audio_analyse_task.h"
 #include "tasks/loudness/view_audio_analyse_results.h"
-#include "tasks/progress/task_report_relay.h"
 #include "toolkit/buttons/view_checkbox.h"
 #include "toolkit/text/view_label.h"
 #include "toolkit/text/view_text_scrollable.h"
@@ -16,30 +15,24 @@
 namespace pelmo::tasks {
 
 DialogAudioAnalyse::DialogAudioAnalyse(GlobalSettings* settings)
-    : BaseDialog2(700, 800), relay_(std::make_shared<TaskReportRelay>(this)), glob_settings_(settings) {
-  set_title("Audio Analyse");
-  create_ok_btn_with_name("Close");
-  create_bottom_right_btn_with_name("Save results", 1);
+    : AnalysisDialog(700, 800, "Audio Analyse", "", "AudioAnalyse.rtf"), glob_settings_(settings) {
   ui::View* content = content_view();
 
   ui_cb_use_in_out_range = new toolkit::ViewCheckbox({0, 0, 150, 25}, "Use In/Out Range", 10, 1);
   ui_cb_use_in_out_range->set_checked_state(
       glob_settings_ ? glob_settings_->get_ui_bool_state(kAudioAnalyseUseInOutRangeKey, true) : true);
-  ui_progress_task = new ViewProgressTask({0, 0, 260, 120}, "");
-  ui_progress_task->set_delegate_view(this);
   ui_lab_results = new toolkit::ViewLabel({0, 0, 150, 25}, "Results :", 8);
   ui_lab_loudness = new toolkit::ViewLabel({0, 0, 150, 25}, "Integrated Loudness :", 5);
   ui_lab_true_peak = new toolkit::ViewLabel({0, 0, 150, 25}, "True Peaks :", 5);
-  ui_logs = new toolkit::ViewTextScrollable({0, 0, 100, 80});
-  for (ui::View* v : std::initializer_list<ui::View*>{ui_cb_use_in_out_range, ui_progress_task, ui_lab_results,
-                                                       ui_lab_loudness, ui_lab_true_peak, ui_logs})
+  for (ui::View* v :
+       std::initializer_list<ui::View*>{ui_cb_use_in_out_range, ui_lab_results, ui_lab_loudness, ui_lab_true_peak})
     content->add_subview(v);
+  ui_logs = report_view();
   resize_window();
 }
 
-DialogAudioAnalyse::~DialogAudioAnalyse() {
-  relay_->detach();
-  stop_process();
+PlayerAudioAnalyseTask* DialogAudioAnalyse::task() const {
+  return static_cast<PlayerAudioAnalyseTask*>(base_task());
 }
 
 void DialogAudioAnalyse::set_with_file(std::shared_ptr<FileToPlay> file,
@@ -105,77 +98,40 @@ void DialogAudioAnalyse::resize_window() {
   ui_logs->resize_view();
 }
 
-void DialogAudioAnalyse::close_dialog_ok() {
-  stop_process();
+void DialogAudioAnalyse::store_settings() {
   if (glob_settings_ && (in_point_ != -1 || out_point_ != -1))
     glob_settings_->set_ui_bool_state(ui_cb_use_in_out_range->is_checked(), kAudioAnalyseUseInOutRangeKey);
-  BaseDialog2::close_dialog_ok();
 }
 
-void DialogAudioAnalyse::act_btn_bottom_left_btn(std::uint64_t tag) {
-  if (tag == 1) save_results();
-}
+std::string DialogAudioAnalyse::movie_path() const { return file_ ? file_->get_filepath() : std::string(); }
 
-void DialogAudioAnalyse::save_results() {
-  const std::string path = file_ ? file_->get_filepath() : std::string();
-  save_report_as_rtf(*this, *ui_logs, path, loudness_report_default_name(path), messages_);
-}
-
-void DialogAudioAnalyse::start_process() {
-  if (task_) {
-    task_->ask_progress_state();
-    return;
-  }
+std::unique_ptr<BaseProcessTask> DialogAudioAnalyse::create_task() {
   if (!file_ || !audio_tracks_) {
     ui_logs->add_main_line("No input file, or no audio tracks\n\n", false);
-    return;
+    return nullptr;
   }
   const bool use_range = ui_cb_use_in_out_range->is_checked();
-  task_ = std::make_unique<PlayerAudioAnalyseTask>(file_, audio_tracks_, use_range ? in_point_ : -1,
-                                                   use_range ? out_point_ : -1, true, true, true);
-  task_->set_delegateTask(relay_);
-  ui_progress_task->reset();
+  return std::make_unique<PlayerAudioAnalyseTask>(file_, audio_tracks_, use_range ? in_point_ : -1,
+                                                  use_range ? out_point_ : -1, true, true, true);
+}
+
+void DialogAudioAnalyse::write_report_header() {
   ui_logs->add_main_line("Audio analyse\n\n", false);
   ui_logs->add_small_line_from_arr(
       {"Filepath : " + file_->get_filepath(),
        std::string("Audio Layout : ") + all_audio_src_tracks_layout_name(audio_tracks_->get_out_layout())},
       true);
-  task_->start_process();
-}
-
-void DialogAudioAnalyse::pause_process() {
-  if (task_) task_->ask_pause_state();
-}
-
-void DialogAudioAnalyse::stop_process() {
-  if (task_) task_->stop_process();
-}
-
-void DialogAudioAnalyse::progressTask_clic_play(const std::string&) { start_process(); }
-void DialogAudioAnalyse::progressTask_clic_pause(const std::string&) { pause_process(); }
-void DialogAudioAnalyse::progressTask_clic_stop(const std::string&) { stop_process(); }
-
-void DialogAudioAnalyse::processTask_update_state(ProcessTaskState state, const std::string&) {
-  ui_progress_task->set_state(state);
-  if (state == ProcessTaskState_Ended) show_results();
-}
-
-void DialogAudioAnalyse::processTask_update_progress(const ProgressTaskInfo& info, const std::string&) {
-  ui_progress_task->set_progress(info);
-}
-
-void DialogAudioAnalyse::processTask_have_new_logs(const std::vector<std::string>& lines, const std::string&) {
-  if (!lines.empty()) ui_logs->add_small_line_from_arr(lines, true);
 }
 
 void DialogAudioAnalyse::show_results() {
-  if (!task_) return;
+  PlayerAudioAnalyseTask* analysis = task();
+  if (!analysis) return;
   ui_logs->add_main_line("\nResults", true);
-  const bool all_silent = task_->get_results_is_all_silent_track();
+  const bool all_silent = analysis->get_results_is_all_silent_track();
   double loudness[2] = {0, 0};
   double true_peaks[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  task_->get_results_integrated_loudness(loudness);
-  task_->get_results_true_peak(true_peaks);
+  analysis->get_results_integrated_loudness(loudness);
+  analysis->get_results_true_peak(true_peaks);
   LoudnessRows rows;
   for (std::size_t i = 0; i < arr_results_loudness.size() && i < 2; ++i) {
     arr_results_loudness[i]->set_value(loudness[i], all_silent);

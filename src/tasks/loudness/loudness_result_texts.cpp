@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 namespace pelmo::tasks {
 
@@ -30,10 +29,6 @@ LoudnessRows loudness_rows_for_layout(uint32_t layout) {
 std::string loudness_row_value_text(LoudnessRowMode mode, double value, bool is_silent) {
   if (mode == LOUDNESS_ROW_TRUE_PEAK) return is_silent ? "Silent channel" : two_decimals(value, "dBTP");
   return is_silent ? "Silent tracks" : two_decimals(value, "LUFS");
-}
-
-std::string loudness_report_default_name(const std::string& movie_path) {
-  return std::filesystem::path(movie_path).stem().string() + "_AudioAnalyse.rtf";
 }
 
 std::vector<std::string> loudness_report_lines(const LoudnessRows& rows, bool all_silent, const double loudness[2],

@@ -26,9 +26,6 @@ LoudnessRows loudness_rows_for_layout(uint32_t layout);
 // otherwise "%.2f LUFS" or "%.2f dBTP".
 std::string loudness_row_value_text(LoudnessRowMode mode, double value, bool is_silent);
 
-// "<movie name without extension>_AudioAnalyse.rtf": the report's default file name.
-std::string loudness_report_default_name(const std::string& movie_path);
-
 // The report's result lines: "Integrated Loudness :", a line per loudness row, "",
 // "True Peaks :", a line per true-peak row. A true peak that is infinite is a silent channel.
 std::vector<std::string> loudness_report_lines(const LoudnessRows& rows, bool all_silent, const double loudness[2],

@@ -1,36 +1,40 @@
-// "Save results" of the analysis dialogs: the report as RTF (black text) through the save
-// panel, shown as a sheet of the dialog, opening in the movie's folder with a default
-// name; an empty report (or no movie) shows "No results to save" instead, and a file that
-// cannot be written says so rather than passing for saved.
+// Saving a report as RTF through the save panel, shown as a sheet of the window that
+// holds the report; a file that cannot be written says so in a message sheet of that
+// window ("Fail to save results : ...") rather than passing for saved.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/ui/system_dialogs.h"
+
+namespace pelmo::ui {
+class Window;
+}
 namespace pelmo::toolkit {
-class BaseDialog2;
 class DialogSimpleMsg;
-class ViewTextScrollable;
-}  // namespace pelmo::toolkit
+}
 
 namespace pelmo::tasks {
 
-// The one-button message sheets a dialog shows; it keeps them until it goes away.
+// The one-button message sheets a window shows; it keeps them until it goes away.
 class ReportMessages {
  public:
   ReportMessages();
   ~ReportMessages();
-  // Shows `text` in a one-button message sheet of `dialog`.
-  void show(toolkit::BaseDialog2& dialog, const std::string& text);
+  // Shows `text` in a one-button message sheet of `window`.
+  void show(ui::Window& window, const std::string& text);
   toolkit::DialogSimpleMsg* last() const { return last_.get(); }
 
  private:
   std::shared_ptr<toolkit::DialogSimpleMsg> last_;
 };
 
-// `movie_path` empty: no movie. `default_name`: the file name the panel proposes.
-void save_report_as_rtf(toolkit::BaseDialog2& dialog, const toolkit::ViewTextScrollable& report,
-                        const std::string& movie_path, const std::string& default_name, ReportMessages& messages);
+// Asks through the save panel where to put `rtf` and writes it there in one atomic write;
+// a failed write is logged and shown in a message sheet of `window`. `messages` belongs to
+// `window`: nothing is shown once the window has gone away.
+void save_rtf_through_panel(ui::Window& window, std::string rtf, const ui::SavePanelOptions& options,
+                            ReportMessages& messages);
 
 // "<movie name without extension>_<suffix>".
 std::string report_default_name(const std::string& movie_path, const std::string& suffix);

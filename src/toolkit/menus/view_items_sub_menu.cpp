@@ -8,6 +8,9 @@ namespace pelmo::toolkit {
 ViewItemsSubMenu::ViewItemsSubMenu(ui::Rect frame, std::shared_ptr<DataSourceSubMenu> data)
     : ui::View(frame), data_(std::move(data)) {
   layer().set_masks_to_bounds(true);
+  // Its owner makes it the window's first responder while it is open, so that no other
+  // control of the window keeps the keyboard meanwhile.
+  set_accepts_first_responder(true);
   for (const SubMenuLinePlan& plan : plan_sub_menu_lines(data_.get(), frame.height)) {
     auto* line = new ViewItemMenu(plan.frame, *plan.item);
     if (plan.selected) line->set_selected();

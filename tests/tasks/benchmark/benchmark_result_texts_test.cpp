@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tasks/progress/save_report.h"
+
 namespace pelmo::tasks {
 namespace {
 
@@ -69,7 +71,7 @@ TEST(BenchmarkResultTexts, ReportLines) {
   EXPECT_EQ(lines[7],
             "Global (fps) : Average : 50.00 fps (x 2.00) / Min : 45.45 fps (x 1.82)/ Max : 55.56 fps (x 2.22)");
   EXPECT_EQ(lines[9], "Disk bitrate : Average : 10.00 Mbits/s / Min : 800 bits/s / Max : 16.00 Gbits/s");
-  EXPECT_EQ(benchmark_report_default_name("/media/shows/clip.v2.mov"), "clip.v2_Benchmark.rtf");
+  EXPECT_EQ(report_default_name("/media/shows/clip.v2.mov", "Benchmark.rtf"), "clip.v2_Benchmark.rtf");
   EXPECT_EQ(benchmark_report_lines(b, false)[9], "Disk bitrate : Average : 1.25 MB/s / Min : 100 B/s / Max : 2.00 GB/s");
 }
 

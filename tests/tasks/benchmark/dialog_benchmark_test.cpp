@@ -134,6 +134,17 @@ TEST_F(DialogBenchmarkTest, DetailLevelsShowTheirRows) {
   EXPECT_EQ(settings.dialog_benchmark().ui_mode(), 2u);
 }
 
+TEST_F(DialogBenchmarkTest, TheOpenDetailLevelListIsTheFirstResponder) {
+  DialogBenchmark d(&settings);
+  d.ViewCombobox2_Clic(DialogBenchmark::kComboTag, d.ui_combo_ui_mode->datasource());
+  toolkit::ViewItemsSubMenu* popup = d.ui_tmp_view_items_submenu();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(d.first_responder(), popup);
+  d.viewItemsSubMenuCancel(popup);
+  ASSERT_TRUE(pelmo::testing::run_until([&] { return d.ui_tmp_view_items_submenu() == nullptr; }));
+  EXPECT_EQ(d.first_responder(), nullptr);
+}
+
 TEST_F(DialogBenchmarkTest, StoredLevelOutOfRangeOpensAtBasicAndIsStoredAsBasic) {
   settings.dialog_benchmark().setUi_mode(7);
   DialogBenchmark d(&settings);

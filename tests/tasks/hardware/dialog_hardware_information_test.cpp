@@ -17,6 +17,8 @@
 #include "playback/sound/sound_context.h"
 #include "tasks/hardware/hardware_sources.h"
 #include "toolkit/buttons/view_btn_text.h"
+#include "toolkit/dialogs/dialog_ask.h"
+#include "toolkit/text/view_label.h"
 #include "toolkit/text/view_text_scrollable.h"
 
 namespace pelmo::tasks {
@@ -114,6 +116,21 @@ TEST_F(HardwarePanel, SavesTheReportThroughTheSavePanel) {
   pelmo::testing::click_at(*panel->ui_btn_save, {5, 5});
   ASSERT_TRUE(pelmo::testing::run_until([&] { return driver->save_requests.size() == 2; }));
   pelmo::testing::run_for(0.05);
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(HardwarePanel, AFailedWriteIsReportedInAMessageSheet) {
+  pelmo::testing::TempDir dir;
+  panel->refresh_content(hardware_gpu_source(false, nullptr), hardware_audio_source(nullptr, nullptr));
+  const std::string target = dir.file("missing_folder/report.rtf");
+  driver->answer_save(ui::kResponseOk, target);
+  panel->order_front();
+  pelmo::testing::click_at(*panel->ui_btn_save, {5, 5});
+  ASSERT_TRUE(pelmo::testing::run_until([&] { return panel->attached_sheet() != nullptr; }, 30));
+  auto* message = dynamic_cast<toolkit::DialogSimpleMsg*>(panel->attached_sheet());
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->ui_text_question->text().rfind("Fail to save results : ", 0), 0u)
+      << message->ui_text_question->text();
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 

@@ -61,7 +61,8 @@ TEST(HardwareReport, WithoutDevices) {
 }
 
 TEST(HardwareReport, WithDevices) {
-  HardwareGpuSource gpu{true, HardwareGpuInfo{"llvmpipe", "Mesa", "4.5 (Core Profile)", 1048576}};
+  HardwareGpuSource gpu{true,
+                        HardwareGpuInfo{"llvmpipe", "Mesa", "4.5 (Core Profile)", 1048576, {"No", "Yes", "Unknown"}}};
   SoundIoChannelLayout layouts[2]{};
   layouts[0].name = "Stereo";
   layouts[0].channel_count = 2;
@@ -85,7 +86,8 @@ TEST(HardwareReport, WithDevices) {
   HardwareAudioSource audio{true, "PulseAudio", "Null Output", &device};
   const auto runs = hardware_report(gpu, audio);
   ASSERT_EQ(runs.size(), 8u);
-  EXPECT_EQ(runs[3], (HardwareReportRun{"Renderer : llvmpipe\nVendor : Mesa\nVersion : 4.5 (Core Profile)\n"
+  EXPECT_EQ(runs[3], (HardwareReportRun{"Name : llvmpipe\nVendor : Mesa\nVersion : 4.5 (Core Profile)\n"
+                                        "Headless : No\nLow power : Yes\nRemovable : Unknown\n"
                                         "GPU Ram used : 1.00 MiB\nMax Texture dimensions : 16384x16384",
                                         false}));
   const std::string f32 = soundio_format_string(SoundIoFormatFloat32LE);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tasks/progress/save_report.h"
+
 namespace pelmo::tasks {
 namespace {
 
@@ -32,7 +34,7 @@ TEST(LoudnessResultTexts, RowValues) {
 }
 
 TEST(LoudnessResultTexts, ReportLines) {
-  EXPECT_EQ(loudness_report_default_name("/media/shows/clip.mov"), "clip_AudioAnalyse.rtf");
+  EXPECT_EQ(report_default_name("/media/shows/clip.mov", "AudioAnalyse.rtf"), "clip_AudioAnalyse.rtf");
   const double inf = std::numeric_limits<double>::infinity();
   const double loudness[2] = {-23.0, -30.456};
   const double peaks[8] = {-1.0, -2.345, -inf, 0.5, 0, 0, 0, 0};

@@ -143,6 +143,7 @@ TEST_F(SnapshotParams, ChoosingCustomFolderEnablesTheFolderChooserAtOnce) {
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->tag_view(), 5);
   EXPECT_EQ(popup->superview(), dialog->content_view());
+  EXPECT_EQ(dialog->first_responder(), popup);
 
   dialog->viewItemsSubMenuClose(popup, 2, 0);  // "Custom"
   EXPECT_EQ(combo->get_value(), 2);
