@@ -130,6 +130,9 @@ void MainController::try_load_files(const std::vector<std::string>& paths, int64
 
   refresh_informations();
   refresh_in_out_point_view();
+  // The panel shows the guessed layout first: rebuilding its rows re-applies the layout of
+  // its combo box to the source set, which would otherwise undo the guess.
+  if (panel_audio_mapping_) panel_audio_mapping_->set_layout(all_audio_src_tracks_->get_out_layout());
   give_tracks_to_mapping_panel();
   rebuild_audio_processing();
   update_menu_view();

@@ -78,11 +78,13 @@ void MainController::awakeFromNib() {
     audio_monitor_->create_audio_out_stream();
     if (audio_monitor_->error()) {
       display_error("Audio error out stream", *audio_monitor_->error());
-      // A monitor whose stream failed is never used, valid stream or not: nothing plays
-      // through a half-made output.
-      if (audio_monitor_->have_valid_audio_stream())
+      // A stream that failed but claims to be valid cannot be trusted: the monitor goes.
+      // With an invalid stream the monitor stays, silent, so that a later change of the
+      // sound devices can open the output again.
+      if (audio_monitor_->have_valid_audio_stream()) {
         toolkit::log_console("Unknown error during outstream creation");
-      audio_monitor_.reset();
+        audio_monitor_.reset();
+      }
     }
   }
   wire_sound_chain();

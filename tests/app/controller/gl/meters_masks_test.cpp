@@ -1,24 +1,13 @@
 // The main controller with its real meters panel (GPU drawn, so under the virtual X
 // server): the panel's mute and solo buttons set the output mixer's masks, and the chain
 // rebuilt after a mapping change gives the panel the new layout.
-#include <cstdlib>
-
 #include "app/audio/panel_audio_meter.h"
-#include "app/controller/controller_fixture.h"
+#include "controller_gl_fixture.h"
 
 namespace pelmo::app::testing {
 namespace {
 
 using pelmo::testing::click_at;
-
-class ControllerGlTest : public ControllerTest {
- protected:
-  void start_app() override { pelmo::testing::ensure_screen_app("pelmo_app_controller_gl_tests"); }
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
-    ControllerTest::SetUp();
-  }
-};
 
 TEST_F(ControllerGlTest, MuteAndSoloMasksFollowTheMetersPanel) {
   MainController& c = open(30, true);
