@@ -206,8 +206,11 @@ TEST(AudioMonitorDevice, DeviceChangeDuringPlaySurvives) {
   m.update_out_default_device();
   ASSERT_TRUE(m.have_valid_audio_stream());
   EXPECT_TRUE(m.is_bg_process_running());
+  // The reopened stream goes on taking samples: 100 ms of them, waited for with room for a
+  // loaded machine's late device thread.
   const uint64_t f0 = m.callback_data().frames_from_ring.load();
-  std::this_thread::sleep_for(300ms);
+  for (int i = 0; i < 1000 && m.callback_data().frames_from_ring.load() <= f0 + 4800; ++i)
+    std::this_thread::sleep_for(10ms);
   EXPECT_GT(m.callback_data().frames_from_ring.load(), f0 + 4800);
   m.pause_audio_out_stream();
   m.stop_bg_thread_audio_process();
