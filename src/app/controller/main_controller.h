@@ -349,7 +349,10 @@ class MainController : public ui::WindowDelegate,
   // transport and playback clock
   AccessFrame access_frame() const;
   void start_sound_for_step(int32_t step);
+  // When the sound plays, the moment its first sample is heard: the clock's origin.
+  std::optional<double> sound_heard_at();
   PlaybackClock timer_refresh_play_;
+  bool clock_follows_sound_ = false;  // the sound of this play runs
   ui::Timer timer_stop_after_seek_;
 
   // audio output control
