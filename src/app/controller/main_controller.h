@@ -134,6 +134,7 @@ class MainController : public ui::WindowDelegate,
   void start_timer_refresh();
   void invalidate_timer_refresh();
   void act_timer_refresh();
+  const PlaybackClock& playback_clock() const { return timer_refresh_play_; }
   void refresh_ui_controls_for_current_f();
   uint32_t get_frame_from(uint32_t frame, int64_t offset);
   void seek_to_frame_by_offset(int64_t offset);
