@@ -3,7 +3,9 @@
 // step that has sound, while parec records the sink's monitor. For each step play starts 50
 // ticks before frame 250, and the offset printed is the moment the sink took the beep's
 // first sample minus the moment the tick that showed frame 250 came (positive: the sound
-// after its picture). An idle machine should stay within 10 ms. Run under a virtual X server:
+// after its picture). A round where the main thread let a clock deadline pass shows its
+// figure in brackets with the frames the picture fell behind, and is left out of the median.
+// An idle machine should stay within 10 ms. Run under a virtual X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/pelmo_av_sync_bench [rounds]
 #include <algorithm>
 #include <chrono>
@@ -35,14 +37,20 @@ struct Shown {
   double at;
 };
 
+struct Figure {
+  double offset_ms = NAN;
+  int behind = 0;  // clock deadlines passed without a tick before the beep's frame
+};
+
 // One play at `step` from 50 ticks before the beep's frame; NaN when no beep or no tick.
-double offset_ms(pelmo::app::MainController& c, std::vector<Shown>& shown, int32_t step) {
+Figure offset_ms(pelmo::app::MainController& c, std::vector<Shown>& shown, int32_t step) {
+  Figure figure;
   const uint32_t beep = ToneMovie::kBeepFrame;
   const uint32_t start = uint32_t(int64_t(beep) - 50 * step);
   c.pause_video();
   c.refresh_pause_frame(start);
   pelmo::testing::TimedRecorder recorder;
-  if (!recorder.start(pelmo::testing::PulseNullSink::kMonitorSource)) return NAN;
+  if (!recorder.start(pelmo::testing::PulseNullSink::kMonitorSource)) return figure;
   pelmo::testing::run_until([&] { return recorder.frames_received() > 4800; }, 10);
   shown.clear();
   c.set_coeff_play(step);
@@ -58,15 +66,20 @@ double offset_ms(pelmo::app::MainController& c, std::vector<Shown>& shown, int32
   const Shown* tick = nullptr;
   for (const Shown& s : shown)
     if (s.frame == beep) tick = &s;
-  if (!tick) return NAN;
+  if (!tick) return figure;
+  // A busy main thread that lets a deadline pass puts the picture a frame behind for the
+  // rest of the play: such rounds say more about the machine than about the player.
+  const double interval = 1.0 / ToneMovie::kFps;
+  figure.behind = int(std::lround((tick->at - shown.front().at) / interval)) - int(tick - shown.data());
   const pelmo::testing::StereoRecording rec = pelmo::testing::deinterleave_stereo(recorder.samples());
   const double speed = std::abs(step);
   const std::vector<float> residual =
       pelmo::testing::tone_residual(rec.left, ToneMovie::kLeftHz * speed, ToneMovie::kSampleRate);
   const size_t beep_samples = size_t(ToneMovie::kSampleRate / ToneMovie::kFps / speed);
   const size_t at = pelmo::testing::beep_onset(residual, pelmo::testing::audible_range(rec), 0.02f, beep_samples / 2);
-  if (at == std::string::npos) return NAN;
-  return 1000.0 * (recorder.sink_time_of(at) - tick->at);
+  if (at == std::string::npos) return figure;
+  figure.offset_ms = 1000.0 * (recorder.sink_time_of(at) - tick->at);
+  return figure;
 }
 
 }  // namespace
@@ -110,14 +123,17 @@ int main(int argc, char** argv) {
     std::vector<double> figures;
     std::printf("  step %+d:", step);
     for (int r = 0; r < rounds; ++r) {
-      const double ms = offset_ms(c, shown, step);
-      std::printf(" %+.1f", ms);
+      const Figure f = offset_ms(c, shown, step);
+      if (f.behind > 0)
+        std::printf(" (%+.1f, %d behind)", f.offset_ms, f.behind);
+      else
+        std::printf(" %+.1f", f.offset_ms);
       std::fflush(stdout);
-      if (!std::isnan(ms)) figures.push_back(ms);
+      if (!std::isnan(f.offset_ms) && f.behind <= 0) figures.push_back(f.offset_ms);
     }
     if (!figures.empty()) {
       std::sort(figures.begin(), figures.end());
-      std::printf("   median %+.1f", figures[figures.size() / 2]);
+      std::printf("   median of the rounds that kept up %+.1f", figures[figures.size() / 2]);
     }
     std::printf("\n");
   }
