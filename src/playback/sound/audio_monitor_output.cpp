@@ -75,7 +75,7 @@ void write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_m
   if (blocked || avail == 0 || avail < static_cast<uint32_t>(std::max(frame_count_min, 0))) {
     const uint64_t silent_before = d->frames_silent.load(std::memory_order_relaxed);
     write_silence(os, d, frame_count_min);
-    if (!blocked) place_run_sound(os, d, d->frames_silent.load(std::memory_order_relaxed) - silent_before);
+    place_run_sound(os, d, d->frames_silent.load(std::memory_order_relaxed) - silent_before);
     d->in_callback.fetch_sub(1);
     return;
   }
