@@ -134,6 +134,7 @@ class MainController : public ui::WindowDelegate,
   void start_timer_refresh();
   void invalidate_timer_refresh();
   void act_timer_refresh();
+  const PlaybackClock& playback_clock() const { return timer_refresh_play_; }
   void refresh_ui_controls_for_current_f();
   uint32_t get_frame_from(uint32_t frame, int64_t offset);
   void seek_to_frame_by_offset(int64_t offset);
@@ -349,7 +350,10 @@ class MainController : public ui::WindowDelegate,
   // transport and playback clock
   AccessFrame access_frame() const;
   void start_sound_for_step(int32_t step);
+  // When the sound plays, the moment its first sample is heard: the clock's origin.
+  std::optional<double> sound_heard_at();
   PlaybackClock timer_refresh_play_;
+  bool clock_follows_sound_ = false;  // the sound of this play runs
   ui::Timer timer_stop_after_seek_;
 
   // audio output control

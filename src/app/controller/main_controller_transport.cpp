@@ -1,4 +1,5 @@
 // Transport: the playback step, the playback clock, seeking and the in/out points.
+#include <chrono>
 #include <stdexcept>
 
 #include "app/controller/main_controller.h"
@@ -9,6 +10,14 @@
 #include "toolkit/control/control_support.h"
 
 namespace pelmo::app {
+namespace {
+
+double steady_now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 AccessFrame MainController::access_frame() const {
   AccessFrame a{0, 0, 0, -1, -1};
@@ -30,9 +39,19 @@ int32_t MainController::get_coeff_play() const {
 // The frame cache already holds the step, so reverse play starts its sound at the end
 // of the current frame.
 void MainController::start_sound_for_step(int32_t step) {
+  clock_follows_sound_ = false;
   if (!play_step_has_sound(step)) return;
   if (audio_src_buffer_) audio_src_buffer_->update_audio_buffering_for_coeff_read(step);
   audio_monitor_start(false);
+  clock_follows_sound_ = audio_src_buffer_ && audio_src_buffer_->have_audio_buffering() && audio_monitor_ &&
+                         audio_monitor_->is_bg_process_running();
+}
+
+// The sound reaches the listener after the output's own delay (the mixer's silence ahead,
+// then the device's queue); the picture of each frame waits for it.
+std::optional<double> MainController::sound_heard_at() {
+  if (!clock_follows_sound_ || !audio_monitor_) return std::nullopt;
+  return audio_monitor_->sound_heard_at();
 }
 
 void MainController::set_coeff_play(int32_t step) {
@@ -59,6 +78,7 @@ void MainController::set_coeff_play(int32_t step) {
     cache.stop_bg_thread_cache_frame();
     cache.set_coeff_play(0);
     audio_monitor_pause();
+    clock_follows_sound_ = false;
   } else {
     // Start of play.
     if (ui_info_error) ui_info_error->hide_view();
@@ -97,7 +117,11 @@ void MainController::set_play_mode(uint32_t mode) {
 void MainController::start_timer_refresh() {
   timer_refresh_play_.stop();
   if (!file_play_obj_) return;
-  timer_refresh_play_.start(file_play_obj_->get_fps_float(), [this] { act_timer_refresh(); });
+  // Tick k shows the k-th frame after the current one, whose sound is heard k frames after
+  // the first sample: the clock's origin is that sample's moment.
+  double delay = 0;
+  if (const auto heard = sound_heard_at()) delay = *heard - steady_now();
+  timer_refresh_play_.start(file_play_obj_->get_fps_float(), [this] { act_timer_refresh(); }, delay);
 }
 
 void MainController::invalidate_timer_refresh() { timer_refresh_play_.stop(); }
@@ -126,7 +150,13 @@ void MainController::act_timer_refresh() {
   refresh_ui_controls_for_current_f();
   redraw_video();
   if (env_.on_clock_tick) env_.on_clock_tick(current_frame, ui::media_time_now());
-  if (file_play_obj_ && clock_reaches_range_end(access_frame(), current_frame)) pause_video();
+  if (file_play_obj_ && clock_reaches_range_end(access_frame(), current_frame)) {
+    pause_video();
+    return;
+  }
+  // The device says when the sound is heard, more exactly once it has taken samples, and
+  // at its own pace: the next ticks keep to it.
+  if (const auto heard = sound_heard_at()) timer_refresh_play_.align(*heard);
 }
 
 void MainController::refresh_ui_controls_for_current_f() {

@@ -1,5 +1,6 @@
 // The playback clock: one repeating timer on the main loop, one tick per frame (1 / rate
-// seconds whatever the step), and a hook that sees each tick with the media clock's time,
+// seconds whatever the step), an origin that can be moved to keep the ticks on another
+// clock (the sound's), and a hook that sees each tick with the media clock's time,
 // so tests can check that the frames shown advance one per tick.
 #pragma once
 
@@ -15,9 +16,15 @@ class PlaybackClock {
   using Tick = std::function<void()>;
   using TickLog = std::function<void(double media_time, uint32_t tick_index)>;
 
-  // Stops any running clock, then ticks every 1 / fps seconds (fps above 0).
-  void start(float fps, Tick tick);
+  // Stops any running clock, then ticks every 1 / fps seconds (fps above 0): tick k comes
+  // at origin + k / fps, the origin being `delay` seconds from now.
+  void start(float fps, Tick tick, double delay = 0);
   void stop();
+  // Moves the running clock's schedule so that its origin is `origin` (steady-clock seconds),
+  // from the next tick on; a move of less than half a millisecond is left alone.
+  void align(double origin);
+  // Steady-clock seconds of the running clock's origin.
+  double origin() const { return origin_; }
   bool is_running() const { return timer_.is_active(); }
   double interval() const { return interval_; }
 
@@ -29,6 +36,7 @@ class PlaybackClock {
   Tick tick_;
   TickLog tick_log_;
   double interval_ = 0;
+  double origin_ = 0;
   uint32_t ticks_ = 0;
 };
 

@@ -104,11 +104,11 @@ Clock::duration to_duration(double seconds) {
 }
 
 void start(const std::shared_ptr<Timer::State>& s, double seconds, bool repeat,
-           Timer::Callback cb) {
+           Timer::Callback cb, double delay = 0) {
   Clock::duration step = to_duration(seconds);
   // A repeating timer of interval 0 would spin the loop: one tick per turn at most.
   if (repeat && step <= Clock::duration::zero()) step = std::chrono::microseconds(1);
-  Clock::time_point requested = Clock::now();
+  Clock::time_point requested = Clock::now() + to_duration(delay);
   unsigned long long gen = ++s->generation;
   s->active.store(true);
   if (on_main_thread()) {
@@ -131,8 +131,15 @@ void Timer::start_once(double seconds, Callback callback) {
   start(state_, seconds, false, std::move(callback));
 }
 
-void Timer::start_repeating(double interval_seconds, Callback callback) {
-  start(state_, interval_seconds, true, std::move(callback));
+void Timer::start_repeating(double interval_seconds, Callback callback, double delay_seconds) {
+  start(state_, interval_seconds, true, std::move(callback), delay_seconds);
+}
+
+void Timer::shift_deadlines(double seconds) {
+  State& s = *state_;
+  if (!s.active.load() || !s.repeating || !s.qt || !(std::fabs(seconds) < 3600.0)) return;
+  s.deadline += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  s.arm();
 }
 
 void Timer::stop() {

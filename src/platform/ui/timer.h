@@ -21,8 +21,12 @@ class Timer {
 
   // Replaces whatever the timer was doing. `seconds` below 0 count as 0.
   void start_once(double seconds, Callback callback);
-  void start_repeating(double interval_seconds, Callback callback);
+  // The first tick comes `delay_seconds` + `interval_seconds` from now.
+  void start_repeating(double interval_seconds, Callback callback, double delay_seconds = 0);
   void stop();
+  // Moves the deadlines of a running repeating timer by `seconds` (earlier when negative);
+  // a deadline moved into the past fires at once. Main thread only.
+  void shift_deadlines(double seconds);
 
   // True from a start until the stop (or until a one-shot timer has fired).
   bool is_active() const;

@@ -29,6 +29,21 @@ void note_write_error(AudioMonitorCallbackData* d, int err, bool is_end) {
   d->write_error.store(err, std::memory_order_release);
 }
 
+// After a callback handed `written` frames to the device: the run's first mixed sample is
+// heard when the frames before it have played, the next frame to be written being heard
+// after the latency the stream reports now.
+void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t written) {
+  const uint64_t total = d->run_frames_written.fetch_add(written, std::memory_order_relaxed) + written;
+  // A stream that has not yet had news of its server reports 0 (PulseAudio in its first
+  // seconds): with the silence ahead queued, no latency is 0, so that says nothing.
+  double latency = 0;
+  if (soundio_outstream_get_latency(os, &latency) || !(latency > 0) || latency > 10.0) return;
+  const double ahead = static_cast<double>(d->run_silence_ahead.load(std::memory_order_relaxed)) -
+                       static_cast<double>(total);
+  const double heard = latency + ahead / static_cast<double>(os->sample_rate);
+  d->run_sound_heard_ns.store(now_ns() + static_cast<int64_t>(std::llround(heard * 1e9)), std::memory_order_release);
+}
+
 // Zero bytes for `frames` frames of every channel.
 void write_silence(SoundIoOutStream* os, AudioMonitorCallbackData* d, int frames) {
   const int channels = os->layout.channel_count;
@@ -58,7 +73,9 @@ void write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_m
       d->short_callbacks.fetch_add(1, std::memory_order_relaxed);
   }
   if (blocked || avail == 0 || avail < static_cast<uint32_t>(std::max(frame_count_min, 0))) {
+    const uint64_t silent_before = d->frames_silent.load(std::memory_order_relaxed);
     write_silence(os, d, frame_count_min);
+    place_run_sound(os, d, d->frames_silent.load(std::memory_order_relaxed) - silent_before);
     d->in_callback.fetch_sub(1);
     return;
   }
@@ -98,6 +115,7 @@ void write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_m
   }
   audio_planar_ring_buffer_advance_read(d->ring, off);
   d->frames_from_ring.fetch_add(off, std::memory_order_relaxed);
+  place_run_sound(os, d, off);
   if (heard) {
     int64_t expected = 0;
     d->first_audible_ns.compare_exchange_strong(expected, now_ns());
@@ -411,12 +429,43 @@ void AudioMonitor::set_mute_ecoute() { is_mute_ecoute_.store(true); }
 
 float AudioMonitor::get_coeff_gain_ecoute() const { return is_mute_ecoute_.load() ? 0.0f : coeff_gain_ecoute_.load(); }
 
-void AudioMonitor::clear_out_ring() {
-  // The device callback may run: keep it off the ring while it is cleared.
+void AudioMonitor::begin_run(uint32_t fill) {
+  // The device callback may run: keep it off the ring, and off the run's counters, until
+  // the new run is in place.
   cb_->ring_blocked.store(true);
   while (cb_->in_callback.load() != 0) std::this_thread::yield();
   audio_planar_ring_buffer_clear(out_ring_.get());
+  if (is_stream_started_) soundio_outstream_clear_buffer(outstream_);
+  if (fill) {
+    void* p[kAudioMonitorMaxChannels];
+    uint32_t space = 0;
+    audio_planar_ring_buffer_write_ptrs(out_ring_.get(), &space, p);
+    if (space == 0) {
+      pelmo::log_line("Not space for latency fill");
+      fill = 0;
+    } else if (space < fill) {
+      pelmo::log_line("Not enough space for latency fill (" + std::to_string(fill) + " ; " + std::to_string(space) +
+                      ")");
+      fill = space;
+    }
+    for (uint32_t c = 0; c < nb_channels_out_ && fill; ++c) std::memset(p[c], 0, size_t{fill} * 4);
+    audio_planar_ring_buffer_advance_write(out_ring_.get(), fill);
+  }
+  cb_->run_frames_written.store(0);
+  cb_->run_silence_ahead.store(fill);
+  cb_->run_sound_heard_ns.store(0);
+  run_started_at_ = static_cast<double>(now_ns()) * 1e-9;
   cb_->ring_blocked.store(false);
+}
+
+std::optional<double> AudioMonitor::sound_heard_at() {
+  if (!cb_ || !worker_.running()) return std::nullopt;
+  const double sound_starts = run_started_at_ + static_cast<double>(cb_->run_silence_ahead.load()) / kRate;
+  const int64_t ns = cb_->run_sound_heard_ns.load(std::memory_order_acquire);
+  if (ns == 0) return sound_starts + device_delay_;
+  const double at = static_cast<double>(ns) * 1e-9;
+  device_delay_ = std::max(0.0, at - sound_starts);
+  return at;
 }
 
 AudioMonitorStep AudioMonitor::act_bg_thread_audio_process() {
@@ -451,30 +500,16 @@ void AudioMonitor::start_worker() {
   mix_.is_seek_listen = seek;
   mix_.remain_samples_seek = remain;
   if (!have_valid_audio_stream_ || !cb_) return;
-  clear_out_ring();
   audio_planar_ring_buffer_clear(peak_ring_.get());
-  if (is_stream_started_) soundio_outstream_clear_buffer(outstream_);
   audio_monitor_mix_reset_run(mix_);
 
   const double lat = outstream_->software_latency;
-  if (lat > 0) {
-    uint32_t fill = static_cast<uint32_t>(std::llround(lat * kRate));
-    void* p[kAudioMonitorMaxChannels];
-    uint32_t space = 0;
-    audio_planar_ring_buffer_write_ptrs(out_ring_.get(), &space, p);
-    if (space == 0) {
-      pelmo::log_line("Not space for latency fill");
-      fill = 0;
-    } else if (space < fill) {
-      pelmo::log_line("Not enough space for latency fill (" + std::to_string(fill) + " ; " + std::to_string(space) +
-                      ")");
-      fill = space;
-    }
-    for (uint32_t c = 0; c < nb_channels_out_ && fill; ++c) std::memset(p[c], 0, size_t{fill} * 4);
-    audio_planar_ring_buffer_advance_write(out_ring_.get(), fill);
-  } else {
+  uint32_t fill = 0;
+  if (lat > 0)
+    fill = static_cast<uint32_t>(std::llround(lat * kRate));
+  else
     pelmo::log_line("Software latency 0");
-  }
+  begin_run(fill);
   act_bg_thread_audio_process();
 
   // Short naps instead of spinning: a quarter of the device latency, 1 to 10 ms.

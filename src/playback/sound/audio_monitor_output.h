@@ -36,6 +36,12 @@ struct AudioMonitorCallbackData {
   // stores the steady-clock time in ns here.
   std::atomic<int64_t> first_audible_ns{0};
   std::atomic<bool> want_first_audible{false};
+  // Where the current run of the mixer is heard. Each callback counts the frames it hands to
+  // the device since the run began and, from the latency the stream reports at that moment,
+  // places the run's first mixed sample (the one after the silence ahead) on the steady clock.
+  std::atomic<uint64_t> run_frames_written{0};
+  std::atomic<uint64_t> run_silence_ahead{0};  // frames of silence ahead of the run's sound
+  std::atomic<int64_t> run_sound_heard_ns{0};  // 0 until a callback has placed it
 };
 
 class AudioMonitor {
@@ -93,6 +99,12 @@ class AudioMonitor {
   AudioLayout layout_out() const { return layout_out_; }
   uint32_t nb_channels_out() const { return nb_channels_out_; }
   double software_latency() const { return outstream_ ? outstream_->software_latency : 0.0; }
+  // Steady-clock seconds at which the first sample of the sound the mixer started with is
+  // heard, after the silence ahead and the device's own delay. Once the device has reported
+  // its latency during the run, where that report places it (every device callback updates
+  // it, so it follows the device's pace); until then, the silence ahead plus the device's
+  // delay of the last run. Empty while no mixer runs.
+  std::optional<double> sound_heard_at();
   float get_coeff_gain_ecoute() const;
   bool is_bg_process_running() const { return worker_.running(); }
   // Counters of the device side (tests, benchmark).
@@ -110,7 +122,9 @@ class AudioMonitor {
   void select_default_output_device();
   void destroy_stream();
   void start_worker();
-  void clear_out_ring();
+  // Empties the output ring and the device's queue, then puts `fill` frames of silence ahead
+  // of the new run's sound; the device callback keeps off the ring meanwhile.
+  void begin_run(uint32_t fill);
   void create_peak_ring();
   void on_backend_disconnect(int err);
   void post_seek_end(uint64_t gen);
@@ -149,6 +163,10 @@ class AudioMonitor {
   std::function<void()> seek_end_handler_;
   // Each start of the mixer is a new run; the end of an older preview is not reported.
   uint64_t run_generation_ = 0;
+  // Steady seconds of the last run's start, and the device's own delay (beyond the silence
+  // ahead) last measured.
+  double run_started_at_ = 0;
+  double device_delay_ = 0;
   // Shared with posted notifications so none runs after the monitor is gone.
   std::shared_ptr<AudioMonitor*> alive_;
   pelmo::Worker worker_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -27,6 +28,11 @@ inline MainControllerEnvironment headless_environment() {
   return env;
 }
 
+inline double steady_seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 struct SoundStart {
   double time;
   float preview;
@@ -45,7 +51,10 @@ class ControllerTest : public ::testing::Test {
 
   MainControllerEnvironment environment() {
     MainControllerEnvironment env = headless_environment();
-    env.on_clock_tick = [this](uint32_t frame, double) { ticks_.push_back(frame); };
+    env.on_clock_tick = [this](uint32_t frame, double) {
+      ticks_.push_back(frame);
+      tick_times_.push_back(steady_seconds());
+    };
     env.on_sound_start = [this](double t, float preview) { sound_starts_.push_back({t, preview}); };
     return env;
   }
@@ -85,6 +94,7 @@ class ControllerTest : public ::testing::Test {
   pelmo::testing::TempDir prefs_;
   pelmo::testing::TempDir media_;
   std::vector<uint32_t> ticks_;
+  std::vector<double> tick_times_;  // steady-clock seconds of each tick
   std::vector<SoundStart> sound_starts_;
   std::unique_ptr<MainWindowDescription> desc_;  // goes first: its hooks write above
 };

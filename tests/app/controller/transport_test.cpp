@@ -191,6 +191,52 @@ TEST_F(ControllerTest, SoundStartsAtTheFrameOnScreen) {
   c.pause_video();
 }
 
+// The sound is heard after the output's own delay (at least the mixer's silence ahead): the
+// clock waits for it, so each frame's picture comes with its sound, at every step with sound,
+// from pause, after a seek and on a change of step while playing. Faster steps play no
+// sound and start the clock at once. Only lower bounds are judged: a loaded machine makes
+// ticks late, never early.
+TEST_F(ControllerTest, PictureWaitsForItsSound) {
+  MainController& c = open(120, true);
+  ASSERT_TRUE(c.audio_monitor() && c.audio_monitor()->have_valid_audio_stream());
+  const double silence_ahead = c.audio_monitor()->software_latency();
+  ASSERT_GT(silence_ahead, 0.0);
+  struct Case {
+    const char* what;
+    int32_t from_step;  // playing at this step before (0: paused)
+    int32_t step;
+    bool waits;
+  };
+  const Case cases[] = {{"forwards", 0, 1, true},          {"backwards", 0, -1, true},
+                        {"double speed", 0, 2, true},      {"double speed backwards", 0, -2, true},
+                        {"change while playing", 1, -2, true}, {"four times, silent", 0, 4, false}};
+  for (const Case& k : cases) {
+    c.pause_video();
+    c.refresh_pause_frame(30);
+    c.seek_to_next_10f();  // a seek, then play from there
+    if (k.from_step != 0) {
+      c.set_coeff_play(k.from_step);
+      ASSERT_TRUE(run_until([&] { return ticks_.size() >= 2; }, 5)) << k.what;
+    }
+    ticks_.clear();
+    tick_times_.clear();
+    const double called = steady_seconds();
+    c.set_coeff_play(k.step);
+    const double origin = c.playback_clock().origin();
+    ASSERT_TRUE(run_until([&] { return ticks_.size() >= 4; }, 5)) << k.what;
+    const double interval = c.playback_clock().interval();
+    if (k.waits) {
+      EXPECT_GE(origin, called + silence_ahead) << k.what;
+      EXPECT_GE(tick_times_[0], called + silence_ahead + interval) << k.what << ": the first picture came early";
+      // Kept to the sound while it plays.
+      EXPECT_GE(c.playback_clock().origin(), called + silence_ahead) << k.what;
+    } else {
+      EXPECT_LE(origin, steady_seconds()) << k.what << ": a silent play waited for no sound";
+    }
+  }
+  c.pause_video();
+}
+
 TEST_F(ControllerTest, FrameStepPlaysOneFrameOfSoundThenStops) {
   MainController& c = open(120, true);
   int seek_ends = 0;

@@ -47,6 +47,31 @@ TEST(PlaybackClock, StopEndsTheTicksAndRestartReplacesTheClock) {
   EXPECT_EQ(second, second_at_stop);
 }
 
+// A clock started with a delay ticks from its origin, the delay from now; aligned to a later
+// origin, its next ticks move with it. Ticks may come late on a loaded machine, never early.
+TEST(PlaybackClock, TicksFromItsOriginWhereverItIsMoved) {
+  testing::ensure_ui_app();
+  PlaybackClock clock;
+  std::vector<double> times;
+  clock.set_tick_log([&](double t, uint32_t) { times.push_back(t); });
+  const double start = ui::media_time_now();
+  clock.start(25.0f, [] {}, 0.1);
+  EXPECT_NEAR(clock.origin(), start + 0.1, 0.01);
+  ASSERT_TRUE(testing::run_until([&] { return times.size() >= 2; }, 5.0));
+  EXPECT_GE(times[0] + 0.002, start + 0.1 + 0.04);
+  EXPECT_GE(times[1] + 0.002, start + 0.1 + 0.08);
+
+  const double moved = clock.origin() + 0.2;
+  clock.align(moved);
+  EXPECT_DOUBLE_EQ(clock.origin(), moved);
+  const size_t before = times.size();
+  ASSERT_TRUE(testing::run_until([&] { return times.size() >= before + 2; }, 5.0));
+  // The tick after the move is due at the first deadline of the new schedule past the one
+  // that was next.
+  EXPECT_GE(times[before] + 0.002, moved + double(before + 1) * 0.04);
+  clock.stop();
+}
+
 TEST(PlaybackClock, NoRateNoClock) {
   testing::ensure_ui_app();
   PlaybackClock clock;

@@ -169,6 +169,40 @@ TEST(AudioMonitorDevice, PlaysTheMixingRingWithoutGaps) {
   EXPECT_GT(TestRing::readable_of(m.dst_peak_ring_buffer()), 0u);
 }
 
+double steady_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Where the sound is heard: nowhere without a run; at once after the silence ahead at the
+// least (the device plays no faster than real time), before and after the device has
+// reported its latency, in the first run of the stream and in the next one.
+TEST(AudioMonitorDevice, PlacesItsSoundAfterTheSilenceAhead) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  const double ahead = m.software_latency();
+  ASSERT_GT(ahead, 0.0);
+  TestRing src(2, 240000);
+  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+  Feeder feed(src);
+  EXPECT_FALSE(m.sound_heard_at());
+  for (int run = 0; run < 2; ++run) {
+    const double started = steady_seconds();
+    m.start_bg_thread_play();
+    ASSERT_TRUE(m.sound_heard_at()) << run;
+    EXPECT_GE(*m.sound_heard_at(), started + ahead) << run;
+    m.start_audio_out_stream();
+    for (int i = 0; i < 500 && m.callback_data().run_sound_heard_ns.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_NE(m.callback_data().run_sound_heard_ns.load(), 0) << run << ": the device never placed the sound";
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(m.sound_heard_at()) << run;
+    EXPECT_GE(*m.sound_heard_at(), started + ahead - 0.001) << run;
+    m.pause_audio_out_stream();
+    m.stop_bg_thread_audio_process();
+    EXPECT_FALSE(m.sound_heard_at()) << run;
+  }
+}
+
 TEST(AudioMonitorDevice, FiftyStartPauseCycles) {
   DummyOutput out;
   AudioMonitor& m = *out.mon;
