@@ -240,8 +240,18 @@ Qt::WindowFlags Window::own_flags() const {
 void Window::apply_flags() {
   if (sheet_parent_) return;  // a sheet keeps the dialog flags until it ends
   const bool shown = isVisible();
+  // New flags give the window a new native window, which the window manager frames
+  // anew; Qt may then hold the old frame's corner as the window's place (a panel
+  // floated and unfloated quickly, as the application goes inactive and active). The
+  // frame waits for the new window's expose, as a frame set before showing does.
+  const std::optional<Rect> kept = shown ? std::optional<Rect>(frame()) : std::nullopt;
   setWindowFlags(own_flags());  // hides the window
-  if (shown) show();
+  if (!shown) return;
+  if (kept) {
+    ++frame_serial_;
+    requested_frame_ = kept;
+  }
+  show();
 }
 
 void Window::set_panel(bool panel) {
@@ -333,8 +343,10 @@ void Window::settle_frame(Rect frame, QMargins used, int delay_index) {
   // The window is the timer's context: a closed window's timer never fires.
   QTimer::singleShot(kDelaysMs[delay_index], this, [this, frame, used, delay_index, serial] {
     if (frame_serial_ != serial) return;  // the program placed it since
+    // Qt may learn the margins, or the window manager's final place, only after the
+    // expose: the frame is applied again wherever the window is not where it was asked.
     const QMargins now = decoration_margins();
-    if (now != used) apply_frame(frame);
+    if (now != used || this->frame() != frame) apply_frame(frame);
     settle_frame(frame, now, delay_index + 1);
   });
 }
