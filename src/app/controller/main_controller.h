@@ -98,8 +98,8 @@ class MainController : public ui::WindowDelegate,
   void register_notifications();
   void unregister_notifications();
   void act_notif_open_file(const ui::Notification& notification);
-  void act_notif_enter_full_screen();
-  void act_notif_exit_full_screen();
+  void act_notif_enter_full_screen(const ui::Notification& notification);
+  void act_notif_exit_full_screen(const ui::Notification& notification);
 
   // ---- layout and full screen
   void resize_main_win();

@@ -15,8 +15,8 @@ void MainController::register_notifications() {
   };
   add(kOpenFileNotif, [this](const ui::Notification& n) { act_notif_open_file(n); });
   add(kAppWillTerminate, [this](const ui::Notification&) { save_settings_at_quit(); });
-  add(ui::kWindowWillEnterFullScreen, [this](const ui::Notification&) { act_notif_enter_full_screen(); });
-  add(ui::kWindowWillExitFullScreen, [this](const ui::Notification&) { act_notif_exit_full_screen(); });
+  add(ui::kWindowWillEnterFullScreen, [this](const ui::Notification& n) { act_notif_enter_full_screen(n); });
+  add(ui::kWindowWillExitFullScreen, [this](const ui::Notification& n) { act_notif_exit_full_screen(n); });
   add(kAudioMonitorGain, [this](const ui::Notification& n) { act_notif_view_audio_gain_output_changed(n); });
   add(kAudioMonitorMuteSoloChanged, [this](const ui::Notification&) { act_notif_view_audio_mute_solo_changed(); });
   add(kAudioOutputEvent, [this](const ui::Notification&) { act_event_audio_out_changed(); });
@@ -38,12 +38,22 @@ void MainController::act_notif_open_file(const ui::Notification& notification) {
   try_load_files({*path}, -1);
 }
 
-void MainController::act_notif_enter_full_screen() {
-  if (ui_controls) ui_controls->set_state_full_screen_mode(1);
+// The main window's full screen changed from outside the program (the window manager):
+// the change is made already when the notification comes, and the controls follow it as
+// toggle_full_screen makes them follow the program's own change.
+static bool changed_outside(const ui::Notification& n, const ui::Window* main_window, bool full_screen) {
+  const auto* window = std::any_cast<ui::Window*>(&n.object);
+  return window && main_window && *window == main_window && main_window->is_full_screen() == full_screen;
 }
 
-void MainController::act_notif_exit_full_screen() {
+void MainController::act_notif_enter_full_screen(const ui::Notification& notification) {
+  if (ui_controls) ui_controls->set_state_full_screen_mode(1);
+  if (changed_outside(notification, main_window(), true)) update_controls_visibility_full_screen();
+}
+
+void MainController::act_notif_exit_full_screen(const ui::Notification& notification) {
   if (ui_controls) ui_controls->set_state_full_screen_mode(0);
+  if (changed_outside(notification, main_window(), false)) update_controls_visibility_full_screen();
 }
 
 }  // namespace pelmo::app

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QWindow>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -82,6 +83,11 @@ void Window::application_activation_changed(bool active) {
 bool Window::is_floating_now() const { return level_ == WindowLevel::Floating && app_active_; }
 
 bool Window::event(QEvent* e) {
+  if (e->type() == QEvent::WindowStateChange) {
+    ++frame_serial_;  // a frame still settling would undo the new state
+    if (!toggling_full_screen_) full_screen_state_reported();
+    return QWidget::event(e);
+  }
   if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
     // The focus-window signal decides; this catches windows activated before it was
     // connected.
@@ -240,8 +246,18 @@ Qt::WindowFlags Window::own_flags() const {
 void Window::apply_flags() {
   if (sheet_parent_) return;  // a sheet keeps the dialog flags until it ends
   const bool shown = isVisible();
+  // New flags give the window a new native window, which the window manager frames
+  // anew; Qt may then hold the old frame's corner as the window's place (a panel
+  // floated and unfloated quickly, as the application goes inactive and active). The
+  // frame waits for the new window's expose, as a frame set before showing does.
+  const std::optional<Rect> kept = shown ? std::optional<Rect>(frame()) : std::nullopt;
   setWindowFlags(own_flags());  // hides the window
-  if (shown) show();
+  if (!shown) return;
+  if (kept) {
+    ++frame_serial_;
+    requested_frame_ = kept;
+  }
+  show();
 }
 
 void Window::set_panel(bool panel) {
@@ -333,8 +349,11 @@ void Window::settle_frame(Rect frame, QMargins used, int delay_index) {
   // The window is the timer's context: a closed window's timer never fires.
   QTimer::singleShot(kDelaysMs[delay_index], this, [this, frame, used, delay_index, serial] {
     if (frame_serial_ != serial) return;  // the program placed it since
+    // Full screen or maximized since: placing it would end that. Margins that vanish
+    // are the window manager taking the decoration off (full screen) before Qt knows it.
+    if (windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized)) return;
     const QMargins now = decoration_margins();
-    if (now != used) apply_frame(frame);
+    if (now != used && !now.isNull()) apply_frame(frame);
     settle_frame(frame, now, delay_index + 1);
   });
 }
@@ -437,7 +456,40 @@ void Window::toggle_full_screen() {
   const bool enter = !is_full_screen();
   NotificationCenter::default_center().post(
       enter ? kWindowWillEnterFullScreen : kWindowWillExitFullScreen, this);
-  setWindowState(windowState() ^ Qt::WindowFullScreen);
+  announced_full_screen_ = enter;
+  {
+    // Qt reports the change at once; it is the one just posted.
+    const QScopedValueRollback<bool> own_change(toggling_full_screen_, true);
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
+  }
+  // The window manager confirms it later; what Qt reads of the window's state meanwhile
+  // may still be older. A window manager that declines is heard after a while.
+  const std::uint64_t serial = ++full_screen_serial_;
+  awaiting_full_screen_ = true;
+  QTimer::singleShot(1000, this, [this, serial] {
+    if (serial != full_screen_serial_) return;
+    awaiting_full_screen_ = false;
+    announce_full_screen_change();
+  });
+}
+
+void Window::full_screen_state_reported() {
+  if (awaiting_full_screen_) {
+    // Until the window manager has made the program's own change, other states are stale.
+    if (is_full_screen() == announced_full_screen_) awaiting_full_screen_ = false;
+    return;
+  }
+  announce_full_screen_change();
+}
+
+void Window::announce_full_screen_change() {
+  // Entered or left from outside the program (the window manager, a desktop key): posted
+  // as the program's own toggle posts it, as soon as the window knows.
+  const bool now = is_full_screen();
+  if (now == announced_full_screen_) return;
+  announced_full_screen_ = now;
+  NotificationCenter::default_center().post(now ? kWindowWillEnterFullScreen : kWindowWillExitFullScreen,
+                                            this);
 }
 
 // ---- sheets

@@ -26,7 +26,9 @@ namespace pelmo::ui {
 class MenuBar;
 
 // Posted on the default notification centre, with the Window* as object, before a
-// window of the application enters or leaves full screen.
+// window of the application enters or leaves full screen through toggle_full_screen();
+// when something outside the program (the window manager) makes the change, as soon as
+// the window learns of it, the change then being made already.
 inline constexpr const char* kWindowWillEnterFullScreen = "windowWillEnterFullScreen";
 inline constexpr const char* kWindowWillExitFullScreen = "windowWillExitFullScreen";
 
@@ -140,7 +142,7 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   // the window closed.
   bool perform_close();
 
-  // ---- full screen: the notification is posted before the change.
+  // ---- full screen: the notification is posted before the change (see above).
   void toggle_full_screen();
   bool is_full_screen() const;
 
@@ -224,6 +226,14 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   void settle_frame(Rect frame, QMargins used, int delay_index);
   std::uint64_t frame_serial_ = 0;
   WeakRef<WindowDelegate> delegate_;
+  // Full screen as the notifications last told it; changes from outside the program are
+  // posted when the window's state leaves it.
+  void full_screen_state_reported();
+  void announce_full_screen_change();
+  bool announced_full_screen_ = false;
+  bool toggling_full_screen_ = false;  // inside toggle_full_screen()
+  bool awaiting_full_screen_ = false;  // the program's own change is not yet confirmed
+  std::uint64_t full_screen_serial_ = 0;
   bool key_ = false;
   bool main_ = false;
   bool app_active_ = true;

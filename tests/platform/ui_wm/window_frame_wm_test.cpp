@@ -3,12 +3,16 @@
 // window is mapped. A frame set before that must come back unchanged, start after start.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "platform/ui/harness.h"
+#include "platform/ui/screens.h"
 #include "platform/ui/window.h"
+#include "x_server.h"
 
 namespace pelmo::ui {
 
@@ -21,7 +25,8 @@ namespace {
 struct FrameCase {
   std::string name;
   bool panel;
-  Rect frame;
+  std::function<Rect(Rect screen)> place;  // the frame on a screen of that size
+  Rect frame() const { return place(screen_frames().front()); }
 };
 
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
@@ -47,7 +52,7 @@ std::unique_ptr<Window> show_with_frame(bool panel, Rect frame) {
 
 TEST_P(WindowFrameUnderWm, FrameSetBeforeShowingComesBackAfterEachStart) {
   const FrameCase& c = GetParam();
-  Rect saved = c.frame;
+  Rect saved = c.frame();
   for (int start = 1; start <= 3; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
     auto window = show_with_frame(c.panel, saved);
@@ -59,24 +64,68 @@ TEST_P(WindowFrameUnderWm, FrameSetBeforeShowingComesBackAfterEachStart) {
     EXPECT_GE(content.y, saved.y);
     EXPECT_LT(content.y + content.height, saved.y + saved.height);
     EXPECT_EQ(window->frame(), saved);
+    EXPECT_EQ(testing::frame_on_server(*window), saved) << "where the window manager shows it";
     saved = window->frame();  // what the preferences store at quit
   }
 }
 
 TEST_P(WindowFrameUnderWm, FrameSetOnShownWindowIsTheFrameReadBack) {
   const FrameCase& c = GetParam();
-  auto window = show_with_frame(c.panel, c.frame);
-  const Rect moved{c.frame.x + 37, c.frame.y - 21, c.frame.width + 50, c.frame.height + 30};
+  const Rect frame = c.frame();
+  auto window = show_with_frame(c.panel, frame);
+  // Moved inwards, so that it stays on the screen from any edge.
+  const Rect screen = screen_frames().front();
+  const Rect moved{frame.x + (frame.x > screen.width / 2 ? -37 : 37),
+                   frame.y + (frame.y > screen.height / 2 ? -21 : 21), frame.width - 50, frame.height - 30};
   window->set_frame(moved);
   testing::run_until([&] { return window->frame() == moved; }, 3.0);
   testing::run_for(0.3);
   EXPECT_EQ(window->frame(), moved);
+  EXPECT_EQ(testing::frame_on_server(*window), moved);
+}
+
+// A floating panel changes its window flags each time the application goes inactive or
+// active again, which gives it a new native window that the window manager frames anew.
+// However quickly that happens, the panel stays where it was and its frame reads so.
+TEST_P(WindowFrameUnderWm, FloatingPanelStaysInPlaceAsTheApplicationComesAndGoes) {
+  const FrameCase& c = GetParam();
+  if (!c.panel) GTEST_SKIP() << "only panels float";
+  const Rect saved = c.frame();
+  auto window = std::make_unique<Window>(Size{200, 150});
+  window->set_panel(true);
+  window->set_level(WindowLevel::Floating);
+  window->set_title("floating frame test");
+  window->order_front();  // the program shows its panels, then gives them their saved frames
+  window->set_frame(saved);
+  const auto in_place = [&] { return window->frame() == saved && testing::frame_on_server(*window) == saved; };
+  ASSERT_TRUE(testing::run_until(in_place, 3.0)) << "not placed at first";
+  for (double gap : {0.0, 0.01, 0.015, 0.02, 0.03, 0.045}) {
+    SCOPED_TRACE("away for " + std::to_string(gap) + " s");
+    window->application_activation_changed(false);
+    testing::run_for(gap);
+    window->application_activation_changed(true);
+    testing::run_until(in_place, 3.0);
+    testing::run_for(0.3);
+    EXPECT_EQ(window->frame(), saved);
+    EXPECT_EQ(testing::frame_on_server(*window), saved);
+  }
+}
+
+// Panels 602 x 325 (with the decoration) touching each edge of the screen.
+Rect at_edge(Rect screen, double x_share, double y_share) {
+  return {std::round((screen.width - 602) * x_share), std::round((screen.height - 325) * y_share), 602, 325};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, WindowFrameUnderWm,
-    ::testing::Values(FrameCase{"main_window", false, {100, 80, 641, 433}},
-                      FrameCase{"panel", true, {760, 300, 260, 180}}),
+    ::testing::Values(
+        FrameCase{"main_window", false, [](Rect) { return Rect{100, 80, 641, 433}; }},
+        FrameCase{"panel", true, [](Rect) { return Rect{760, 300, 260, 180}; }},
+        FrameCase{"panel_at_bottom", true, [](Rect s) { return at_edge(s, 0.55, 0); }},
+        FrameCase{"panel_at_right", true, [](Rect s) { return at_edge(s, 1, 0.4); }},
+        FrameCase{"panel_at_bottom_right", true, [](Rect s) { return at_edge(s, 1, 0); }},
+        FrameCase{"panel_at_top", true, [](Rect s) { return at_edge(s, 0.3, 1); }},
+        FrameCase{"panel_at_left", true, [](Rect s) { return at_edge(s, 0, 0.5); }}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
