@@ -193,11 +193,26 @@ void MainController::act_event_audio_out_changed() {
   pause_video();
   std::optional<std::string> error;
   std::string name;
+  // Start-up had no output mixer, as when the sound server had no output then: the change
+  // may have brought one, and the mixer is made now.
+  bool made = false;
+  if (!audio_monitor_ && soundio_) {
+    auto monitor = AudioMonitor::init_with_soundio(
+        soundio_, env_.sound_backends.empty() ? nullptr : env_.sound_backends.data(), env_.sound_backends.size());
+    error = monitor->error();
+    if (!error) {
+      audio_monitor_ = std::move(monitor);
+      wire_sound_chain();
+      made = true;
+    }
+  }
   if (audio_monitor_) {
     audio_monitor_->clear_error();
     audio_monitor_->update_out_default_device();
     error = audio_monitor_->error();
     name = audio_monitor_->get_out_device_name();
+    // The new mixer takes the sources and the meters take its peaks.
+    if (made && !error) rebuild_audio_processing();
   }
   const DeviceChangeMessage m = device_change_message(error, name, first_audio_stream_set);
   if (m.report == DeviceChangeReport::Error)

@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/log.h"
 #include "platform/base/main_queue.h"
+#include "playback/sound/pulse_sink_watch.h"
 
 namespace {
 
@@ -14,7 +16,12 @@ struct SoundContextHub {
   bool outputs_reported = false;
   // Shared with the flushes posted to the main queue: null once the context is gone.
   std::shared_ptr<SoundIo*> alive;
+  // Set while the PulseAudio server has no sink: the library is not connected until one comes.
+  std::unique_ptr<PulseSinkWatch> sink_watch;
 };
+
+// How long start-up waits for the PulseAudio server to say whether it has a sink.
+constexpr int kPulseQueryMs = 2000;
 
 SoundContextHub* hub_of(SoundIo* s) { return static_cast<SoundContextHub*>(s->userdata); }
 
@@ -60,6 +67,36 @@ void on_backend_disconnect(SoundIo* s, int err) {
   if (h->hooks.on_backend_disconnect) h->hooks.on_backend_disconnect(err);
 }
 
+void wait_for_pulse_sink(SoundIo* s);
+
+// Main thread: the server has a sink now. The library connects to it and reports its
+// devices as a change, so the output opens on them.
+void connect_on_pulse_sink(SoundIo* s) {
+  SoundContextHub* h = hub_of(s);
+  h->sink_watch.reset();
+  if (s->current_backend != SoundIoBackendNone) return;
+  // The sink may have gone again since the watch saw it.
+  if (pulse_default_sink_state(kPulseQueryMs) != PulseSinkState::has_sink) return wait_for_pulse_sink(s);
+  if (int err = soundio_connect_backend(s, SoundIoBackendPulseAudio)) {
+    pelmo::log_line(std::string("ERROR : Failed to connect to PulseAudio (") + soundio_strerror(err) + ")");
+    return;
+  }
+  h->outputs_reported = false;
+  soundio_flush_events(s);
+}
+
+void wait_for_pulse_sink(SoundIo* s) {
+  SoundContextHub* h = hub_of(s);
+  if (h->sink_watch) return;
+  std::weak_ptr<SoundIo*> alive = h->alive;
+  h->sink_watch = PulseSinkWatch::start([alive] {
+    pelmo::post_to_main([alive] {
+      if (auto p = alive.lock(); p && *p) connect_on_pulse_sink(*p);
+    });
+  });
+  if (!h->sink_watch) pelmo::log_line("ERROR : Can't watch the PulseAudio server for an output");
+}
+
 }  // namespace
 
 SoundIo* sound_context_create() {
@@ -102,6 +139,18 @@ int sound_context_connect(SoundIo* soundio, const SoundIoBackend* order, size_t 
   int err = SoundIoErrorInvalid;
   for (size_t i = 0; i < n; ++i) {
     if (!soundio_have_backend(order[i])) continue;
+    if (order[i] == SoundIoBackendPulseAudio &&
+        pulse_default_sink_state(kPulseQueryMs) == PulseSinkState::no_sink) {
+      // The library crashes on a server without a sink. That server is the system's sound:
+      // no other backend is tried, the context connects once the server has a sink.
+      wait_for_pulse_sink(soundio);
+      err = SoundIoErrorNoSuchDevice;
+      if (tried) {
+        if (!tried->empty()) *tried += ", ";
+        *tried += soundio_backend_name(order[i]);
+      }
+      return err;
+    }
     err = soundio_connect_backend(soundio, order[i]);
     if (err == 0) {
       if (is_fallback) *is_fallback = order[i] == SoundIoBackendDummy && n > 1;

@@ -28,6 +28,9 @@ SoundContextHooks& sound_context_hooks(SoundIo* soundio);
 // (which PipeWire serves), JACK, ALSA, and the dummy backend last, with *is_fallback set so
 // the user is told that nothing will be heard. Returns 0 or the libsoundio error of the last
 // backend tried; `tried` (when given) receives the names of the backends that failed.
+// A PulseAudio server without any sink stops the search with SoundIoErrorNoSuchDevice: the
+// context then watches the server and, once a sink comes, connects to it on the main
+// thread and reports its devices through `on_devices_change`.
 int sound_context_connect(SoundIo* soundio, const SoundIoBackend* order, size_t n, bool* is_fallback,
                           std::string* tried = nullptr);
 // Name of the backend in use ("PulseAudio", "JACK", "ALSA", "Dummy"), "None" when not connected.

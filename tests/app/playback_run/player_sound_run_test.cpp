@@ -464,5 +464,54 @@ TEST_F(PlayerSoundRun, ServerGoingAwayWhilePlayingPausesAndSaysSo) {
   testing::run_for(0.2);
 }
 
+// The sound server has no output at all when the player starts (its sound library used to
+// crash the player then): the player runs silent and says so; once an output appears, the
+// movie plays on it without a restart.
+TEST_F(PlayerSoundRun, OutputAppearingAfterStartPlaysTheSound) {
+  server_.reset();
+  server_ = std::make_unique<testing::PulseNullSink>(runtime_.path().string(), false);
+  ASSERT_TRUE(server_->running()) << server_->failure();
+  Player player;
+  MainController& c = player.c();
+  EXPECT_FALSE(c.audio_monitor());
+  ASSERT_TRUE(testing::run_until([&] { return player.banner_shows("Audio error"); }, 10)) << player.banner_text();
+  player.open(movie());
+  ASSERT_TRUE(c.file_play_obj());
+  // The picture plays without an output.
+  player.ticks.clear();
+  c.set_coeff_play(1);
+  ASSERT_TRUE(testing::run_until([&] { return player.ticks.size() > 10; }, 10)) << player.banner_text();
+  EXPECT_EQ(c.get_coeff_play(), 1);
+  c.pause_video();
+
+  ASSERT_TRUE(server_->add_sink());
+  ASSERT_TRUE(testing::run_until([&] { return c.audio_monitor() && c.audio_monitor()->have_valid_audio_stream(); },
+                                 20))
+      << "no output after the sink appeared: " << player.banner_text();
+  EXPECT_FALSE(c.audio_monitor()->error());
+  // The change pauses play when it arrives; the user then plays.
+  testing::run_for(0.3);
+  testing::TimedRecorder recorder;
+  ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
+  ASSERT_TRUE(testing::run_until([&] { return recorder.frames_received() > 4800; }, 10)) << "parec records nothing";
+  c.set_coeff_play(1);
+  const size_t from = recorder.frames_received();
+  testing::run_until([&] { return recorder.frames_received() > from + size_t(3 * kRate); }, 20);
+  EXPECT_EQ(c.get_coeff_play(), 1) << player.banner_text();
+  c.pause_video();
+  testing::run_for(0.3);
+  recorder.stop();
+
+  // Both tones at their level, away from the edges of the play.
+  const testing::StereoRecording rec = testing::deinterleave_stereo(recorder.samples(), kRate);
+  const SampleRange audible = testing::audible_range(rec);
+  ASSERT_GT(double(audible.size()), 2 * kRate) << "the movie's sound did not reach the new output";
+  const SampleRange win{audible.begin + size_t(0.2 * kRate), audible.begin + size_t(1.2 * kRate)};
+  EXPECT_NEAR(2 * std::sqrt(testing::tone_power(rec.left, win, ToneMovie::kLeftHz, kRate)),
+              ToneMovie::kLeftAmplitude, 0.1 * ToneMovie::kLeftAmplitude);
+  EXPECT_NEAR(2 * std::sqrt(testing::tone_power(rec.right, win, ToneMovie::kRightHz, kRate)),
+              ToneMovie::kRightAmplitude, 0.1 * ToneMovie::kRightAmplitude);
+}
+
 }  // namespace
 }  // namespace pelmo::app

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "fixtures/run_tool.h"
@@ -69,6 +70,45 @@ TEST(PulseNullSinkDevices, OnlyAChangeOfOutputDevicesIsReported) {
     pump(0.3, [] { return false; });
     EXPECT_EQ(changes, 3);
   }
+  pelmo::drain_main_queue();
+  sound_context_destroy(ctx);
+}
+
+// A server with no sink at all (the sound library crashes on one): the context does not
+// connect, then connects and reports the devices once a sink comes.
+TEST(PulseNullSinkDevices, ServerWithoutSinkIsJoinedOnceASinkComes) {
+  TempDir dir;
+  PulseNullSink server(dir.path().string(), false);
+  if (!server.running()) GTEST_SKIP() << "no PulseAudio server for the sound test: " << server.failure();
+  const SoundIoBackend pulse[] = {SoundIoBackendPulseAudio, SoundIoBackendDummy};
+
+  // A context that goes while it waits.
+  SoundIo* gone = sound_context_create();
+  ASSERT_NE(gone, nullptr);
+  EXPECT_EQ(sound_context_connect(gone, pulse, 2, nullptr), SoundIoErrorNoSuchDevice);
+  sound_context_destroy(gone);
+  pelmo::drain_main_queue();
+
+  SoundIo* ctx = sound_context_create();
+  ASSERT_NE(ctx, nullptr);
+  int changes = 0;
+  sound_context_hooks(ctx).on_devices_change = [&] { ++changes; };
+  std::string tried;
+  bool fallback = true;
+  // The server is the system's sound: no other backend takes its place.
+  EXPECT_EQ(sound_context_connect(ctx, pulse, 2, &fallback, &tried), SoundIoErrorNoSuchDevice);
+  EXPECT_EQ(tried, "PulseAudio");
+  EXPECT_FALSE(fallback);
+  pump(0.5, [] { return false; });
+  EXPECT_EQ(ctx->current_backend, SoundIoBackendNone);
+  EXPECT_EQ(changes, 0);
+
+  ASSERT_TRUE(server.add_sink());
+  EXPECT_TRUE(pump(20, [&] { return changes >= 1; }));
+  EXPECT_EQ(ctx->current_backend, SoundIoBackendPulseAudio);
+  EXPECT_GE(soundio_default_output_device_index(ctx), 0);
+  const SoundIoBackend again[] = {SoundIoBackendPulseAudio};
+  EXPECT_EQ(sound_context_connect(ctx, again, 1, nullptr), 0);
   pelmo::drain_main_queue();
   sound_context_destroy(ctx);
 }

@@ -44,9 +44,13 @@ void stop(pid_t& pid) {
   pid = -1;
 }
 
+std::string sink_module_args() {
+  return std::string("module-null-sink sink_name=") + kSinkName + " format=float32le rate=48000 channels=2";
+}
+
 }  // namespace
 
-PulseNullSink::PulseNullSink(const std::string& runtime_dir) : runtime_dir_(runtime_dir) {
+PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink) : runtime_dir_(runtime_dir) {
   if (!tool_available("pulseaudio") || !tool_available("parec") || !tool_available("pactl")) {
     failure_ = "pulseaudio, parec or pactl is not installed (scripts/setup installs them)";
     return;
@@ -55,18 +59,18 @@ PulseNullSink::PulseNullSink(const std::string& runtime_dir) : runtime_dir_(runt
   setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
   setenv("PULSE_RUNTIME_PATH", (runtime_dir_ + "/pulse").c_str(), 1);
   unsetenv("PULSE_SERVER");
-  server_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                   "--use-pid-file=no", "--log-target=stderr", "--log-level=0",
-                   std::string("--load=module-null-sink sink_name=") + kSinkName +
-                       " format=float32le rate=48000 channels=2",
-                   "--load=module-native-protocol-unix auth-anonymous=1"});
+  std::vector<std::string> argv = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                   "--disallow-exit", "--use-pid-file=no", "--log-target=stderr",
+                                   "--log-level=0", "--load=module-native-protocol-unix auth-anonymous=1"};
+  if (with_sink) argv.push_back(std::string("--load=") + sink_module_args());
+  server_ = spawn(argv);
   if (server_ < 0) {
     failure_ = "the pulseaudio server could not be started";
     return;
   }
   for (int i = 0; i < 100; ++i) {
     if (run_tool({"pactl", "info"}).exit_code == 0) {
-      run_tool({"pactl", "set-default-sink", kSinkName});
+      if (with_sink) run_tool({"pactl", "set-default-sink", kSinkName});
       return;
     }
     if (waitpid(server_, nullptr, WNOHANG) == server_) {
@@ -101,6 +105,13 @@ std::vector<float> PulseNullSink::stop_recording() {
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::copy_n(bytes.data(), samples.size() * sizeof(float), reinterpret_cast<char*>(samples.data()));
   return samples;
+}
+
+bool PulseNullSink::add_sink() {
+  return run_tool({"pactl", "load-module", "module-null-sink", std::string("sink_name=") + kSinkName,
+                   "format=float32le", "rate=48000", "channels=2"})
+                 .exit_code == 0 &&
+         run_tool({"pactl", "set-default-sink", kSinkName}).exit_code == 0;
 }
 
 void PulseNullSink::kill_server() {

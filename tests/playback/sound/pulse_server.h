@@ -13,7 +13,8 @@ namespace pelmo::testing {
 class PulseNullSink {
  public:
   // Starts the server and waits until it answers; `failure()` says why when it did not.
-  explicit PulseNullSink(const std::string& runtime_dir);
+  // Without `with_sink` the server has no sink at all until add_sink.
+  explicit PulseNullSink(const std::string& runtime_dir, bool with_sink = true);
   ~PulseNullSink();
   PulseNullSink(const PulseNullSink&) = delete;
   PulseNullSink& operator=(const PulseNullSink&) = delete;
@@ -27,6 +28,8 @@ class PulseNullSink {
   // Records the monitor (stereo, 32-bit float, 48000 Hz) into `raw_path` until stop_recording.
   bool start_recording(const std::string& raw_path);
   std::vector<float> stop_recording();  // interleaved L, R
+  // Loads the null sink into a server started without it; it becomes the default.
+  bool add_sink();
   // Ends the server at once, as a crashed or stopped sound server goes away.
   void kill_server();
 
