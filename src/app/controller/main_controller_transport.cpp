@@ -1,5 +1,4 @@
 // Transport: the playback step, the playback clock, seeking and the in/out points.
-#include <chrono>
 #include <stdexcept>
 
 #include "app/controller/main_controller.h"
@@ -10,15 +9,6 @@
 #include "toolkit/control/control_support.h"
 
 namespace pelmo::app {
-namespace {
-
-double steady_now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
 AccessFrame MainController::access_frame() const {
   AccessFrame a{0, 0, 0, -1, -1};
   if (file_play_obj_) a.duration_f = file_play_obj_->get_duration_f();
@@ -120,7 +110,7 @@ void MainController::start_timer_refresh() {
   // Tick k shows the k-th frame after the current one, whose sound is heard k frames after
   // the first sample: the clock's origin is that sample's moment.
   double delay = 0;
-  if (const auto heard = sound_heard_at()) delay = *heard - steady_now();
+  if (const auto heard = sound_heard_at()) delay = *heard - PlaybackClock::now();
   timer_refresh_play_.start(file_play_obj_->get_fps_float(), [this] { act_timer_refresh(); }, delay);
 }
 

@@ -7,14 +7,10 @@
 #include "platform/ui/media_clock.h"
 
 namespace pelmo::app {
-namespace {
-
-double steady_seconds() {
+double PlaybackClock::now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-
-}  // namespace
 
 void PlaybackClock::start(float fps, Tick tick, double delay) {
   stop();
@@ -23,7 +19,7 @@ void PlaybackClock::start(float fps, Tick tick, double delay) {
   interval_ = clock_interval_seconds(fps);
   ticks_ = 0;
   if (!(delay > 0)) delay = 0;
-  origin_ = steady_seconds() + delay;
+  origin_ = now() + delay;
   timer_.start_repeating(interval_, [this] {
     if (tick_log_) tick_log_(ui::media_time_now(), ticks_);
     ++ticks_;

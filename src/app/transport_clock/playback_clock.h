@@ -25,6 +25,8 @@ class PlaybackClock {
   void align(double origin);
   // Steady-clock seconds of the running clock's origin.
   double origin() const { return origin_; }
+  // Steady-clock seconds now: the time origins are given in, as the sound output gives its own.
+  static double now();
   bool is_running() const { return timer_.is_active(); }
   double interval() const { return interval_; }
 

@@ -245,18 +245,18 @@ Qt::WindowFlags Window::own_flags() const {
 
 void Window::apply_flags() {
   if (sheet_parent_) return;  // a sheet keeps the dialog flags until it ends
-  const bool shown = isVisible();
+  if (!isVisible()) {
+    setWindowFlags(own_flags());
+    return;
+  }
   // New flags give the window a new native window, which the window manager frames
   // anew; Qt may then hold the old frame's corner as the window's place (a panel
   // floated and unfloated quickly, as the application goes inactive and active). The
   // frame waits for the new window's expose, as a frame set before showing does.
-  const std::optional<Rect> kept = shown ? std::optional<Rect>(frame()) : std::nullopt;
+  const Rect kept = frame();
   setWindowFlags(own_flags());  // hides the window
-  if (!shown) return;
-  if (kept) {
-    ++frame_serial_;
-    requested_frame_ = kept;
-  }
+  ++frame_serial_;
+  requested_frame_ = kept;
   show();
 }
 
