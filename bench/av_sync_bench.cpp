@@ -1,11 +1,12 @@
 // Picture and sound in step: the whole player window with its real renderer plays the tone
-// movie (a one-frame beep at frame 250) through a PulseAudio null sink started here, at each
-// step that has sound, while parec records the sink's monitor. For each step play starts 50
-// ticks before frame 250, and the offset printed is the moment the sink took the beep's
-// first sample minus the moment the tick that showed frame 250 came (positive: the sound
-// after its picture). A round where the main thread let a clock deadline pass shows its
-// figure in brackets with the frames the picture fell behind, and is left out of the median.
-// An idle machine should stay within 10 ms. Run under a virtual X server:
+// movie (a one-frame beep at frame 250) in loop mode through a PulseAudio null sink started
+// here, at each step that has sound, while parec records the sink's monitor. Each round
+// starts 50 or 200 ticks before the beep's frame, and the figure printed is the moment the
+// sink took the beep's first sample minus the moment of the tick that showed the first frame
+// at or past the beep's frame (positive: the sound after its picture), with the frames late
+// ticks released unshown before it in brackets. An idle machine should stay within 10 ms; a
+// loaded one within three frames (120 ms), and the 200-tick rounds no further off than the
+// 50-tick ones. Run under a virtual X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/pelmo_av_sync_bench [rounds]
 #include <algorithm>
 #include <chrono>
@@ -39,14 +40,30 @@ struct Shown {
 
 struct Figure {
   double offset_ms = NAN;
-  int behind = 0;  // clock deadlines passed without a tick before the beep's frame
+  int64_t released = 0;  // frames released unshown before the one judged
 };
 
-// One play at `step` from 50 ticks before the beep's frame; NaN when no beep or no tick.
-Figure offset_ms(pelmo::app::MainController& c, std::vector<Shown>& shown, int32_t step) {
+constexpr int64_t kFrames = ToneMovie::kFrames;
+
+int64_t wrap(int64_t frame) { return ((frame % kFrames) + kFrames) % kFrames; }
+
+// The clock's tick of each frame shown, counted from the frame play started from.
+std::vector<int64_t> tick_numbers(const std::vector<Shown>& shown, uint32_t start, int32_t step) {
+  std::vector<int64_t> ticks;
+  int64_t previous = start, k = 0;
+  for (const Shown& s : shown) {
+    const int64_t ahead = wrap((int64_t(s.frame) - previous) * (step < 0 ? -1 : 1));
+    k += std::max<int64_t>(1, ahead / std::abs(step));
+    ticks.push_back(k);
+    previous = s.frame;
+  }
+  return ticks;
+}
+
+// One play at `step` from `lead` ticks before the beep's frame; NaN when no beep or no tick.
+Figure play_round(pelmo::app::MainController& c, std::vector<Shown>& shown, int32_t step, int64_t lead) {
   Figure figure;
-  const uint32_t beep = ToneMovie::kBeepFrame;
-  const uint32_t start = uint32_t(int64_t(beep) - 50 * step);
+  const uint32_t start = uint32_t(wrap(int64_t(ToneMovie::kBeepFrame) - lead * step));
   c.pause_video();
   c.refresh_pause_frame(start);
   pelmo::testing::TimedRecorder recorder;
@@ -54,23 +71,21 @@ Figure offset_ms(pelmo::app::MainController& c, std::vector<Shown>& shown, int32
   pelmo::testing::run_until([&] { return recorder.frames_received() > 4800; }, 10);
   shown.clear();
   c.set_coeff_play(step);
-  const auto past_beep = [&] {
-    return !shown.empty() && std::abs(int64_t(shown.back().frame) - int64_t(beep)) >= 25 &&
-           (step > 0 ? shown.back().frame > beep : shown.back().frame < beep);
-  };
-  pelmo::testing::run_until(past_beep, 10);
+  pelmo::testing::run_until(
+      [&] {
+        const std::vector<int64_t> ticks = tick_numbers(shown, start, step);
+        return !ticks.empty() && ticks.back() >= lead + 25;
+      },
+      double(lead) / ToneMovie::kFps + 10);
   c.pause_video();
   pelmo::testing::run_for(0.2);
   recorder.stop();
 
-  const Shown* tick = nullptr;
-  for (const Shown& s : shown)
-    if (s.frame == beep) tick = &s;
-  if (!tick) return figure;
-  // A busy main thread that lets a deadline pass puts the picture a frame behind for the
-  // rest of the play: such rounds say more about the machine than about the player.
-  const double interval = 1.0 / ToneMovie::kFps;
-  figure.behind = int(std::lround((tick->at - shown.front().at) / interval)) - int(tick - shown.data());
+  const std::vector<int64_t> ticks = tick_numbers(shown, start, step);
+  size_t judged = 0;
+  while (judged < ticks.size() && ticks[judged] < lead) ++judged;
+  if (judged == ticks.size()) return figure;
+  figure.released = ticks[judged] - int64_t(judged + 1);
   const pelmo::testing::StereoRecording rec = pelmo::testing::deinterleave_stereo(recorder.samples());
   const double speed = std::abs(step);
   const std::vector<float> residual =
@@ -78,7 +93,7 @@ Figure offset_ms(pelmo::app::MainController& c, std::vector<Shown>& shown, int32
   const size_t beep_samples = size_t(ToneMovie::kSampleRate / ToneMovie::kFps / speed);
   const size_t at = pelmo::testing::beep_onset(residual, pelmo::testing::audible_range(rec), 0.02f, beep_samples / 2);
   if (at == std::string::npos) return figure;
-  figure.offset_ms = 1000.0 * (recorder.sink_time_of(at) - tick->at);
+  figure.offset_ms = 1000.0 * (recorder.sink_time_of(at) - shown[judged].at);
   return figure;
 }
 
@@ -118,24 +133,30 @@ int main(int argc, char** argv) {
   pelmo::testing::run_until([&] { return c.first_audio_stream_set; }, 5);
   pelmo::testing::run_for(0.5);
 
-  std::printf("beep heard minus the tick that showed its frame (ms), %d round(s) per step:\n", rounds);
+  // Loop mode: a round of 200 ticks at double speed starts before the movie's first frame.
+  c.set_play_mode(1);
+  std::printf("beep heard minus the tick that showed the first frame at or past its frame (ms), [frames released\n"
+              "late before it], %d round(s) per step and lead:\n", rounds);
   for (const int32_t step : {1, -1, 2, -2}) {
-    std::vector<double> figures;
-    std::printf("  step %+d:", step);
-    for (int r = 0; r < rounds; ++r) {
-      const Figure f = offset_ms(c, shown, step);
-      if (f.behind > 0)
-        std::printf(" (%+.1f, %d behind)", f.offset_ms, f.behind);
-      else
-        std::printf(" %+.1f", f.offset_ms);
-      std::fflush(stdout);
-      if (!std::isnan(f.offset_ms) && f.behind <= 0) figures.push_back(f.offset_ms);
+    for (const int64_t lead : {50, 200}) {
+      std::vector<double> figures;
+      std::printf("  step %+d, %3lld ticks:", step, (long long)lead);
+      for (int r = 0; r < rounds; ++r) {
+        const Figure f = play_round(c, shown, step, lead);
+        if (f.released > 0)
+          std::printf(" %+.1f [%lld]", f.offset_ms, (long long)f.released);
+        else
+          std::printf(" %+.1f", f.offset_ms);
+        std::fflush(stdout);
+        if (!std::isnan(f.offset_ms)) figures.push_back(f.offset_ms);
+      }
+      if (!figures.empty()) {
+        std::sort(figures.begin(), figures.end());
+        const double worst = std::max(std::fabs(figures.front()), std::fabs(figures.back()));
+        std::printf("   median %+.1f, furthest %.1f", figures[figures.size() / 2], worst);
+      }
+      std::printf("\n");
     }
-    if (!figures.empty()) {
-      std::sort(figures.begin(), figures.end());
-      std::printf("   median of the rounds that kept up %+.1f", figures[figures.size() / 2]);
-    }
-    std::printf("\n");
   }
   return 0;
 }

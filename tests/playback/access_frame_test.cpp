@@ -38,6 +38,32 @@ TEST(AccessFrameNext, TableOfOneHundredFrames) {
   }
 }
 
+// A late clock jumps several ticks at once: the jump lands where as many single steps
+// would, at every step, in both modes, with and without in/out points, across the ends.
+TEST(AccessFrameNext, JumpOfTicksLandsWhereSingleStepsWould) {
+  const AccessFrame ranges[] = {range(100, 1, 0), range(100, 1, 1), range(100, 1, 0, 10, 14),
+                                range(100, 1, 1, 10, 14), range(7, 1, 1), range(100, 1, 1, 90, -1)};
+  for (AccessFrame a : ranges) {
+    for (int32_t step : {1, -1, 2, -2, 4, -4, 16, -16}) {
+      a.coeff_play = step;
+      for (int64_t from : {0, 5, 12, 50, 93, 99}) {
+        int64_t walked = from;
+        for (int64_t ticks = 1; ticks <= 60; ++ticks) {
+          walked = access_frame_next(a, walked);
+          ASSERT_EQ(access_frame_after(a, from, ticks), walked)
+              << "mode " << a.play_mode << " in " << a.in_point << " out " << a.out_point << " step " << step
+              << " from " << from << " after " << ticks << " ticks";
+        }
+      }
+    }
+  }
+  // No tick at all: the current frame, held inside the range.
+  EXPECT_EQ(access_frame_after(range(100, 4, 0, 10, 14), 50, 0), 14u);
+  // A tick count far beyond any play does not overflow.
+  EXPECT_EQ(access_frame_after(range(100, 16, 0), 3, INT64_MAX), 99u);
+  EXPECT_EQ(access_frame_after(range(100, -16, 0), 3, INT64_MAX), 0u);
+}
+
 TEST(AccessFrameNext, InAndOutPoints) {
   const struct {
     AccessFrame access;

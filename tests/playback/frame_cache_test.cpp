@@ -166,6 +166,68 @@ TEST(FrameCompressedBuffer, RingRunsEmptyWhileTheWorkerDecodes) {
   cache.stop_bg_thread_cache_frame();
 }
 
+// A clock that comes late says which tick is due: the ready frames due before it go back
+// unshown, all but the newest ready one, which stands in for a due frame not decoded yet.
+TEST(FrameCompressedBuffer, LateFramesAreReleasedUnshown) {
+  auto file = movie(100);
+  FrameCompressedBuffer cache(25, 10);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(2);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(20));  // ticks 1 to 10: frames 22 to 40
+  EXPECT_EQ(cache.get_first_cache_frame_tick(), 1u);
+  EXPECT_EQ(cache.release_late_cache_frames(1), 0u);
+  EXPECT_EQ(cache.release_late_cache_frames(4), 3u);
+  EXPECT_EQ(cache.get_first_cache_frame_tick(), 4u);
+  take(cache, 28);
+  // Due far past what is ready: the newest frame stays.
+  EXPECT_EQ(cache.release_late_cache_frames(50), 5u);
+  EXPECT_EQ(cache.get_first_cache_frame_tick(), 10u);
+  take(cache, 40);
+  EXPECT_TRUE(cache.is_queue_empty());
+  EXPECT_EQ(cache.release_late_cache_frames(60), 0u);
+  EXPECT_EQ(cache.get_first_cache_frame_tick(), 0u);
+  // A new prefill starts the ticks over.
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));
+  EXPECT_EQ(cache.get_first_cache_frame_tick(), 1u);
+  take(cache, 2);
+}
+
+// A worker that fell behind the clock decodes no frame whose tick has come: it goes on from
+// the first one still ahead, in both directions, and clamped or wrapped at the range ends.
+TEST(FrameCompressedBuffer, WorkerSkipsFramesAlreadyLate) {
+  struct Case {
+    int32_t step;
+    uint32_t mode;
+    uint32_t from;
+    uint64_t due;
+    uint32_t newest_ready;  // tick 10's frame
+    uint32_t next;          // the first frame the worker decodes
+  };
+  const Case cases[] = {
+      {1, 0, 0, 15, 10, 16},   {-1, 0, 50, 15, 40, 34}, {4, 0, 0, 20, 40, 84},
+      {4, 0, 50, 20, 90, 99},  {4, 1, 50, 20, 90, 34},  {-2, 1, 10, 12, 90, 84},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("step " + std::to_string(k.step) + " mode " + std::to_string(k.mode) + " from " +
+                 std::to_string(k.from));
+    auto file = movie(100);
+    FrameCompressedBuffer cache(25, 10);
+    ASSERT_TRUE(cache.set_new_file(file));
+    cache.set_coeff_play(k.step);
+    cache.set_new_play_mode(k.mode);
+    ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(k.from));
+    EXPECT_EQ(cache.release_late_cache_frames(k.due), 9u);
+    cache.start_bg_thread_cache_frame();
+    ASSERT_TRUE(eventually([&] { return cache.is_queue_full(); }));
+    cache.stop_bg_thread_cache_frame();
+    take(cache, k.newest_ready);
+    EXPECT_EQ(cache.get_first_cache_frame_tick(), k.due + 1);
+    take(cache, k.next);
+    // The prefill's 10, then the 24 that filled the ring from the first frame still ahead.
+    EXPECT_EQ(file->started.load(), 34u);
+  }
+}
+
 // Emptying the ring while the worker decodes drops that frame: the ring holds only the
 // new prefill, then what follows it.
 TEST(FrameCompressedBuffer, FrameInFlightIsDroppedWhenTheRingIsEmptied) {

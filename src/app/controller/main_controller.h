@@ -62,6 +62,9 @@ struct MainControllerEnvironment {
   // Called each time the sound starts at a frame: the time it starts from, and for a
   // one-frame preview the length of sound played (0 for play). Empty by default.
   std::function<void(double start_time, float preview_seconds)> on_sound_start;
+  // The steady clock in seconds that the playback clock says which frame is due on (and
+  // keeps its origin in); empty: the real one.
+  std::function<double()> playback_time;
   // video view input: the clock the Space tap is timed with, in seconds.
   std::function<double()> media_time = [] { return ui::media_time_now(); };
 };

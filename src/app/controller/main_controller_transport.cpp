@@ -110,7 +110,7 @@ void MainController::start_timer_refresh() {
   // Tick k shows the k-th frame after the current one, whose sound is heard k frames after
   // the first sample: the clock's origin is that sample's moment.
   double delay = 0;
-  if (const auto heard = sound_heard_at()) delay = *heard - PlaybackClock::now();
+  if (const auto heard = sound_heard_at()) delay = *heard - timer_refresh_play_.now();
   timer_refresh_play_.start(file_play_obj_->get_fps_float(), [this] { act_timer_refresh(); }, delay);
 }
 
@@ -119,6 +119,10 @@ void MainController::invalidate_timer_refresh() { timer_refresh_play_.stop(); }
 void MainController::act_timer_refresh() {
   if (!frame_compressed_buffer_) return;
   FrameCompressedBuffer& cache = *frame_compressed_buffer_;
+  // The frame shown is the one due now: a tick that came late (a busy main thread, sound
+  // heard earlier than thought) gives back unshown the frames it is late for, so the
+  // picture keeps to its sound instead of falling one frame further behind each time.
+  cache.release_late_cache_frames(timer_refresh_play_.due_tick());
   VideoFrame* frame = nullptr;
   const int64_t slot = cache.acquire_first_cache_frame(&frame);
   if (slot < 0) {

@@ -7,7 +7,7 @@
 #include "platform/ui/media_clock.h"
 
 namespace pelmo::app {
-double PlaybackClock::now() {
+double PlaybackClock::steady_now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
@@ -35,6 +35,14 @@ void PlaybackClock::align(double origin) {
   if (!(std::fabs(shift) >= 0.0005)) return;
   origin_ = origin;
   timer_.shift_deadlines(shift);
+}
+
+uint64_t PlaybackClock::due_tick() const {
+  if (!timer_.is_active() || !(interval_ > 0)) return 0;
+  // The timer fires at its deadlines or after, never before; the half millisecond only
+  // absorbs the rounding between its schedule and this one.
+  const double ticks = std::floor((now() - origin_ + 0.0005) / interval_);
+  return ticks > 0 ? static_cast<uint64_t>(ticks) : 0;
 }
 
 void PlaybackClock::stop() {

@@ -16,3 +16,6 @@ struct AccessFrame {
 // "durationf zero" for a movie without frames and "invalid out point" for an out point
 // before the in point.
 uint32_t access_frame_next(const AccessFrame& access, int64_t current);
+// The frame shown `ticks` ticks after `current` (0 or more): the same rule with an offset
+// of `ticks` steps, so a jump lands where as many single steps would.
+uint32_t access_frame_after(const AccessFrame& access, int64_t current, int64_t ticks);

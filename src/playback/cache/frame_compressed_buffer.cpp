@@ -13,6 +13,7 @@ FrameCompressedBuffer::FrameCompressedBuffer(uint32_t buf_frame_size, uint64_t m
   if (buf_frame_size == 0) throw std::runtime_error("Invalid nb frames");
   min_buffering_play = std::min<uint64_t>(min_buffering, buf_frame_size);
   array_lock_fifo = std::make_unique<std::mutex[]>(buf_frame_size);
+  fifo_tick = std::make_unique<uint64_t[]>(buf_frame_size);
   try {
     frame_pause = video_frame_alloc();
     fifo_play.array = new VideoFrame*[buf_frame_size]();
@@ -196,6 +197,28 @@ void FrameCompressedBuffer::consume_first_cache_frame_at_index(int64_t slot) {
   slot_free.notify_all();
 }
 
+uint32_t FrameCompressedBuffer::release_late_cache_frames(uint64_t due) {
+  uint32_t released = 0;
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    due_tick = std::max(due_tick, due);
+    // The newest ready frame stays: when the due one is not decoded yet, it is the best
+    // there is. The worker writes only past the ready frames, so no slot lock is needed.
+    while (nb_items_cache > 1 && fifo_tick[index_first_f] < due) {
+      index_first_f = static_cast<uint32_t>(get_next_indice(index_first_f));
+      --nb_items_cache;
+      ++released;
+    }
+  }
+  if (released > 0) slot_free.notify_all();
+  return released;
+}
+
+uint64_t FrameCompressedBuffer::get_first_cache_frame_tick() const {
+  std::lock_guard global(objLockGlobalBufPlay);
+  return nb_items_cache == 0 ? 0 : fifo_tick[index_first_f];
+}
+
 bool FrameCompressedBuffer::cache_min_buffer_frame_from_frame(uint32_t frame) {
   const bool ok = prefill(frame);
   slot_free.notify_all();  // a worker waiting on the full ring it emptied goes on
@@ -225,8 +248,10 @@ bool FrameCompressedBuffer::prefill(uint32_t frame) {
       fifo_play.array[decoded]->frame_number = current;
       fifo_play.array[decoded]->status_flags = VIDEO_FRAME_STATUS_CORRUPT;
     }
+    fifo_tick[decoded] = decoded + 1;
   }
   last_frame_cache = current;
+  last_tick_cache = decoded;
   nb_items_cache = decoded;
   return ok;
 }
@@ -241,6 +266,8 @@ void FrameCompressedBuffer::clear_current_cache() {
 
 void FrameCompressedBuffer::clear_locked() {
   last_frame_cache = 0;
+  last_tick_cache = 0;
+  due_tick = 0;
   if (nb_items_cache > fifo_play.nb_frames && fifo_play.nb_frames > 0)
     play_log("Warn nb items wait (%lld) > fifo size (%lu)", (long long)nb_items_cache,
              (unsigned long)fifo_play.nb_frames);
@@ -289,6 +316,8 @@ void FrameCompressedBuffer::worker_loop() {
 
 void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
   uint32_t next;
+  uint32_t write;
+  uint64_t tick;
   uint64_t generation;
   std::shared_ptr<FrameSource> file;
   VideoFrame* target;
@@ -296,9 +325,12 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
   {
     std::lock_guard global(objLockGlobalBufPlay);
     if (queue_full_locked()) return;
-    const uint32_t write = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache));
+    write = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache));
     if (nb_items_cache > 0 && write == index_first_f) play_log("Next indice write == index first !!");
-    next = access_frame_next(acces_frame, last_frame_cache);
+    // A frame whose tick has come could only be shown late: a worker that fell behind goes
+    // straight to the first frame still ahead of the clock.
+    tick = std::max(last_tick_cache + 1, due_tick + 1);
+    next = access_frame_after(acces_frame, last_frame_cache, static_cast<int64_t>(tick - last_tick_cache));
     generation = ring_generation;
     file = file_play_obj;
     // Taken before the global lock goes, so the slot cannot be reshaped or freed before
@@ -319,8 +351,12 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
     play_log("Possible ?? : queue full a la fin de l'ajout au fifo");
     return;
   }
+  // Frames given back meanwhile moved the front, not the end: the slot written is still
+  // the one after the last ready frame.
+  fifo_tick[write] = tick;
   ++nb_items_cache;
   last_frame_cache = next;
+  last_tick_cache = tick;
 }
 
 bool FrameCompressedBuffer::load_frame(uint32_t frame, uint32_t slot) {

@@ -3,6 +3,12 @@
 // order (any step, forwards or backwards, clamped or looped inside the in/out range) while
 // the playback clock takes them from the front; plus one pause frame for the still picture.
 //
+// Every frame in the ring carries its tick: the playback clock's tick it is due at, counted
+// from the start of play (the frame on screen then is tick 0, the prefill's frames ticks 1,
+// 2, ...). The clock tells the cache which tick is due; frames already late are released
+// unshown, and the worker skips decoding them, so a machine that falls behind drops frames
+// instead of showing the picture later and later.
+//
 // Locks: the global lock guards the ring indices, the count, the newest frame number, the
 // range and the step; one lock per slot is held while the slot is decoded into and while the
 // clock uploads it; the pause lock guards the pause frame. Order: global before slot; the
@@ -67,9 +73,15 @@ class FrameCompressedBuffer {
   int64_t acquire_first_cache_frame(VideoFrame** frame);
   // Unlocks the slot and gives it back to the worker.
   void consume_first_cache_frame_at_index(int64_t slot);
+  // The clock's tick `due` has come: ready frames due before it are given back unshown,
+  // all but the newest ready one, and the worker decodes no frame due at or before it.
+  // Returns the number of frames released.
+  uint32_t release_late_cache_frames(uint64_t due);
+  // The tick of the oldest ready frame; 0 when none is ready.
+  uint64_t get_first_cache_frame_tick() const;
 
   // Empties the ring and decodes the minimum buffering on the calling thread: the frames
-  // after `frame` in playback order. False when the range is invalid (logged).
+  // after `frame` in playback order, ticks 1, 2, ... False when the range is invalid (logged).
   bool cache_min_buffer_frame_from_frame(uint32_t frame);
   void clear_current_cache();
 
@@ -106,10 +118,15 @@ class FrameCompressedBuffer {
   uint32_t index_first_f = 0;
   uint32_t nb_items_cache = 0;
   uint32_t last_frame_cache = 0;
+  // Tick of the newest frame put in the ring, and the last tick the clock said was due.
+  uint64_t last_tick_cache = 0;
+  uint64_t due_tick = 0;
   VideoFrame* frame_pause = nullptr;
   std::shared_ptr<FrameSource> file_play_obj;
   std::mutex objLockBufPause;
   std::unique_ptr<std::mutex[]> array_lock_fifo;
+  // The tick of each slot's frame, same order as the slots; under the global lock.
+  std::unique_ptr<uint64_t[]> fifo_tick;
   uint64_t min_buffering_play = 0;
   mutable std::mutex objLockGlobalBufPlay;
   // Woken when a slot is given back or the worker is asked to stop.

@@ -1,7 +1,10 @@
 // The transport of the main controller, headless: the playback step and where play starts,
-// the clock stopping at the range ends, frames moved inside the in/out points, a cache that
-// runs dry, and where the sound starts.
+// the clock stopping at the range ends, late ticks showing the frame due, frames moved
+// inside the in/out points, a cache that runs dry, and where the sound starts.
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <thread>
 
 #include "app/controller/controller_fixture.h"
 
@@ -122,14 +125,53 @@ TEST_F(ControllerTest, FramesMoveInsideTheInAndOutPoints) {
   EXPECT_FALSE(c.need_in_out_view);
 }
 
-TEST_F(ControllerTest, ClockStopsOnTheOutPointInClampMode) {
+// The playback clock's time is the test's own here and its ticks are called by hand, on
+// time or late, whatever the load of the machine; the cache's worker runs for real.
+class ClockByHand : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    fixed_playback_time_ = true;
+    playback_time_ = 1000.0;
+  }
+  // One tick at the playback clock's tick `tick` (a little after its deadline).
+  void tick_at(MainController& c, uint64_t tick) {
+    playback_time_ = c.playback_clock().origin() + (double(tick) + 0.1) * c.playback_clock().interval();
+    c.act_timer_refresh();
+  }
+  // Plays from `from` at `step` with the cache's ring filled; the sound-less movie keeps
+  // the clock on its own time.
+  void play_filled(MainController& c, uint32_t from, int32_t step, uint32_t mode) {
+    c.set_play_mode(mode);
+    c.refresh_pause_frame(from);
+    c.set_coeff_play(step);
+    ASSERT_TRUE(wait_for([&] { return c.frame_compressed_buffer()->is_queue_full(); }));
+    ticks_.clear();
+  }
+  // Ticks on time from tick 1 until play pauses, at most `n` ticks.
+  void tick_on_time(MainController& c, uint64_t n) {
+    for (uint64_t k = 1; k <= n && c.get_coeff_play() != 0; ++k) {
+      ASSERT_TRUE(wait_for([&] { return !c.frame_compressed_buffer()->is_queue_empty(); }));
+      tick_at(c, k);
+    }
+  }
+  // Waits without running the main loop, so that the clock's own timer never fires.
+  template <class F>
+  static bool wait_for(F done) {
+    for (int i = 0; i < 20000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+  }
+};
+
+TEST_F(ClockByHand, StopsOnTheOutPointInClampMode) {
   MainController& c = open(40, false);
   c.set_play_mode(0);
   c.set_new_in_point(10);
   c.set_new_out_point(20);
   c.refresh_pause_frame(15);
   c.set_coeff_play(1);
-  ASSERT_TRUE(run_until([&] { return c.get_coeff_play() == 0; }, 5));
+  tick_on_time(c, 10);
+  EXPECT_EQ(c.get_coeff_play(), 0);
   EXPECT_EQ(c.current_frame, 20u);
   EXPECT_EQ(ticks_, (std::vector<uint32_t>{16, 17, 18, 19, 20}));
 
@@ -137,20 +179,20 @@ TEST_F(ControllerTest, ClockStopsOnTheOutPointInClampMode) {
   ticks_.clear();
   c.refresh_pause_frame(10);
   c.set_coeff_play(16);
-  ASSERT_TRUE(run_until([&] { return c.get_coeff_play() == 0; }, 5));
+  tick_on_time(c, 10);
   EXPECT_EQ(ticks_, (std::vector<uint32_t>{20}));
 
   // Backwards stops on the in point; in loop mode play goes on past the ends.
   ticks_.clear();
   c.set_coeff_play(-4);
-  ASSERT_TRUE(run_until([&] { return c.get_coeff_play() == 0; }, 5));
+  tick_on_time(c, 10);
   EXPECT_EQ(ticks_, (std::vector<uint32_t>{16, 12, 10}));
   ticks_.clear();
   c.set_play_mode(1);
   c.set_coeff_play(4);
-  ASSERT_TRUE(run_until([&] { return ticks_.size() >= 4; }, 5));
+  tick_on_time(c, 4);
   EXPECT_EQ(c.get_coeff_play(), 4);
-  EXPECT_EQ(std::vector<uint32_t>(ticks_.begin(), ticks_.begin() + 4), (std::vector<uint32_t>{14, 18, 11, 15}));
+  EXPECT_EQ(ticks_, (std::vector<uint32_t>{14, 18, 11, 15}));
   c.pause_video();
 }
 
@@ -222,6 +264,7 @@ TEST_F(ControllerTest, PictureWaitsForItsSound) {
     tick_times_.clear();
     const double called = steady_seconds();
     c.set_coeff_play(k.step);
+    const double returned = steady_seconds();
     const double origin = c.playback_clock().origin();
     ASSERT_TRUE(run_until([&] { return ticks_.size() >= 4; }, 5)) << k.what;
     const double interval = c.playback_clock().interval();
@@ -231,10 +274,81 @@ TEST_F(ControllerTest, PictureWaitsForItsSound) {
       // Kept to the sound while it plays.
       EXPECT_GE(c.playback_clock().origin(), called + silence_ahead) << k.what;
     } else {
-      EXPECT_LE(origin, steady_seconds()) << k.what << ": a silent play waited for no sound";
+      // Its clock started before the call returned, from that moment.
+      EXPECT_LE(origin, returned) << k.what << ": a silent play waited for a sound it does not have";
     }
   }
   c.pause_video();
+}
+
+// Ticks that come late (a busy main thread) show the frame due at their moment, not the
+// next one in the cache: the frames they are late for are released unshown, so the
+// picture never falls behind its clock. On time again, the next tick shows the next frame.
+TEST_F(ClockByHand, LateTicksShowTheFrameDueAndReleaseTheOnesBefore) {
+  MainController& c = open(300, false);
+  for (int32_t step : {1, -1, 2, 4}) {
+    for (uint64_t late : {1, 3, 10}) {
+      SCOPED_TRACE("step " + std::to_string(step) + ", late by " + std::to_string(late));
+      play_filled(c, 150, step, 0);
+      tick_at(c, 1);
+      const uint64_t due = 2 + late;
+      tick_at(c, due);
+      tick_at(c, due + 1);
+      const uint32_t f = 150;
+      EXPECT_EQ(ticks_, (std::vector<uint32_t>{uint32_t(f + step), uint32_t(f + int64_t(due) * step),
+                                               uint32_t(f + int64_t(due + 1) * step)}));
+      EXPECT_EQ(c.current_frame, uint32_t(f + int64_t(due + 1) * step));
+      EXPECT_EQ(c.get_coeff_play(), step);
+      c.pause_video();
+    }
+  }
+}
+
+// Late past everything decoded: the newest ready frame stands in, and the worker goes on
+// from the first frame still ahead of the clock, so the next tick is in step again.
+TEST_F(ClockByHand, WorkerCatchesUpWithALateClock) {
+  MainController& c = open(300, false);
+  play_filled(c, 10, 2, 0);  // the ring holds ticks 1 to 25: frames 12 to 60
+  tick_at(c, 40);
+  EXPECT_EQ(ticks_, (std::vector<uint32_t>{60}));
+  ASSERT_TRUE(wait_for([&] { return !c.frame_compressed_buffer()->is_queue_empty(); }));
+  tick_at(c, 41);
+  EXPECT_EQ(c.current_frame, 10u + 41 * 2);
+  EXPECT_EQ(c.get_coeff_play(), 2) << "play stopped: no frame was ready";
+  c.pause_video();
+}
+
+// At the ends of the range: in clamp mode a late tick shows the end frame (never past it)
+// and pauses there; in loop mode the frames released wrap and play goes on.
+TEST_F(ClockByHand, LateTicksStopAtTheEndFrameOrWrap) {
+  MainController& c = open(200, false);
+  struct Case {
+    uint32_t mode;
+    int32_t in, out;
+    uint32_t from;
+    int32_t step;
+    uint64_t tick;
+    uint32_t shown;
+    bool plays_on;
+  };
+  const Case cases[] = {
+      {0, -1, -1, 190, 4, 4, 199, false}, {0, -1, -1, 190, 1, 12, 199, false}, {0, -1, -1, 9, -1, 10, 0, false},
+      {0, 20, 60, 50, 4, 5, 60, false},   {0, 20, 60, 30, -2, 8, 20, false},   {1, -1, -1, 190, 4, 4, 6, true},
+      {1, -1, -1, 5, -1, 10, 195, true},  {1, 20, 60, 50, 4, 5, 29, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("mode " + std::to_string(k.mode) + " from " + std::to_string(k.from) + " step " +
+                 std::to_string(k.step) + " tick " + std::to_string(k.tick));
+    c.reset_in_point();
+    c.reset_out_point();
+    if (k.in >= 0) c.set_new_in_point(uint32_t(k.in));
+    if (k.out >= 0) c.set_new_out_point(uint32_t(k.out));
+    play_filled(c, k.from, k.step, k.mode);
+    tick_at(c, k.tick);
+    EXPECT_EQ(ticks_, (std::vector<uint32_t>{k.shown}));
+    EXPECT_EQ(c.get_coeff_play() != 0, k.plays_on);
+    c.pause_video();
+  }
 }
 
 TEST_F(ControllerTest, FrameStepPlaysOneFrameOfSoundThenStops) {

@@ -3,8 +3,9 @@
 // a 440 Hz tone on the right and a one-frame beep at frame 250 plays 20 s forwards,
 // backwards and at double speed, while parec records the sink's monitor.
 //
-// Checked for each run: every clock tick shows the next frame (by the step) and play never
-// stops on a "Playback error"; both tones arrive on their channels at their frequency and
+// Checked for each run: every clock tick shows a frame whole steps after the previous one
+// (the next, or the one due when the tick came late) and play never stops on a "Playback
+// error"; both tones arrive on their channels at their frequency and
 // level; the tones never break except where a starved server played silence (see below);
 // and the beep is heard within one frame (40 ms) of the tick that showed frame 250.
 //
@@ -13,8 +14,8 @@
 // recorded sample at the moment the null sink took it from the player's stream (see
 // timed_recorder.h: accurate to the sink's 5 ms block). The latency is that moment for the
 // beep's first sample minus the playback clock's deadline for frame 250 (see
-// clock_schedule); the offset against the tick that actually showed frame 250, later by
-// every deadline a loaded machine made the main thread miss, is printed beside it.
+// clock_schedule); the offset against the tick that actually showed frame 250, later when
+// a loaded machine made the main thread late, is printed beside it.
 //
 // Starvation: on a loaded machine the sound server or the player's own output can miss a
 // deadline. The stream then plays silence in place of the late samples and keeps its
@@ -156,52 +157,62 @@ struct RunCase {
   double sound_start;  // media seconds where the sound starts
 };
 
-// The playback clock's schedule, from the logged ticks: its timer is re-armed against
-// absolute deadlines start + k / fps, fires at or after them, and skips the deadlines that a
-// busy main thread let pass. The least late tick gives the start.
+// The ticks of the clock between two frames shown at `step` (wrapping over the whole movie
+// in loop mode); 0 when `to` is not whole steps ahead of `from`.
+int64_t ticks_between(uint32_t from, uint32_t to, const RunCase& run) {
+  const int64_t n = ToneMovie::kFrames;
+  int64_t ahead = (int64_t(to) - int64_t(from)) * (run.step < 0 ? -1 : 1);
+  if (run.play_mode == 1) ahead = ((ahead % n) + n) % n;
+  const int64_t step = std::abs(run.step);
+  return ahead > 0 && ahead % step == 0 ? ahead / step : 0;
+}
+
+// The playback clock's schedule, from the logged ticks: tick k is due at start + k / fps
+// and shows the k-th frame after the one play started from; a tick may come late, never
+// early, and a late one shows the frame of its moment, releasing those it is late for. The
+// least late tick gives the start.
 struct ClockSchedule {
-  double start = 0;        // steady seconds of deadline 0 (the moment play started the clock)
+  double start = 0;        // steady seconds of tick 0 (the frame play started from)
   double interval = 0;
-  uint32_t lost = 0;       // deadlines passed without a tick
-  double scheduled(double deadline) const { return start + deadline * interval; }
+  uint64_t released = 0;   // frames released unshown by late ticks
+  double scheduled(double tick) const { return start + tick * interval; }
 };
 
-ClockSchedule clock_schedule(const std::vector<Tick>& ticks) {
+ClockSchedule clock_schedule(const std::vector<Tick>& ticks, const RunCase& run) {
   ClockSchedule s;
   s.interval = 1.0 / ToneMovie::kFps;
   if (ticks.empty()) return s;
-  // The first tick answers deadline 1; later ones the deadline nearest their time.
-  s.start = ticks.front().at - s.interval;
+  uint32_t previous = run.step < 0 ? ToneMovie::kFrames - 1 : 0;
+  int64_t k = 0;
+  s.start = ticks.front().at;
   for (const Tick& t : ticks) {
-    const double k = std::max(1.0, std::round((t.at - ticks.front().at) / s.interval) + 1);
-    s.start = std::min(s.start, t.at - k * s.interval);
+    const int64_t d = std::max<int64_t>(1, ticks_between(previous, t.frame, run));
+    k += d;
+    s.released += uint64_t(d - 1);
+    s.start = std::min(s.start, t.at - double(k) * s.interval);
+    previous = t.frame;
   }
-  const double last = std::round((ticks.back().at - s.start) / s.interval);
-  s.lost = uint32_t(std::max(0.0, last - double(ticks.size())));
   return s;
 }
 
-// Every tick showed the frame after the previous one by the step (wrapping over the whole
-// movie in loop mode), and the clock never ran ahead of the movie.
+// Every tick showed a frame whole steps after the previous one (the next, or a later one
+// when it came late), and the clock never ran ahead of the movie.
 void expect_ticks_advance(const std::vector<Tick>& ticks, const RunCase& run, double seconds) {
   ASSERT_GT(ticks.size(), 10u);
-  const int64_t n = ToneMovie::kFrames;
   size_t wrong = 0;
   for (size_t k = 1; k < ticks.size(); ++k) {
-    int64_t expected = int64_t(ticks[k - 1].frame) + run.step;
-    if (run.play_mode == 1) expected = ((expected % n) + n) % n;
-    if (int64_t(ticks[k].frame) != expected && wrong++ < 5)
+    if (ticks_between(ticks[k - 1].frame, ticks[k].frame, run) == 0 && wrong++ < 5)
       ADD_FAILURE() << "tick " << k << " showed frame " << ticks[k].frame << " after frame " << ticks[k - 1].frame
                     << " (step " << run.step << ")";
   }
   EXPECT_EQ(wrong, 0u);
-  const ClockSchedule clock = clock_schedule(ticks);
+  const ClockSchedule clock = clock_schedule(ticks, run);
   const double span = ticks.back().at - ticks.front().at;
-  std::printf("[%s] %zu ticks in %.2f s, %u deadline(s) passed without a tick (a busy main thread), frames %u to %u\n",
-              run.name, ticks.size(), span, clock.lost, ticks.front().frame, ticks.back().frame);
+  std::printf("[%s] %zu ticks in %.2f s, %llu frame(s) released late (a busy machine), frames %u to %u\n", run.name,
+              ticks.size(), span, (unsigned long long)clock.released, ticks.front().frame, ticks.back().frame);
   EXPECT_GT(span, seconds - 1.0);
-  // Never faster than the movie's rate. Deadlines a busy main thread let pass are the
-  // machine's, not the clock's: printed above, and measured by bench/ (av_sync_bench).
+  // Never faster than the movie's rate. Frames a busy machine made late are the machine's,
+  // not the clock's: printed above, and measured by bench/ (av_sync_bench).
   EXPECT_LE(double(ticks.size()), span * ToneMovie::kFps + 2) << "the clock ticks faster than the movie";
 }
 
@@ -305,10 +316,9 @@ SoundFigures expect_sound(const testing::TimedRecorder& recorder, const Player& 
     EXPECT_LE(continuity.right_largest_step, own_step_r * 1.02 + 1e-3);
   }
 
-  // The beep against the clock. Frame 250 is the deadline (250 - start frame) / step of the
-  // clock's schedule; the tick that showed it came at that deadline, or later by the
-  // deadlines a busy main thread let pass (each skipped deadline puts the picture one frame
-  // behind its sound for the rest of the play). The sound's latency is measured against the
+  // The beep against the clock. Frame 250 is tick (250 - start frame) / step of the clock's
+  // schedule; the tick that showed it came at its deadline, or later on a busy machine,
+  // which may also have released it unshown. The sound's latency is measured against the
   // schedule; the offset a viewer saw, against the tick, is printed beside it.
   const Tick* shown = nullptr;
   for (const Tick& t : ticks)
@@ -316,9 +326,9 @@ SoundFigures expect_sound(const testing::TimedRecorder& recorder, const Player& 
       shown = &t;
       break;
     }
-  const ClockSchedule clock = clock_schedule(ticks);
-  // A play that fell behind by enough passed deadlines may end before the beep's frame.
-  if (clock.lost == 0) EXPECT_TRUE(shown) << "no tick showed frame " << ToneMovie::kBeepFrame;
+  const ClockSchedule clock = clock_schedule(ticks, run);
+  // A late tick may have released the beep's frame.
+  if (clock.released == 0) EXPECT_TRUE(shown) << "no tick showed frame " << ToneMovie::kBeepFrame;
   if (!shown || beeps_l.empty()) {
     if (!shown) std::printf("[%s] latency not judged: frame %u was not shown\n", run.name, ToneMovie::kBeepFrame);
     return figures;
@@ -355,7 +365,7 @@ SoundFigures expect_sound(const testing::TimedRecorder& recorder, const Player& 
   // and the server taking the first samples as quickly as an idle one does (45-60 ms:
   // the mixer's 40 ms of silence ahead, then the sink's block). A starved machine's figure
   // is printed, not judged: its delays are the machine's, not the player's.
-  const bool kept_up = continuity.gaps.empty() && clock.lost == 0 && figures.start_ms <= 60.0;
+  const bool kept_up = continuity.gaps.empty() && clock.released == 0 && figures.start_ms <= 60.0;
   if (kept_up)
     EXPECT_LE(std::fabs(figures.latency_ms), 40.0) << "the beep is more than one frame away from its picture";
   else

@@ -72,6 +72,31 @@ TEST(PlaybackClock, TicksFromItsOriginWhereverItIsMoved) {
   clock.stop();
 }
 
+// The tick due at a moment is the last whose deadline has come, on the clock's own time,
+// wherever its origin was moved; a stopped clock has none.
+TEST(PlaybackClock, TheTickDueIsTheLastDeadlinePassed) {
+  testing::ensure_ui_app();
+  PlaybackClock clock;
+  double now = 1000.0;
+  clock.set_time_source([&] { return now; });
+  clock.start(25.0f, [] {}, 0.5);
+  EXPECT_DOUBLE_EQ(clock.origin(), 1000.5);
+  const struct {
+    double at;
+    uint64_t due;
+  } cases[] = {{1000.0, 0}, {1000.5, 0}, {1000.539, 0}, {1000.54, 1}, {1000.579, 1}, {1000.58, 2}, {1004.5, 100}};
+  for (const auto& k : cases) {
+    now = k.at;
+    EXPECT_EQ(clock.due_tick(), k.due) << k.at;
+  }
+  // Sound heard 100 ms earlier than thought: the ticks of those 100 ms are due at once.
+  clock.align(1000.4);
+  now = 1000.58;
+  EXPECT_EQ(clock.due_tick(), 4u);
+  clock.stop();
+  EXPECT_EQ(clock.due_tick(), 0u);
+}
+
 TEST(PlaybackClock, NoRateNoClock) {
   testing::ensure_ui_app();
   PlaybackClock clock;

@@ -1,6 +1,9 @@
 // The main controller with its real meters panel (GPU drawn, so under the virtual X
 // server): the panel's mute and solo buttons set the output mixer's masks, and the chain
 // rebuilt after a mapping change gives the panel the new layout.
+#include <algorithm>
+#include <functional>
+
 #include "app/audio/panel_audio_meter.h"
 #include "controller_gl_fixture.h"
 
@@ -81,15 +84,19 @@ TEST_F(ControllerGlTest, TransportBarVolumeDrivesTheOutputGain) {
   EXPECT_NEAR(c.audio_monitor()->get_coeff_gain_ecoute(), 1.0f, 1e-6);
 }
 
-TEST_F(ControllerGlTest, ClockShowsEveryFrameThenStopsAtTheEnd) {
+// The frames come in order up to the last one, where play stops. (A loaded machine may make
+// a tick late, which then shows the frame due: every frame is not judged here.)
+TEST_F(ControllerGlTest, ClockPlaysInOrderThenStopsAtTheEnd) {
   MainController& c = open(30, true);
   ASSERT_TRUE(c.renderer()) << "no GPU renderer";
   c.set_play_mode(0);
   c.set_coeff_play(1);
   ASSERT_TRUE(pelmo::testing::run_until([&] { return c.get_coeff_play() == 0; }, 10));
-  std::vector<uint32_t> expected;
-  for (uint32_t f = 1; f < 30; ++f) expected.push_back(f);
-  EXPECT_EQ(ticks_, expected);
+  ASSERT_FALSE(ticks_.empty());
+  EXPECT_GE(ticks_.front(), 1u);
+  EXPECT_EQ(std::adjacent_find(ticks_.begin(), ticks_.end(), std::greater_equal<uint32_t>()), ticks_.end())
+      << "a frame shown again or out of order";
+  EXPECT_EQ(ticks_.back(), 29u);
   EXPECT_EQ(c.current_frame, 29u);
   EXPECT_FALSE(c.audio_monitor()->is_bg_process_running());
   // Play pressed at the last frame starts over from the first.
