@@ -361,6 +361,13 @@ class MainController : public ui::WindowDelegate,
 
   // audio output control
   void wire_sound_chain();
+  // The output mixer reads the mixing buffer's ring in the tracks' layout; the meters read
+  // its peaks and give it their masks.
+  void connect_audio_monitor_to_chain();
+  // The output volume, kept for a mixer made later: gain in dB, and whether it is muted.
+  void set_output_gain_db(float db);
+  float output_gain_db_ = 0.0f;
+  bool output_muted_ = false;
   void install_sound_device_callbacks();
   void end_sound_device_callbacks();
   void act_sound_backend_lost();

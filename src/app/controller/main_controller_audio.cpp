@@ -31,7 +31,6 @@ void MainController::rebuild_audio_processing() {
   pause_video();
   if (!all_audio_src_tracks_ || !audio_src_buffer_) return;
   refresh_audio_range();
-  const AudioLayout layout = all_audio_src_tracks_->get_out_layout();
   try {
     audio_src_buffer_->rebuild_audio_buffer_from_audio_tracks(*all_audio_src_tracks_);
   } catch (const std::exception& e) {
@@ -39,6 +38,12 @@ void MainController::rebuild_audio_processing() {
     display_error("Audio error", e.what());
   }
   audio_src_buffer_->set_loop_mode(frame_compressed_buffer_ && frame_compressed_buffer_->get_play_mode() == 1);
+  connect_audio_monitor_to_chain();
+}
+
+void MainController::connect_audio_monitor_to_chain() {
+  if (!all_audio_src_tracks_ || !audio_src_buffer_) return;
+  const AudioLayout layout = all_audio_src_tracks_->get_out_layout();
   if (audio_monitor_) {
     try {
       audio_monitor_->set_src_ring_buffer(audio_src_buffer_->dst_buffer_ring_buffer(), layout,
@@ -87,26 +92,33 @@ void MainController::audio_monitor_pause() {
   if (panel_audio_meter_) panel_audio_meter_->stop_refresh_meters();
 }
 
+// A gain unmutes, as the mixer's own does.
+void MainController::set_output_gain_db(float db) {
+  output_gain_db_ = db;
+  output_muted_ = false;
+  if (audio_monitor_) audio_monitor_->set_new_gain_in_db(db);
+}
+
 void MainController::viewVolumeGainChanged(float gain_db) {
-  if (audio_monitor_) audio_monitor_->set_new_gain_in_db(gain_db);
+  set_output_gain_db(gain_db);
   assign_first_responder_video();
 }
 
 void MainController::viewVolumeMuted() {
+  output_muted_ = true;
   if (audio_monitor_) audio_monitor_->set_mute_ecoute();
   assign_first_responder_video();
 }
 
 void MainController::act_notif_view_audio_gain_output_changed(const ui::Notification& notification) {
-  if (!audio_monitor_) return;
   // The gain comes as a number; any numeric type is taken for its float value.
   const std::any& o = notification.object;
   if (const auto* f = std::any_cast<float>(&o))
-    audio_monitor_->set_new_gain_in_db(*f);
+    set_output_gain_db(*f);
   else if (const auto* d = std::any_cast<double>(&o))
-    audio_monitor_->set_new_gain_in_db(static_cast<float>(*d));
+    set_output_gain_db(static_cast<float>(*d));
   else if (const auto* i = std::any_cast<int>(&o))
-    audio_monitor_->set_new_gain_in_db(static_cast<float>(*i));
+    set_output_gain_db(static_cast<float>(*i));
   else
     toolkit::log_console("Error : audio gain notification without a number");
 }
@@ -194,7 +206,7 @@ void MainController::act_event_audio_out_changed() {
   std::optional<std::string> error;
   std::string name;
   // Start-up had no output mixer, as when the sound server had no output then: the change
-  // may have brought one, and the mixer is made now.
+  // may have brought one, and the mixer is made now, at the volume set meanwhile.
   bool made = false;
   if (!audio_monitor_ && soundio_) {
     auto monitor = AudioMonitor::init_with_soundio(
@@ -203,6 +215,8 @@ void MainController::act_event_audio_out_changed() {
     if (!error) {
       audio_monitor_ = std::move(monitor);
       wire_sound_chain();
+      audio_monitor_->set_new_gain_in_db(output_gain_db_);
+      if (output_muted_) audio_monitor_->set_mute_ecoute();
       made = true;
     }
   }
@@ -211,8 +225,9 @@ void MainController::act_event_audio_out_changed() {
     audio_monitor_->update_out_default_device();
     error = audio_monitor_->error();
     name = audio_monitor_->get_out_device_name();
-    // The new mixer takes the sources and the meters take its peaks.
-    if (made && !error) rebuild_audio_processing();
+    // The new mixer takes the sources and the meters take its peaks, even when its output
+    // did not open: it keeps its source, so whichever later change opens the output plays it.
+    if (made) connect_audio_monitor_to_chain();
   }
   const DeviceChangeMessage m = device_change_message(error, name, first_audio_stream_set);
   if (m.report == DeviceChangeReport::Error)

@@ -39,8 +39,10 @@ std::unique_ptr<VideoRenderer> VideoRenderer::create(
   r->load_texture_wait();
   r->load_texture_corrupt();
 
-  r->nb_vertex_edit_alloc = 30;
-  r->alloc_realloc_vertex_buf_for_nb_vertex();
+  if (!r->alloc_realloc_vertex_buf_for_nb_vertex(30)) {
+    if (error) *error = "Fail to allocate vertex_buf";
+    return nullptr;
+  }
   try {
     r->arr_vertex_edit_float_xyzuv.assign(size_t(r->nb_vertex_edit_alloc) * kVertexFloats, 0.0f);
   } catch (const std::bad_alloc&) {
@@ -244,33 +246,64 @@ void VideoRenderer::set_zoom_mouse_scroll_center(double delta) {
   gpu_canvas_zoom_scroll_at_point(&video_draw_calc->canvas, {v.w / 2, v.h / 2}, delta);
 }
 
-void VideoRenderer::alloc_realloc_vertex_buf_for_nb_vertex() {
-  arr_vertex_edit.assign(size_t(nb_vertex_edit_alloc) * 4, 0.0f);
-  vertex_buf = device->create_vertex_buffer(size_t(nb_vertex_edit_alloc) * pelmo::kGpuVertexBytes);
+// The new arrays and buffer are all made before they replace the old ones, so a failure (no
+// memory, or OpenGL refusing the buffer) leaves the renderer as it was.
+bool VideoRenderer::alloc_realloc_vertex_buf_for_nb_vertex(uint32_t nb_vertex) {
+  try {
+    std::vector<float> arr(size_t(nb_vertex) * 4, 0.0f);
+    std::shared_ptr<pelmo::GpuBuffer> buf = device->create_vertex_buffer(size_t(nb_vertex) * pelmo::kGpuVertexBytes);
+    if (buf) {
+      arr_vertex_edit = std::move(arr);
+      vertex_buf = std::move(buf);
+      nb_vertex_edit_alloc = nb_vertex;
+      return true;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  log_line("Fail to allocate vertex_buf");
+  return false;
 }
 
-void VideoRenderer::alloc_realloc_vertex_buf_uvw_for_nb_vertex() {
-  // 32 bytes per vertex: x, y, two unused floats, then u, v, 0, w.
-  arr_vertex_edit_xyuvw.assign(size_t(nb_vertex_edit_xyzuvw_alloc) * 8, 0.0f);
-  vertex_buf_xyzuvw = device->create_vertex_buffer(size_t(nb_vertex_edit_xyzuvw_alloc) * 32);
+bool VideoRenderer::alloc_realloc_vertex_buf_uvw_for_nb_vertex(uint32_t nb_vertex) {
+  try {
+    std::vector<float> src(size_t(nb_vertex) * 6, 0.0f);
+    // 32 bytes per vertex: x, y, two unused floats, then u, v, 0, w.
+    std::vector<float> arr(size_t(nb_vertex) * 8, 0.0f);
+    std::shared_ptr<pelmo::GpuBuffer> buf = device->create_vertex_buffer(size_t(nb_vertex) * 32);
+    if (buf) {
+      arr_vertex_edit_float_xyzuvw = std::move(src);
+      arr_vertex_edit_xyuvw = std::move(arr);
+      vertex_buf_xyzuvw = std::move(buf);
+      nb_vertex_edit_xyzuvw_alloc = nb_vertex;
+      return true;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  log_line("Fail to allocate vertex_buf_xyzuvw");
+  return false;
 }
 
 void VideoRenderer::refresh_vertex() {
   PlayerVideoDrawCalcC* c = video_draw_calc.get();
   c->canvas.view_size = view ? GpuSize{view->logical_width(), view->logical_height()} : GpuSize{};
-  const uint32_t needed = video_draw_calc_build_vertices(
-      c, *current_layout, &arr_vertex_edit_float_xyzuv, &arr_draw_vertex_info);
-  if (needed > nb_vertex_edit_alloc) {
-    nb_vertex_edit_alloc = needed;
-    alloc_realloc_vertex_buf_for_nb_vertex();
+  uint32_t needed = 0;
+  try {
+    needed = video_draw_calc_build_vertices(c, *current_layout, &arr_vertex_edit_float_xyzuv, &arr_draw_vertex_info);
+  } catch (const std::bad_alloc&) {
+    // Every draw item was unset first: nothing is drawn until a later refresh succeeds.
+    log_line("Fail to allocate arr_vertex_edit_float_xyzuv");
+    return;
+  }
+  if (needed > nb_vertex_edit_alloc && !alloc_realloc_vertex_buf_for_nb_vertex(needed)) {
+    // The old buffer stays: the items whose vertices it cannot hold are not drawn.
+    for (GpuDrawVertexInfo& it : arr_draw_vertex_info.array)
+      if (it.vertex_start != kDrawItemUnset && uint64_t{it.vertex_start} + it.vertex_count > nb_vertex_edit_alloc)
+        it = {kDrawItemUnset, 0};
+    needed = nb_vertex_edit_alloc;
   }
   // The UV map pair holds one vertex with the default layout; it is never bound.
   const uint32_t needed_uvw = 1;
-  if (needed_uvw > nb_vertex_edit_xyzuvw_alloc) {
-    nb_vertex_edit_xyzuvw_alloc = needed_uvw;
-    arr_vertex_edit_float_xyzuvw.assign(size_t(needed_uvw) * 6, 0.0f);
-    alloc_realloc_vertex_buf_uvw_for_nb_vertex();
-  }
+  if (needed_uvw > nb_vertex_edit_xyzuvw_alloc) alloc_realloc_vertex_buf_uvw_for_nb_vertex(needed_uvw);
   if (arr_vertex_edit_float_xyzuv.size() < size_t(needed) * kVertexFloats) {
     log_line("Invalid vertex data arr");
     return;

@@ -31,9 +31,10 @@ using RendererPictureLoader = std::function<VideoFrame*(const std::string& name)
 class VideoRenderer {
  public:
   // A renderer drawing into `view` with the device of the current context; null (with
-  // `error` set) when the context cannot serve as a device or the vertex array cannot be
-  // allocated ("Fail to allocate arr_vertex_edit_float_xyzuv", also logged). Other
-  // allocation failures are std::bad_alloc. Pipeline failures leave a
+  // `error` set) when the context cannot serve as a device or the vertex arrays or buffer
+  // cannot be allocated ("Fail to allocate vertex_buf", "Fail to allocate
+  // arr_vertex_edit_float_xyzuv", also logged). Other allocation failures are
+  // std::bad_alloc. Pipeline failures leave a
   // renderer whose `error` is set and whose passes without pipeline draw nothing.
   static std::unique_ptr<VideoRenderer> create(pelmo::GpuSurface* view,
                                                RendererPictureLoader loader,
@@ -58,6 +59,9 @@ class VideoRenderer {
   void set_video_params(const RendererVideoParams& params);
   void set_video_params(FileToPlay* file);
   void set_view_frame(double w, double h);
+  // Builds the vertices of the draw items and uploads them. Throws nothing: when the larger
+  // arrays or buffer it needs cannot be allocated, it logs, keeps the old ones and leaves
+  // unset the items they cannot hold.
   void refresh_vertex();
   void set_zoom_fit() { gpu_canvas_set_zoom_fit(&calc().canvas); }
   void set_zoom_plus_next_center();
@@ -156,8 +160,10 @@ class VideoRenderer {
   void load_texture_wait();
   void load_texture_corrupt();
   std::shared_ptr<pelmo::GpuTexture> load_picture(const char* name, const char* failure);
-  void alloc_realloc_vertex_buf_for_nb_vertex();
-  void alloc_realloc_vertex_buf_uvw_for_nb_vertex();
+  // Replace the vertex arrays and GPU buffer with ones of `nb_vertex` vertices; false (the
+  // failure logged, the old ones kept) when memory or OpenGL refuses them.
+  bool alloc_realloc_vertex_buf_for_nb_vertex(uint32_t nb_vertex);
+  bool alloc_realloc_vertex_buf_uvw_for_nb_vertex(uint32_t nb_vertex);
   void draw_background_generator(pelmo::GpuCommandEncoder& enc);
   void draw_dxt_img(pelmo::GpuCommandEncoder& enc);
   void draw_guides(pelmo::GpuCommandEncoder& enc);

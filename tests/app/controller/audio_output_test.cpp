@@ -107,6 +107,87 @@ TEST_F(ControllerTest, GainNotificationSetsTheOutputGain) {
   EXPECT_NEAR(c.audio_monitor()->get_coeff_gain_ecoute(), 1.0f, 1e-6);
 }
 
+// The dummy backend's output device offering only 2.1, three channels, which the output
+// cannot play ("Unsupported Output Channel Count : 3"), until the guard goes.
+class ThreeChannelOutputOnly {
+ public:
+  explicit ThreeChannelOutputOnly(SoundIo* ctx)
+      : device_(soundio_get_output_device(ctx, soundio_default_output_device_index(ctx))) {
+    if (!device_) return;
+    layouts_ = device_->layouts;
+    layout_count_ = device_->layout_count;
+    for (int i = 0; i < layout_count_; ++i)
+      if (layouts_[i].channel_count == 3) {
+        device_->layouts = &layouts_[i];
+        device_->layout_count = 1;
+        break;
+      }
+  }
+  ~ThreeChannelOutputOnly() {
+    if (!device_) return;
+    device_->layouts = layouts_;
+    device_->layout_count = layout_count_;
+    soundio_device_unref(device_);
+  }
+  bool ready() const { return device_ && device_->layout_count == 1; }
+
+ private:
+  SoundIoDevice* device_;
+  SoundIoChannelLayout* layouts_ = nullptr;
+  int layout_count_ = 0;
+};
+
+// Start-up found no sound system; the volume is set meanwhile. A device change brings one
+// whose output does not open, then a later change opens it: that mixer plays the open
+// movie's sound (its peaks reach the meters' ring) at the volume set before it existed.
+TEST_F(ControllerTest, MixerMadeByADeviceChangePlaysTheMovieOnceItsOutputOpens) {
+  struct Case {
+    bool muted;
+    float coeff;
+  };
+  for (const Case& k : {Case{false, std::pow(10.0f, -6.0f / 20.0f)}, Case{true, 0.0f}}) {
+    SCOPED_TRACE(k.muted ? "muted" : "at -6 dB");
+    MainControllerEnvironment env = environment();
+    env.sound_backends = {SoundIoBackendCoreAudio};  // not on this system
+    MainController& c = open(env, 250, true);
+    ASSERT_FALSE(c.audio_monitor());
+    c.viewVolumeGainChanged(-6.0f);
+    if (k.muted) c.viewVolumeMuted();
+
+    // The sound system appears: its scan comes to the controller as a device change.
+    SoundIo* ctx = c.soundio();
+    const SoundIoBackend dummy = SoundIoBackendDummy;
+    bool fallback = false;
+    ASSERT_EQ(sound_context_connect(ctx, &dummy, 1, &fallback), 0);
+    soundio_flush_events(ctx);
+    {
+      ThreeChannelOutputOnly unplayable(ctx);
+      ASSERT_TRUE(unplayable.ready());
+      EXPECT_TRUE(banner_shows(c, "Sound output changed error", "Unsupported Output Channel Count : 3"));
+      ASSERT_TRUE(c.audio_monitor());
+      EXPECT_FALSE(c.audio_monitor()->have_valid_audio_stream());
+    }
+    ui::NotificationCenter::default_center().post(kAudioOutputEvent);
+    AudioMonitor* m = c.audio_monitor();
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(m->have_valid_audio_stream());
+    EXPECT_FLOAT_EQ(m->get_coeff_gain_ecoute(), k.coeff);
+
+    c.set_coeff_play(1);
+    ASSERT_TRUE(m->is_bg_process_running());
+    float peak = 0;
+    EXPECT_TRUE(run_until([&] {
+      uint32_t count = 0;
+      void* planes[kAudioMonitorMaxChannels] = {};
+      audio_planar_ring_buffer_read_ptrs(m->dst_peak_ring_buffer(), &count, planes);
+      if (count > 0) peak = static_cast<const float*>(planes[0])[0];
+      return peak > 0;
+    }, 10));
+    c.pause_video();
+    desc_.reset();
+  }
+}
+
 TEST_F(ControllerTest, MappingChangesRebuildTheChain) {
   MainController& c = open(60, true);
   ASSERT_TRUE(c.audio_src_buffer()->have_audio_buffering());

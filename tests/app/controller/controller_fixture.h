@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/controller/main_controller.h"
@@ -62,16 +63,20 @@ class ControllerTest : public ::testing::Test {
 
   // Start-up, as far as the first device event (the scan made while the output was
   // created), which pauses play when it arrives.
-  MainController& start() {
-    desc_ = std::make_unique<MainWindowDescription>(environment());
+  MainController& start() { return start(environment()); }
+  MainController& start(MainControllerEnvironment env) {
+    desc_ = std::make_unique<MainWindowDescription>(std::move(env));
     MainController& c = desc_->controller();
-    if (c.audio_monitor()) EXPECT_TRUE(pelmo::testing::run_until([&] { return c.first_audio_stream_set; }, 5));
+    if (c.audio_monitor()) {
+      EXPECT_TRUE(pelmo::testing::run_until([&] { return c.first_audio_stream_set; }, 5));
+    }
     return c;
   }
 
   // Start-up, then a movie of `frames` frames opened at frame 0.
-  MainController& open(uint32_t frames, bool with_sound) {
-    start();
+  MainController& open(uint32_t frames, bool with_sound) { return open(environment(), frames, with_sound); }
+  MainController& open(MainControllerEnvironment env, uint32_t frames, bool with_sound) {
+    start(std::move(env));
     const std::string path = media_.file(with_sound ? "sound.mov" : "silent.mov");
     pelmo::testing::SmallHapMovie movie;
     movie.frames = frames;

@@ -463,22 +463,83 @@ TEST(RendererCreation, NoContextNoRenderer) {
   EXPECT_EQ(error, "OpenGL 4.1 is not available");
 }
 
-// Without memory for its vertex array there is no renderer: the failure is logged and
+// Without memory for its vertex arrays there is no renderer: the failure is logged and
 // reported, and no exception leaves the creation.
-TEST(RendererCreation, NoMemoryForTheVertexArrayNoRenderer) {
+TEST(RendererCreation, NoMemoryForTheVertexArraysNoRenderer) {
   REQUIRE_GPU_CONTEXT();
-  std::string error;
-  std::unique_ptr<VideoRenderer> r;
+  struct Case {
+    size_t floats_per_vertex;  // of the array that cannot be allocated (30 vertices)
+    std::string error;
+  };
+  for (const Case& k : {Case{4, "Fail to allocate vertex_buf"},
+                        Case{kVertexFloats, "Fail to allocate arr_vertex_edit_float_xyzuv"}}) {
+    SCOPED_TRACE(k.error);
+    std::string error;
+    std::unique_ptr<VideoRenderer> r;
+    ::testing::internal::CaptureStderr();
+    {
+      // The renderer itself may be of that size: it is allocated first.
+      const size_t size = 30 * k.floats_per_vertex * sizeof(float);
+      pelmo::testing::FailAllocationsOfSize no_vertex_array(size, sizeof(VideoRenderer) == size ? 1 : 0);
+      EXPECT_NO_THROW(r = VideoRenderer::create(nullptr, solid_picture_loader, renderer_shader_sources(), &error));
+      EXPECT_EQ(no_vertex_array.failures(), 1);
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(error, k.error);
+    EXPECT_NE(log.find(k.error + "\n"), std::string::npos) << log;
+  }
+}
+
+// The vertices the renderer's draw items need now.
+uint32_t vertices_needed(const VideoRenderer& r) {
+  PlayerVideoDrawCalcC calc = r.calc();
+  std::vector<float> xyzuv;
+  ArrayGpuDrawVertexInfo items;
+  return video_draw_calc_build_vertices(&calc, *r.current_layout, &xyzuv, &items);
+}
+
+// A movie needs more vertices than the renderer starts with. Without memory for them the
+// refresh throws nothing: it logs, keeps the old buffer and draws no item that buffer cannot
+// hold. With memory again, the next refresh draws the movie.
+TEST(RendererRefresh, NoMemoryForMoreVerticesKeepsTheOldBuffer) {
+  REQUIRE_GPU_CONTEXT();
+  RendererScene s = make_scene(64, 64);
+  ASSERT_TRUE(s.renderer);
+  VideoRenderer& r = *s.renderer;
+  const uint32_t d = 13;
+  r.set_video_params(video_params_for(d, 64, 64));
+  r.set_zoom_fit();
+  r.set_scaling_quality(0);
+  r.set_background_mode(1);
+  FramePtr frame = random_texture_frame(d, 64, 64, 77);
+  r.copy_video_frame_to_texture(frame.get());
+  const uint32_t before = r.nb_vertex_edit_alloc;
+  const uint32_t needed = vertices_needed(r);
+  ASSERT_GT(needed, before);
+  const std::shared_ptr<pelmo::GpuBuffer> old_buf = r.vertex_buf;
+
   ::testing::internal::CaptureStderr();
   {
-    pelmo::testing::FailAllocationsOfSize no_vertex_array(30 * kVertexFloats * sizeof(float));
-    EXPECT_NO_THROW(r = VideoRenderer::create(nullptr, solid_picture_loader, renderer_shader_sources(), &error));
-    EXPECT_EQ(no_vertex_array.failures(), 1);
+    // The packed x, y, u, v array.
+    pelmo::testing::FailAllocationsOfSize no_room(needed * 4 * sizeof(float));
+    EXPECT_NO_THROW(r.refresh_vertex());
+    EXPECT_EQ(no_room.failures(), 1);
   }
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(r, nullptr);
-  EXPECT_EQ(error, "Fail to allocate arr_vertex_edit_float_xyzuv");
-  EXPECT_NE(log.find("Fail to allocate arr_vertex_edit_float_xyzuv\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Fail to allocate vertex_buf\n"), std::string::npos) << log;
+  EXPECT_EQ(r.vertex_buf, old_buf);
+  EXPECT_EQ(r.nb_vertex_edit_alloc, before);
+  for (const GpuDrawVertexInfo& it : r.arr_draw_vertex_info.array) {
+    if (it.vertex_start != kDrawItemUnset) {
+      EXPECT_LE(it.vertex_start + it.vertex_count, before);
+    }
+  }
+  r.draw_image();
+
+  const std::vector<uint8_t> got = s.draw();
+  EXPECT_EQ(r.nb_vertex_edit_alloc, needed);
+  EXPECT_LE(max_rgb_difference(got, expected_picture(cpu_decode(frame.get()), d, 0, 0, {1, 1, 1})), kTolerance);
 }
 
 }  // namespace
