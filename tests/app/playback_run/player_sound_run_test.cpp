@@ -328,7 +328,9 @@ SoundFigures expect_sound(const testing::TimedRecorder& recorder, const Player& 
     }
   const ClockSchedule clock = clock_schedule(ticks, run);
   // A late tick may have released the beep's frame.
-  if (clock.released == 0) EXPECT_TRUE(shown) << "no tick showed frame " << ToneMovie::kBeepFrame;
+  if (clock.released == 0) {
+    EXPECT_TRUE(shown) << "no tick showed frame " << ToneMovie::kBeepFrame;
+  }
   if (!shown || beeps_l.empty()) {
     if (!shown) std::printf("[%s] latency not judged: frame %u was not shown\n", run.name, ToneMovie::kBeepFrame);
     return figures;
