@@ -5,7 +5,7 @@
 
 #include "platform/base/log.h"
 #include "platform/base/main_queue.h"
-#include "playback/sound/pulse_sink_watch.h"
+#include "playback/sound/pulse/pulse_sink_watch.h"
 
 namespace {
 

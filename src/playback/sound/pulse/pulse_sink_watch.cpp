@@ -1,4 +1,4 @@
-#include "playback/sound/pulse_sink_watch.h"
+#include "playback/sound/pulse/pulse_sink_watch.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
@@ -20,8 +20,11 @@ void unref_op(pa_operation* op) {
   if (op) pa_operation_unref(op);
 }
 
+// Disconnecting calls the state callback once more (PA_CONTEXT_TERMINATED): it is taken off
+// first, so the callback's data may already be gone.
 struct ContextEnd {
   void operator()(pa_context* c) const {
+    pa_context_set_state_callback(c, nullptr, nullptr);
     pa_context_disconnect(c);
     pa_context_unref(c);
   }
@@ -61,11 +64,12 @@ void query_state(pa_context* c, void* userdata) {
 }  // namespace
 
 PulseSinkState pulse_default_sink_state(int timeout_ms) {
+  // Declared first, ended last: the context's callbacks write to it until the context goes.
+  Query q;
   std::unique_ptr<pa_mainloop, MainloopFree> loop(pa_mainloop_new());
   if (!loop) return PulseSinkState::no_server;
   ContextPtr ctx(pa_context_new(pa_mainloop_get_api(loop.get()), kClientName));
   if (!ctx) return PulseSinkState::no_server;
-  Query q;
   pa_context_set_state_callback(ctx.get(), query_state, &q);
   if (pa_context_connect(ctx.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return PulseSinkState::no_server;
   using clock = std::chrono::steady_clock;
