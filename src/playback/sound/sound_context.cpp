@@ -5,7 +5,7 @@
 
 #include "platform/base/log.h"
 #include "platform/base/main_queue.h"
-#include "playback/sound/pulse_sink_watch.h"
+#include "playback/sound/pulse/pulse_sink_watch.h"
 
 namespace {
 
@@ -18,9 +18,12 @@ struct SoundContextHub {
   std::shared_ptr<SoundIo*> alive;
   // Set while the PulseAudio server has no sink: the library is not connected until one comes.
   std::unique_ptr<PulseSinkWatch> sink_watch;
+  // The PulseAudio server took the connection and did not answer: it is not asked again.
+  bool pulse_silent = false;
 };
 
-// How long start-up waits for the PulseAudio server to say whether it has a sink.
+// How long the main thread waits for the PulseAudio server to say whether it has a sink; at
+// most once per context when the server does not answer.
 constexpr int kPulseQueryMs = 2000;
 
 SoundContextHub* hub_of(SoundIo* s) { return static_cast<SoundContextHub*>(s->userdata); }
@@ -67,16 +70,15 @@ void on_backend_disconnect(SoundIo* s, int err) {
   if (h->hooks.on_backend_disconnect) h->hooks.on_backend_disconnect(err);
 }
 
-void wait_for_pulse_sink(SoundIo* s);
-
 // Main thread: the server has a sink now. The library connects to it and reports its
 // devices as a change, so the output opens on them.
 void connect_on_pulse_sink(SoundIo* s) {
   SoundContextHub* h = hub_of(s);
+  // The sink may have gone again since the watch reported it: the watch, still connected,
+  // knows without a question that would block this thread, and reports the next sink.
+  if (!h->sink_watch || !h->sink_watch->has_sink()) return;
   h->sink_watch.reset();
   if (s->current_backend != SoundIoBackendNone) return;
-  // The sink may have gone again since the watch saw it.
-  if (pulse_default_sink_state(kPulseQueryMs) != PulseSinkState::has_sink) return wait_for_pulse_sink(s);
   if (int err = soundio_connect_backend(s, SoundIoBackendPulseAudio)) {
     pelmo::log_line(std::string("ERROR : Failed to connect to PulseAudio (") + soundio_strerror(err) + ")");
     return;
@@ -136,30 +138,40 @@ int sound_context_connect(SoundIo* soundio, const SoundIoBackend* order, size_t 
   }
   if (is_fallback) *is_fallback = false;
   if (soundio->current_backend != SoundIoBackendNone) return 0;
+  SoundContextHub* h = hub_of(soundio);
+  auto failed = [tried](SoundIoBackend backend) {
+    if (!tried) return;
+    if (!tried->empty()) *tried += ", ";
+    *tried += soundio_backend_name(backend);
+  };
   int err = SoundIoErrorInvalid;
   for (size_t i = 0; i < n; ++i) {
     if (!soundio_have_backend(order[i])) continue;
-    if (order[i] == SoundIoBackendPulseAudio &&
-        pulse_default_sink_state(kPulseQueryMs) == PulseSinkState::no_sink) {
-      // The library crashes on a server without a sink. That server is the system's sound:
-      // no other backend is tried, the context connects once the server has a sink.
-      wait_for_pulse_sink(soundio);
-      err = SoundIoErrorNoSuchDevice;
-      if (tried) {
-        if (!tried->empty()) *tried += ", ";
-        *tried += soundio_backend_name(order[i]);
+    if (order[i] == SoundIoBackendPulseAudio) {
+      const PulseSinkState pulse =
+          h->pulse_silent ? PulseSinkState::no_answer : pulse_default_sink_state(kPulseQueryMs);
+      if (pulse == PulseSinkState::no_sink) {
+        // The library crashes on a server without a sink. That server is the system's sound:
+        // no other backend is tried, the context connects once the server has a sink.
+        wait_for_pulse_sink(soundio);
+        failed(order[i]);
+        return SoundIoErrorNoSuchDevice;
       }
-      return err;
+      if (pulse == PulseSinkState::no_answer) {
+        // The library would wait half a minute for that server on this thread, then fail as
+        // it does here: the server is left out, and not asked again.
+        h->pulse_silent = true;
+        err = SoundIoErrorInitAudioBackend;
+        failed(order[i]);
+        continue;
+      }
     }
     err = soundio_connect_backend(soundio, order[i]);
     if (err == 0) {
       if (is_fallback) *is_fallback = order[i] == SoundIoBackendDummy && n > 1;
       return 0;
     }
-    if (tried) {
-      if (!tried->empty()) *tried += ", ";
-      *tried += soundio_backend_name(order[i]);
-    }
+    failed(order[i]);
   }
   return err;
 }

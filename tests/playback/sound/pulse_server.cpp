@@ -114,6 +114,8 @@ bool PulseNullSink::add_sink() {
          run_tool({"pactl", "set-default-sink", kSinkName}).exit_code == 0;
 }
 
+bool PulseNullSink::remove_sink() { return run_tool({"pactl", "unload-module", "module-null-sink"}).exit_code == 0; }
+
 void PulseNullSink::kill_server() {
   if (server_ <= 0) return;
   kill(server_, SIGKILL);

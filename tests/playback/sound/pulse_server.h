@@ -30,6 +30,8 @@ class PulseNullSink {
   std::vector<float> stop_recording();  // interleaved L, R
   // Loads the null sink into a server started without it; it becomes the default.
   bool add_sink();
+  // Unloads it again: the server has no sink.
+  bool remove_sink();
   // Ends the server at once, as a crashed or stopped sound server goes away.
   void kill_server();
 

@@ -4,8 +4,10 @@
 
 #include <thread>
 
+#include "fixtures/temp_dir.h"
 #include "platform/base/main_queue.h"
 #include "playback/sound/audio_monitor_output.h"
+#include "silent_pulse_server.h"
 
 namespace {
 
@@ -39,6 +41,34 @@ TEST(SoundContext, AnOnlyBackendThatFailsIsReported) {
   std::string tried;
   EXPECT_NE(sound_context_connect(ctx, none, 1, &fallback, &tried), 0);
   EXPECT_FALSE(fallback);
+  sound_context_destroy(ctx);
+}
+
+// A PulseAudio server that takes the connection and never answers keeps the main thread
+// waiting for the first question only: it is not asked again, and the library, which would
+// wait half a minute on it, is not sent to it.
+TEST(SoundContext, SilentPulseServerIsAskedOnce) {
+  pelmo::testing::TempDir dir;
+  pelmo::testing::SilentPulseServer server(dir.file("pulse"));
+  ASSERT_TRUE(server.listening());
+  SoundIo* ctx = sound_context_create();
+  ASSERT_NE(ctx, nullptr);
+  const SoundIoBackend pulse[] = {SoundIoBackendPulseAudio};
+  std::string tried;
+  EXPECT_EQ(sound_context_connect(ctx, pulse, 1, nullptr, &tried), SoundIoErrorInitAudioBackend);
+  EXPECT_EQ(tried, "PulseAudio");
+  EXPECT_EQ(server.connections(), 1);
+
+  EXPECT_EQ(sound_context_connect(ctx, pulse, 1, nullptr), SoundIoErrorInitAudioBackend);
+  const SoundIoBackend pulse_then_dummy[] = {SoundIoBackendPulseAudio, SoundIoBackendDummy};
+  bool fallback = false;
+  tried.clear();
+  EXPECT_EQ(sound_context_connect(ctx, pulse_then_dummy, 2, &fallback, &tried), 0);
+  EXPECT_TRUE(fallback);
+  EXPECT_EQ(tried, "PulseAudio");
+  EXPECT_STREQ(sound_context_backend_name(ctx), "Dummy");
+  EXPECT_EQ(server.connections(), 1);
+  pelmo::drain_main_queue();
   sound_context_destroy(ctx);
 }
 

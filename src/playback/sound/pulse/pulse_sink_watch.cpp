@@ -1,4 +1,4 @@
-#include "playback/sound/pulse_sink_watch.h"
+#include "playback/sound/pulse/pulse_sink_watch.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
@@ -6,6 +6,7 @@
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -20,8 +21,11 @@ void unref_op(pa_operation* op) {
   if (op) pa_operation_unref(op);
 }
 
+// Disconnecting calls the state callback once more (PA_CONTEXT_TERMINATED): it is taken off
+// first, so the callback's data may already be gone.
 struct ContextEnd {
   void operator()(pa_context* c) const {
+    pa_context_set_state_callback(c, nullptr, nullptr);
     pa_context_disconnect(c);
     pa_context_unref(c);
   }
@@ -61,18 +65,19 @@ void query_state(pa_context* c, void* userdata) {
 }  // namespace
 
 PulseSinkState pulse_default_sink_state(int timeout_ms) {
+  // Declared first, ended last: the context's callbacks write to it until the context goes.
+  Query q;
   std::unique_ptr<pa_mainloop, MainloopFree> loop(pa_mainloop_new());
   if (!loop) return PulseSinkState::no_server;
   ContextPtr ctx(pa_context_new(pa_mainloop_get_api(loop.get()), kClientName));
   if (!ctx) return PulseSinkState::no_server;
-  Query q;
   pa_context_set_state_callback(ctx.get(), query_state, &q);
   if (pa_context_connect(ctx.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return PulseSinkState::no_server;
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!q.done) {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - clock::now()).count();
-    if (left <= 0) return PulseSinkState::no_server;
+    if (left <= 0) return PulseSinkState::no_answer;
     if (pa_mainloop_prepare(loop.get(), static_cast<int>(left)) < 0 || pa_mainloop_poll(loop.get()) < 0 ||
         pa_mainloop_dispatch(loop.get()) < 0)
       return PulseSinkState::no_server;
@@ -85,7 +90,7 @@ struct PulseSinkWatch::Loop {
   pa_threaded_mainloop* loop = nullptr;
   pa_context* ctx = nullptr;
   std::function<void()> on_sink;
-  bool fired = false;  // watch thread only
+  std::atomic<bool> sink{false};  // written on the watch thread only
 
   ~Loop() {
     if (!loop) return;
@@ -104,8 +109,8 @@ using Loop = PulseSinkWatch::Loop;
 
 void watch_server_info(pa_context*, const pa_server_info* info, void* userdata) {
   auto* l = static_cast<Loop*>(userdata);
-  if (l->fired || !names_a_sink(info)) return;
-  l->fired = true;
+  const bool sink = names_a_sink(info);
+  if (l->sink.exchange(sink) || !sink) return;
   l->on_sink();
 }
 
@@ -115,7 +120,10 @@ void watch_event(pa_context* c, pa_subscription_event_type_t, uint32_t, void* us
 }
 
 void watch_state(pa_context* c, void* userdata) {
-  if (pa_context_get_state(c) != PA_CONTEXT_READY) return;
+  const pa_context_state_t state = pa_context_get_state(c);
+  // A server that went away has no sink to connect to.
+  if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) static_cast<Loop*>(userdata)->sink = false;
+  if (state != PA_CONTEXT_READY) return;
   pa_context_set_subscribe_callback(c, watch_event, userdata);
   unref_op(pa_context_subscribe(
       c, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER), nullptr,
@@ -140,5 +148,7 @@ std::unique_ptr<PulseSinkWatch> PulseSinkWatch::start(std::function<void()> on_s
   w->loop_ = std::move(l);
   return w;
 }
+
+bool PulseSinkWatch::has_sink() const { return loop_->sink.load(); }
 
 PulseSinkWatch::~PulseSinkWatch() = default;

@@ -7,18 +7,21 @@
 #include <functional>
 #include <memory>
 
-enum class PulseSinkState { no_server, no_sink, has_sink };
+// no_answer: a server took the connection and said nothing within the time given.
+enum class PulseSinkState { no_server, no_answer, no_sink, has_sink };
 
-// Asks the server the environment names, waiting at most `timeout_ms`; a server that does
-// not answer in time counts as none. Never starts a server.
+// Asks the server the environment names, waiting at most `timeout_ms`. Never starts a server.
 PulseSinkState pulse_default_sink_state(int timeout_ms);
 
 // Watches the server's sinks on a thread of its own (libpulse's event loop, no polling).
 class PulseSinkWatch {
  public:
-  // `on_sink` runs on the watch's thread, once, when the server has a default sink. Null
-  // when the server cannot be reached.
+  // `on_sink` runs on the watch's thread when the server has a default sink, and again each
+  // time one comes after the server had none. Null when the server cannot be reached.
   static std::unique_ptr<PulseSinkWatch> start(std::function<void()> on_sink);
+  // Whether the server had a default sink at its last answer (false once the connection is
+  // lost); callable from any thread.
+  bool has_sink() const;
   // Ends the thread; never call it from `on_sink`.
   ~PulseSinkWatch();
   PulseSinkWatch(const PulseSinkWatch&) = delete;
