@@ -33,8 +33,8 @@ void PlaybackClock::align(double origin) {
   if (!timer_.is_active()) return;
   const double shift = origin - origin_;
   if (!(std::fabs(shift) >= 0.0005)) return;
-  origin_ = origin;
-  timer_.shift_deadlines(shift);
+  // The origin moves only with the deadlines, or the tick due would leave the ticks' schedule.
+  if (timer_.shift_deadlines(shift)) origin_ = origin;
 }
 
 uint64_t PlaybackClock::due_tick() const {

@@ -135,11 +135,12 @@ void Timer::start_repeating(double interval_seconds, Callback callback, double d
   start(state_, interval_seconds, true, std::move(callback), delay_seconds);
 }
 
-void Timer::shift_deadlines(double seconds) {
+bool Timer::shift_deadlines(double seconds) {
   State& s = *state_;
-  if (!s.active.load() || !s.repeating || !s.qt || !(std::fabs(seconds) < 3600.0)) return;
+  if (!s.active.load() || !s.repeating || !s.qt || !(std::fabs(seconds) < 3600.0)) return false;
   s.deadline += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   s.arm();
+  return true;
 }
 
 void Timer::stop() {

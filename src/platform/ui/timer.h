@@ -25,8 +25,9 @@ class Timer {
   void start_repeating(double interval_seconds, Callback callback, double delay_seconds = 0);
   void stop();
   // Moves the deadlines of a running repeating timer by `seconds` (earlier when negative);
-  // a deadline moved into the past fires at once. Main thread only.
-  void shift_deadlines(double seconds);
+  // a deadline moved into the past fires at once. False, nothing moved, when the timer is
+  // not repeating or the move is an hour or more. Main thread only.
+  bool shift_deadlines(double seconds);
 
   // True from a start until the stop (or until a one-shot timer has fired).
   bool is_active() const;

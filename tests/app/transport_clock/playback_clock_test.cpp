@@ -93,6 +93,11 @@ TEST(PlaybackClock, TheTickDueIsTheLastDeadlinePassed) {
   clock.align(1000.4);
   now = 1000.58;
   EXPECT_EQ(clock.due_tick(), 4u);
+  // A move its timer refuses (an hour or more) leaves the origin too: the tick due stays on
+  // the schedule the ticks keep.
+  clock.align(1000.4 - 7200);
+  EXPECT_DOUBLE_EQ(clock.origin(), 1000.4);
+  EXPECT_EQ(clock.due_tick(), 4u);
   clock.stop();
   EXPECT_EQ(clock.due_tick(), 0u);
 }
