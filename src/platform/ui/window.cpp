@@ -336,10 +336,22 @@ bool Window::eventFilter(QObject* watched, QEvent* e) {
       requested_frame_) {
     const Rect f = *requested_frame_;
     requested_frame_.reset();
-    apply_frame(f);
-    settle_frame(f, decoration_margins(), 0);
+    // Full screen or maximized before the first expose (a loaded machine, a window manager
+    // quicker than the program): placing the window would end that, and Qt would drop the
+    // state from the widget without telling it.
+    if (!full_screen_or_maximized()) {
+      apply_frame(f);
+      settle_frame(f, decoration_margins(), 0);
+    }
   }
   return QWidget::eventFilter(watched, e);
+}
+
+bool Window::full_screen_or_maximized() const {
+  Qt::WindowStates states = windowState();
+  // The platform window hears the window manager first.
+  if (const QWindow* handle = windowHandle()) states |= handle->windowStates();
+  return states & (Qt::WindowFullScreen | Qt::WindowMaximized);
 }
 
 void Window::settle_frame(Rect frame, QMargins used, int delay_index) {
@@ -351,7 +363,7 @@ void Window::settle_frame(Rect frame, QMargins used, int delay_index) {
     if (frame_serial_ != serial) return;  // the program placed it since
     // Full screen or maximized since: placing it would end that. Margins that vanish
     // are the window manager taking the decoration off (full screen) before Qt knows it.
-    if (windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized)) return;
+    if (full_screen_or_maximized()) return;
     const QMargins now = decoration_margins();
     if (now != used && !now.isNull()) apply_frame(frame);
     settle_frame(frame, now, delay_index + 1);

@@ -224,6 +224,8 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   // change in the moments after (Qt may learn them only after the expose); `frame_serial_`
   // counts the program's frame changes, which end that.
   void settle_frame(Rect frame, QMargins used, int delay_index);
+  // Full screen or maximized, as the widget or its platform window knows it.
+  bool full_screen_or_maximized() const;
   std::uint64_t frame_serial_ = 0;
   WeakRef<WindowDelegate> delegate_;
   // Full screen as the notifications last told it; changes from outside the program are
