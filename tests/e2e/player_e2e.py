@@ -16,6 +16,7 @@ and their failures are reported but do not fail the test. PELMO_E2E_STRICT=all
 """
 
 import argparse
+import ctypes
 import os
 import re
 import shutil
@@ -122,6 +123,24 @@ def near(colour, expected, tolerance):
 
 # ---------------------------------------------------------------- processes
 
+LIBC = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG = 1
+
+
+def die_with_this_script():
+    """A preexec_fn that has the kernel kill the child (SIGKILL) when this script ends,
+    however it ends, so that no X server, window manager or sound server outlives a crashed
+    run. The signal follows the thread that started the child: this script has only one."""
+    parent = os.getpid()
+
+    def preexec():
+        LIBC.prctl(PR_SET_PDEATHSIG, int(signal.SIGKILL))
+        if os.getppid() != parent:  # the script ended before the signal was set
+            os._exit(1)
+
+    return preexec
+
+
 class Processes:
     """Every process the test starts, stopped in reverse order at the end."""
 
@@ -131,7 +150,7 @@ class Processes:
     def start(self, argv, env, log_path, **kw):
         out = open(log_path, "wb")
         p = subprocess.Popen(argv, env=env, stdout=out, stderr=subprocess.STDOUT,
-                             start_new_session=True, **kw)
+                             start_new_session=True, preexec_fn=die_with_this_script(), **kw)
         p.log_path = log_path
         self.started.append(p)
         return p
@@ -199,7 +218,7 @@ class Session:
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
              "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_fd], stdout=open(os.path.join(self.out, "xvfb.log"), "wb"),
-            stderr=subprocess.STDOUT, start_new_session=True)
+            stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=die_with_this_script())
         self.procs.started.append(xvfb)
         os.close(write_fd)
         number = b""

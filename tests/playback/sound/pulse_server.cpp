@@ -1,7 +1,6 @@
 #include "pulse_server.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,23 +10,13 @@
 #include <fstream>
 #include <thread>
 
+#include "fixtures/child_process.h"
 #include "fixtures/run_tool.h"
-
-extern char** environ;
 
 namespace pelmo::testing {
 namespace {
 
 constexpr const char* kSinkName = "pelmo_null";
-
-pid_t spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  return pid;
-}
 
 void stop(pid_t& pid) {
   if (pid <= 0) return;
@@ -48,6 +37,20 @@ std::string sink_module_args() {
   return std::string("module-null-sink sink_name=") + kSinkName + " format=float32le rate=48000 channels=2";
 }
 
+// The last lines of the server's log (errors only), where it says why it did not answer.
+std::string log_tail(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+    if (lines.size() > 5) lines.erase(lines.begin());
+  }
+  if (lines.empty()) return " nothing in " + path;
+  std::string tail = " " + path + " ends:";
+  for (const std::string& line : lines) tail += "\n  " + line;
+  return tail;
+}
+
 }  // namespace
 
 PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink) : runtime_dir_(runtime_dir) {
@@ -63,7 +66,10 @@ PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink) : r
                                    "--disallow-exit", "--use-pid-file=no", "--log-target=stderr",
                                    "--log-level=0", "--load=module-native-protocol-unix auth-anonymous=1"};
   if (with_sink) argv.push_back(std::string("--load=") + sink_module_args());
-  server_ = spawn(argv);
+  // The server ends with the thread that starts it (the tests' main thread), and writes its
+  // errors to a log of its own rather than to the test's output.
+  const std::string log_path = runtime_dir_ + "/pulseaudio.log";
+  server_ = start_child(argv, -1, log_path);
   if (server_ < 0) {
     failure_ = "the pulseaudio server could not be started";
     return;
@@ -79,8 +85,8 @@ PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink) : r
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  failure_ = "the pulseaudio server did not answer";
   stop(server_);
+  failure_ = "the pulseaudio server did not answer;" + log_tail(log_path);
 }
 
 PulseNullSink::~PulseNullSink() {
@@ -90,8 +96,9 @@ PulseNullSink::~PulseNullSink() {
 
 bool PulseNullSink::start_recording(const std::string& raw_path) {
   raw_path_ = raw_path;
-  recorder_ = spawn({"parec", std::string("--device=") + kMonitorSource, "--format=float32le",
-                     "--rate=48000", "--channels=2", "--raw", "--latency-msec=10", raw_path_});
+  recorder_ = start_child({"parec", std::string("--device=") + kMonitorSource, "--format=float32le", "--rate=48000",
+                           "--channels=2", "--raw", "--latency-msec=10", raw_path_},
+                          -1, runtime_dir_ + "/parec.log");
   if (recorder_ < 0) return false;
   // parec needs a moment to connect; what it misses is silence before play anyway.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1,7 +1,7 @@
 #include "timed_recorder.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-extern char** environ;
+#include "fixtures/child_process.h"
 
 namespace pelmo::testing {
 namespace {
@@ -31,21 +31,12 @@ bool TimedRecorder::start(const std::string& source, int rate) {
   samples_.clear();
   arrivals_.clear();
   int fds[2];
-  if (pipe(fds) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  const std::string device = "--device=" + source, rate_arg = "--rate=" + std::to_string(rate),
-                    latency = "--latency-msec=" + std::to_string(kLatencyMs);
-  const char* argv[] = {"parec", device.c_str(), "--format=float32le", rate_arg.c_str(), "--channels=2",
-                        "--raw", latency.c_str(), nullptr};
-  const int err = posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  pid_ = start_child({"parec", "--device=" + source, "--format=float32le", "--rate=" + std::to_string(rate),
+                      "--channels=2", "--raw", "--latency-msec=" + std::to_string(kLatencyMs)},
+                     fds[1]);
   close(fds[1]);
-  if (err != 0) {
-    pid_ = -1;
+  if (pid_ < 0) {
     close(fds[0]);
     return false;
   }
