@@ -16,13 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/main_window_description.h"
-#include "fixtures/temp_dir.h"
 #include "fixtures/tone_movie.h"
 #include "platform/ui/harness.h"
 #include "playback/sound/pulse_server.h"
 #include "playback/sound/recording_analysis.h"
 #include "playback/sound/timed_recorder.h"
+#include "player_window.h"
 
 namespace {
 
@@ -101,13 +100,8 @@ Figure play_round(pelmo::app::MainController& c, std::vector<Shown>& shown, int3
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  if (!std::getenv("DISPLAY")) {
-    std::fprintf(stderr, "needs an X display: xvfb-run -a %s\n", argv[0]);
-    return 2;
-  }
   pelmo::testing::TempDir dir;
-  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-  pelmo::testing::ensure_screen_app("pelmo_av_sync_bench");
+  if (!pelmo::bench::start_screen_app(argv[0], "pelmo_av_sync_bench", dir)) return 2;
   const std::string movie = dir.file("tones.mov");
   pelmo::testing::write_tone_movie(movie);
   pelmo::testing::PulseNullSink server(dir.path().string());
@@ -120,13 +114,11 @@ int main(int argc, char** argv) {
   pelmo::app::MainControllerEnvironment env = pelmo::app::default_main_controller_environment();
   env.sound_backends = {SoundIoBackendPulseAudio};
   env.on_clock_tick = [&](uint32_t frame, double) { shown.push_back({frame, steady_seconds()}); };
-  pelmo::app::MainWindowDescription description(env);
-  pelmo::app::MainController& c = description.controller();
-  description.main_window().make_key_and_order_front();
-  c.draw_when_view_ready();
-  c.try_load_files({movie}, -1);
-  if (!c.file_play_obj() || !c.audio_monitor()) {
-    std::fprintf(stderr, "the movie or the sound output did not open\n");
+  const auto window = pelmo::bench::open_player_window(env, movie);
+  if (!window) return 1;
+  pelmo::app::MainController& c = window->controller();
+  if (!c.audio_monitor()) {
+    std::fprintf(stderr, "the sound output did not open\n");
     return 1;
   }
   // Start-up settles: the first device event pauses play, the first draws.

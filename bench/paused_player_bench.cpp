@@ -17,14 +17,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/shell/main_window_description.h"
-#include "fixtures/temp_dir.h"
 #include "fixtures/tone_movie.h"
 #include "platform/ui/application.h"
 #include "platform/ui/harness.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/ui_app.h"
 #include "playback/sound/pulse_server.h"
+#include "player_window.h"
 
 namespace {
 
@@ -62,13 +61,8 @@ std::map<int, std::pair<std::string, double>> thread_cpu_seconds() {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-  if (!std::getenv("DISPLAY")) {
-    std::fprintf(stderr, "needs an X display: xvfb-run -a %s\n", argv[0]);
-    return 2;
-  }
   pelmo::testing::TempDir dir;
-  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-  pelmo::testing::ensure_screen_app("pelmo_paused_player_bench");
+  if (!pelmo::bench::start_screen_app(argv[0], "pelmo_paused_player_bench", dir)) return 2;
   const std::string movie = dir.file("tones.mov");
   pelmo::testing::write_tone_movie(movie);
 
@@ -80,15 +74,9 @@ int main(int argc, char** argv) {
     std::printf("no PulseAudio server (%s): the dummy sound backend\n", server.failure().c_str());
     env.sound_backends = {SoundIoBackendDummy};
   }
-  pelmo::app::MainWindowDescription description(env);
-  pelmo::app::MainController& c = description.controller();
-  description.main_window().make_key_and_order_front();
-  c.draw_when_view_ready();
-  c.try_load_files({movie}, -1);
-  if (!c.file_play_obj()) {
-    std::fprintf(stderr, "the movie did not open\n");
-    return 1;
-  }
+  const auto window = pelmo::bench::open_player_window(env, movie);
+  if (!window) return 1;
+  pelmo::app::MainController& c = window->controller();
   // Start-up settles: the first device event, the first draws.
   pelmo::testing::run_until([&] { return c.first_audio_stream_set; }, 5);
   pelmo::testing::run_for(1.0);

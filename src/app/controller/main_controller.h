@@ -62,9 +62,6 @@ struct MainControllerEnvironment {
   // Called each time the sound starts at a frame: the time it starts from, and for a
   // one-frame preview the length of sound played (0 for play). Empty by default.
   std::function<void(double start_time, float preview_seconds)> on_sound_start;
-  // The steady clock in seconds that the playback clock says which frame is due on (and
-  // keeps its origin in); empty: the real one.
-  std::function<double()> playback_time;
   // video view input: the clock the Space tap is timed with, in seconds.
   std::function<double()> media_time = [] { return ui::media_time_now(); };
 };
@@ -136,7 +133,8 @@ class MainController : public ui::WindowDelegate,
   void set_play_mode(uint32_t mode);
   void start_timer_refresh();
   void invalidate_timer_refresh();
-  void act_timer_refresh();
+  // One tick of the playback clock, `due_tick` the clock's tick that is due.
+  void act_timer_refresh(uint64_t due_tick);
   const PlaybackClock& playback_clock() const { return timer_refresh_play_; }
   void refresh_ui_controls_for_current_f();
   uint32_t get_frame_from(uint32_t frame, int64_t offset);

@@ -25,9 +25,7 @@ MainControllerEnvironment default_main_controller_environment() {
   return env;
 }
 
-MainController::MainController(MainControllerEnvironment env) : env_(std::move(env)) {
-  if (env_.playback_time) timer_refresh_play_.set_time_source(env_.playback_time);
-}
+MainController::MainController(MainControllerEnvironment env) : env_(std::move(env)) {}
 
 MainController::~MainController() {
   *alive_ = false;

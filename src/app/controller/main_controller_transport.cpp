@@ -111,18 +111,19 @@ void MainController::start_timer_refresh() {
   // the first sample: the clock's origin is that sample's moment.
   double delay = 0;
   if (const auto heard = sound_heard_at()) delay = *heard - timer_refresh_play_.now();
-  timer_refresh_play_.start(file_play_obj_->get_fps_float(), [this] { act_timer_refresh(); }, delay);
+  timer_refresh_play_.start(file_play_obj_->get_fps_float(), [this](uint64_t due) { act_timer_refresh(due); },
+                            delay);
 }
 
 void MainController::invalidate_timer_refresh() { timer_refresh_play_.stop(); }
 
-void MainController::act_timer_refresh() {
+void MainController::act_timer_refresh(uint64_t due_tick) {
   if (!frame_compressed_buffer_) return;
   FrameCompressedBuffer& cache = *frame_compressed_buffer_;
-  // The frame shown is the one due now: a tick that came late (a busy main thread, sound
-  // heard earlier than thought) gives back unshown the frames it is late for, so the
-  // picture keeps to its sound instead of falling one frame further behind each time.
-  cache.release_late_cache_frames(timer_refresh_play_.due_tick());
+  // The frame shown is the one due: a tick that came late (a busy main thread, sound heard
+  // earlier than thought) gives back unshown the frames it is late for, so the picture
+  // keeps to its sound instead of falling one frame further behind each time.
+  cache.release_late_cache_frames(due_tick);
   VideoFrame* frame = nullptr;
   const int64_t slot = cache.acquire_first_cache_frame(&frame);
   if (slot < 0) {

@@ -10,10 +10,20 @@
 #include <cmath>
 
 #include "platform/base/main_queue.h"
+#include "platform/ui/repeating_schedule.h"
 
 namespace pelmo::ui {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+Clock::duration to_duration(double seconds) {
+  if (!(seconds > 0)) seconds = 0;
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
 
 struct Timer::State : std::enable_shared_from_this<Timer::State> {
   std::atomic<bool> active{false};
@@ -22,8 +32,11 @@ struct Timer::State : std::enable_shared_from_this<Timer::State> {
   QTimer* qt = nullptr;
   Callback callback;
   bool repeating = false;
-  Clock::duration interval{};
-  Clock::time_point deadline{};
+  Clock::time_point deadline{};  // the next call's
+  // A repeating timer's deadlines, the one armed and the one the last call fired for.
+  RepeatingSchedule schedule;
+  uint64_t next = 0;
+  uint64_t fired = 0;
 
   ~State() {
     if (!qt) return;
@@ -62,11 +75,11 @@ struct Timer::State : std::enable_shared_from_this<Timer::State> {
     }
     Callback cb = callback;  // the callback may restart or stop this timer
     if (repeating) {
-      deadline += interval;
-      if (deadline <= now) {  // late: skip the ticks already missed
-        auto missed = (now - deadline) / interval + 1;
-        deadline += missed * interval;
-      }
+      // One call for the last deadline that has come: those missed since the last call are
+      // skipped, never made up.
+      fired = std::max(next, schedule.last_come(now));
+      next = fired + 1;
+      deadline = schedule.deadline(next);
       arm();
     } else {
       active.store(false);
@@ -74,13 +87,15 @@ struct Timer::State : std::enable_shared_from_this<Timer::State> {
     if (cb) cb();
   }
 
-  void apply_start(unsigned long long gen, Clock::time_point requested, bool repeat,
-                   Clock::duration step, Callback cb) {
+  void apply_start(unsigned long long gen, Clock::time_point requested, bool repeat, double step,
+                   Callback cb) {
     if (gen != generation.load()) return;  // a later start or stop won
     callback = std::move(cb);
     repeating = repeat;
-    interval = step;
-    deadline = requested + step;
+    schedule = {requested, step};
+    next = 1;
+    fired = 0;
+    deadline = repeat ? schedule.deadline(1) : requested + to_duration(step);
     arm();
   }
 
@@ -98,16 +113,11 @@ bool on_main_thread() {
   return app && QThread::currentThread() == app->thread();
 }
 
-Clock::duration to_duration(double seconds) {
-  if (!(seconds > 0)) seconds = 0;
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
-
 void start(const std::shared_ptr<Timer::State>& s, double seconds, bool repeat,
            Timer::Callback cb, double delay = 0) {
-  Clock::duration step = to_duration(seconds);
+  double step = seconds > 0 ? seconds : 0;
   // A repeating timer of interval 0 would spin the loop: one tick per turn at most.
-  if (repeat && step <= Clock::duration::zero()) step = std::chrono::microseconds(1);
+  if (repeat && step < 1e-6) step = 1e-6;
   Clock::time_point requested = Clock::now() + to_duration(delay);
   unsigned long long gen = ++s->generation;
   s->active.store(true);
@@ -138,10 +148,15 @@ void Timer::start_repeating(double interval_seconds, Callback callback, double d
 bool Timer::shift_deadlines(double seconds) {
   State& s = *state_;
   if (!s.active.load() || !s.repeating || !s.qt || !(std::fabs(seconds) < 3600.0)) return false;
-  s.deadline += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  s.schedule.origin += std::chrono::round<Clock::duration>(std::chrono::duration<double>(seconds));
+  s.deadline = s.schedule.deadline(s.next);
   s.arm();
   return true;
 }
+
+double Timer::origin() const { return steady_seconds(state_->schedule.origin); }
+
+uint64_t Timer::fired_deadline() const { return state_->fired; }
 
 void Timer::stop() {
   unsigned long long gen = ++state_->generation;

@@ -1,10 +1,12 @@
-// Timers on the main loop. A repeating timer re-arms against an absolute deadline on
-// the steady clock (Qt timers count whole milliseconds, and a 1/23.976 s playback clock
-// must not drift); ticks that are already late are skipped, as a platform timer would.
+// Timers on the main loop. A repeating timer keeps absolute deadlines on the steady clock,
+// origin + k x interval (Qt timers count whole milliseconds, and a 1/23.976 s playback
+// clock must not drift); a late call is made once, for the last deadline that has come,
+// and the ones missed are skipped, as a platform timer would.
 // start and stop may be called from any thread: the work is marshalled through the
 // main queue, and the callback always runs on the main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -28,6 +30,13 @@ class Timer {
   // a deadline moved into the past fires at once. False, nothing moved, when the timer is
   // not repeating or the move is an hour or more. Main thread only.
   bool shift_deadlines(double seconds);
+  // A repeating timer's origin in steady-clock seconds (since the clock's epoch): deadline
+  // k >= 1 is origin + k x interval. Main thread only, once started there.
+  double origin() const;
+  // In a repeating timer's callback: the deadline this call fires for (1 for the first after
+  // the start), the last that had come when it fired. Every call's is later than the one
+  // before; a deadline not come yet is never counted. Main thread only.
+  uint64_t fired_deadline() const;
 
   // True from a start until the stop (or until a one-shot timer has fired).
   bool is_active() const;

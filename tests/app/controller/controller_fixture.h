@@ -57,7 +57,6 @@ class ControllerTest : public ::testing::Test {
       tick_times_.push_back(steady_seconds());
     };
     env.on_sound_start = [this](double t, float preview) { sound_starts_.push_back({t, preview}); };
-    if (fixed_playback_time_) env.playback_time = [this] { return playback_time_; };
     return env;
   }
 
@@ -102,9 +101,6 @@ class ControllerTest : public ::testing::Test {
   std::vector<uint32_t> ticks_;
   std::vector<double> tick_times_;  // steady-clock seconds of each tick
   std::vector<SoundStart> sound_starts_;
-  // When set before start(), the playback clock reads its time from playback_time_.
-  bool fixed_playback_time_ = false;
-  double playback_time_ = 0;
   std::unique_ptr<MainWindowDescription> desc_;  // goes first: its hooks write above
 };
 

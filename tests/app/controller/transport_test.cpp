@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/controller/controller_fixture.h"
 
@@ -125,20 +126,12 @@ TEST_F(ControllerTest, FramesMoveInsideTheInAndOutPoints) {
   EXPECT_FALSE(c.need_in_out_view);
 }
 
-// The playback clock's time is the test's own here and its ticks are called by hand, on
-// time or late, whatever the load of the machine; the cache's worker runs for real.
+// The playback clock's ticks are called by hand here, each with the tick the clock says is
+// due, on time or late, whatever the load of the machine; the cache's worker runs for real.
 class ClockByHand : public ControllerTest {
  protected:
-  void SetUp() override {
-    ControllerTest::SetUp();
-    fixed_playback_time_ = true;
-    playback_time_ = 1000.0;
-  }
-  // One tick at the playback clock's tick `tick` (a little after its deadline).
-  void tick_at(MainController& c, uint64_t tick) {
-    playback_time_ = c.playback_clock().origin() + (double(tick) + 0.1) * c.playback_clock().interval();
-    c.act_timer_refresh();
-  }
+  // One tick for the clock's tick `tick`: the last deadline that had come when it fired.
+  static void tick_at(MainController& c, uint64_t tick) { c.act_timer_refresh(tick); }
   // Plays from `from` at `step` with the cache's ring filled; the sound-less movie keeps
   // the clock on its own time.
   void play_filled(MainController& c, uint32_t from, int32_t step, uint32_t mode) {
@@ -203,7 +196,7 @@ TEST_F(ControllerTest, DryCacheShowsOnePlaybackErrorAndPauses) {
   c.frame_compressed_buffer()->stop_bg_thread_cache_frame();
   c.frame_compressed_buffer()->clear_current_cache();
   pelmo::testing::LogCapture log;
-  c.act_timer_refresh();
+  c.act_timer_refresh(1);
   EXPECT_EQ(c.get_coeff_play(), 0);
   EXPECT_TRUE(banner_shows(c, "Playback error", "Not enough disk bandwidth.\nTry to put your media on a faster storage"));
   pelmo::testing::run_for(0.3);
@@ -300,6 +293,39 @@ TEST_F(ClockByHand, LateTicksShowTheFrameDueAndReleaseTheOnesBefore) {
       EXPECT_EQ(c.current_frame, uint32_t(f + int64_t(due + 1) * step));
       EXPECT_EQ(c.get_coeff_play(), step);
       c.pause_video();
+    }
+  }
+}
+
+// A tick held until just before the next deadline is still that deadline's tick, and one
+// held just past it is the next one's (whose own call is then skipped): either way each
+// tick shows the frame of its own deadline, never the next, and in clamp mode the end
+// frame and the pause come on the end frame's own tick. The end frame is due at tick 4.
+TEST_F(ClockByHand, EachTickShowsTheFrameOfItsOwnDeadline) {
+  MainController& c = open(200, false);
+  const struct {
+    const char* what;
+    std::vector<uint64_t> ticks;
+  } timings[] = {{"on time, the third tick just before the fourth deadline", {1, 2, 3, 4, 5}},
+                 {"the third tick just past the fourth deadline", {1, 2, 4, 5, 6}}};
+  for (uint32_t mode : {0u, 1u}) {
+    for (int32_t step : {1, -1, 2, 4}) {
+      for (const auto& timing : timings) {
+        SCOPED_TRACE(std::string(mode == 0 ? "clamp" : "loop") + ", step " + std::to_string(step) + ", " +
+                     timing.what);
+        const uint32_t from = uint32_t(step > 0 ? 199 - 4 * step : -4 * step);
+        play_filled(c, from, step, mode);
+        std::vector<uint32_t> due_frames;
+        for (uint64_t tick : timing.ticks) {
+          if (c.get_coeff_play() == 0) break;
+          ASSERT_TRUE(wait_for([&] { return !c.frame_compressed_buffer()->is_queue_empty(); }));
+          tick_at(c, tick);
+          due_frames.push_back(c.get_frame_from(from, int64_t(tick) * step));
+          EXPECT_EQ(c.get_coeff_play() == 0, mode == 0 && tick >= 4) << "after tick " << tick;
+        }
+        EXPECT_EQ(ticks_, due_frames);
+        c.pause_video();
+      }
     }
   }
 }

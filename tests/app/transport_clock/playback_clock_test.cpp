@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/harness.h"
@@ -16,10 +19,10 @@ TEST(PlaybackClock, TicksOncePerFrameAgainstTheMediaClock) {
   testing::ensure_ui_app();
   PlaybackClock clock;
   std::vector<double> times;
-  clock.set_tick_log([&](double t, uint32_t) { times.push_back(t); });
+  clock.set_tick_log([&](double t, uint64_t) { times.push_back(t); });
   int ticks = 0;
   const double start = ui::media_time_now();
-  clock.start(25.0f, [&] { ++ticks; });
+  clock.start(25.0f, [&](uint64_t) { ++ticks; });
   EXPECT_DOUBLE_EQ(clock.interval(), 0.04);
   testing::run_until([&] { return ticks >= 25; }, 5.0);
   clock.stop();
@@ -34,9 +37,9 @@ TEST(PlaybackClock, StopEndsTheTicksAndRestartReplacesTheClock) {
   testing::ensure_ui_app();
   PlaybackClock clock;
   int first = 0, second = 0;
-  clock.start(50.0f, [&] { ++first; });
+  clock.start(50.0f, [&](uint64_t) { ++first; });
   testing::run_until([&] { return first >= 2; }, 5.0);
-  clock.start(50.0f, [&] { ++second; });
+  clock.start(50.0f, [&](uint64_t) { ++second; });
   const int first_at_restart = first;
   testing::run_until([&] { return second >= 2; }, 5.0);
   EXPECT_EQ(first, first_at_restart);
@@ -53,9 +56,9 @@ TEST(PlaybackClock, TicksFromItsOriginWhereverItIsMoved) {
   testing::ensure_ui_app();
   PlaybackClock clock;
   std::vector<double> times;
-  clock.set_tick_log([&](double t, uint32_t) { times.push_back(t); });
+  clock.set_tick_log([&](double t, uint64_t) { times.push_back(t); });
   const double start = ui::media_time_now();
-  clock.start(25.0f, [] {}, 0.1);
+  clock.start(25.0f, [](uint64_t) {}, 0.1);
   EXPECT_NEAR(clock.origin(), start + 0.1, 0.01);
   ASSERT_TRUE(testing::run_until([&] { return times.size() >= 2; }, 5.0));
   EXPECT_GE(times[0] + 0.002, start + 0.1 + 0.04);
@@ -69,43 +72,62 @@ TEST(PlaybackClock, TicksFromItsOriginWhereverItIsMoved) {
   // The tick after the move is due at the first deadline of the new schedule past the one
   // that was next.
   EXPECT_GE(times[before] + 0.002, moved + double(before + 1) * 0.04);
+  // A move under half a millisecond is left alone; one of an hour or more is refused.
+  clock.align(moved + 0.0004);
+  EXPECT_DOUBLE_EQ(clock.origin(), moved);
+  clock.align(moved - 7200);
+  EXPECT_DOUBLE_EQ(clock.origin(), moved);
   clock.stop();
 }
 
-// The tick due at a moment is the last whose deadline has come, on the clock's own time,
-// wherever its origin was moved; a stopped clock has none.
-TEST(PlaybackClock, TheTickDueIsTheLastDeadlinePassed) {
+void hold_main_thread_until(double t) {
+  const double sleep = t - PlaybackClock::now() - 0.001;
+  if (sleep > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
+  while (PlaybackClock::now() < t) {
+  }
+}
+
+// Each tick is told the last deadline that had come when its timer fired: a tick held up
+// until just before a deadline is still the earlier deadline's, one held past it the later
+// one's; none is told a deadline that has not come, and none the same as the tick before.
+// An origin moved earlier by more than a frame makes the next tick catch up. A loaded
+// machine makes ticks later still, which changes none of this.
+TEST(PlaybackClock, EachTickIsToldTheLastDeadlineThatHadCome) {
   testing::ensure_ui_app();
   PlaybackClock clock;
-  double now = 1000.0;
-  clock.set_time_source([&] { return now; });
-  clock.start(25.0f, [] {}, 0.5);
-  EXPECT_DOUBLE_EQ(clock.origin(), 1000.5);
-  const struct {
-    double at;
+  struct Call {
     uint64_t due;
-  } cases[] = {{1000.0, 0}, {1000.5, 0}, {1000.539, 0}, {1000.54, 1}, {1000.579, 1}, {1000.58, 2}, {1004.5, 100}};
-  for (const auto& k : cases) {
-    now = k.at;
-    EXPECT_EQ(clock.due_tick(), k.due) << k.at;
-  }
-  // Sound heard 100 ms earlier than thought: the ticks of those 100 ms are due at once.
-  clock.align(1000.4);
-  now = 1000.58;
-  EXPECT_EQ(clock.due_tick(), 4u);
-  // A move its timer refuses (an hour or more) leaves the origin too: the tick due stays on
-  // the schedule the ticks keep.
-  clock.align(1000.4 - 7200);
-  EXPECT_DOUBLE_EQ(clock.origin(), 1000.4);
-  EXPECT_EQ(clock.due_tick(), 4u);
+    double origin, at, left;
+  };
+  std::vector<Call> calls;
+  clock.start(50.0f, [&](uint64_t due) {
+    Call call{due, clock.origin(), PlaybackClock::now(), 0};
+    const double i = clock.interval();
+    // The timer fires late for the next deadline: just before the one after it, or just past.
+    if (calls.size() % 3 == 1) hold_main_thread_until(call.origin + double(due + 2) * i - 0.0002);
+    if (calls.size() % 3 == 2) hold_main_thread_until(call.origin + double(due + 2) * i + 0.0002);
+    if (calls.size() == 20) clock.align(call.origin - 2.5 * i);
+    call.left = PlaybackClock::now();
+    calls.push_back(call);
+  });
+  ASSERT_TRUE(testing::run_until([&] { return calls.size() >= 30; }, 20));
   clock.stop();
-  EXPECT_EQ(clock.due_tick(), 0u);
+  const double i = clock.interval();
+  for (size_t n = 0; n < calls.size(); ++n) {
+    const Call& c = calls[n];
+    EXPECT_LE(c.origin + double(c.due) * i, c.at + 1e-6) << "call " << n << ": tick " << c.due << " before its deadline";
+    if (n == 0) continue;
+    const Call& before = calls[n - 1];
+    EXPECT_GT(c.due, before.due) << "call " << n;
+    // Every deadline that had come when the tick before returned is counted.
+    EXPECT_GE(double(c.due), std::floor((before.left - c.origin) / i - 1e-6)) << "call " << n;
+  }
 }
 
 TEST(PlaybackClock, NoRateNoClock) {
   testing::ensure_ui_app();
   PlaybackClock clock;
-  clock.start(0.0f, [] {});
+  clock.start(0.0f, [](uint64_t) {});
   EXPECT_FALSE(clock.is_running());
 }
 
