@@ -14,7 +14,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "fixtures/small_hap_movie.h"
 #include "platform/ui/harness.h"
@@ -55,7 +54,7 @@ struct Round {
   AccessFrame access{};
   int64_t last_tick = 0;  // the tick of the frame shown last
   uint64_t shown = 0;
-  pelmo::ui::Timer hold;
+  pelmo::ui::Timer hold{};
 
   // The tick of `frame`: the first one after the last frame's whose frame it is.
   int64_t tick_of(uint32_t frame) const {

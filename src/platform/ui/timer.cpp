@@ -16,15 +16,6 @@ namespace pelmo::ui {
 
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-Clock::duration to_duration(double seconds) {
-  if (!(seconds > 0)) seconds = 0;
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
-
-}  // namespace
-
 struct Timer::State : std::enable_shared_from_this<Timer::State> {
   std::atomic<bool> active{false};
   std::atomic<unsigned long long> generation{0};
@@ -32,8 +23,9 @@ struct Timer::State : std::enable_shared_from_this<Timer::State> {
   QTimer* qt = nullptr;
   Callback callback;
   bool repeating = false;
-  Clock::time_point deadline{};  // the next call's
-  // A repeating timer's deadlines, the one armed and the one the last call fired for.
+  Clock::time_point deadline{};  // the next call's: schedule.deadline(next)
+  // The deadlines (a one-shot timer has only the first), the one armed and, for a repeating
+  // timer, the one the last call fired for.
   RepeatingSchedule schedule;
   uint64_t next = 0;
   uint64_t fired = 0;
@@ -95,7 +87,7 @@ struct Timer::State : std::enable_shared_from_this<Timer::State> {
     schedule = {requested, step};
     next = 1;
     fired = 0;
-    deadline = repeat ? schedule.deadline(1) : requested + to_duration(step);
+    deadline = schedule.deadline(1);
     arm();
   }
 
@@ -111,6 +103,11 @@ namespace {
 bool on_main_thread() {
   QCoreApplication* app = QCoreApplication::instance();
   return app && QThread::currentThread() == app->thread();
+}
+
+Clock::duration to_duration(double seconds) {
+  if (!(seconds > 0)) seconds = 0;
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 void start(const std::shared_ptr<Timer::State>& s, double seconds, bool repeat,
