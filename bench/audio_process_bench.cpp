@@ -41,6 +41,7 @@ void convert_to_float(benchmark::State& state, AudioPcmDescriptor fmt, uint32_t 
   AudioProcessToPlanarParams conv;
   audio_conv_to_planar_init(conv);
   audio_conv_to_planar_setup_from_track(conv, track, 0, kRate, 1, 1);
+  audio_conv_to_planar_start_run(conv, track.planes);  // a run's lead, when resampled
   Planes out(kChannels, kRate);
   for (auto _ : state) {
     audio_conv_to_planar_process(&conv, out.ptrs.data(), &track, 1);

@@ -6,8 +6,9 @@
 // at or past the beep's frame (positive: the sound after its picture), with the frames late
 // ticks released unshown before it in brackets. An idle machine should stay within 10 ms; a
 // loaded one within three frames (120 ms), and the 200-tick rounds no further off than the
-// 50-tick ones. Run under a virtual X server:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/pelmo_av_sync_bench [rounds]
+// 50-tick ones, whatever the movie's sample rate (the second argument: 48000 when absent,
+// 44100 or 96000 to hear it through the resampler). Run under a virtual X server:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/pelmo_av_sync_bench [rounds [rate]]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -100,10 +101,15 @@ Figure play_round(pelmo::app::MainController& c, std::vector<Shown>& shown, int3
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const uint32_t rate = argc > 2 ? uint32_t(std::max(0, std::atoi(argv[2]))) : 48000;
+  if (rate != 44100 && rate != 48000 && rate != 96000) {
+    std::fprintf(stderr, "the tone movie's sample rate: 44100, 48000 or 96000\n");
+    return 2;
+  }
   pelmo::testing::TempDir dir;
   if (!pelmo::bench::start_screen_app(argv[0], "pelmo_av_sync_bench", dir)) return 2;
   const std::string movie = dir.file("tones.mov");
-  pelmo::testing::write_tone_movie(movie);
+  pelmo::testing::write_tone_movie(movie, rate);
   pelmo::testing::PulseNullSink server(dir.path().string());
   if (!server.running()) {
     std::fprintf(stderr, "no PulseAudio server: %s\n", server.failure().c_str());
@@ -127,8 +133,8 @@ int main(int argc, char** argv) {
 
   // Loop mode: a round of 200 ticks at double speed starts before the movie's first frame.
   c.set_play_mode(1);
-  std::printf("beep heard minus the tick that showed the first frame at or past its frame (ms), [frames released\n"
-              "late before it], %d round(s) per step and lead:\n", rounds);
+  std::printf("tone movie's sound at %u Hz; beep heard minus the tick that showed the first frame at or past its\n"
+              "frame (ms), [frames released late before it], %d round(s) per step and lead:\n", rate, rounds);
   for (const int32_t step : {1, -1, 2, -2}) {
     for (const int64_t lead : {50, 200}) {
       std::vector<double> figures;

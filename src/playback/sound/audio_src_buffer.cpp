@@ -154,13 +154,8 @@ bool AudioSrcBuffer::act_cache_audio() {
 
   uint64_t o = 0;
   for (size_t i = 0; i < tracks_.size(); ++i) {
-    AudioSrcTrack& t = *tracks_[i];
-    AudioTrackData& d = src_data_[i];
-    uint8_t* dst = d.buffer;
-    if (is_reverse_read_)
-      t.read_reverse_samples_to(&dst, t.next_sample_to_read(), d.samples_count, is_loop_read_);
-    else
-      t.read_samples_to(&dst, t.next_sample_to_read(), d.samples_count, is_loop_read_);
+    const AudioTrackData& d = src_data_[i];
+    read_next(i, d.samples_count);
     for (uint32_t j = 0; j < d.channels; ++j) {
       const int32_t plane = have_simple_mapping_ ? simple_mapping_src_to_target_[o + j] : -1;
       dst_planar_assignment_[o + j] =
@@ -180,17 +175,35 @@ bool AudioSrcBuffer::act_cache_audio() {
   return true;
 }
 
+void AudioSrcBuffer::read_next(size_t i, uint32_t frames) {
+  AudioSrcTrack& t = *tracks_[i];
+  uint8_t* dst = src_data_[i].buffer;
+  if (is_reverse_read_)
+    t.read_reverse_samples_to(&dst, t.next_sample_to_read(), frames, is_loop_read_);
+  else
+    t.read_samples_to(&dst, t.next_sample_to_read(), frames, is_loop_read_);
+}
+
+void AudioSrcBuffer::start_run(size_t i) {
+  // A new run: no sound of the last one. A resampled track is read ahead by the converter's
+  // lead, so each block's sound comes out at its own time.
+  AudioProcessToPlanarParams& p = to_planar_[i];
+  const uint64_t lead = audio_conv_to_planar_lead(p) * uint64_t(coeff_read_);
+  if (lead > 0) read_next(i, static_cast<uint32_t>(lead));
+  audio_conv_to_planar_start_run(p, src_data_[i].planes);
+}
+
 bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
   stop_bg_audio_cache_thread();
   if (!have_audio_buffering_) return false;
   // Never clear the ring under its reader.
   if (ring_reader_stop_) ring_reader_stop_();
   audio_planar_ring_buffer_clear(&ring_);
-  for (size_t i = 0; i < tracks_.size(); ++i) {
-    tracks_[i]->set_next_sample_to_read_from_time(time);
-    audio_conv_to_planar_reset(to_planar_[i]);  // a new run: no sound of the last one
-  }
   try {
+    for (size_t i = 0; i < tracks_.size(); ++i) {
+      tracks_[i]->set_next_sample_to_read_from_time(time);
+      start_run(i);
+    }
     for (uint32_t s = 0; s < (is_seek ? 1u : kAudioSrcBufferSeconds); ++s) act_cache_audio();
   } catch (const std::exception& e) {
     pelmo::log_line(std::string("ERROR : Audio buffering : ") + e.what());

@@ -67,6 +67,11 @@ class AudioSrcBuffer {
 
  private:
   AudioSrcBuffer() = default;
+  // Reads the next `frames` frames of track i, in the play direction, into its source block.
+  void read_next(size_t i, uint32_t frames);
+  // Starts track i's converter on a new run from the track's position (which it moves past
+  // the converter's lead).
+  void start_run(size_t i);
 
   SoundIo* soundio_ = nullptr;
   AudioLayout dst_layout_ = AUDIO_LAYOUT_STEREO;

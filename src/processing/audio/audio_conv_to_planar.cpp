@@ -285,12 +285,19 @@ void audio_conv_to_planar_free(AudioProcessToPlanarParams& params) {
   audio_resampler_free(params.resampler);
 }
 
-void audio_conv_to_planar_reset(AudioProcessToPlanarParams& params) {
-  audio_resampler_reset(params.resampler);
+uint64_t audio_conv_to_planar_lead(const AudioProcessToPlanarParams& params) {
+  return params.need_resample ? params.resampler.lead : 0;
 }
 
-uint64_t audio_conv_to_planar_delay(const AudioProcessToPlanarParams& params) {
-  return params.need_resample ? params.resampler.delay : 0;
+void audio_conv_to_planar_start_run(AudioProcessToPlanarParams& params,
+                                    const uint8_t* const* lead_in) {
+  if (!params.need_resample) return;
+  AudioResampler& rs = params.resampler;
+  audio_resampler_reset(rs);
+  audio_conv_to_planar_alloc_buffers(params, rs.lead);
+  params.process(&params.dsp, params.buffers, lead_in, params.channels, rs.lead);
+  for (uint32_t c = 0; c < params.channels; ++c)
+    if (!skipped(params.channel_skip_mask, c)) audio_resampler_feed(rs, c, params.buffers[c], rs.lead);
 }
 
 void audio_conv_to_planar_process(AudioProcessToPlanarParams* params, float* const* out,

@@ -53,11 +53,15 @@ void audio_conv_to_planar_set_coeff_read(AudioProcessToPlanarParams& params, int
 // Intermediate planes of at least n samples (they only grow).
 void audio_conv_to_planar_alloc_buffers(AudioProcessToPlanarParams& params, uint64_t n);
 void audio_conv_to_planar_free(AudioProcessToPlanarParams& params);
-// Starts a new run of consecutive blocks (see audio_resampler.h). Nothing to do without
-// resampling.
-void audio_conv_to_planar_reset(AudioProcessToPlanarParams& params);
-// Output samples by which resampled planes lag their input; 0 without resampling.
-uint64_t audio_conv_to_planar_delay(const AudioProcessToPlanarParams& params);
+// Input samples a run of resampled blocks gives ahead of its output (see
+// audio_resampler.h): the run's first lead x coeff_read frames; 0 without resampling.
+uint64_t audio_conv_to_planar_lead(const AudioProcessToPlanarParams& params);
+// Starts a new run of consecutive blocks: the filter state cleared, then the run's lead given
+// from `lead_in` (lead x coeff_read frames in the input's layout; unused when the lead is 0).
+// The run's blocks then take the frames that follow the lead, and their output sample m is
+// the run's input at m / ratio.
+void audio_conv_to_planar_start_run(AudioProcessToPlanarParams& params,
+                                    const uint8_t* const* lead_in);
 
 // Converts `seconds` of the track's planes into seconds x frequence_out samples per output
 // plane. The input holds seconds x frequence_in x coeff_read frames.

@@ -1,5 +1,6 @@
 #include "processing/audio/audio_filter_convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@ void release(AudioFilterConvert& c) {
   audio_pcm_frame_free_data(c.frame_float);
   audio_pcm_frame_free_data(c.frame_out);
   audio_pcm_frame_free_data(c.frame_out2);
+  audio_pcm_frame_free_data(c.frame_late);
 }
 
 // Masks and states of the input channels [first, first + count) into `out`.
@@ -42,6 +44,7 @@ AudioFilter* audio_filter_convert_create(const AudioFilterConvertParams& params)
   audio_pcm_frame_init(c->frame_float);
   audio_pcm_frame_init(c->frame_out);
   audio_pcm_frame_init(c->frame_out2);
+  audio_pcm_frame_init(c->frame_late);
   c->dual_stereo_split = params.dual_stereo_split ? 1 : 0;
   c->in_frequence = params.in_frequence;
   c->out_frequence = params.out_frequence;
@@ -56,7 +59,9 @@ AudioFilter* audio_filter_convert_create(const AudioFilterConvertParams& params)
   if (c->dual_stereo_split) {
     if (params.channels != 4) throw std::runtime_error("Invalid dual stereo channels");
     if (out_planar) throw std::runtime_error("Invalid dual stereo out mode");
+    if (params.one_block_late) throw std::runtime_error("Invalid dual stereo late mode");
   }
+  c->one_block_late = params.one_block_late ? 1 : 0;
   if (params.in_frequence != params.out_frequence) {
     c->need_resample = 1;
     c->need_to_float = 1;
@@ -70,6 +75,17 @@ AudioFilter* audio_filter_convert_create(const AudioFilterConvertParams& params)
     audio_track_descriptor_set(desc, params.in_descriptor, params.channels, params.in_frequence,
                                in_planar);
     audio_conv_to_planar_setup(c->to_planar, desc, 0, params.out_frequence, 1, params.nb_sec);
+    if (c->need_resample && !c->one_block_late) {
+      // Blocks given as they come: the converter's lead is silence, so every block comes
+      // out whole, the lead late.
+      AudioProcessToPlanarParams& tp = c->to_planar;
+      const uint64_t lead = audio_conv_to_planar_lead(tp);
+      audio_conv_to_planar_alloc_buffers(tp, lead);
+      for (uint32_t i = 0; i < params.channels; ++i) {
+        std::fill(tp.buffers[i], tp.buffers[i] + lead, 0.0f);
+        audio_resampler_feed(tp.resampler, i, tp.buffers[i], lead);
+      }
+    }
   }
   if (c->need_write) {
     AudioTrackDescriptor desc;
@@ -92,10 +108,43 @@ AudioFilter* audio_filter_convert_create(const AudioFilterConvertParams& params)
     audio_pcm_frame_alloc_data(c->frame_out, params.out_descriptor, params.channels,
                                params.out_frequence, out_planar, n);
   }
+  // A block late that is not resampled waits in a frame of its own.
+  if (c->one_block_late && !c->need_resample)
+    audio_pcm_frame_alloc_data(c->frame_late, params.out_descriptor, params.channels,
+                               params.out_frequence, out_planar, n);
   b.node().out_frame = &c->frame_out;
   b.node().out_frame2 = &c->frame_out2;
   return b.done(audio_filter_convert_process);
 }
+
+namespace {
+
+// Resamples the block's n input samples, padded with silence to whole seconds (the input
+// itself is neither written nor read past its valid samples), into `conv`. Without `take`
+// the converter only takes the input; otherwise it gives `b` samples.
+void resample_block(AudioFilterConvert& c, const AudioPcmFrame& in, uint32_t n, float* const* conv,
+                    bool take, uint64_t b) {
+  const uint64_t s = n == 0 ? 1 : (uint64_t{n} + c.in_frequence - 1) / c.in_frequence;
+  const uint64_t a = s * c.in_frequence;
+  AudioProcessToPlanarParams& tp = c.to_planar;
+  audio_conv_to_planar_alloc_buffers(tp, a);
+  if (n > 0) tp.process(&tp.dsp, tp.buffers, in.planes, c.channels, n);
+  for (uint32_t i = 0; i < c.channels; ++i) {
+    std::memset(tp.buffers[i] + n, 0, (a - n) * sizeof(float));
+    if (take)
+      audio_resampler_process(tp.resampler, i, tp.buffers[i], a, conv[i], b);
+    else
+      audio_resampler_feed(tp.resampler, i, tp.buffers[i], a);
+  }
+}
+
+// Seconds x output rate: the output span of a resampled block of n input samples.
+uint32_t resampled_span(const AudioFilterConvert& c, uint32_t n) {
+  const uint64_t s = n == 0 ? 1 : (uint64_t{n} + c.in_frequence - 1) / c.in_frequence;
+  return static_cast<uint32_t>(s * c.out_frequence);
+}
+
+}  // namespace
 
 void audio_filter_convert_process(AudioFilter* filter) {
   auto* c = static_cast<AudioFilterConvert*>(filter->priv_data);
@@ -115,43 +164,51 @@ void audio_filter_convert_process(AudioFilter* filter) {
     throw std::runtime_error("Invalid in samples");
 
   AudioPcmFrame& out = c->frame_out;
+  const bool late = c->one_block_late;
   if (!c->need_to_float && !c->need_write) {
-    for (uint32_t i = 0; i < in.nb_planes; ++i) out.planes[i] = in.planes[i];
-    out.nb_samples = n;
-    out.nb_samples_alloc = in.nb_samples_alloc;  // the planes are the input's
-    copy_channel_info(out, in, 0, in.channels);
-    return;
+    if (!late) {
+      for (uint32_t i = 0; i < in.nb_planes; ++i) out.planes[i] = in.planes[i];
+      out.nb_samples = n;
+      out.nb_samples_alloc = in.nb_samples_alloc;  // the planes are the input's
+      copy_channel_info(out, in, 0, in.channels);
+      return;
+    }
+    // One block late, the block is kept: the input's planes are refilled by the next read.
+    for (uint32_t i = 0; i < in.nb_planes; ++i)
+      std::memcpy(out.planes[i], in.planes[i], size_t{n} * sizeof(float));
   }
 
   uint32_t count = 0;  // the output's nb_samples
   uint32_t span = 0;   // output samples that carry the block (a resampled tail included)
   float* conv[AUDIO_PCM_FRAME_MAX_CHANNELS];
   const float* src[AUDIO_PCM_FRAME_MAX_CHANNELS];
-  if (n > 0) {
-    const uint32_t ch = c->channels;
-    AudioPcmFrame& dst_frame = c->need_write ? c->frame_float : out;
-    if (c->need_to_float)
-      for (uint32_t i = 0; i < ch; ++i) conv[i] = reinterpret_cast<float*>(dst_frame.planes[i]);
-    AudioProcessToPlanarParams& tp = c->to_planar;
+  const uint32_t ch = c->channels;
+  AudioPcmFrame& dst_frame = c->need_write ? c->frame_float : out;
+  if (c->need_to_float)
+    for (uint32_t i = 0; i < ch; ++i) conv[i] = reinterpret_cast<float*>(dst_frame.planes[i]);
+  if (c->need_resample && late) {
+    // The converter takes this block and gives the one before, which its lead into this
+    // block completes.
+    resample_block(*c, in, n, conv, c->has_late, c->late_span);
+    if (c->has_late) {
+      count = c->late_count;
+      span = c->late_span;
+    }
+    c->has_late = n > 0;
+    c->late_count = static_cast<uint32_t>(std::llround(double(n) * c->ratio));
+    c->late_span = resampled_span(*c, n);
+  } else if (n > 0) {
     if (c->need_resample) {
-      // Whole seconds go through the resampler: the valid samples, then silence (the input
-      // itself is neither written nor read past its valid samples).
-      const uint64_t s = (uint64_t{n} + c->in_frequence - 1) / c->in_frequence;
-      const uint64_t a = s * c->in_frequence;
-      const uint64_t b = s * c->out_frequence;
-      audio_conv_to_planar_alloc_buffers(tp, a);
-      tp.process(&tp.dsp, tp.buffers, in.planes, ch, n);
-      for (uint32_t i = 0; i < ch; ++i) {
-        std::memset(tp.buffers[i] + n, 0, (a - n) * sizeof(float));
-        audio_resampler_process(tp.resampler, i, tp.buffers[i], a, conv[i], b);
-      }
+      resample_block(*c, in, n, conv, true, resampled_span(*c, n));
       count = static_cast<uint32_t>(std::llround(double(n) * c->ratio));
-      span = static_cast<uint32_t>(b);
+      span = resampled_span(*c, n);
     } else {
-      if (c->need_to_float) tp.process(&tp.dsp, conv, in.planes, ch, n);
+      if (c->need_to_float) c->to_planar.process(&c->to_planar.dsp, conv, in.planes, ch, n);
       count = n;
       span = n;
     }
+  }
+  if (n > 0 || (c->need_resample && late && span > 0)) {
     for (uint32_t i = 0; i < ch; ++i)
       src[i] = c->need_to_float ? conv[i] : reinterpret_cast<const float*>(in.planes[i]);
     if (c->need_write) {
@@ -161,6 +218,12 @@ void audio_filter_convert_process(AudioFilter* filter) {
     }
   }
   finish_output(out, span, count);
+  if (late && !c->need_resample) {
+    // This block waits; the one before is given.
+    std::swap(c->frame_out, c->frame_late);
+    if (!c->has_late) finish_output(out, 0, 0);
+    c->has_late = n > 0;
+  }
   if (c->dual_stereo_split) {
     finish_output(c->frame_out2, span, count);
     copy_channel_info(out, in, 0, 2);

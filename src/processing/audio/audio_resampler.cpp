@@ -38,9 +38,10 @@ soxr_runtime_spec_t runtime_spec() {
 
 }  // namespace
 
-uint64_t audio_resampler_delay(uint32_t fin, uint32_t fout) {
-  if (fin == 0 || fout <= fin) return kHoldBackOutputDown;
-  return (kHoldBackInputUp * fout + fin - 1) / fin;
+uint64_t audio_resampler_lead(uint32_t fin, uint32_t fout) {
+  if (fin == 0 || fout == 0) return 0;
+  if (fout > fin) return kHoldBackInputUp;
+  return (kHoldBackOutputDown * fin + fout - 1) / fout;
 }
 
 void audio_resampler_init(AudioResampler& rs) { rs = AudioResampler{}; }
@@ -49,7 +50,6 @@ void audio_resampler_free(AudioResampler& rs) {
   for (uint32_t c = 0; c < rs.channels; ++c)
     if (rs.states && rs.states[c]) soxr_delete(rs.states[c]);
   delete[] rs.states;
-  delete[] rs.silence_left;
   audio_resampler_init(rs);
 }
 
@@ -62,11 +62,10 @@ void audio_resampler_setup(AudioResampler& rs, uint32_t channels, uint32_t fin, 
   rs.frequence_in = fin;
   rs.frequence_out = fout;
   rs.ratio = double(fout) / fin;
-  rs.delay = audio_resampler_delay(fin, fout);
+  rs.lead = audio_resampler_lead(fin, fout);
   try {
     rs.states = new soxr*[channels]();
-    rs.silence_left = new uint64_t[channels]();
-    rs.channels = channels;  // from here free() walks the tables
+    rs.channels = channels;  // from here free() walks the table
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, SOXR_ROLLOFF_NONE);
     const soxr_runtime_spec_t runtime = runtime_spec();
@@ -84,30 +83,42 @@ void audio_resampler_setup(AudioResampler& rs, uint32_t channels, uint32_t fin, 
 }
 
 void audio_resampler_reset(AudioResampler& rs) {
-  for (uint32_t c = 0; c < rs.channels; ++c) {
-    if (!rs.states[c]) continue;
-    if (soxr_error_t err = soxr_clear(rs.states[c])) throw_src_error(err);
-    rs.silence_left[c] = rs.delay;
-  }
+  for (uint32_t c = 0; c < rs.channels; ++c)
+    if (rs.states[c])
+      if (soxr_error_t err = soxr_clear(rs.states[c])) throw_src_error(err);
+}
+
+void audio_resampler_feed(AudioResampler& rs, uint32_t ch, const float* in, uint64_t a) {
+  if (ch >= rs.channels || !rs.states[ch] || a == 0) return;
+  // No output asked: the converter queues the whole input (no count asked back).
+  float none = 0;
+  size_t made = 0;
+  if (soxr_error_t err = soxr_process(rs.states[ch], in, a, nullptr, &none, 0, &made))
+    throw_src_error(err);
 }
 
 void audio_resampler_process(AudioResampler& rs, uint32_t ch, const float* in, uint64_t a,
                              float* out, uint64_t b) {
   if (ch >= rs.channels || !rs.states[ch]) return;
-  // The run's leading silence comes first.
-  uint64_t& silence = rs.silence_left[ch];
-  const uint64_t head = silence < b ? silence : b;
-  std::memset(out, 0, head * sizeof(float));
-  silence -= head;
-  // The converter takes the whole input (no count asked back) and gives what the rest of
-  // the block asks for; output made beyond it waits inside the converter for the next block.
-  size_t made = 0;
-  if (soxr_error_t err = soxr_process(rs.states[ch], in, a, nullptr, out + head, b - head, &made))
-    throw_src_error(err);
-  const uint64_t filled = head + made;
+  // The converter takes the whole input and gives what the block asks for; output made
+  // beyond it waits inside the converter for the next block. It may give its output in
+  // several pieces: it is asked again, with no more input, until the block is full or it has
+  // nothing more (a non-null input of length 0 asks without ending the stream).
+  uint64_t filled = 0;
+  const float* give = in;
+  size_t give_n = a;
+  for (;;) {
+    size_t made = 0;
+    if (soxr_error_t err = soxr_process(rs.states[ch], give, give_n, nullptr, out + filled,
+                                        b - filled, &made))
+      throw_src_error(err);
+    filled += made;
+    give_n = 0;
+    if (filled == b || made == 0) break;
+  }
   if (filled < b) {
     engine_printf("Warning : not all input samples used for frequency conv (Expected %u ; found %ld)\n",
-                unsigned(b), long(filled));
+                  unsigned(b), long(filled));
     std::memset(out + filled, 0, (b - filled) * sizeof(float));
   }
 }

@@ -133,6 +133,22 @@ void player_audio_reader_params_add_wav_track(PlayerAudioReaderParams& params, u
   append_info(params, {params.nb_wav_files, 0, channel, mask});
 }
 
+namespace {
+
+// Reads and converts the next block of every frame of a source. Its converters give the
+// block before, so a resampled block has the next one's input to complete it and comes out
+// whole at its own time.
+void read_source(PlayerAudioReaderSource& s) {
+  for (uint32_t k = 0; k < s.nb_frames; ++k) {
+    audio_demuxer_read(s.demuxer, *s.frames.frames[k], k);
+    AudioFilter* conv = s.converters.filters[k];
+    conv->inputs[0] = s.frames.frames[k];
+    conv->process(conv);
+  }
+}
+
+}  // namespace
+
 void player_audio_reader_add_track_converters(PlayerAudioReaderSource& source,
                                               const PlayerAudioReader& reader) {
   if (source.nb_frames == 0) throw std::runtime_error("No tracks");
@@ -148,6 +164,7 @@ void player_audio_reader_add_track_converters(PlayerAudioReaderSource& source,
     p.out_descriptor = AUDIO_PCM_F32_LE;
     p.out_is_planar = 1;
     p.out_frequence = reader.out_frequence;
+    p.one_block_late = 1;  // the reader reads one block ahead (see read_source)
     AudioFilter* filter = audio_filter_convert_create(p);
     try {
       audio_filter_pool_add(source.converters, filter);
@@ -300,6 +317,8 @@ void player_audio_reader_init(PlayerAudioReader& reader, const PlayerAudioReader
   mp.nb_channels_out = layout_channels(reader.layout);
   mp.channel_masks = masks.get();
   reader.mapping_filter = audio_filter_mapping_create(mp);
+  // Every source one block ahead of what it gives.
+  for (uint32_t i = 0; i < reader.nb_sources; ++i) read_source(reader.sources[i]);
 }
 
 void player_audio_reader_init_out_frame(AudioPcmFrame& frame, const PlayerAudioReader& reader) {
@@ -309,19 +328,6 @@ void player_audio_reader_init_out_frame(AudioPcmFrame& frame, const PlayerAudioR
                              uint64_t{reader.nb_sec_chunk} * reader.out_frequence);
 }
 
-namespace {
-
-// Reads and converts the next block of every frame of a source.
-void read_source(PlayerAudioReaderSource& s) {
-  for (uint32_t k = 0; k < s.nb_frames; ++k) {
-    audio_demuxer_read(s.demuxer, *s.frames.frames[k], k);
-    AudioFilter* conv = s.converters.filters[k];
-    conv->inputs[0] = s.frames.frames[k];
-    conv->process(conv);
-  }
-}
-
-}  // namespace
 
 uint64_t player_audio_reader_process(PlayerAudioReader& reader, AudioPcmFrame& out) {
   AudioFilter* mapping = reader.mapping_filter;

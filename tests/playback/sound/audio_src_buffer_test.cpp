@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -187,6 +188,75 @@ TEST_F(AudioSrcBufferTest, ResampledSourceAtSpeedOneAndTwo) {
     float peak = 0;
     for (size_t i = 24000; i < 48000; ++i) peak = std::max(peak, std::fabs(o[0][i]));
     EXPECT_NEAR(peak, 16000.0f / 32768.0f, 0.02f);
+  }
+}
+
+// A source at any rate reaches the ring at its own time, at every start of a run: a click
+// in a WAV file lands where its time says, forwards and backwards, at speed 1 and 2.
+TEST_F(AudioSrcBufferTest, ClickLandsAtItsOwnTimeAtEveryRateAndSpeed) {
+  const uint32_t rates[] = {8000, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 192000};
+  for (uint32_t rate : rates) {
+    for (int speed : {1, -1, 2, -2}) {
+      SCOPED_TRACE(std::to_string(rate) + " Hz, speed " + std::to_string(speed));
+      // The run starts at 1 s forwards, 3 s backwards; the click is 0.3 s of play later.
+      const double t0 = speed > 0 ? 1.0 : 3.0;
+      const auto click = static_cast<uint32_t>(std::lround((t0 + 0.3 * speed) * rate));
+      WavFmt fmt;
+      fmt.channels = 1;
+      fmt.rate = rate;
+      const std::string name = "click" + std::to_string(rate) + ".wav";
+      write_bytes(dir->file(name), wav_build_simple(fmt, s16_frames(1, rate * 4, [&](uint32_t, uint32_t i) {
+                                                     return i == click ? 30000 : 0;
+                                                   })));
+      AllAudioSrcTracks all;
+      all.set_out_layout(AUDIO_LAYOUT_MONO);
+      auto t = wav(name);
+      t->set_user_audio_mapping(1, 0);
+      all.add_track(t);
+      all.set_start_range(0, 10);
+      buf->rebuild_audio_buffer_from_audio_tracks(all);
+      ASSERT_TRUE(buf->update_audio_buffering_for_coeff_read(speed));
+      ASSERT_TRUE(buf->start_cache_from_time(t0, true));
+      const auto o = take(48000)[0];
+      ASSERT_EQ(o.size(), 48000u);
+      size_t peak = 1;
+      for (size_t m = 1; m + 1 < o.size(); ++m)
+        if (std::fabs(o[m]) > std::fabs(o[peak])) peak = m;
+      // Between samples: the vertex of the parabola through the peak and its neighbours.
+      const double l = o[peak - 1], c = o[peak], r = o[peak + 1];
+      const double den = l - 2 * c + r;
+      const double at = double(peak) + (den != 0 ? 0.5 * (l - r) / den : 0.0);
+      const double want = std::fabs(double(click) / rate - t0) / std::abs(speed) * 48000.0;
+      // At speed 2 a pair of frames is averaged into one at their middle: half a source
+      // frame off (1.5 output samples at 8 kHz).
+      EXPECT_NEAR(at, want, 2.0);
+    }
+  }
+}
+
+// A one-frame preview of a 16 kHz source holds its sound from its first sample.
+TEST_F(AudioSrcBufferTest, PreviewOfALowRateSourceSoundsFromItsFirstSample) {
+  WavFmt fmt;
+  fmt.channels = 1;
+  fmt.rate = 16000;
+  write_bytes(dir->file("sine16k.wav"), wav_build_simple(fmt, s16_frames(1, 16000 * 3, [](uint32_t, uint32_t i) {
+                                                          return int(std::lround(
+                                                              16000 * std::sin(2 * std::numbers::pi * 1000.0 * i / 16000.0)));
+                                                        })));
+  AllAudioSrcTracks all;
+  all.set_out_layout(AUDIO_LAYOUT_MONO);
+  auto t = wav("sine16k.wav");
+  t->set_user_audio_mapping(1, 0);
+  all.add_track(t);
+  all.set_start_range(0, 10);
+  buf->rebuild_audio_buffer_from_audio_tracks(all);
+  ASSERT_TRUE(buf->start_cache_from_time(1.0, true));
+  const auto o = take(48000)[0];
+  // Every millisecond of the frame's 40 holds a crest of the 1 kHz tone.
+  for (size_t w = 0; w < 40; ++w) {
+    float peak = 0;
+    for (size_t m = w * 48; m < (w + 1) * 48; ++m) peak = std::max(peak, std::fabs(o[m]));
+    EXPECT_GT(peak, 0.8f * 16000.0f / 32768.0f) << "millisecond " << w;
   }
 }
 

@@ -223,7 +223,7 @@ TEST(AudioConvToPlanar, InitAndEqualRates) {
   EXPECT_EQ(c.p.is_planar, 1);  // one channel is always planar
   EXPECT_EQ(c.p.buffers_nb_samples, 96000u);
   EXPECT_EQ(c.p.resampler.states, nullptr);  // no resampler exists to be called
-  EXPECT_EQ(audio_conv_to_planar_delay(c.p), 0u);
+  EXPECT_EQ(audio_conv_to_planar_lead(c.p), 0u);
 
   audio_conv_to_planar_setup(c.p, descriptor(AUDIO_PCM_S16_LE, 2, 44100, false), 0, 48000, 1, 1);
   EXPECT_TRUE(c.p.need_resample);

@@ -127,7 +127,8 @@ TEST(AudioNoAlloc, EightChannelBlocksAllocateNothing) {
   uint8_t* s16_out[1] = {s16.data()};
 
   // The resampler sizes its buffers inside the converter on the first block of a run (after
-  // setup or a reset); every later block of the run must allocate nothing.
+  // its start); every later block of the run must allocate nothing.
+  audio_conv_to_planar_start_run(rs, f32_in.data());
   audio_conv_to_planar_process_seconds(&rs, pb.data(), f32_in.data(), 1);
 
   Counting counting;

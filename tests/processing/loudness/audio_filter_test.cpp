@@ -76,29 +76,66 @@ TEST(AudioFilterConvert, ResamplesWholeSecondsAndCountsTheValidPart) {
   EXPECT_EQ(conv.p->out_frame->nb_samples, 24000u);
 }
 
-// Blocks of a 44.1 kHz tone join at 48 kHz as one continuous tone (the resampler keeps its
-// state): after the converter's delay every output sample is the tone, block edges included.
+// Blocks of a 44.1 kHz tone join at 48 kHz as one continuous tone at its own time (the
+// resampler keeps its state and looks ahead into the next block): every output sample is
+// the tone, block edges included. Given as they come, the blocks are the lead late.
 TEST(AudioFilterConvert, ResampledBlocksJoinWithoutATick) {
-  Filter conv(audio_filter_convert_create(
-      convert_params(1, AUDIO_PCM_F32_LE, 1, 44100, AUDIO_PCM_F32_LE, 1, 48000)));
-  const uint64_t delay =
-      audio_conv_to_planar_delay(static_cast<AudioFilterConvert*>(conv.p->priv_data)->to_planar);
-  Frame in(AUDIO_PCM_F32_LE, 1, 44100, 1, 44100);
-  std::vector<float> out;
-  for (int b = 0; b < 3; ++b) {
-    for (uint32_t i = 0; i < 44100; ++i)
-      in.plane(0)[i] = 0.5f * float(std::sin(2 * M_PI * 997.0 * (b * 44100.0 + i) / 44100.0));
-    in.f.nb_samples = 44100;
-    conv.run({&in.f});
-    const float* o = fplane(conv.p->out_frame, 0);
-    out.insert(out.end(), o, o + 48000);
+  for (bool late : {true, false}) {
+    SCOPED_TRACE(late);
+    AudioFilterConvertParams p = convert_params(1, AUDIO_PCM_F32_LE, 1, 44100, AUDIO_PCM_F32_LE, 1, 48000);
+    p.one_block_late = late;
+    Filter conv(audio_filter_convert_create(p));
+    const double delay = late ? 0.0 : 640.0 * 48000.0 / 44100.0;
+    Frame in(AUDIO_PCM_F32_LE, 1, 44100, 1, 44100);
+    std::vector<float> out;
+    for (int b = 0; b < 4; ++b) {
+      for (uint32_t i = 0; i < 44100; ++i)
+        in.plane(0)[i] = 0.5f * float(std::sin(2 * M_PI * 997.0 * (b * 44100.0 + i) / 44100.0));
+      in.f.nb_samples = 44100;
+      conv.run({&in.f});
+      const AudioPcmFrame* f = conv.p->out_frame;
+      ASSERT_EQ(f->nb_samples, late && b == 0 ? 0u : 48000u);
+      const float* o = fplane(conv.p->out_frame, 0);
+      out.insert(out.end(), o, o + f->nb_samples);
+    }
+    double worst = 0;
+    for (uint64_t j = 200 + uint64_t(delay); j < out.size(); ++j) {
+      const double want = 0.5 * std::sin(2 * M_PI * 997.0 * (double(j) - delay) / 48000.0);
+      worst = std::max(worst, std::fabs(out[j] - want));
+    }
+    EXPECT_LT(worst, 2e-3);
   }
-  double worst = 0;
-  for (uint64_t j = delay + 200; j < out.size(); ++j) {
-    const double want = 0.5 * std::sin(2 * M_PI * 997.0 * double(j - delay) / 48000.0);
-    worst = std::max(worst, std::fabs(out[j] - want));
+}
+
+// One block late, whether resampled or not: the first call gives nothing, each later one the
+// block before, and an empty input gives the last block (its resampled tail included).
+TEST(AudioFilterConvert, OneBlockLateGivesTheBlockBefore) {
+  for (uint32_t rate : {48000u, 44100u}) {
+    SCOPED_TRACE(rate);
+    AudioFilterConvertParams p = convert_params(2, AUDIO_PCM_S16_LE, 0, rate, AUDIO_PCM_F32_LE, 1, 48000);
+    p.one_block_late = 1;
+    Filter conv(audio_filter_convert_create(p));
+    Frame in(AUDIO_PCM_S16_LE, 2, rate, 0, rate);
+    auto* s = reinterpret_cast<int16_t*>(in.f.planes[0]);
+    const int16_t levels[] = {4000, 8000, 12000};
+    const uint32_t counts[] = {rate, rate / 2, 0};
+    for (int b = 0; b < 3; ++b) {
+      for (uint32_t i = 0; i < 2 * rate; ++i) s[i] = levels[b];
+      in.f.nb_samples = counts[b];
+      audio_pcm_frame_fill_silence_to_end(in.f);
+      conv.run({&in.f});
+      const AudioPcmFrame* out = conv.p->out_frame;
+      const float* o = fplane(const_cast<AudioPcmFrame*>(out), 1);
+      if (b == 0) {
+        EXPECT_EQ(out->nb_samples, 0u);
+        continue;
+      }
+      // The block before, at its level away from its edges.
+      EXPECT_EQ(out->nb_samples, counts[b - 1] * 48000u / rate);
+      EXPECT_NEAR(o[out->nb_samples / 2], levels[b - 1] / 32768.0f, 1e-4);
+      if (b == 1) EXPECT_NEAR(o[47000], levels[0] / 32768.0f, 1e-3);  // its end, before the next level
+    }
   }
-  EXPECT_LT(worst, 2e-3);
 }
 
 // A source that ends inside a block: after its last sample the output is exact silence, not

@@ -205,7 +205,8 @@ TEST_F(PlayerAudioReaderTest, LoudnessMatchesFfmpegEbur128) {
 }
 
 // A WAV that ends inside a block gives exact zeros after its end, also in later blocks (never
-// what an earlier block left behind); the movie goes on.
+// what an earlier block left behind); the movie goes on. Resampled, it still covers exactly
+// its own time: sound from its first samples to its last, none late.
 TEST_F(PlayerAudioReaderTest, ShortWavEndsInExactZeros) {
   for (const std::string& wav : {short48_, short44_}) {
     SCOPED_TRACE(wav);
@@ -222,11 +223,16 @@ TEST_F(PlayerAudioReaderTest, ShortWavEndsInExactZeros) {
     }
     ASSERT_EQ(ch3.size(), 288000u);  // the movie range, 6 s
     const uint32_t end = 3 * 48000;
-    const uint32_t from = exact ? end : end + 2400;  // past the resampler's delay and tail
+    const uint32_t from = exact ? end : end + 2400;  // past the resampler's filter tail
     for (uint32_t i = from; i < ch3.size(); ++i) ASSERT_EQ(ch3[i], 0.0f) << i;
     if (exact) {
       for (uint32_t i = 0; i < end; ++i)
         ASSERT_EQ(ch3[i], float(short_wav_sample(i)) / 32768.0f) << i;
+    } else {
+      // 1000 to 1099 throughout (the edges of the converter's step response aside): a
+      // sample in the first and the last half-millisecond already at that level.
+      for (uint32_t i = 24; i < end - 24; ++i) ASSERT_GT(ch3[i], 980.0f / 32768.0f) << i;
+      for (uint32_t i = end + 24; i < end + 100; ++i) ASSERT_LT(std::fabs(ch3[i]), 100.0f / 32768.0f) << i;
     }
   }
 }
