@@ -11,12 +11,14 @@ void MainController::refresh_pause_frame(uint32_t frame) {
     toolkit::log_console(toolkit::format_text("Refresh pause frame : invalid frame request : %u", frame));
     return;
   }
-  // A frame that could not be read leaves the picture as it was rather than show a
-  // half-filled buffer; the position still moves to it.
-  if (frame_compressed_buffer_->load_pause_frame(frame) && renderer_) {
+  // The renderer gets the pause frame whether or not it could be read: a failed read marks
+  // it corrupt, and the renderer then shows its corrupt-frame picture, as in play, rather
+  // than keep the picture of the frame shown before.
+  frame_compressed_buffer_->load_pause_frame(frame);
+  if (renderer_) {
     if (ui_video) ui_video->make_context_current();  // the uploads go to the view's context
     frame_compressed_buffer_->lock_buf_pause();
-    renderer_->copy_video_frame_to_texture(frame_compressed_buffer_->get_frame_pause());
+    if (const VideoFrame* f = frame_compressed_buffer_->get_frame_pause()) renderer_->copy_video_frame_to_texture(f);
     frame_compressed_buffer_->unlock_buf_pause();
   }
   current_frame = frame;

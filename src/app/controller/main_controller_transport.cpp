@@ -100,8 +100,10 @@ void MainController::set_play_mode(uint32_t mode) {
   const int32_t previous = get_coeff_play();
   if (previous != 0) pause_video();
   frame_compressed_buffer_->set_new_play_mode(mode);
-  if (previous != 0) set_coeff_play(previous);
+  // The sound buffer takes the mode before play restarts: the restart fills seconds of
+  // sound at once, which must already loop (or stop) as the picture will.
   if (audio_src_buffer_) audio_src_buffer_->set_loop_mode(mode == 1);
+  if (previous != 0) set_coeff_play(previous);
 }
 
 void MainController::start_timer_refresh() {

@@ -6,6 +6,7 @@
 
 #include <soundio/soundio.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,7 +90,7 @@ class AudioSrcBuffer {
   AudioMappingProcessParams mapping_process_{};
   bool is_dst_clamp_ = true;
   bool is_reverse_read_ = false;
-  bool is_loop_read_ = false;
+  std::atomic<bool> is_loop_read_ = false;  // read by the worker at each step
   int32_t coeff_read_ = 1;
   bool have_audio_buffering_ = false;
   std::function<void()> ring_reader_stop_;

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app/controller/controller_fixture.h"
+#include "fixtures/hap_writer.h"
+#include "fixtures/mov_writer.h"
+#include "playback/sound/audio_planar_ring_buffer.h"
 
 namespace pelmo::app::testing {
 namespace {
@@ -432,6 +435,86 @@ TEST_F(ControllerTest, SeeksPauseAndGoToTheMovieEnds) {
   EXPECT_EQ(c.current_frame, 49u);
   c.viewControlsSetNewTimeFrame(3);
   EXPECT_EQ(c.current_frame, 3u);
+}
+
+
+// A 4-second movie whose sound tells its own position: sample i holds i % 16384 on the left
+// and i / 16384 + 1 on the right (16-bit big-endian), so silence reads as no position.
+std::string write_counting_sound_movie(const std::string& path) {
+  pelmo::testing::MovSpec spec;
+  pelmo::testing::MovVideoTrack v;
+  v.width = v.height = 16;
+  for (uint32_t i = 0; i < 100; ++i)
+    v.frames.push_back(pelmo::testing::hap_write_frame(
+        {pelmo::testing::hap_write_texture(pelmo::testing::hap_test_blocks(16, 16, 8, i), {})}));
+  spec.video.push_back(v);
+  pelmo::testing::MovSoundTrack s;
+  for (uint32_t i = 0; i < 4 * 48000; ++i)
+    for (const uint32_t x : {i % 16384, i / 16384 + 1}) {
+      s.data.push_back(static_cast<uint8_t>(x >> 8));
+      s.data.push_back(static_cast<uint8_t>(x));
+    }
+  spec.sound.push_back(s);
+  pelmo::testing::mov_write(path, spec);
+  return path;
+}
+
+// The position held by each sample the sound buffer has ready to be heard.
+std::vector<int64_t> buffered_positions(MainController& c) {
+  AudioPlanarRingBuffer* ring = c.audio_src_buffer()->dst_buffer_ring_buffer();
+  void* planes[2];
+  uint32_t n = 0;
+  audio_planar_ring_buffer_read_ptrs(ring, &n, planes);
+  std::vector<int64_t> out(n);
+  for (uint32_t k = 0; k < n; ++k) {
+    const auto value = [&](int p) { return std::lround(static_cast<const float*>(planes[p])[k] * 32768.0); };
+    out[k] = value(0) + (value(1) - 1) * 16384;
+  }
+  return out;
+}
+
+// Switching from clamp to loop while playing before the out point: the sound restarted by
+// the change loops at once, wrapping from the out point's end to the in point, as the
+// picture does.
+TEST_F(ControllerTest, PlayModeChangeWhilePlayingLoopsTheSoundAtOnce) {
+  start();
+  MainController& c = controller();
+  c.try_load_files({write_counting_sound_movie(media_.file("counting.mov"))}, -1);
+  ASSERT_TRUE(c.file_play_obj());
+  ASSERT_TRUE(c.audio_src_buffer() && c.audio_src_buffer()->have_audio_buffering());
+  struct Case {
+    int32_t in;  // frame, -1 unset
+    int64_t first, end;  // the range in samples: [first, end)
+  };
+  for (const Case k : {Case{-1, 0, 96000}, Case{10, 19200, 96000}}) {
+    SCOPED_TRACE("in point " + std::to_string(k.in));
+    c.set_play_mode(0);
+    c.refresh_pause_frame(25);  // 1 s
+    if (k.in >= 0)
+      c.set_new_in_point(static_cast<uint32_t>(k.in));
+    else
+      c.reset_in_point();
+    c.set_new_out_point(49);  // its last sample ends at 2 s
+    c.set_coeff_play(1);
+    c.set_play_mode(1);
+    c.pause_video();  // nothing reads or writes the buffer any more
+    ASSERT_FALSE(sound_starts_.empty());
+    EXPECT_NEAR(sound_starts_.back().time, 1.0, 1e-9);
+    // What the output took already is gone: the rest follows from wherever it starts.
+    const std::vector<int64_t> at = buffered_positions(c);
+    ASSERT_GT(at.size(), 96000u);
+    EXPECT_GE(at[0], k.first);
+    EXPECT_LT(at[0], k.end);
+    size_t wraps = 0, faults = 0, first_fault = 0;
+    for (size_t i = 1; i < at.size(); ++i) {
+      const int64_t next = at[i - 1] + 1 == k.end ? k.first : at[i - 1] + 1;
+      if (at[i - 1] + 1 == k.end) ++wraps;
+      if (at[i] != next && faults++ == 0) first_fault = i;
+    }
+    EXPECT_EQ(faults, 0u) << "sample " << first_fault << " holds position " << at[first_fault] << " after "
+                          << at[first_fault - 1];
+    EXPECT_GE(wraps, 1u);
+  }
 }
 
 }  // namespace
