@@ -108,7 +108,17 @@ bool plan_chain(ScaleFilterContext* c, PixFmt src, PixFmt dst, bool keep_src_alp
     a = pix_fmt_without_alpha(a);
     b = pix_fmt_without_alpha(b);
   }
-  return a == b || c->need_plane_step;
+  if (a != b && !c->need_plane_step) return false;
+  // Without a plane step the second kernel reads the pre-conversion frame as the
+  // post-conversion format. When only that one has an alpha plane, the first kernel
+  // unpacks straight into it and makes the alpha opaque.
+  if (!c->need_plane_step && c->second_kernel && c->pre_fmt != c->post_fmt) {
+    if (!c->first_kernel) return false;
+    c->pre_fmt = c->post_fmt;
+    c->first_kernel = pix_conv_lookup(src, c->pre_fmt, first_kind, nullptr, c->use_avx2);
+    if (!c->first_kernel) return false;
+  }
+  return true;
 }
 
 bool try_direct(ScaleFilterContext* c, const PixFmtDescriptor& sd, const PixFmtDescriptor& dd) {
@@ -119,7 +129,9 @@ bool try_direct(ScaleFilterContext* c, const PixFmtDescriptor& sd, const PixFmtD
   } else {
     const PixFmt a = c->alpha_conv == 0 ? pix_fmt_without_alpha(src) : src;
     const PixFmt b = c->alpha_conv == 0 ? pix_fmt_without_alpha(dst) : dst;
-    if (a == b) {
+    // A copy would carry a packed X channel over as alpha: the kernel writes it opaque.
+    const bool x_into_alpha = !has_alpha(sd) && has_alpha(dd) && !(dd.flags & PIX_FLAG_PLANAR);
+    if (a == b && !x_into_alpha) {
       plan_copy(c, a);
       return true;
     }
@@ -345,6 +357,14 @@ void run_library(ScaleFilterContext* c, const VideoFrame* current, VideoFrame* t
   }
 }
 
+void fill_alpha(const ScaleFilterContext* c, VideoFrame* f) {
+  if (!f->data[3]) {
+    engine_printf("WARNING can't find alpha plane out\n");
+    throw std::runtime_error("Invalid dst alpha plane fill");
+  }
+  c->alpha_fill(f->data[3], static_cast<uint64_t>(f->linesize[3]), c->dst_width, c->dst_height);
+}
+
 void create_steps(ScaleFilterContext* c) {
   const ScaleFilterParams& p = c->params;
   const PixFmtDescriptor sd = descriptor(p.src_pix_fmt), dd = descriptor(p.dst_pix_fmt);
@@ -386,10 +406,12 @@ void create_steps(ScaleFilterContext* c) {
     c->way = SCALE_WAY_LIBRARY;
   }
 
-  // An alpha plane the source cannot supply is filled opaque: in the output, or, on the
-  // library way, in the post-conversion frame the last kernel packs from.
+  // An alpha plane the source cannot supply is filled opaque: in the output, or in the
+  // post-conversion frame the last kernel packs from when the library or the plane step
+  // writes it.
   if (!has_alpha(sd)) {
-    const PixFmt target = c->way == SCALE_WAY_LIBRARY && c->second_kernel ? c->post_fmt : p.dst_pix_fmt;
+    const bool post_written = c->way == SCALE_WAY_LIBRARY || c->need_plane_step;
+    const PixFmt target = c->second_kernel && post_written ? c->post_fmt : p.dst_pix_fmt;
     const PixFmtDescriptor td = descriptor(target);
     if ((td.flags & PIX_FLAG_PLANAR) && has_alpha(td)) {
       c->alpha_fill = alpha_fill_for(td);
@@ -484,24 +506,19 @@ void filter_scale_ctx_process(ScaleFilterContext* c, const VideoFrame* in) {
   check_planes(in, sd.nb_planes, "WARNING : Null src plane : %d\n", "Invalid plane src scaling");
 
   const VideoFrame* current = in;
-  VideoFrame* alpha_target = out;
+  // What the library or the plane step writes, and where an opaque alpha is filled: the
+  // post-conversion frame when the second kernel packs from it, otherwise the output.
+  VideoFrame* stage_out = c->second_kernel ? &c->post_frame : out;
   if (c->way == SCALE_WAY_LIBRARY) {
     if (c->first_kernel) {
       c->first_kernel(c->pre_frame.data, current->data, c->pre_frame.linesize, current->linesize, current->width,
                       current->height);
       current = &c->pre_frame;
     }
-    VideoFrame* target = c->second_kernel ? &c->post_frame : out;
-    run_library(c, current, target);
-    if (c->need_alpha_fill) {
-      if (!target->data[3]) {
-        engine_printf("WARNING can't find alpha plane out\n");
-        throw std::runtime_error("Invalid dst alpha plane fill");
-      }
-      c->alpha_fill(target->data[3], static_cast<uint64_t>(target->linesize[3]), c->dst_width, c->dst_height);
-    }
+    run_library(c, current, stage_out);
+    if (c->need_alpha_fill) fill_alpha(c, stage_out);
     if (c->second_kernel)
-      c->second_kernel(out->data, target->data, out->linesize, target->linesize, c->dst_width, c->dst_height);
+      c->second_kernel(out->data, stage_out->data, out->linesize, stage_out->linesize, c->dst_width, c->dst_height);
     return;
   }
 
@@ -511,7 +528,7 @@ void filter_scale_ctx_process(ScaleFilterContext* c, const VideoFrame* in) {
     current = w;
   }
   if (c->need_plane_step) {
-    VideoFrame* w = c->second_kernel ? &c->post_frame : out;
+    VideoFrame* w = stage_out;
     const PlaneConvPlan& pl = c->plane_plan;
     for (int i = 0; i < 4; ++i) {
       if (pl.row_width[i] && pl.row_count[i] && pl.kernel[i])
@@ -520,15 +537,9 @@ void filter_scale_ctx_process(ScaleFilterContext* c, const VideoFrame* in) {
     }
     current = w;
   }
+  if (c->need_alpha_fill) fill_alpha(c, stage_out);
   if (c->second_kernel)
     c->second_kernel(out->data, current->data, out->linesize, current->linesize, current->width, current->height);
-  if (c->need_alpha_fill) {
-    if (!alpha_target->data[3]) {
-      engine_printf("WARNING can't find alpha plane out\n");
-      throw std::runtime_error("Invalid dst alpha plane fill");
-    }
-    c->alpha_fill(alpha_target->data[3], static_cast<uint64_t>(alpha_target->linesize[3]), c->dst_width, c->dst_height);
-  }
 }
 
 namespace {

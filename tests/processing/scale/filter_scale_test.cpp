@@ -1,12 +1,15 @@
 // Scale filter: the way chosen at creation, what each way writes, the colour handling of
-// RGB <-> YUV, interlaced fields, input checks, and zimg agreement with ffmpeg's zscale.
+// RGB <-> YUV, interlaced fields, input checks, zimg agreement with ffmpeg's zscale, and
+// every pair of formats it accepts.
 #include "processing/video/filter_scale.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -366,6 +369,262 @@ TEST(FilterScale, LibraryMatchesZscaleBicubic) {
                                        int(ref[y * dw * 3 + x])));
   RecordProperty("max_difference", worst);
   EXPECT_LE(worst, 2);
+}
+
+// Every pair of formats the filter accepts: each conversion it creates must run and give
+// the pixel it was fed, with an opaque alpha where the source has none.
+
+enum Family { kRgb, kYuv, kGrey };
+
+PixFmtDescriptor desc_of(PixFmt f) {
+  PixFmtDescriptor d{};
+  pix_fmt_get_descriptor(f, d);
+  return d;
+}
+
+Family family(PixFmt f) {
+  const PixFmtDescriptor d = desc_of(f);
+  if (d.flags & PIX_FLAG_RGB) return kRgb;
+  if (d.flags & PIX_FLAG_YUV) return kYuv;
+  return kGrey;
+}
+
+bool has_alpha(PixFmt f) { return (desc_of(f).flags & PIX_FLAG_ALPHA) != 0; }
+
+// Where one component of one pixel lives. Components: R G B A for RGB, Y U V A for YUV,
+// Y for grey; 4 is the unused fourth channel of the X formats.
+enum SampleKind { kU8, kU16, kF32, kV210 };
+struct Loc {
+  int plane;
+  size_t offset;  // in the row
+  SampleKind kind;
+  int bits;
+  int shift;  // V210: bit position in its 32-bit word
+};
+
+bool locate(PixFmt f, int comp, uint32_t x, uint32_t y, Loc& loc, uint32_t& row) {
+  const PixFmtDescriptor d = desc_of(f);
+  row = y;
+  // Packed RGB: bytes per sample, samples per pixel and the position of R, G, B, A, X.
+  struct Packed {
+    int sample;
+    int count;
+    int pos[5];
+  };
+  static const Packed kPacked[] = {
+      {1, 4, {1, 2, 3, 0, -1}},   {1, 4, {0, 1, 2, 3, -1}},  {1, 3, {0, 1, 2, -1, -1}},
+      {1, 3, {2, 1, 0, -1, -1}},  {1, 4, {0, 1, 2, -1, 3}},  {2, 4, {0, 1, 2, 3, -1}},
+      {2, 4, {0, 1, 2, -1, 3}},   {4, 4, {0, 1, 2, 3, -1}},  {4, 4, {0, 1, 2, -1, 3}},
+  };
+  if (f <= PIX_FMT_PACKED_RGBX32F_LE) {
+    const Packed& p = kPacked[f];
+    if (p.pos[comp] < 0) return false;
+    const SampleKind k = p.sample == 1 ? kU8 : p.sample == 2 ? kU16 : kF32;
+    loc = {0, (size_t{x} * p.count + p.pos[comp]) * p.sample, k, p.sample == 4 ? 32 : 8 * p.sample, 0};
+    return true;
+  }
+  if (f == PIX_FMT_PACKED_UYVY422) {
+    static const size_t kPos[3] = {1, 0, 2};  // Y (plus 2 for an odd pixel), U, V
+    if (comp > 2) return false;
+    loc = {0, size_t{x / 2} * 4 + kPos[comp] + (comp == 0 ? 2 * (x & 1) : 0), kU8, 8, 0};
+    return true;
+  }
+  if (f == PIX_FMT_PACKED_V210) {
+    // Six pixels in four words: Cb0 Y0 Cr0 | Y1 Cb1 Y2 | Cr1 Y3 Cb2 | Y4 Cr2 Y5.
+    static const int kY[6][2] = {{0, 10}, {1, 0}, {1, 20}, {2, 10}, {3, 0}, {3, 20}};
+    static const int kU[3][2] = {{0, 0}, {1, 10}, {2, 20}};
+    static const int kV[3][2] = {{0, 20}, {2, 0}, {3, 10}};
+    if (comp > 2) return false;
+    const uint32_t i = x % 6, pair = i / 2;
+    const int* w = comp == 0 ? kY[i] : comp == 1 ? kU[pair] : kV[pair];
+    loc = {0, size_t{x / 6} * 16 + 4 * w[0], kV210, 10, w[1]};
+    return true;
+  }
+  // Planar: one component per plane.
+  if (comp == 4 || comp >= d.nb_planes) return false;
+  const bool flt = (d.flags & PIX_FLAG_FLOAT) != 0;
+  const SampleKind k = flt ? kF32 : d.nb_bytes[comp] == 1 ? kU8 : kU16;
+  loc = {comp, size_t{x / d.h_sub[comp]} * d.nb_bytes[comp], k, d.nb_bits[comp], 0};
+  row = y / d.v_sub[comp];
+  return true;
+}
+
+void put(VideoFrame* fr, PixFmt f, int comp, uint32_t x, uint32_t y, double v) {
+  Loc l;
+  uint32_t row;
+  if (!locate(f, comp, x, y, l, row)) return;
+  uint8_t* p = fr->data[l.plane] + row * fr->linesize[l.plane] + l.offset;
+  const double max = std::ldexp(1.0, l.bits) - 1;
+  const uint32_t code = static_cast<uint32_t>(std::lround(v * max));
+  if (l.kind == kU8) {
+    *p = static_cast<uint8_t>(code);
+  } else if (l.kind == kU16) {
+    const uint16_t s = static_cast<uint16_t>(code);
+    std::memcpy(p, &s, 2);
+  } else if (l.kind == kF32) {
+    const float s = static_cast<float>(v);
+    std::memcpy(p, &s, 4);
+  } else {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    w = (w & ~(0x3FFu << l.shift)) | (code << l.shift);
+    std::memcpy(p, &w, 4);
+  }
+}
+
+double get(const VideoFrame* fr, PixFmt f, int comp, uint32_t x, uint32_t y) {
+  Loc l;
+  uint32_t row;
+  if (!locate(f, comp, x, y, l, row)) return NAN;
+  const uint8_t* p = fr->data[l.plane] + row * fr->linesize[l.plane] + l.offset;
+  const double max = std::ldexp(1.0, l.bits) - 1;
+  if (l.kind == kU8) return *p / max;
+  if (l.kind == kU16) {
+    uint16_t s;
+    std::memcpy(&s, p, 2);
+    return s / max;
+  }
+  if (l.kind == kF32) {
+    float s;
+    std::memcpy(&s, p, 4);
+    return s;
+  }
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return ((w >> l.shift) & 0x3FF) / max;
+}
+
+// One colour as each family writes it. Between families the colour is a grey, so only the
+// matrix and the range (full RGB, limited YUV and integer grey, float grey 0 to 1) decide.
+struct Colour {
+  double c[4];
+};
+
+Colour grey_as(PixFmt f, double v, double alpha) {
+  if (family(f) == kRgb) return {{v, v, v, alpha}};
+  const bool flt = (desc_of(f).flags & PIX_FLAG_FLOAT) != 0;
+  const double y = flt ? v : (16 + 219 * v) / 255;
+  return {{y, 128.0 / 255, 128.0 / 255, alpha}};
+}
+
+struct Pair {
+  Colour fg, bg;        // as the source writes them
+  Colour fg_out, bg_out;  // as the destination should read
+};
+
+Pair colours_for(PixFmt src, PixFmt dst) {
+  const bool same_rgb = family(src) == kRgb && family(dst) == kRgb;
+  const bool same_yuv = family(src) == kYuv && family(dst) == kYuv;
+  Pair p;
+  if (same_rgb) {
+    p.fg = {{0.2, 0.5, 0.8, 0.6}};
+    p.bg = {{0.9, 0.1, 0.4, 0.3}};
+    p.fg_out = p.fg;
+    p.bg_out = p.bg;
+  } else if (same_yuv) {
+    p.fg = {{0.3, 0.4, 0.7, 0.6}};
+    p.bg = {{0.8, 0.6, 0.2, 0.3}};
+    p.fg_out = p.fg;
+    p.bg_out = p.bg;
+  } else {
+    p.fg = grey_as(src, 128.0 / 255, 0.6);
+    p.bg = grey_as(src, 0.8, 0.3);
+    p.fg_out = grey_as(dst, 128.0 / 255, 0.6);
+    p.bg_out = grey_as(dst, 0.8, 0.3);
+  }
+  if (!has_alpha(src)) p.fg_out.c[3] = p.bg_out.c[3] = 1.0;
+  return p;
+}
+
+constexpr uint32_t kW = 24, kH = 16;
+// The foreground covers x >= 8, y >= 6: on even positions, so no chroma pair or 4:2:0
+// square straddles the edge, and far enough from the two pixels read for a chroma filter.
+constexpr uint32_t kFgX = 16, kFgY = 11, kBgX = 2, kBgY = 2;
+
+FramePtr source_frame(PixFmt f, uint32_t w, uint32_t h, const Pair& p, bool uniform) {
+  FramePtr fr(video_frame_alloc());
+  video_frame_alloc_raw(fr.get(), w, h, f, true);
+  for (uint32_t i = 0; i < fr->nb_planes; ++i) std::memset(fr->data[i], 0, fr->data_size[i]);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const Colour& c = uniform || (x >= 8 && y >= 6) ? p.fg : p.bg;
+      for (int k = 0; k < 4; ++k) put(fr.get(), f, k, x, y, c.c[k]);
+      put(fr.get(), f, 4, x, y, 0.2);  // an X channel is never alpha
+    }
+  return fr;
+}
+
+// Output and working frames start as garbage, so a plane nobody writes is seen.
+void poison(VideoFrame* f) {
+  for (uint32_t i = 0; i < 4; ++i)
+    if (f->data[i]) std::memset(f->data[i], 0x5A, f->data_size[i]);
+}
+
+void expect_pixel(const VideoFrame* out, PixFmt dst, uint32_t x, uint32_t y, const Colour& want, const char* what) {
+  const int comps = family(dst) == kGrey ? 1 : 4;
+  for (int k = 0; k < comps; ++k) {
+    if (k == 3 && !has_alpha(dst)) continue;
+    EXPECT_NEAR(get(out, dst, k, x, y), want.c[k], 0.008) << what << " component " << k << " at " << x << "," << y;
+  }
+}
+
+// Creates the filter (false when it refuses the pair), feeds it one picture, checks pixels.
+bool run_pair(PixFmt src, PixFmt dst, uint32_t dw, uint32_t dh, bool uniform) {
+  CtxPtr ctx;
+  try {
+    ctx = make(params(src, kW, kH, dst, dw, dh));
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+  const Pair p = colours_for(src, dst);
+  FramePtr in = source_frame(src, kW, kH, p, uniform);
+  poison(&ctx->pre_frame);
+  poison(&ctx->post_frame);
+  poison(ctx->out_frame);
+  filter_scale_ctx_process(ctx.get(), in.get());
+  const VideoFrame* out = ctx->out_frame;
+  EXPECT_EQ(out->pix_fmt, dst);
+  if (uniform) {
+    for (const uint32_t x : {0u, dw / 2, dw - 1})
+      for (const uint32_t y : {0u, dh / 2, dh - 1}) expect_pixel(out, dst, x, y, p.fg_out, "uniform");
+  } else {
+    expect_pixel(out, dst, kFgX, kFgY, p.fg_out, "foreground");
+    expect_pixel(out, dst, kBgX, kBgY, p.bg_out, "background");
+  }
+  return true;
+}
+
+TEST(FilterScale, EveryAcceptedPairAtTheSameSize) {
+  int accepted = 0;
+  for (PixFmt src = 0; src < PIX_FMT_UNDEFINED; ++src)
+    for (PixFmt dst = 0; dst < PIX_FMT_UNDEFINED; ++dst) {
+      SCOPED_TRACE(std::string(pix_fmt_name(src)) + " -> " + pix_fmt_name(dst));
+      if (run_pair(src, dst, kW, kH, false)) ++accepted;
+    }
+  // The table is not empty: of its 34 sources by 26 destinations the filter takes nearly all.
+  EXPECT_GT(accepted, 500);
+}
+
+// A few pairs at other sizes, through the library and the half-size kernel.
+TEST(FilterScale, OtherSizesKeepTheColourAndOpaqueAlpha) {
+  const struct {
+    PixFmt src, dst;
+    uint32_t w, h;
+  } cases[] = {
+      {PIX_FMT_PACKED_RGB8, PIX_FMT_PACKED_ARGB8, 36, 20},
+      {PIX_FMT_PACKED_BGR8, PIX_FMT_PACKED_RGBA8, 12, 8},
+      {PIX_FMT_PACKED_RGBX16_LE, PIX_FMT_PACKED_ARGB8, 30, 10},
+      {PIX_FMT_PLANAR_RGB10_LE, PIX_FMT_PACKED_RGBA16_LE, 48, 32},
+      {PIX_FMT_PLANAR_RGB12_LE, PIX_FMT_PLANAR_RGBA32F_LE, 17, 9},
+      {PIX_FMT_PACKED_RGBX8, PIX_FMT_PACKED_RGBA8, 12, 8},  // half size
+      {PIX_FMT_PACKED_V210, PIX_FMT_PACKED_RGBA8, 40, 24},
+      {PIX_FMT_PLANAR_YUV420, PIX_FMT_PLANAR_YUVA444_10_LE, 12, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(pix_fmt_name(c.src)) + " -> " + pix_fmt_name(c.dst) + " " + std::to_string(c.w) + "x" +
+                 std::to_string(c.h));
+    EXPECT_TRUE(run_pair(c.src, c.dst, c.w, c.h, true));
+  }
 }
 
 }  // namespace
