@@ -94,10 +94,7 @@ void PanelAudioMeter::set_channel_layout(AudioLayout layout, uint64_t disable_ma
   refresh_meters();
 }
 
-void PanelAudioMeter::set_src_peak_buf(AudioPlanarRingBuffer* ring) {
-  src_peak_ring_buffer_ = ring;
-  plane_ptrs_.assign(ring ? ring->nb_planes : 0, nullptr);
-}
+void PanelAudioMeter::set_src_peak_buf(AudioPlanarRingBuffer* ring) { src_peak_ring_buffer_ = ring; }
 
 void PanelAudioMeter::start_timer_refresh() {
   timer_refresh_.stop();
@@ -160,10 +157,12 @@ void PanelAudioMeter::viewBtnSoloChanged(uint32_t channel) {
 
 void PanelAudioMeter::act_timer_refresh() {
   AudioPlanarRingBuffer* ring = src_peak_ring_buffer_;
-  if (!ring || plane_ptrs_.empty()) return;
-  if (plane_ptrs_.size() != ring->nb_planes) plane_ptrs_.assign(ring->nb_planes, nullptr);
+  if (!ring) return;
+  // The mixer makes the ring's planes when its output opens, which may be after the ring
+  // was handed over: read as many as it has now.
+  plane_ptrs_.assign(ring->nb_planes, nullptr);
   uint32_t n = 0;
-  audio_planar_ring_buffer_read_ptrs(ring, &n, plane_ptrs_.data());
+  if (!plane_ptrs_.empty()) audio_planar_ring_buffer_read_ptrs(ring, &n, plane_ptrs_.data());
   if (n == 0) return;
   const size_t planes = std::min<size_t>(plane_ptrs_.size(), kMaxMeters);
   for (size_t k = 0; k < planes; ++k) {

@@ -44,12 +44,18 @@ bool near(const uint8_t* p, Rgb c, int tol = 3) {
 constexpr Rgb kBackground{23, 43, 55}, kMuted{23, 29, 35}, kDisabled{25, 35, 42}, kPeak{255, 255, 0},
     kMarks{116, 128, 135}, kUnlit{35, 45, 54};
 
-// A peak ring as the output mixer makes it: one float plane per channel.
+// A peak ring as the output mixer makes it: one float plane per channel; none until its
+// output opens.
 class PeakRing {
  public:
   explicit PeakRing(uint32_t planes) : ctx_(sound_context_create()) {
     audio_planar_ring_buffer_init(&rb_);
-    audio_planar_ring_buffer_create(ctx_, &rb_, planes, 25, 256, sizeof(float));
+    set_planes(planes);
+  }
+  // As the mixer remakes the ring when its output opens (planes) or stays closed (0).
+  void set_planes(uint32_t planes) {
+    audio_planar_ring_buffer_destroy(&rb_);
+    if (planes) audio_planar_ring_buffer_create(ctx_, &rb_, planes, 25, 256, sizeof(float));
   }
   ~PeakRing() {
     audio_planar_ring_buffer_destroy(&rb_);
@@ -198,6 +204,33 @@ TEST_F(MetersPanel, TicksHoldAFullScalePeakAndLightTheLamp) {
   panel->stop_refresh_meters();
   EXPECT_FALSE(panel->is_timer_running());
   EXPECT_FALSE(panel->arr_red_clip()[0]->is_red_clip());
+}
+
+// The mixer gives the ring its planes only once its output opens, which may come after the
+// ring was handed to the panel; and a later output that does not open takes them away.
+TEST_F(MetersPanel, TicksReadThePlanesTheRingHasNow) {
+  panel->set_channel_layout(AUDIO_LAYOUT_STEREO, 0);
+  PeakRing ring(0);
+  panel->set_src_peak_buf(ring.get());
+  panel->act_timer_refresh();  // no planes: nothing to read
+  const MeterDescriptors& d = panel->arr_tracks_descriptor();
+  EXPECT_EQ(d[0].instant_peak_log, 0.0f);
+
+  ring.set_planes(2);
+  ring.push({0.5f, 0.25f});
+  panel->act_timer_refresh();
+  EXPECT_NEAR(d[0].instant_peak_log, 0.8746f, 1e-4);  // -6 dBFS
+  EXPECT_NEAR(d[1].instant_peak_log, 0.7492f, 1e-4);  // -12 dBFS
+
+  ring.set_planes(0);
+  panel->act_timer_refresh();  // the meters keep their last picture
+  EXPECT_NEAR(d[0].instant_peak_log, 0.8746f, 1e-4);
+
+  ring.set_planes(2);
+  ring.push({1.0f, 0.1f});
+  panel->act_timer_refresh();
+  EXPECT_EQ(d[0].instant_peak_log, 1.0f);
+  EXPECT_NEAR(d[1].instant_peak_log, 0.5833f, 1e-4);  // -20 dBFS
 }
 
 TEST_F(MetersPanel, DrawsLevelsHeldPeaksMutedAndDisabledMeters) {
