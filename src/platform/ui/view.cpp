@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/ui/key_map.h"
 #include "platform/ui/modifier_state.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/layer.h"
 #include "platform/ui/media_clock.h"
 #include "platform/ui/window.h"
+#include "platform/ui/x11_keys.h"
 
 namespace pelmo::ui {
 
@@ -331,6 +333,10 @@ double View::backing_scale_factor() const { return devicePixelRatioF(); }
 
 void View::set_tracks_moves(bool on) { setMouseTracking(on); }
 
+void View::set_ignores_pointer(bool on) { setAttribute(Qt::WA_TransparentForMouseEvents, on); }
+
+bool View::ignores_pointer() const { return testAttribute(Qt::WA_TransparentForMouseEvents); }
+
 void View::set_cursor_shape(CursorShape shape) {
   switch (shape) {
     case CursorShape::Arrow: setCursor(Qt::ArrowCursor); break;
@@ -377,6 +383,31 @@ bool View::dispatch_mouse(MouseKind kind, MouseEvent ev) {
     if (handled) return true;
   }
   return false;
+}
+
+// Keys whose last release was an automatic repeat's: the press that follows it is a repeat
+// too. By native scan code, or Qt key for events without one. Main thread only.
+static std::unordered_set<std::int64_t> g_repeat_released;
+
+static std::int64_t key_identity(const QKeyEvent& ke) {
+  return ke.nativeScanCode() ? std::int64_t(ke.nativeScanCode()) : -std::int64_t(ke.key()) - 1;
+}
+
+// Qt marks the release of an automatic repeat by looking for the press that follows it
+// among the events already read, and misses it when that press is read later: such a
+// release is known by the key being still down on the X server.
+static bool is_repeat_release(const QKeyEvent& ke) {
+  bool repeat = ke.isAutoRepeat();
+  if (!repeat) repeat = x11_key_is_down(ke.nativeScanCode()).value_or(false);
+  if (repeat)
+    g_repeat_released.insert(key_identity(ke));
+  else
+    g_repeat_released.erase(key_identity(ke));
+  return repeat;
+}
+
+static bool follows_repeat_release(const QKeyEvent& ke) {
+  return g_repeat_released.erase(key_identity(ke)) > 0;
 }
 
 static MouseButton map_button(Qt::MouseButton b) {
@@ -515,9 +546,12 @@ bool View::event(QEvent* e) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* ke = static_cast<QKeyEvent*>(e);
+      e->accept();
+      // X11 sends a release before each automatic repeat of a held key: the key is still
+      // down, so no view hears of it. The key is up once, when it is let go.
+      if (e->type() == QEvent::KeyRelease && is_repeat_release(*ke)) return true;
       std::optional<std::uint16_t> code =
           key_code_for_qt_key(ke->key(), ke->modifiers() & Qt::KeypadModifier);
-      e->accept();
       bool down = e->type() == QEvent::KeyPress;
       if (!code) return true;  // a modifier key alone
       KeyEvent ev;
@@ -525,7 +559,7 @@ bool View::event(QEvent* e) {
       std::uint64_t modifiers = modifier_flags_from_qt(ke->modifiers());
       if (!down) modifiers |= modifiers_at_press(ke->key());
       ev.modifiers = modifiers & kDeviceIndependentFlags;
-      ev.is_repeat = ke->isAutoRepeat();
+      ev.is_repeat = ke->isAutoRepeat() || (down && follows_repeat_release(*ke));
       ev.text = key_characters(ke->key(), ke->text());
       bool handled = false;
       for (View* v = this; v && !handled; v = v->superview())

@@ -94,6 +94,10 @@ class View : protected detail::ViewWidget, public virtual WeakTarget {
   // Enter and exit, and moves without a button, reach the view only while asked for.
   void set_tracks_enter_exit(bool on) { tracks_enter_exit_ = on; }
   void set_tracks_moves(bool on);
+  // A view that lets the pointer through: presses, moves and the wheel over it and its
+  // subviews go to what lies under it, as if it were not there. It still draws.
+  void set_ignores_pointer(bool on);
+  bool ignores_pointer() const;
   void set_cursor_shape(CursorShape shape);
   void set_platform_tooltip(const std::string& text);
   // Views that take keys (and text fields) accept being the window's first responder.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "app/shell/main_window_description.h"
 #include "fixtures/small_hap_movie.h"
@@ -79,6 +80,23 @@ class ControllerInputTest : public ::testing::Test {
   }
   void release(std::uint16_t code, std::uint64_t modifiers = 0) {
     c().viewVideoUpValidKey(key_event(code, modifiers));
+  }
+  // A key sent to the video view as X11 sends it when held: its press, then after the
+  // keyboard's repeat delay (0.5 s) a release and a press marked as repeats for each
+  // repeat, 0.03 s apart; `after_each` runs after each repeat. The real release is the
+  // caller's.
+  void hold_key(int qt_key, int repeats, const std::function<void(int)>& after_each = {}) {
+    send_key(QEvent::KeyPress, qt_key);
+    now_ += 0.5;
+    for (int i = 0; i < repeats; ++i) {
+      send_key(QEvent::KeyRelease, qt_key, true);
+      send_key(QEvent::KeyPress, qt_key, true);
+      now_ += 0.03;
+      if (after_each) after_each(i);
+    }
+  }
+  void send_key(QEvent::Type type, int qt_key, bool repeat = false) {
+    pelmo::testing::send_key(c().ui_video, type, qt_key, Qt::NoModifier, {}, repeat);
   }
   // The picture pixel under a view point (points, y down), from the renderer's quad.
   ui::Point picture_pixel_at(ui::Point p) {
@@ -165,6 +183,34 @@ TEST_F(ControllerInputTest, HoldingKStepsWithJAndL) {
   EXPECT_FALSE(c().is_k_press);
   press(key::kL);
   EXPECT_EQ(c().get_coeff_play(), 1);
+}
+
+TEST_F(ControllerInputTest, KHeldOverItsRepeatsStillMakesLStepOneFrame) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  c().refresh_pause_frame(10);
+  hold_key(Qt::Key_K, 5);
+  EXPECT_TRUE(c().is_k_press);
+  send_key(QEvent::KeyPress, Qt::Key_L);
+  send_key(QEvent::KeyRelease, Qt::Key_L);
+  EXPECT_EQ(c().current_frame, 11u);
+  EXPECT_EQ(c().get_coeff_play(), 0);
+  send_key(QEvent::KeyRelease, Qt::Key_K);
+  EXPECT_FALSE(c().is_k_press);
+}
+
+TEST_F(ControllerInputTest, SpaceHeldOverItsRepeatsTogglesNothing) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  for (int32_t step : {0, 1}) {
+    SCOPED_TRACE(step);
+    c().set_coeff_play(step);
+    hold_key(Qt::Key_Space, 6, [&](int i) {
+      EXPECT_EQ(c().get_coeff_play(), step) << "repeat " << i;
+      EXPECT_EQ(c().ui_video->current_cursor_index(), uint32_t(kVideoCursorOpenHand));
+    });
+    send_key(QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_EQ(c().get_coeff_play(), step);
+    EXPECT_EQ(c().ui_video->current_cursor_index(), uint32_t(kVideoCursorArrow));
+  }
 }
 
 TEST_F(ControllerInputTest, InAndOutKeysOnRelease) {

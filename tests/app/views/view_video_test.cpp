@@ -27,6 +27,7 @@ class Calls : public ViewVideoDelegate {
   std::vector<std::string> log;
   std::vector<ui::Point> points;
   std::vector<std::uint16_t> keys_down, keys_up;
+  std::vector<bool> down_repeats;  // is_repeat of each key-down
   std::vector<std::vector<std::string>> drops;
   std::vector<ui::ScrollEvent> scrolls;
 
@@ -38,6 +39,7 @@ class Calls : public ViewVideoDelegate {
   void viewVideoPressValidKey(const ui::KeyEvent& e) override {
     log.push_back("KeyDown");
     keys_down.push_back(e.key_code);
+    down_repeats.push_back(e.is_repeat);
   }
   void viewVideoUpValidKey(const ui::KeyEvent& e) override {
     log.push_back("KeyUp");
@@ -138,12 +140,27 @@ TEST_F(VideoView, KeysOutsideTheTablesAreDroppedWithoutReachingOtherViews) {
   EXPECT_EQ(calls.keys_up.front(), ui::key::kI);
 }
 
-TEST_F(VideoView, EveryAutoRepeatPasses) {
-  key(QEvent::KeyPress, Qt::Key_Right);
-  for (int i = 0; i < 3; ++i) key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, /*repeat=*/true);
-  key(QEvent::KeyRelease, Qt::Key_Right);
-  EXPECT_EQ(calls.keys_down, std::vector<std::uint16_t>(4, ui::key::kRight));
-  EXPECT_TRUE(calls.keys_up.empty());
+// A held key as X11 sends it: the press, then for each automatic repeat a release and a
+// press both marked as repeats, then the real release. Every repeated press passes; the
+// key goes up once, when it is let go.
+TEST_F(VideoView, EveryAutoRepeatPassesAndTheKeyGoesUpOnce) {
+  for (int qt_key : {Qt::Key_K, Qt::Key_Space, Qt::Key_Right}) {
+    SCOPED_TRACE(qt_key);
+    calls = Calls();
+    key(QEvent::KeyPress, qt_key);
+    for (int i = 0; i < 3; ++i) {
+      key(QEvent::KeyRelease, qt_key, Qt::NoModifier, /*repeat=*/true);
+      key(QEvent::KeyPress, qt_key, Qt::NoModifier, /*repeat=*/true);
+    }
+    key(QEvent::KeyRelease, qt_key);
+    const bool has_up = qt_key != Qt::Key_Right;  // not in the key-up table
+    std::vector<std::string> want(4, "KeyDown");
+    if (has_up) want.push_back("KeyUp");
+    EXPECT_EQ(calls.log, want);
+    EXPECT_EQ(calls.down_repeats, (std::vector<bool>{false, true, true, true}));
+    EXPECT_EQ(calls.keys_up.size(), has_up ? 1u : 0u);
+  }
+  EXPECT_EQ(backdrop->keys, 0);  // the repeated releases reach no other view either
 }
 
 TEST_F(VideoView, PointerPositionsHaveTheirOriginAtTheTopLeft) {
