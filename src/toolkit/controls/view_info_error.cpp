@@ -25,6 +25,8 @@ ViewInfoError::ViewInfoError(ui::Rect frame) : ui::View(frame) {
   layer().set_masks_to_bounds(true);
   layer().set_background_color(ui::Color{0, 0, 0, 0.9});
   set_alpha(0);
+  // Hidden, the banner lets the pointer through to the video under it.
+  set_ignores_pointer(true);
 
   ui_labTitle = new ViewLabel({0, h - 55, w, 40}, "Info", 1);
   ui_labTitle->set_alignment_to_center();
@@ -48,6 +50,7 @@ void ViewInfoError::set_title(const std::string& title, const std::string& conte
 void ViewInfoError::fade_in_if_hidden() {
   if (isShow) return;
   isShow = true;
+  set_ignores_pointer(false);
   fade_alpha(1.0, kFade);
 }
 
@@ -77,6 +80,7 @@ void ViewInfoError::hide_view() {
   invalide_timer();
   set_alpha(0);
   isShow = false;
+  set_ignores_pointer(true);
 }
 
 void ViewInfoError::invalide_timer() { timerHide.stop(); }
@@ -89,6 +93,7 @@ void ViewInfoError::target_timer_hide() {
   invalide_timer();
   fade_alpha(0.0, kFade);
   isShow = false;
+  set_ignores_pointer(true);
 }
 
 bool ViewInfoError::mouse_down(const ui::MouseEvent&) {

@@ -9,11 +9,23 @@
 namespace pelmo::toolkit {
 namespace {
 
+// What lies under the banner: counts the presses that reach it.
+class Under : public ui::View {
+ public:
+  using ui::View::View;
+  int presses = 0;
+
+ protected:
+  bool mouse_down(const ui::MouseEvent&) override { return ++presses, true; }
+};
+
 class Banner : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testing::ensure_ui_app(); }
   void SetUp() override {
     window = std::make_unique<ui::Window>(ui::Size{600, 400});
+    under = new Under({0, 0, 600, 400});
+    window->content_view()->add_subview(under);
     banner = new ViewInfoError({100, 100, 350, 150});
     window->content_view()->add_subview(banner);
     window->order_front();
@@ -23,6 +35,7 @@ class Banner : public ::testing::Test {
   }
 
   std::unique_ptr<ui::Window> window;
+  Under* under = nullptr;
   ViewInfoError* banner = nullptr;
 };
 
@@ -62,6 +75,35 @@ TEST_F(Banner, InformationHidesByItselfWarningsAndErrorsStay) {
   testing::click_at(*banner, {200, 20});  // already hidden: nothing changes
   EXPECT_EQ(banner->alpha(), 0);
   EXPECT_FALSE(banner->isShow);
+}
+
+// Presses found by position, as the window system routes them: a hidden banner lets them
+// through to what lies under it, a shown one (fading in included) takes them.
+TEST_F(Banner, HiddenItLetsThePointerThroughShownItTakesIt) {
+  const ui::Point centre{100 + 175, 100 + 75};
+  const ui::Point on_title{100 + 175, 100 + 115};
+  testing::click_in_window(*window, centre);
+  EXPECT_EQ(under->presses, 1);
+
+  banner->display_error();
+  testing::click_in_window(*window, on_title);  // at once, while it fades in
+  EXPECT_FALSE(banner->isShow);
+  EXPECT_EQ(under->presses, 1);
+  testing::click_in_window(*window, centre);  // fading out: already hidden
+  EXPECT_EQ(under->presses, 2);
+  EXPECT_TRUE(settled_at(0));
+
+  banner->display_info();
+  ASSERT_TRUE(settled_at(1));
+  testing::click_in_window(*window, centre);
+  EXPECT_FALSE(banner->isShow);
+  EXPECT_EQ(under->presses, 2);
+
+  banner->display_warning();
+  banner->hide_view();
+  testing::click_in_window(*window, centre);
+  EXPECT_EQ(under->presses, 3);
+  EXPECT_EQ(banner->alpha(), 0);
 }
 
 TEST_F(Banner, ClickOnAPictureHidesToo) {

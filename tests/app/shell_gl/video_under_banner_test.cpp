@@ -1,0 +1,103 @@
+// The message banner floats over the middle of the picture. Under the virtual X server,
+// with a movie open, pointer events are handed to the top-level window as the window
+// system hands them over, so Qt picks the widget under the pointer itself: a hidden
+// banner lets them through to the video, a shown one takes its click.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <memory>
+
+#include "app/shell/main_window_description.h"
+#include "app/shell_gl/shown_player.h"
+#include "fixtures/small_hap_movie.h"
+#include "fixtures/temp_dir.h"
+#include "platform/ui/harness.h"
+#include "platform/ui/menus.h"
+
+namespace pelmo::app {
+namespace {
+
+using pelmo::testing::run_until;
+
+class VideoUnderBanner : public testing::ShownPlayerTest {
+ protected:
+  void SetUp() override {
+    ShownPlayerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(run_until([&] { return top()->isVisible() && top()->windowHandle(); }));
+    const std::string path = media_.file("m.mov");
+    pelmo::testing::write_small_hap_movie(path, {.width = 64, .height = 32});
+    c().try_load_files({path}, -1);
+    ASSERT_TRUE(c().file_play_obj());
+    pelmo::testing::run_for(0.2);
+    ASSERT_FALSE(c().ui_info_error->isShow);
+  }
+  void TearDown() override {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    ShownPlayerTest::TearDown();
+  }
+
+  QWidget* top() { return pelmo::testing::qt_widget(d_->main_window()); }
+  // The banner's centre in the coordinates of the top-level window.
+  QPointF banner_centre() {
+    toolkit::ViewInfoError& b = *c().ui_info_error;
+    const ui::Rect r = b.bounds();
+    QWidget* w = pelmo::testing::qt_widget(b);
+    return w->mapTo(top(), pelmo::testing::qt_point(b, {r.width / 2, r.height / 2}).toPoint());
+  }
+  void send(QEvent::Type type, QPointF at, Qt::MouseButton button) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, at, top()->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(top()->windowHandle(), &e);
+  }
+  void click(QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+    send(QEvent::MouseButtonPress, at, button);
+    send(QEvent::MouseButtonRelease, at, button);
+  }
+  // As Qt delivers a double click: a click, then a press followed by its double-click
+  // event, then the release.
+  void double_click(QPointF at) {
+    click(at);
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton);
+  }
+  ui::ContextMenu* context_menu() {
+    return dynamic_cast<ui::ContextMenu*>(QApplication::activePopupWidget());
+  }
+
+  pelmo::testing::TempDir media_;
+};
+
+TEST_F(VideoUnderBanner, RightClickOnTheHiddenBannerOpensTheVideosMenu) {
+  click(banner_centre(), Qt::RightButton);
+  ASSERT_TRUE(run_until([&] { return context_menu() != nullptr; }));
+  EXPECT_EQ(context_menu()->title().toStdString(), "View Parameters");
+}
+
+TEST_F(VideoUnderBanner, DoubleClickOnTheHiddenBannerTogglesFullScreen) {
+  ASSERT_FALSE(c().is_full_screen());
+  double_click(banner_centre());
+  EXPECT_TRUE(run_until([&] { return c().is_full_screen(); }));
+  EXPECT_FALSE(c().ui_info_error->isShow);
+}
+
+TEST_F(VideoUnderBanner, AShownBannerTakesItsClickAndHides) {
+  c().display_error("Error", "Something went wrong");
+  ASSERT_TRUE(run_until([&] { return c().ui_info_error->isShow; }));
+  ASSERT_TRUE(run_until([&] { return c().ui_info_error->alpha() == 1; }));
+  const QPointF at = banner_centre();
+  click(at, Qt::LeftButton);
+  EXPECT_FALSE(c().ui_info_error->isShow);
+  EXPECT_TRUE(run_until([&] { return c().ui_info_error->alpha() == 0; }));
+  // Once hidden, the same point is the video's again.
+  click(at, Qt::RightButton);
+  EXPECT_TRUE(run_until([&] { return context_menu() != nullptr; }));
+}
+
+}  // namespace
+}  // namespace pelmo::app
