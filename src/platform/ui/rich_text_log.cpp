@@ -9,6 +9,7 @@
 
 #include "platform/ui/font_native.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/knob_scroller.h"
 
 namespace pelmo::ui {
 namespace {
@@ -24,6 +25,7 @@ RichTextLog::RichTextLog(Rect frame) : View(frame) {
   edit_->setGeometry(0, 0, width(), height());
   edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  make_knob_only_scroller(edit_->verticalScrollBar());
   edit_->viewport()->setAutoFillBackground(false);
   edit_->setStyleSheet("QTextEdit { background: transparent; color: white; }");
   set_editable(false);
@@ -64,7 +66,22 @@ void RichTextLog::insert_run(const TextRun& run, bool at_start) {
   f.setProperty(kFontSizeProperty, run.size);
   QTextCursor cur(edit_->document());
   cur.movePosition(at_start ? QTextCursor::Start : QTextCursor::End);
+  // The edit's own cursor, standing where the text goes in, would be carried past it, and
+  // the edit scrolls to its cursor when first shown: a log filled before it shows would
+  // open at its end. Unless someone is typing there, the cursor stays before the new text
+  // and the scroll stays where it is.
+  const QTextCursor own = edit_->textCursor();
+  const int at = cur.position();
+  const bool keep_own = !editable_ && !own.hasSelection() && own.position() == at;
   cur.insertText(QString::fromStdString(run.text), f);
+  if (keep_own) {
+    QScrollBar* bar = edit_->verticalScrollBar();
+    const int top = bar->value();
+    QTextCursor back(edit_->document());
+    back.setPosition(at);
+    edit_->setTextCursor(back);  // scrolls to the cursor
+    bar->setValue(top);
+  }
 }
 
 void RichTextLog::append_run(const TextRun& run) { insert_run(run, false); }

@@ -1,5 +1,6 @@
 // A scrolling log of styled runs over QTextEdit: each run keeps the bundle font name,
 // the size and the colour it was appended with, so a report writer can read them back.
+// Its vertical scroller is the toolkit's thin knob, shown only while the text overflows.
 #pragma once
 
 #include <QTextEdit>
@@ -46,6 +47,7 @@ class RichTextLog : public View {
   bool is_selectable() const { return selectable_; }
   // Height of the whole text laid out in `width` (0 for an empty log).
   double height_for_width(double width) const;
+  // Appending leaves the scroll where it is; owners that follow their log call this.
   void scroll_to_end();
 
   QTextEdit* qt_text_edit() const { return edit_; }

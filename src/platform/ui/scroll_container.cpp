@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/knob_scroller.h"
+
 namespace pelmo::ui {
 
 ScrollContainer::ScrollContainer(Rect frame) : View(frame) {
@@ -13,15 +15,8 @@ ScrollContainer::ScrollContainer(Rect frame) : View(frame) {
   area_->setWidgetResizable(false);
   area_->setAutoFillBackground(false);
   area_->viewport()->setAutoFillBackground(false);
-  // The thin scrollers' style goes on the scroll bars alone: a style sheet on the area
-  // would reach every widget of the content and override the palettes they set.
-  for (QScrollBar* bar : {area_->verticalScrollBar(), area_->horizontalScrollBar()}) {
-    bar->setStyleSheet(
-        "QScrollBar { background: transparent; width: 8px; height: 8px; }"
-        "QScrollBar::handle { background: rgba(255,255,255,110); border-radius: 4px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
-  }
+  for (QScrollBar* bar : {area_->verticalScrollBar(), area_->horizontalScrollBar()})
+    make_knob_only_scroller(bar);
   content_ = new View({0, 0, frame.width, frame.height}, true);
   area_->setWidget(content_);
   // setWidget turns background filling on: the content would paint the palette's grey

@@ -41,6 +41,10 @@ const QWidget* qt_widget(const View& view) { return &view; }
 
 View::View(Rect frame, bool flipped) : frame_(frame), flipped_(flipped) {
   owner_view_ = this;
+  // Qt hands a move without button only to a widget that tracks moves, and never passes it
+  // on to the parent: every view takes them, and event() sends them on to the view that
+  // asked for them, so that it hears them over its subviews too.
+  setMouseTracking(true);
   place();
 }
 
@@ -331,7 +335,7 @@ double View::backing_scale_factor() const { return devicePixelRatioF(); }
 
 // ---- input
 
-void View::set_tracks_moves(bool on) { setMouseTracking(on); }
+void View::set_tracks_moves(bool on) { tracks_moves_ = on; }
 
 void View::set_ignores_pointer(bool on) { setAttribute(Qt::WA_TransparentForMouseEvents, on); }
 
@@ -449,8 +453,11 @@ bool View::event(QEvent* e) {
         ev.button = map_button(pressed_button_);
         ev.click_count = press_click_count_;
         dispatch_mouse(MouseKind::Dragged, ev);
-      } else if (hasMouseTracking()) {
-        dispatch_mouse(MouseKind::Moved, ev);
+      } else {
+        // The nearest view that asked for moves over its area, and its superviews.
+        View* v = this;
+        while (v && !v->tracks_moves_) v = v->superview();
+        if (v) v->dispatch_mouse(MouseKind::Moved, ev);
       }
       e->accept();
       return true;

@@ -92,6 +92,7 @@ class View : protected detail::ViewWidget, public virtual WeakTarget {
 
   // ---- input
   // Enter and exit, and moves without a button, reach the view only while asked for.
+  // A view tracking moves hears them over its whole area, its subviews included.
   void set_tracks_enter_exit(bool on) { tracks_enter_exit_ = on; }
   void set_tracks_moves(bool on);
   // A view that lets the pointer through: presses, moves and the wheel over it and its
@@ -171,6 +172,7 @@ class View : protected detail::ViewWidget, public virtual WeakTarget {
   std::shared_ptr<Layer> root_layer_;
   QTimer* animation_tick_ = nullptr;
   bool tracks_enter_exit_ = false;
+  bool tracks_moves_ = false;
   bool accepts_first_responder_ = false;
   int press_click_count_ = 1;
   Qt::MouseButton pressed_button_ = Qt::NoButton;

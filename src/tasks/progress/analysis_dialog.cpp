@@ -64,10 +64,14 @@ void AnalysisDialog::start_process() {
     return;
   }
   task_ = create_task();
-  if (!task_) return;
+  if (!task_) {
+    report_->scroll_to_bottom();  // the reason it cannot start
+    return;
+  }
   task_->set_delegateTask(relay_);
   ui_progress_task->reset();
   write_report_header();
+  report_->scroll_to_bottom();
   task_->start_process();
 }
 
@@ -85,7 +89,10 @@ void AnalysisDialog::progressTask_clic_stop(const std::string&) { stop_process()
 
 void AnalysisDialog::processTask_update_state(ProcessTaskState state, const std::string&) {
   ui_progress_task->set_state(state);
-  if (state == ProcessTaskState_Ended) show_results();
+  if (state == ProcessTaskState_Ended) {
+    show_results();
+    report_->scroll_to_bottom();
+  }
 }
 
 void AnalysisDialog::processTask_update_progress(const ProgressTaskInfo& info, const std::string&) {
@@ -93,7 +100,10 @@ void AnalysisDialog::processTask_update_progress(const ProgressTaskInfo& info, c
 }
 
 void AnalysisDialog::processTask_have_new_logs(const std::vector<std::string>& lines, const std::string&) {
-  if (!lines.empty()) report_->add_small_line_from_arr(lines, true);
+  if (lines.empty()) return;
+  // The report follows the run: the newest lines stay in sight.
+  report_->add_small_line_from_arr(lines, true);
+  report_->scroll_to_bottom();
 }
 
 }  // namespace pelmo::tasks

@@ -111,9 +111,8 @@ bool ViewTextScrollable::is_vertical_scroller_shown() const {
   return ui_text_view->height_for_width(bounds().width) > bounds().height;
 }
 
-void ViewTextScrollable::scroll_to_bottom() {
-  if (ui_text_view->height_for_width(bounds().width) > bounds().height)
-    ui_text_view->scroll_to_end();
-}
+// A text that fits has nowhere to scroll: the end is the top. Measuring the text first
+// would lay out the whole report again at every batch of lines an analysis appends.
+void ViewTextScrollable::scroll_to_bottom() { ui_text_view->scroll_to_end(); }
 
 }  // namespace pelmo::toolkit

@@ -184,6 +184,15 @@ void click_in_window(ui::Window& window, ui::Point p, std::uint64_t flags) {
   send_mouse(target, QEvent::MouseButtonRelease, at, Qt::LeftButton, qt_modifiers(flags));
 }
 
+void move_in_window(ui::Window& window, ui::Point p) {
+  ui::View* content = window.content_view();
+  QWidget* root = ui::qt_widget(*content);
+  QPoint local(int(std::floor(p.x)), int(std::floor(content->frame().height - p.y)));
+  QWidget* target = root->childAt(local);
+  if (!target) target = root;
+  send_mouse(target, QEvent::MouseMove, target->mapFrom(root, QPointF(local)), Qt::NoButton);
+}
+
 void right_click_at(ui::View& view, ui::Point p, std::uint64_t flags) {
   click(view, p, qt_modifiers(flags), Qt::RightButton);
 }

@@ -82,6 +82,10 @@ void click_at(ui::View& view, ui::Point p, std::uint64_t modifier_flags = 0);
 // A left click at a point of the window's content (window coordinates, y up), sent to
 // the view the window system finds there: hidden views are passed over.
 void click_in_window(ui::Window& window, ui::Point p, std::uint64_t modifier_flags = 0);
+// The pointer moving, no button down, to a point of the window's content (window
+// coordinates, y up): sent to the view the window system finds there, through the
+// application's filtering as a move from the window system goes.
+void move_in_window(ui::Window& window, ui::Point p);
 // Right and middle buttons.
 void right_click_at(ui::View& view, ui::Point p, std::uint64_t modifier_flags = 0);
 // Press, drag through `to`, release there.

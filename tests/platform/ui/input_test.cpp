@@ -357,6 +357,32 @@ TEST_F(PointerInput, ButtonsDragsAndMovesGoToTheirHandlers) {
                                                 "move 9,9"}));
 }
 
+// The window system gives a move to the widget under the pointer, and the application
+// drops it there unless that widget tracks moves: a view tracking moves must hear them over
+// its subviews, which do not.
+TEST_F(PointerInput, AViewTrackingMovesHearsThemOverItsSubviews) {
+  Pointer outer({0, 0, 100, 100}, true);
+  auto* inner = new Pointer({20, 30, 40, 40}, true);
+  outer.add_subview(inner);
+  auto move_over_inner = [&](Qt::MouseButton button) {
+    testing::send_mouse(inner, QEvent::MouseMove, QPointF(5, 6), button);
+  };
+  move_over_inner(Qt::NoButton);
+  EXPECT_TRUE(outer.log.empty());
+  EXPECT_TRUE(inner->log.empty());
+
+  outer.set_tracks_moves(true);
+  move_over_inner(Qt::NoButton);
+  EXPECT_EQ(outer.log, (std::vector<std::string>{"move 25,36"}));
+  EXPECT_TRUE(inner->log.empty());
+
+  // A drag still goes to the view that was pressed.
+  testing::send_mouse(inner, QEvent::MouseButtonPress, QPointF(5, 6));
+  move_over_inner(Qt::LeftButton);
+  EXPECT_EQ(inner->log, (std::vector<std::string>{"down 5,6", "drag 5,6"}));
+  EXPECT_EQ(outer.log.size(), 1u);
+}
+
 TEST_F(PointerInput, EnterAndExitOnlyWhileAskedFor) {
   Pointer view({0, 0, 50, 50}, true);
   auto enter_exit = [&] {

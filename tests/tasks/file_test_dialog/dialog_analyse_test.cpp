@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+#include <QTextEdit>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -105,6 +108,28 @@ TEST_F(DialogAnalyseTest, RunReportsEveryBadFrameAndEndsInError) {
 
   // The test runs once: the run button stays disabled, a second start only asks to resume.
   EXPECT_FALSE(dialog->ui_progress_task->ui_btn_run_pause->is_enabled());
+}
+
+// The report keeps its newest lines in sight while the test runs, even after the reader
+// scrolled up.
+TEST_F(DialogAnalyseTest, TheReportFollowsItsNewLines) {
+  dialog->order_front();
+  QScrollBar* bar = dialog->ui_text_results->ui_text_view->qt_text_edit()->verticalScrollBar();
+  std::vector<std::string> lines;
+  for (int i = 0; i < 30; ++i) lines.push_back("ERROR : Frame : " + std::to_string(i) + " ; Bad chunk");
+  dialog->processTask_have_new_logs(lines, "task");
+  pelmo::testing::run_for(0.1);
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  bar->setValue(0);
+  auto file = std::make_shared<FileToPlay>(testing::write_test_movie(dir, "bad.mov", 8, 3));
+  dialog->set_file_play(file, nullptr, &settings);
+  ASSERT_TRUE(testing::run_to_end(*dialog, *dialog->ui_progress_task));
+  ASSERT_TRUE(pelmo::testing::run_until([&] { return contains(report(), "Invalid frames : 1"); }));
+  pelmo::testing::run_for(0.1);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_GT(bar->value(), 0);
 }
 
 TEST_F(DialogAnalyseTest, ClosingDuringARunStopsTheTestAndWaits) {

@@ -58,10 +58,9 @@ class SubMenu : public ::testing::Test {
     ui::Rect f = line(i)->frame();
     return {f.x + f.width / 2, f.y + f.height / 2};
   }
-  void move_to(ui::Point p) {
-    testing::send_mouse(testing::qt_widget(*popup_), QEvent::MouseMove, testing::qt_point(*popup_, p),
-                        Qt::NoButton);
-  }
+  // The pop-up covers the content view: its points are the window's. The move goes to the
+  // line under the pointer, as the window system sends it.
+  void move_to(ui::Point p) { testing::move_in_window(*window_, p); }
   std::vector<bool> highlighted() const {
     std::vector<bool> out;
     for (ViewItemMenu* l : popup_->array_view_line()) out.push_back(l->is_selected());
@@ -207,16 +206,12 @@ TEST_F(SubMenu, ASecondLevelParentCannotBeChosenAndClosesTheSubMenuWhenHovered) 
   const auto& lines = other->array_view_line();
   ASSERT_EQ(lines.size(), 3u);  // parent, leaf, nested
 
-  auto move = [&](ui::Point p) {
-    testing::send_mouse(testing::qt_widget(*other), QEvent::MouseMove, testing::qt_point(*other, p),
-                        Qt::NoButton);
-  };
-  move({70, 212});  // "parent"
+  move_to({70, 212});  // "parent"
   ASSERT_FALSE(lines[2]->is_hidden());
   testing::click_at(*other, {170, 187});  // "nested": a parent line, so a cancel
   ASSERT_EQ(delegate_.reports.size(), 1u);
   EXPECT_TRUE(delegate_.reports[0].cancel);
-  move({170, 187});
+  move_to({170, 187});
   EXPECT_TRUE(lines[1]->is_hidden());
   EXPECT_TRUE(lines[2]->is_hidden());
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+#include <QTextEdit>
+
 #include <filesystem>
 #include <fstream>
 
@@ -82,6 +85,44 @@ TEST_F(TextLog, ClearingEmptiesTheLogAndHidesTheScroller) {
   log.add_main_line(std::string(200, 'w') + " end", false);
   EXPECT_GT(log.ui_text_view->get_need_height_for_width(100),
             log.ui_text_view->get_need_height_for_width(400));
+}
+
+// Appending leaves the log where the reader is, at the top as well as half-way; only the
+// owner's scroll_to_bottom() follows the text. A report written before its window shows
+// (the hardware panel's) opens at the top.
+TEST_F(TextLog, AppendingLeavesTheScrollWhereItIs) {
+  ui::Window window({300, 100});
+  auto* log = new ViewTextScrollable({0, 0, 300, 100});
+  window.content_view()->add_subview(log);
+  QScrollBar* bar = log->ui_text_view->qt_text_edit()->verticalScrollBar();
+  const auto append = [&](int from) {
+    for (int i = from; i < from + 40; ++i) log->add_small_line("line " + std::to_string(i), true);
+    log->resize_view();
+    testing::run_for(0.1);  // the edit lays out and places its scroller
+  };
+  append(0);
+  window.order_front();
+  testing::run_for(0.1);
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_FALSE(log->ui_text_view->qt_text_edit()->textCursor().hasSelection());
+
+  log->scroll_to_bottom();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  const int middle = bar->maximum() / 2;
+  bar->setValue(middle);
+  append(40);
+  EXPECT_EQ(bar->value(), middle);
+  EXPECT_GT(bar->maximum(), 2 * middle);
+
+  log->scroll_to_bottom();
+  testing::run_for(0.1);
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  // Read from the end, emptied and filled again (the hardware panel's refresh): the top.
+  log->clear_content();
+  append(0);
+  EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(TextLog, ClickMakesEditableOnlyWhenAskedAndEnabled) {
