@@ -7,6 +7,7 @@
 #include <xcb/xproto.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace pelmo::ui {
 
@@ -15,12 +16,10 @@ std::optional<bool> x11_key_is_down(std::uint32_t key_code) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
   if (!connection) return std::nullopt;
-  xcb_query_keymap_reply_t* reply =
-      xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+  const std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> reply(
+      xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr), &std::free);
   if (!reply) return std::nullopt;
-  const bool down = (reply->keys[key_code / 8] >> (key_code % 8)) & 1;
-  std::free(reply);
-  return down;
+  return bool((reply->keys[key_code / 8] >> (key_code % 8)) & 1);
 }
 
 }  // namespace pelmo::ui

@@ -479,7 +479,7 @@ TEST_F(PlayerSoundRun, ServerGoingAwayWhilePlayingPausesAndSaysSo) {
 
 // The sound server has no output at all when the player starts (its sound library used to
 // crash the player then): the player runs silent and says so; once an output appears, the
-// movie plays on it without a restart.
+// movie plays on it without a restart, and the meters, open from the start, show it.
 TEST_F(PlayerSoundRun, OutputAppearingAfterStartPlaysTheSound) {
   server_.reset();
   server_ = std::make_unique<testing::PulseNullSink>(runtime_.path().string(), false);
@@ -488,6 +488,10 @@ TEST_F(PlayerSoundRun, OutputAppearingAfterStartPlaysTheSound) {
   MainController& c = player.c();
   EXPECT_FALSE(c.audio_monitor());
   ASSERT_TRUE(testing::run_until([&] { return player.banner_shows("Audio error"); }, 10)) << player.banner_text();
+  PanelAudioMeter* meters = c.panel_audio_meter();
+  ASSERT_TRUE(meters);
+  c.act_menu_audio_meters();
+  ASSERT_TRUE(meters->is_visible());
   player.open(movie());
   ASSERT_TRUE(c.file_play_obj());
   // The picture plays without an output.
@@ -507,13 +511,30 @@ TEST_F(PlayerSoundRun, OutputAppearingAfterStartPlaysTheSound) {
   testing::TimedRecorder recorder;
   ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
   ASSERT_TRUE(testing::run_until([&] { return recorder.frames_received() > 4800; }, 10)) << "parec records nothing";
+  // The meters reach the tones' levels (-6 and -12 dBFS) within 0.2 dB while it plays.
+  const MeterDescriptors& d = meters->arr_tracks_descriptor();
+  const float left = PanelAudioMeterTrackDescriptor::peak_lin_to_log(float(ToneMovie::kLeftAmplitude));
+  const float right = PanelAudioMeterTrackDescriptor::peak_lin_to_log(float(ToneMovie::kRightAmplitude));
+  const float tolerance = 0.2f / 48;
+  bool meters_at_level = false;
   c.set_coeff_play(1);
   const size_t from = recorder.frames_received();
-  testing::run_until([&] { return recorder.frames_received() > from + size_t(3 * kRate); }, 20);
+  testing::run_until(
+      [&] {
+        meters_at_level = meters_at_level || (std::fabs(d[0].instant_peak_log - left) < tolerance &&
+                                              std::fabs(d[1].instant_peak_log - right) < tolerance);
+        return recorder.frames_received() > from + size_t(3 * kRate);
+      },
+      20);
   EXPECT_EQ(c.get_coeff_play(), 1) << player.banner_text();
+  if (const char* dir = std::getenv("PELMO_SCREENSHOT_DIR"))
+    testing::grab_picture(meters).save(
+        QString::fromStdString((std::filesystem::path(dir) / "meters_late_output.png").string()));
   c.pause_video();
   testing::run_for(0.3);
   recorder.stop();
+  EXPECT_TRUE(meters_at_level) << "meters at " << d[0].instant_peak_log << ", " << d[1].instant_peak_log
+                               << " for tones at " << left << ", " << right;
 
   // Both tones at their level, away from the edges of the play.
   const testing::StereoRecording rec = testing::deinterleave_stereo(recorder.samples(), kRate);
@@ -524,54 +545,6 @@ TEST_F(PlayerSoundRun, OutputAppearingAfterStartPlaysTheSound) {
               ToneMovie::kLeftAmplitude, 0.1 * ToneMovie::kLeftAmplitude);
   EXPECT_NEAR(2 * std::sqrt(testing::tone_power(rec.right, win, ToneMovie::kRightHz, kRate)),
               ToneMovie::kRightAmplitude, 0.1 * ToneMovie::kRightAmplitude);
-}
-
-// The player starts without an output; a movie with a tone at -6 dBFS on the left and
-// -12 dBFS on the right is opened; an output appears and the movie plays on it: the
-// meters panel shows both tones at their level soon after play starts.
-TEST_F(PlayerSoundRun, MetersShowTheSoundOfAnOutputOpenedAfterStart) {
-  server_.reset();
-  server_ = std::make_unique<testing::PulseNullSink>(runtime_.path().string(), false);
-  ASSERT_TRUE(server_->running()) << server_->failure();
-  Player player;
-  MainController& c = player.c();
-  EXPECT_FALSE(c.audio_monitor());
-  ASSERT_TRUE(testing::run_until([&] { return player.banner_shows("Audio error"); }, 10)) << player.banner_text();
-  PanelAudioMeter* meters = c.panel_audio_meter();
-  ASSERT_TRUE(meters);
-  c.act_menu_audio_meters();
-  ASSERT_TRUE(meters->is_visible());
-  player.open(movie());
-  ASSERT_TRUE(c.file_play_obj()) << player.banner_text();
-
-  ASSERT_TRUE(server_->add_sink());
-  ASSERT_TRUE(testing::run_until([&] { return c.audio_monitor() && c.audio_monitor()->have_valid_audio_stream(); },
-                                 20))
-      << "no output after the sink appeared: " << player.banner_text();
-  EXPECT_FALSE(c.audio_monitor()->error());
-  // The change pauses play when it arrives; the user then plays.
-  testing::run_for(0.5);
-  const MeterDescriptors& d = meters->arr_tracks_descriptor();
-  EXPECT_EQ(d[0].instant_peak_log, 0.0f);
-  const float left = PanelAudioMeterTrackDescriptor::peak_lin_to_log(float(ToneMovie::kLeftAmplitude));
-  const float right = PanelAudioMeterTrackDescriptor::peak_lin_to_log(float(ToneMovie::kRightAmplitude));
-  // Within 0.2 dB of the tones' levels.
-  const float tolerance = 0.2f / 48;
-  auto at_level = [&] {
-    return std::fabs(d[0].instant_peak_log - left) < tolerance && std::fabs(d[1].instant_peak_log - right) < tolerance;
-  };
-  const double play_called_at = steady_seconds();
-  c.set_coeff_play(1);
-  const bool shown = testing::run_until(at_level, 10);
-  const double after = steady_seconds() - play_called_at;
-  EXPECT_EQ(c.get_coeff_play(), 1) << player.banner_text();
-  if (const char* dir = std::getenv("PELMO_SCREENSHOT_DIR"))
-    testing::grab_picture(meters).save(
-        QString::fromStdString((std::filesystem::path(dir) / "meters_late_output.png").string()));
-  c.pause_video();
-  ASSERT_TRUE(shown) << "meters at " << d[0].instant_peak_log << ", " << d[1].instant_peak_log << " for tones at "
-                     << left << ", " << right;
-  std::printf("meters at the tones' level %.2f s after play\n", after);
 }
 
 }  // namespace

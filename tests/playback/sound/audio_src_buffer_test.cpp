@@ -83,6 +83,24 @@ class AudioSrcBufferTest : public ::testing::Test {
     return out;
   }
   uint32_t readable() { return TestRing::readable_of(buf->dst_buffer_ring_buffer()); }
+  // A mono WAV file at `rate` of n samples from fn(i).
+  template <class Fn>
+  static void write_mono(const std::string& name, uint32_t rate, uint32_t n, Fn fn) {
+    WavFmt fmt;
+    fmt.channels = 1;
+    fmt.rate = rate;
+    write_bytes(dir->file(name), wav_build_simple(fmt, s16_frames(1, n, [&](uint32_t, uint32_t i) { return fn(i); })));
+  }
+  // The buffer built for one mono file played on a mono layout.
+  void build_mono(const std::string& name) {
+    AllAudioSrcTracks all;
+    all.set_out_layout(AUDIO_LAYOUT_MONO);
+    auto t = wav(name);
+    t->set_user_audio_mapping(1, 0);
+    all.add_track(t);
+    all.set_start_range(0, 10);
+    buf->rebuild_audio_buffer_from_audio_tracks(all);
+  }
 
   static TempDir* dir;
   std::unique_ptr<AudioSrcBuffer> buf;
@@ -170,13 +188,7 @@ TEST_F(AudioSrcBufferTest, ReverseReadsBackwards) {
 // A 44.1 kHz source: speed 1 reads 44100 source samples per step, speed 2 reads 88200, and
 // every step still writes 48000 samples, at 1 kHz and 2 kHz.
 TEST_F(AudioSrcBufferTest, ResampledSourceAtSpeedOneAndTwo) {
-  AllAudioSrcTracks all;
-  all.set_out_layout(AUDIO_LAYOUT_MONO);
-  auto t = wav("sine441.wav");
-  t->set_user_audio_mapping(1, 0);
-  all.add_track(t);
-  all.set_start_range(0, 10);
-  buf->rebuild_audio_buffer_from_audio_tracks(all);
+  build_mono("sine441.wav");
   ASSERT_TRUE(buf->have_audio_buffering());
   for (int speed : {1, 2}) {
     ASSERT_TRUE(buf->update_audio_buffering_for_coeff_read(speed));
@@ -201,20 +213,9 @@ TEST_F(AudioSrcBufferTest, ClickLandsAtItsOwnTimeAtEveryRateAndSpeed) {
       // The run starts at 1 s forwards, 3 s backwards; the click is 0.3 s of play later.
       const double t0 = speed > 0 ? 1.0 : 3.0;
       const auto click = static_cast<uint32_t>(std::lround((t0 + 0.3 * speed) * rate));
-      WavFmt fmt;
-      fmt.channels = 1;
-      fmt.rate = rate;
       const std::string name = "click" + std::to_string(rate) + ".wav";
-      write_bytes(dir->file(name), wav_build_simple(fmt, s16_frames(1, rate * 4, [&](uint32_t, uint32_t i) {
-                                                     return i == click ? 30000 : 0;
-                                                   })));
-      AllAudioSrcTracks all;
-      all.set_out_layout(AUDIO_LAYOUT_MONO);
-      auto t = wav(name);
-      t->set_user_audio_mapping(1, 0);
-      all.add_track(t);
-      all.set_start_range(0, 10);
-      buf->rebuild_audio_buffer_from_audio_tracks(all);
+      write_mono(name, rate, rate * 4, [&](uint32_t i) { return i == click ? 30000 : 0; });
+      build_mono(name);
       ASSERT_TRUE(buf->update_audio_buffering_for_coeff_read(speed));
       ASSERT_TRUE(buf->start_cache_from_time(t0, true));
       const auto o = take(48000)[0];
@@ -236,20 +237,10 @@ TEST_F(AudioSrcBufferTest, ClickLandsAtItsOwnTimeAtEveryRateAndSpeed) {
 
 // A one-frame preview of a 16 kHz source holds its sound from its first sample.
 TEST_F(AudioSrcBufferTest, PreviewOfALowRateSourceSoundsFromItsFirstSample) {
-  WavFmt fmt;
-  fmt.channels = 1;
-  fmt.rate = 16000;
-  write_bytes(dir->file("sine16k.wav"), wav_build_simple(fmt, s16_frames(1, 16000 * 3, [](uint32_t, uint32_t i) {
-                                                          return int(std::lround(
-                                                              16000 * std::sin(2 * std::numbers::pi * 1000.0 * i / 16000.0)));
-                                                        })));
-  AllAudioSrcTracks all;
-  all.set_out_layout(AUDIO_LAYOUT_MONO);
-  auto t = wav("sine16k.wav");
-  t->set_user_audio_mapping(1, 0);
-  all.add_track(t);
-  all.set_start_range(0, 10);
-  buf->rebuild_audio_buffer_from_audio_tracks(all);
+  write_mono("sine16k.wav", 16000, 16000 * 3, [](uint32_t i) {
+    return int(std::lround(16000 * std::sin(2 * std::numbers::pi * 1000.0 * i / 16000.0)));
+  });
+  build_mono("sine16k.wav");
   ASSERT_TRUE(buf->start_cache_from_time(1.0, true));
   const auto o = take(48000)[0];
   // Every millisecond of the frame's 40 holds a crest of the 1 kHz tone.
