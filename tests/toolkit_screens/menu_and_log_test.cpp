@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdlib>
@@ -119,8 +120,10 @@ TEST_F(RealWindow, TheRealPointerLightsTheLineUnderItAndOpensSubMenus) {
   owner.combo->set_value(0);
   window.make_key_and_order_front();
   QWidget* qw = testing::qt_widget(window);
-  ASSERT_TRUE(testing::run_until([&] { return qw->isVisible(); }));
-  testing::run_for(0.3);  // the window is mapped on the X screen
+  // The window is mapped and drawn on the X screen before the pointer goes there.
+  ASSERT_TRUE(testing::run_until(
+      [&] { return qw->isVisible() && qw->windowHandle() && qw->windowHandle()->isExposed(); }, 10));
+  testing::run_for(0.3);
 
   pointer_to(*owner.combo, centre(*owner.combo));
   real_click();
