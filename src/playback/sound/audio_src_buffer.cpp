@@ -1,5 +1,6 @@
 #include "playback/sound/audio_src_buffer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,7 @@ void AudioSrcBuffer::rebuild_audio_buffer_from_audio_tracks(const AllAudioSrcTra
       audio_conv_to_planar_setup_from_track(to_planar_[i], d, skip, kAudioSrcBufferRate, 1, 1);
       o += d.channels;
     }
+    realloc_src_packed_for_coeff_read(1);
     coeff_read_ = 1;
   } catch (...) {
     reset();
@@ -128,9 +130,12 @@ void AudioSrcBuffer::realloc_src_packed_for_coeff_read(int32_t coeff) {
     pelmo::log_line("Error : source data arr not allocated");
     return;
   }
-  for (AudioTrackData& d : src_data_) {
+  for (size_t i = 0; i < src_data_.size(); ++i) {
+    AudioTrackData& d = src_data_[i];
     const uint64_t n = uint64_t(coeff) * d.frequence;
-    audio_track_data_realloc(d, n);
+    // Room for a run's lead too: below 640 Hz it is longer than a step.
+    const uint64_t lead = i < to_planar_.size() ? audio_conv_to_planar_lead(to_planar_[i]) * uint64_t(coeff) : 0;
+    audio_track_data_realloc(d, std::max(n, lead));
     d.samples_count = static_cast<uint32_t>(n);
   }
 }
