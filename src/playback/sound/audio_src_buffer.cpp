@@ -134,7 +134,7 @@ void AudioSrcBuffer::realloc_src_packed_for_coeff_read(int32_t coeff) {
     AudioTrackData& d = src_data_[i];
     const uint64_t n = uint64_t(coeff) * d.frequence;
     // Room for a run's lead too: below 640 Hz it is longer than a step.
-    const uint64_t lead = i < to_planar_.size() ? audio_conv_to_planar_lead(to_planar_[i]) * uint64_t(coeff) : 0;
+    const uint64_t lead = audio_conv_to_planar_lead(to_planar_[i]) * uint64_t(coeff);
     audio_track_data_realloc(d, std::max(n, lead));
     d.samples_count = static_cast<uint32_t>(n);
   }

@@ -1,5 +1,6 @@
 #include "processing/audio/audio_conv_to_planar.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -295,7 +296,10 @@ void audio_conv_to_planar_start_run(AudioProcessToPlanarParams& params,
   AudioResampler& rs = params.resampler;
   audio_resampler_reset(rs);
   audio_conv_to_planar_alloc_buffers(params, rs.lead);
-  params.process(&params.dsp, params.buffers, lead_in, params.channels, rs.lead);
+  if (lead_in)
+    params.process(&params.dsp, params.buffers, lead_in, params.channels, rs.lead);
+  else
+    for (uint32_t c = 0; c < params.channels; ++c) std::fill_n(params.buffers[c], rs.lead, 0.0f);
   for (uint32_t c = 0; c < params.channels; ++c)
     if (!skipped(params.channel_skip_mask, c)) audio_resampler_feed(rs, c, params.buffers[c], rs.lead);
 }

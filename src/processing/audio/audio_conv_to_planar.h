@@ -57,7 +57,8 @@ void audio_conv_to_planar_free(AudioProcessToPlanarParams& params);
 // audio_resampler.h): the run's first lead x coeff_read frames; 0 without resampling.
 uint64_t audio_conv_to_planar_lead(const AudioProcessToPlanarParams& params);
 // Starts a new run of consecutive blocks: the filter state cleared, then the run's lead given
-// from `lead_in` (lead x coeff_read frames in the input's layout; unused when the lead is 0).
+// from `lead_in` (lead x coeff_read frames in the input's layout; unused when the lead is 0;
+// null: a lead of silence, which puts the whole run the lead late).
 // The run's blocks then take the frames that follow the lead, and their output sample m is
 // the run's input at m / ratio.
 void audio_conv_to_planar_start_run(AudioProcessToPlanarParams& params,

@@ -1,6 +1,5 @@
 #include "processing/audio/audio_filter_convert.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -75,17 +74,9 @@ AudioFilter* audio_filter_convert_create(const AudioFilterConvertParams& params)
     audio_track_descriptor_set(desc, params.in_descriptor, params.channels, params.in_frequence,
                                in_planar);
     audio_conv_to_planar_setup(c->to_planar, desc, 0, params.out_frequence, 1, params.nb_sec);
-    if (c->need_resample && !c->one_block_late) {
-      // Blocks given as they come: the converter's lead is silence, so every block comes
-      // out whole, the lead late.
-      AudioProcessToPlanarParams& tp = c->to_planar;
-      const uint64_t lead = audio_conv_to_planar_lead(tp);
-      audio_conv_to_planar_alloc_buffers(tp, lead);
-      for (uint32_t i = 0; i < params.channels; ++i) {
-        std::fill(tp.buffers[i], tp.buffers[i] + lead, 0.0f);
-        audio_resampler_feed(tp.resampler, i, tp.buffers[i], lead);
-      }
-    }
+    // Blocks given as they come: the converter's lead is silence, so every block comes out
+    // whole, the lead late.
+    if (c->need_resample && !c->one_block_late) audio_conv_to_planar_start_run(c->to_planar, nullptr);
   }
   if (c->need_write) {
     AudioTrackDescriptor desc;
@@ -119,13 +110,17 @@ AudioFilter* audio_filter_convert_create(const AudioFilterConvertParams& params)
 
 namespace {
 
+// Whole seconds that carry a block of n input samples (an empty one stands for one).
+uint64_t block_seconds(const AudioFilterConvert& c, uint32_t n) {
+  return n == 0 ? 1 : (uint64_t{n} + c.in_frequence - 1) / c.in_frequence;
+}
+
 // Resamples the block's n input samples, padded with silence to whole seconds (the input
 // itself is neither written nor read past its valid samples), into `conv`. Without `take`
 // the converter only takes the input; otherwise it gives `b` samples.
 void resample_block(AudioFilterConvert& c, const AudioPcmFrame& in, uint32_t n, float* const* conv,
                     bool take, uint64_t b) {
-  const uint64_t s = n == 0 ? 1 : (uint64_t{n} + c.in_frequence - 1) / c.in_frequence;
-  const uint64_t a = s * c.in_frequence;
+  const uint64_t a = block_seconds(c, n) * c.in_frequence;
   AudioProcessToPlanarParams& tp = c.to_planar;
   audio_conv_to_planar_alloc_buffers(tp, a);
   if (n > 0) tp.process(&tp.dsp, tp.buffers, in.planes, c.channels, n);
@@ -140,8 +135,7 @@ void resample_block(AudioFilterConvert& c, const AudioPcmFrame& in, uint32_t n, 
 
 // Seconds x output rate: the output span of a resampled block of n input samples.
 uint32_t resampled_span(const AudioFilterConvert& c, uint32_t n) {
-  const uint64_t s = n == 0 ? 1 : (uint64_t{n} + c.in_frequence - 1) / c.in_frequence;
-  return static_cast<uint32_t>(s * c.out_frequence);
+  return static_cast<uint32_t>(block_seconds(c, n) * c.out_frequence);
 }
 
 }  // namespace
@@ -208,7 +202,7 @@ void audio_filter_convert_process(AudioFilter* filter) {
       span = n;
     }
   }
-  if (n > 0 || (c->need_resample && late && span > 0)) {
+  if (span > 0) {
     for (uint32_t i = 0; i < ch; ++i)
       src[i] = c->need_to_float ? conv[i] : reinterpret_cast<const float*>(in.planes[i]);
     if (c->need_write) {

@@ -328,7 +328,6 @@ void player_audio_reader_init_out_frame(AudioPcmFrame& frame, const PlayerAudioR
                              uint64_t{reader.nb_sec_chunk} * reader.out_frequence);
 }
 
-
 uint64_t player_audio_reader_process(PlayerAudioReader& reader, AudioPcmFrame& out) {
   AudioFilter* mapping = reader.mapping_filter;
   if (!mapping) throw std::runtime_error("Invalid audio reader");

@@ -133,7 +133,9 @@ TEST(AudioFilterConvert, OneBlockLateGivesTheBlockBefore) {
       // The block before, at its level away from its edges.
       EXPECT_EQ(out->nb_samples, counts[b - 1] * 48000u / rate);
       EXPECT_NEAR(o[out->nb_samples / 2], levels[b - 1] / 32768.0f, 1e-4);
-      if (b == 1) EXPECT_NEAR(o[47000], levels[0] / 32768.0f, 1e-3);  // its end, before the next level
+      if (b == 1) {
+        EXPECT_NEAR(o[47000], levels[0] / 32768.0f, 1e-3);  // its end, before the next level
+      }
     }
   }
 }
