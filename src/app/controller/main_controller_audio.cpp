@@ -71,6 +71,8 @@ void MainController::audio_monitor_start(bool is_seek) {
   const float fps = file_play_obj_->get_fps_float();
   const double t = audio_start_time(current_frame, fps, get_coeff_play());
   const float preview = is_seek ? preview_duration(fps) : 0.0f;
+  // A frame's sound is heard as it is, forwards at normal speed, whatever play ran before.
+  if (is_seek) audio_src_buffer_->update_audio_buffering_for_coeff_read(1);
   if (env_.on_sound_start) env_.on_sound_start(t, preview);
   audio_src_buffer_->start_cache_from_time(t, is_seek);
   if (audio_monitor_) {

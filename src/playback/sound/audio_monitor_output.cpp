@@ -10,6 +10,7 @@
 
 #include "platform/base/log.h"
 #include "platform/base/main_queue.h"
+#include "playback/sound/audio_monitor_device.h"
 #include "playback/sound/sound_context.h"
 
 namespace {
@@ -18,120 +19,6 @@ constexpr uint32_t kRate = 48000;
 constexpr double kRequestedLatency = 0.04;
 
 std::string fmt_err(const char* what, int err) { return std::string(what) + soundio_strerror(err); }
-
-int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-void note_write_error(AudioMonitorCallbackData* d, int err, bool is_end) {
-  d->write_error_is_end.store(is_end ? 1 : 0, std::memory_order_relaxed);
-  d->write_error.store(err, std::memory_order_release);
-}
-
-// After a callback handed `written` frames to the device: the run's first mixed sample is
-// heard when the frames before it have played, the next frame to be written being heard
-// after the latency the stream reports now.
-void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t written) {
-  const uint64_t total = d->run_frames_written.fetch_add(written, std::memory_order_relaxed) + written;
-  // A stream that has not yet had news of its server reports 0 (PulseAudio in its first
-  // seconds): with the silence ahead queued, no latency is 0, so that says nothing.
-  double latency = 0;
-  if (soundio_outstream_get_latency(os, &latency) || !(latency > 0) || latency > 10.0) return;
-  const double ahead = static_cast<double>(d->run_silence_ahead.load(std::memory_order_relaxed)) -
-                       static_cast<double>(total);
-  const double heard = latency + ahead / static_cast<double>(os->sample_rate);
-  d->run_sound_heard_ns.store(now_ns() + static_cast<int64_t>(std::llround(heard * 1e9)), std::memory_order_release);
-}
-
-// Zero bytes for `frames` frames of every channel.
-void write_silence(SoundIoOutStream* os, AudioMonitorCallbackData* d, int frames) {
-  const int channels = os->layout.channel_count;
-  while (frames > 0) {
-    SoundIoChannelArea* areas = nullptr;
-    int fc = frames;
-    if (int err = soundio_outstream_begin_write(os, &areas, &fc)) return note_write_error(d, err, false);
-    if (fc <= 0) break;
-    for (int ch = 0; ch < channels; ++ch)
-      for (int i = 0; i < fc; ++i) std::memset(areas[ch].ptr + static_cast<ptrdiff_t>(areas[ch].step) * i, 0, 4);
-    if (int err = soundio_outstream_end_write(os)) return note_write_error(d, err, true);
-    frames -= fc;
-    d->frames_silent.fetch_add(static_cast<uint64_t>(fc), std::memory_order_relaxed);
-  }
-}
-
-// Device thread: copies from the output ring or writes silence. No lock, no allocation.
-void write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max) {
-  auto* d = static_cast<AudioMonitorCallbackData*>(os->userdata);
-  d->in_callback.fetch_add(1);
-  uint32_t avail = 0;
-  void* planes[kAudioMonitorMaxChannels] = {};
-  const bool blocked = d->ring_blocked.load();
-  if (!blocked) {
-    audio_planar_ring_buffer_read_ptrs(d->ring, &avail, planes);
-    if (avail < static_cast<uint32_t>(std::max(frame_count_max, 0)))
-      d->short_callbacks.fetch_add(1, std::memory_order_relaxed);
-  }
-  if (blocked || avail == 0 || avail < static_cast<uint32_t>(std::max(frame_count_min, 0))) {
-    const uint64_t silent_before = d->frames_silent.load(std::memory_order_relaxed);
-    write_silence(os, d, frame_count_min);
-    place_run_sound(os, d, d->frames_silent.load(std::memory_order_relaxed) - silent_before);
-    d->in_callback.fetch_sub(1);
-    return;
-  }
-  const int channels = os->layout.channel_count;
-  const uint32_t ring_planes = d->ring->nb_planes;
-  const bool look = d->want_first_audible.load(std::memory_order_relaxed);
-  bool heard = false;
-  int left = static_cast<int>(std::min<uint32_t>(avail, static_cast<uint32_t>(std::max(frame_count_max, 0))));
-  uint32_t off = 0;
-  while (left > 0) {
-    SoundIoChannelArea* areas = nullptr;
-    int fc = left;
-    if (int err = soundio_outstream_begin_write(os, &areas, &fc)) {
-      note_write_error(d, err, false);
-      break;
-    }
-    if (fc <= 0) break;
-    for (int ch = 0; ch < channels; ++ch) {
-      char* dst = areas[ch].ptr;
-      const int step = areas[ch].step;
-      if (static_cast<uint32_t>(ch) < ring_planes) {
-        const float* src = static_cast<const float*>(planes[ch]) + off;
-        for (int i = 0; i < fc; ++i) std::memcpy(dst + static_cast<ptrdiff_t>(step) * i, src + i, 4);
-        if (look && !heard)
-          for (int i = 0; i < fc; ++i) heard |= src[i] != 0.0f;
-      } else {
-        for (int i = 0; i < fc; ++i) std::memset(dst + static_cast<ptrdiff_t>(step) * i, 0, 4);
-      }
-    }
-    const int err = soundio_outstream_end_write(os);
-    off += static_cast<uint32_t>(fc);
-    left -= fc;
-    if (err) {
-      note_write_error(d, err, true);
-      break;
-    }
-  }
-  audio_planar_ring_buffer_advance_read(d->ring, off);
-  d->frames_from_ring.fetch_add(off, std::memory_order_relaxed);
-  place_run_sound(os, d, off);
-  if (heard) {
-    int64_t expected = 0;
-    d->first_audible_ns.compare_exchange_strong(expected, now_ns());
-    d->want_first_audible.store(false, std::memory_order_relaxed);
-  }
-  d->in_callback.fetch_sub(1);
-}
-
-void underflow_callback(SoundIoOutStream* os) {
-  static_cast<AudioMonitorCallbackData*>(os->userdata)->underflows.fetch_add(1, std::memory_order_relaxed);
-}
-
-// Replaces the library's default, which aborts the program.
-void error_callback(SoundIoOutStream* os, int err) {
-  note_write_error(static_cast<AudioMonitorCallbackData*>(os->userdata), err, false);
-}
 
 }  // namespace
 
@@ -249,6 +136,7 @@ void AudioMonitor::select_default_output_device() {
 
 void AudioMonitor::destroy_stream() {
   worker_.stop();
+  quiet_worker_.stop();
   if (outstream_) soundio_outstream_destroy(outstream_);  // joins the device thread
   outstream_ = nullptr;
   is_stream_started_ = false;
@@ -278,9 +166,9 @@ void AudioMonitor::create_audio_out_stream() {
     // 0 would leave one or two seconds of queued sound in some backends.
     outstream_->software_latency = kRequestedLatency;
     outstream_->userdata = cb_.get();
-    outstream_->write_callback = write_callback;
-    outstream_->underflow_callback = underflow_callback;
-    outstream_->error_callback = error_callback;
+    outstream_->write_callback = audio_monitor_write_callback;
+    outstream_->underflow_callback = audio_monitor_underflow_callback;
+    outstream_->error_callback = audio_monitor_error_callback;
     outstream_->name = "Pelmo HAP Player output";
     if (int err = soundio_outstream_open(outstream_)) {
       pelmo::log_line(fmt_err("Can't open device : ", err));
@@ -302,6 +190,9 @@ void AudioMonitor::create_audio_out_stream() {
     } else {
       layout_out_ = static_cast<AudioLayout>(layout);
       nb_channels_out_ = static_cast<uint32_t>(c);
+      cb_->queue_frames = outstream_->software_latency > 0
+                              ? static_cast<uint32_t>(std::llround(outstream_->software_latency * kRate))
+                              : 0;
       // Twice the granted latency: enough to never starve the device, small enough that
       // the sound does not lag the picture.
       const double lat = std::max(outstream_->software_latency, 0.01);
@@ -335,6 +226,7 @@ void AudioMonitor::create_audio_out_stream() {
 
 void AudioMonitor::start_audio_out_stream() {
   if (!outstream_ || !have_valid_audio_stream_) return;
+  quiet_worker_.stop();
   if (!is_stream_started_) {
     // A stream is started once; libsoundio aborts on a second start.
     if (int err = soundio_outstream_start(outstream_)) {
@@ -351,10 +243,28 @@ void AudioMonitor::start_audio_out_stream() {
 
 void AudioMonitor::pause_audio_out_stream() {
   if (!outstream_ || !is_stream_started_) return;
-  if (int err = soundio_outstream_pause(outstream_, true))
-    pelmo::log_line(fmt_err("WARNING : Can't pause device : ", err));
-  soundio_outstream_clear_buffer(outstream_);  // not every backend can; then it only stops
+  // Pausing at once would keep what the device still holds, and the next start would play
+  // it first: libsoundio's clearing of the stream takes effect only at the next write,
+  // which a paused stream never asks for. The device plays out the little it holds (heard
+  // with the pause, as every sound is heard after the output's latency), then silence.
+  cb_->stop_feeding();
   is_stream_playing_ = false;
+  quiet_worker_.stop();
+  SoundIoOutStream* os = outstream_;
+  AudioMonitorCallbackData* d = cb_.get();
+  // The device holds a queue of the run's sound ahead of the silence, and a server that
+  // pauses a stream takes back what its device rendered ahead and had not played yet: a
+  // second queue of silence after the first keeps that silence too.
+  const uint64_t silence = 2 * std::max<uint64_t>(d->queue_frames, 1);
+  quiet_worker_.start([os, d, silence](const pelmo::Worker& w) {
+    // Bounded: a device that stopped asking is paused anyway.
+    for (int i = 0; i < 400 && !w.stop_requested(); ++i) {
+      if (d->quiet_frames.load() >= silence) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (w.stop_requested()) return;
+    if (int err = soundio_outstream_pause(os, true)) pelmo::log_line(fmt_err("WARNING : Can't pause device : ", err));
+  });
 }
 
 void AudioMonitor::update_out_default_device() {
@@ -454,7 +364,8 @@ void AudioMonitor::begin_run(uint32_t fill) {
   cb_->run_frames_written.store(0);
   cb_->run_silence_ahead.store(fill);
   cb_->run_sound_heard_ns.store(0);
-  run_started_at_ = static_cast<double>(now_ns()) * 1e-9;
+  cb_->feeding.store(true);
+  run_started_at_ = static_cast<double>(audio_monitor_now_ns()) * 1e-9;
   cb_->ring_blocked.store(false);
 }
 
@@ -490,6 +401,7 @@ void AudioMonitor::start_bg_thread_seek(float duration) {
 
 void AudioMonitor::stop_bg_thread_audio_process() {
   worker_.stop();
+  if (cb_) cb_->stop_feeding();
   audio_monitor_mix_flush_peak(mix_, no_need_peak_mask_.load());
 }
 
@@ -500,6 +412,8 @@ void AudioMonitor::start_worker() {
   mix_.is_seek_listen = seek;
   mix_.remain_samples_seek = remain;
   if (!have_valid_audio_stream_ || !cb_) return;
+  // A stream about to be paused stays as it is: the run starts it again.
+  quiet_worker_.stop();
   audio_planar_ring_buffer_clear(peak_ring_.get());
   audio_monitor_mix_reset_run(mix_);
 
@@ -534,6 +448,7 @@ void AudioMonitor::start_worker() {
             if (left == 0 || cb_->ring_blocked.load()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
+          cb_->stop_feeding();
           post_seek_end(gen);
           return;
         }

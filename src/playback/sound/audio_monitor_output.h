@@ -15,34 +15,9 @@
 #include <string>
 
 #include "platform/base/worker.h"
+#include "playback/sound/audio_monitor_device.h"
 #include "playback/sound/audio_monitor_mix.h"
 #include "playback/sound/audio_planar_ring_buffer.h"
-
-// Shared between the stream's write callback (device thread) and the rest. The callback
-// takes no lock and allocates nothing: it copies from the output ring or writes silence.
-struct AudioMonitorCallbackData {
-  AudioPlanarRingBuffer* ring;  // the output ring
-  // The ring is cleared only while the callback keeps off it: the main thread raises
-  // `ring_blocked`, waits until no callback is inside, clears, lowers it.
-  std::atomic<bool> ring_blocked{false};
-  std::atomic<uint32_t> in_callback{0};
-  std::atomic<uint64_t> frames_from_ring{0};  // frames copied from the ring
-  std::atomic<uint64_t> frames_silent{0};     // frames of silence written for lack of samples
-  std::atomic<uint32_t> underflows{0};        // reported by the library
-  std::atomic<uint32_t> short_callbacks{0};   // the ring held less than the device could take
-  std::atomic<int> write_error{0};            // last begin or end write error, 0 none
-  std::atomic<uint8_t> write_error_is_end{0};
-  // When armed (non-zero), the first callback that hands a non-silent sample to the device
-  // stores the steady-clock time in ns here.
-  std::atomic<int64_t> first_audible_ns{0};
-  std::atomic<bool> want_first_audible{false};
-  // Where the current run of the mixer is heard. Each callback counts the frames it hands to
-  // the device since the run began and, from the latency the stream reports at that moment,
-  // places the run's first mixed sample (the one after the silence ahead) on the steady clock.
-  std::atomic<uint64_t> run_frames_written{0};
-  std::atomic<uint64_t> run_silence_ahead{0};  // frames of silence ahead of the run's sound
-  std::atomic<int64_t> run_sound_heard_ns{0};  // 0 until a callback has placed it
-};
 
 class AudioMonitor {
  public:
@@ -58,7 +33,9 @@ class AudioMonitor {
   void create_audio_out_stream();
   // Starts the stream the first time, resumes it afterwards.
   void start_audio_out_stream();
-  // Pauses the stream and drops what the device still holds.
+  // Ends the sound of the run at once: the device gets silence from its next request, and
+  // once it has played out what it held, the stream is paused. So a paused stream holds
+  // only silence, and the next start plays nothing of this run.
   void pause_audio_out_stream();
   void update_out_default_device();
   // Throws "Invalid layout monitor" for a layout above 4. Without memory for the peak ring
@@ -170,6 +147,9 @@ class AudioMonitor {
   // Shared with posted notifications so none runs after the monitor is gone.
   std::shared_ptr<AudioMonitor*> alive_;
   pelmo::Worker worker_;
+  // Pauses the stream once the device holds only silence (see pause_audio_out_stream).
+  // Every other use of the stream stops it first, so the two never meet.
+  pelmo::Worker quiet_worker_;
 };
 
 // AudioLayout of a device channel count: 1 -> 0, 2 -> 1, 6 -> 2, 8 -> 4; -1 otherwise.

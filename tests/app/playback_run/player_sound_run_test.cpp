@@ -44,7 +44,6 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/main_window_description.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/tone_movie.h"
 #include "platform/ui/application.h"
@@ -52,6 +51,7 @@
 #include "playback/sound/pulse_server.h"
 #include "playback/sound/recording_analysis.h"
 #include "playback/sound/timed_recorder.h"
+#include "sound_player.h"
 
 namespace pelmo::app {
 namespace {
@@ -63,64 +63,8 @@ constexpr double kPlaySeconds = 20;
 constexpr double kRate = ToneMovie::kSampleRate;
 constexpr const char* kPlaybackError = "Playback error";
 
-double steady_seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct Tick {
-  uint32_t frame;
-  double media_time;
-  double at;  // steady seconds
-};
-
-// One player window on the test's own sound server, its ticks logged.
-class Player {
- public:
-  Player() {
-    MainControllerEnvironment env = default_main_controller_environment();
-    env.sound_backends = {SoundIoBackendPulseAudio};
-    env.on_clock_tick = [this](uint32_t frame, double media_time) {
-      ticks.push_back({frame, media_time, steady_seconds()});
-    };
-    env.on_sound_start = [this](double start_time, float preview) {
-      if (preview == 0) sound_starts.push_back({start_time, steady_seconds()});
-    };
-    description_ = std::make_unique<MainWindowDescription>(env);
-    // Shown as the program shows it at launch.
-    description_->main_window().make_key_and_order_front();
-    c().draw_when_view_ready();
-    testing::run_until([&] { return c().ui_video && c().ui_video->can_draw(); }, 5);
-  }
-  MainController& c() { return description_->controller(); }
-  ui::Window& window() { return description_->main_window(); }
-
-  // Opens the movie and waits for the first device event of start-up to be handled: it
-  // reopens the output and pauses play, so play starts after it.
-  void open(const std::string& movie) {
-    c().try_load_files({movie}, -1);
-    testing::run_until([&] { return c().first_audio_stream_set; }, 5);
-    testing::run_for(0.3);
-  }
-  bool banner_shows(const std::string& title) const {
-    auto* b = description_->controller().ui_info_error;
-    return b && b->isShow && b->ui_labTitle->text() == title;
-  }
-  std::string banner_text() const {
-    auto* b = description_->controller().ui_info_error;
-    return b && b->isShow ? b->ui_labTitle->text() + " / " + b->ui_labContent->text() : std::string("(none)");
-  }
-
-  struct SoundStart {
-    double media_time;
-    double at;  // steady seconds
-  };
-  std::vector<Tick> ticks;
-  std::vector<SoundStart> sound_starts;
-
- private:
-  std::unique_ptr<MainWindowDescription> description_;
-};
+using Player = SoundPlayer;
+using Tick = SoundPlayer::Tick;
 
 class PlayerSoundRun : public ::testing::Test {
  protected:

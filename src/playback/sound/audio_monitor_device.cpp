@@ -1,0 +1,145 @@
+#include "playback/sound/audio_monitor_device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "playback/sound/audio_monitor_mix.h"
+
+namespace {
+
+void note_write_error(AudioMonitorCallbackData* d, int err, bool is_end) {
+  d->write_error_is_end.store(is_end ? 1 : 0, std::memory_order_relaxed);
+  d->write_error.store(err, std::memory_order_release);
+}
+
+// After a callback handed `written` frames to the device: the run's first mixed sample is
+// heard when the frames before it have played, the next frame to be written being heard
+// after the latency the stream reports now.
+void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t written) {
+  const uint64_t total = d->run_frames_written.fetch_add(written, std::memory_order_relaxed) + written;
+  // A stream that has not yet had news of its server reports 0 (PulseAudio in its first
+  // seconds): with the silence ahead queued, no latency is 0, so that says nothing.
+  double latency = 0;
+  if (soundio_outstream_get_latency(os, &latency) || !(latency > 0) || latency > 10.0) return;
+  const double ahead = static_cast<double>(d->run_silence_ahead.load(std::memory_order_relaxed)) -
+                       static_cast<double>(total);
+  const double heard = latency + ahead / static_cast<double>(os->sample_rate);
+  d->run_sound_heard_ns.store(audio_monitor_now_ns() + static_cast<int64_t>(std::llround(heard * 1e9)),
+                              std::memory_order_release);
+}
+
+// Zero bytes for `frames` frames of every channel; returns the frames written.
+uint64_t write_silence(SoundIoOutStream* os, AudioMonitorCallbackData* d, int frames) {
+  const int channels = os->layout.channel_count;
+  uint64_t written = 0;
+  while (frames > 0) {
+    SoundIoChannelArea* areas = nullptr;
+    int fc = frames;
+    if (int err = soundio_outstream_begin_write(os, &areas, &fc)) {
+      note_write_error(d, err, false);
+      break;
+    }
+    if (fc <= 0) break;
+    for (int ch = 0; ch < channels; ++ch)
+      for (int i = 0; i < fc; ++i) std::memset(areas[ch].ptr + static_cast<ptrdiff_t>(areas[ch].step) * i, 0, 4);
+    if (int err = soundio_outstream_end_write(os)) {
+      note_write_error(d, err, true);
+      break;
+    }
+    frames -= fc;
+    written += static_cast<uint64_t>(fc);
+  }
+  d->frames_silent.fetch_add(written, std::memory_order_relaxed);
+  return written;
+}
+
+// Copies `frames` frames of the ring's `planes` to the device; returns the frames written.
+uint64_t write_from_ring(SoundIoOutStream* os, AudioMonitorCallbackData* d, void* const* planes, int frames) {
+  const int channels = os->layout.channel_count;
+  const uint32_t ring_planes = d->ring->nb_planes;
+  const bool look = d->want_first_audible.load(std::memory_order_relaxed);
+  bool heard = false;
+  uint32_t off = 0;
+  while (frames > 0) {
+    SoundIoChannelArea* areas = nullptr;
+    int fc = frames;
+    if (int err = soundio_outstream_begin_write(os, &areas, &fc)) {
+      note_write_error(d, err, false);
+      break;
+    }
+    if (fc <= 0) break;
+    for (int ch = 0; ch < channels; ++ch) {
+      char* dst = areas[ch].ptr;
+      const int step = areas[ch].step;
+      if (static_cast<uint32_t>(ch) < ring_planes) {
+        const float* src = static_cast<const float*>(planes[ch]) + off;
+        for (int i = 0; i < fc; ++i) std::memcpy(dst + static_cast<ptrdiff_t>(step) * i, src + i, 4);
+        if (look && !heard)
+          for (int i = 0; i < fc; ++i) heard |= src[i] != 0.0f;
+      } else {
+        for (int i = 0; i < fc; ++i) std::memset(dst + static_cast<ptrdiff_t>(step) * i, 0, 4);
+      }
+    }
+    const int err = soundio_outstream_end_write(os);
+    off += static_cast<uint32_t>(fc);
+    frames -= fc;
+    if (err) {
+      note_write_error(d, err, true);
+      break;
+    }
+  }
+  audio_planar_ring_buffer_advance_read(d->ring, off);
+  d->frames_from_ring.fetch_add(off, std::memory_order_relaxed);
+  if (heard) {
+    int64_t expected = 0;
+    d->first_audible_ns.compare_exchange_strong(expected, audio_monitor_now_ns());
+    d->want_first_audible.store(false, std::memory_order_relaxed);
+  }
+  return off;
+}
+
+}  // namespace
+
+int64_t audio_monitor_now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max) {
+  auto* d = static_cast<AudioMonitorCallbackData*>(os->userdata);
+  d->in_callback.fetch_add(1);
+  const int min = std::max(frame_count_min, 0);
+  int most = std::max(frame_count_max, 0);
+  if (d->queue_frames > 0) most = std::min<int>(most, static_cast<int>(d->queue_frames));
+  most = std::max(most, min);
+  uint64_t written = 0;
+  if (d->ring_blocked.load()) {
+    // A new run is being put in place: the least the device needs.
+    written = write_silence(os, d, min);
+  } else if (!d->feeding.load()) {
+    written = write_silence(os, d, most);
+    d->quiet_frames.fetch_add(written, std::memory_order_relaxed);
+  } else {
+    uint32_t avail = 0;
+    void* planes[kAudioMonitorMaxChannels] = {};
+    audio_planar_ring_buffer_read_ptrs(d->ring, &avail, planes);
+    if (avail < static_cast<uint32_t>(most)) d->short_callbacks.fetch_add(1, std::memory_order_relaxed);
+    // A mixer that fell behind: the device plays on in silence and keeps its timeline.
+    if (avail == 0 || avail < static_cast<uint32_t>(min))
+      written = write_silence(os, d, min);
+    else
+      written = write_from_ring(os, d, planes, static_cast<int>(std::min<uint32_t>(avail, static_cast<uint32_t>(most))));
+  }
+  place_run_sound(os, d, written);
+  d->in_callback.fetch_sub(1);
+}
+
+void audio_monitor_underflow_callback(SoundIoOutStream* os) {
+  static_cast<AudioMonitorCallbackData*>(os->userdata)->underflows.fetch_add(1, std::memory_order_relaxed);
+}
+
+void audio_monitor_error_callback(SoundIoOutStream* os, int err) {
+  note_write_error(static_cast<AudioMonitorCallbackData*>(os->userdata), err, false);
+}

@@ -1,0 +1,59 @@
+// The sound output's device side: the stream's write callback and the state it shares with
+// the output mixer. The callback runs on the sound library's device thread, takes no lock
+// and allocates nothing: during a run it copies the output ring, between runs it answers
+// every request of the device with silence.
+#pragma once
+
+#include <soundio/soundio.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "playback/sound/audio_planar_ring_buffer.h"
+
+struct AudioMonitorCallbackData {
+  AudioPlanarRingBuffer* ring;  // the output ring
+  // The frames the stream's queue holds (its granted latency), set before the stream
+  // starts; 0 when unknown. No callback writes more at once: a server refuses a write
+  // larger than its queue whole, and the sound in it is lost.
+  uint32_t queue_frames = 0;
+  // True while a run's mixer feeds the ring. Between runs the ring is left alone and every
+  // request is answered in full with silence: a stream left without its answer runs dry,
+  // and a server that ran dry then counts more room than its queue has.
+  std::atomic<bool> feeding{false};
+  std::atomic<uint64_t> quiet_frames{0};  // silence written since feeding stopped
+  // The ring is cleared only while the callback keeps off it: the main thread raises
+  // `ring_blocked`, waits until no callback is inside, clears, lowers it.
+  std::atomic<bool> ring_blocked{false};
+  std::atomic<uint32_t> in_callback{0};
+  std::atomic<uint64_t> frames_from_ring{0};  // frames copied from the ring
+  std::atomic<uint64_t> frames_silent{0};     // frames of silence written
+  std::atomic<uint32_t> underflows{0};        // reported by the library
+  std::atomic<uint32_t> short_callbacks{0};   // the ring held less than the device could take
+  std::atomic<int> write_error{0};            // last begin or end write error, 0 none
+  std::atomic<uint8_t> write_error_is_end{0};
+  // When armed (non-zero), the first callback that hands a non-silent sample to the device
+  // stores the steady-clock time in ns here.
+  std::atomic<int64_t> first_audible_ns{0};
+  std::atomic<bool> want_first_audible{false};
+  // Where the current run of the mixer is heard. Each callback counts the frames it hands to
+  // the device since the run began and, from the latency the stream reports at that moment,
+  // places the run's first mixed sample (the one after the silence ahead) on the steady clock.
+  std::atomic<uint64_t> run_frames_written{0};
+  std::atomic<uint64_t> run_silence_ahead{0};  // frames of silence ahead of the run's sound
+  std::atomic<int64_t> run_sound_heard_ns{0};  // 0 until a callback has placed it
+
+  // Ends the feeding of a run: the device gets silence from its next request on.
+  void stop_feeding() {
+    if (feeding.exchange(false)) quiet_frames.store(0);
+  }
+};
+
+// The stream's callbacks; the stream's userdata is its AudioMonitorCallbackData.
+void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max);
+void audio_monitor_underflow_callback(SoundIoOutStream* os);
+// Replaces the library's default, which aborts the program.
+void audio_monitor_error_callback(SoundIoOutStream* os, int err);
+
+// Steady-clock nanoseconds.
+int64_t audio_monitor_now_ns();

@@ -1,0 +1,219 @@
+// What a user hears around frame steps and starts of play: the whole player on a virtual X
+// server, its keys pressed on the video view, playing through a real PulseAudio server
+// whose float null sink is recorded. The movie's left channel is a ramp, so every recorded
+// sample tells the source time it came from: the recording is cut into segments of sound
+// that runs on without a jump, each with the source times of its first and last samples.
+//
+// Checked: each of several frame steps in a row plays its own frame's sound, whole; play
+// after a step gives the step's preview, then a run from the current frame's time from its
+// first sample; and no start (play, a change of speed, a preview) first plays what was left
+// of the run before it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fixtures/ramp_movie.h"
+#include "fixtures/temp_dir.h"
+#include "platform/ui/application.h"
+#include "platform/ui/harness.h"
+#include "playback/sound/pulse_server.h"
+#include "playback/sound/timed_recorder.h"
+#include "sound_player.h"
+
+namespace pelmo::app {
+namespace {
+
+using testing::RampMovie;
+
+constexpr double kRate = RampMovie::kSampleRate;
+constexpr double kSample = 1.0 / kRate;
+// A few samples of source time.
+constexpr double kTolerance = 3 * kSample;
+
+// A stretch of recorded sound whose source time runs on without a jump (at any speed up to
+// 2, either way), with the source times of its first and last samples.
+struct Segment {
+  size_t at = 0;  // first recorded sample
+  size_t length = 0;
+  double from = 0, to = 0;
+};
+
+std::string describe(const std::vector<Segment>& segments) {
+  std::string s;
+  char line[160];
+  for (const Segment& g : segments) {
+    std::snprintf(line, sizeof line, "\n  at %.3f s: %zu samples, source %.5f -> %.5f s", double(g.at) / kRate,
+                  g.length, g.from, g.to);
+    s += line;
+  }
+  return s.empty() ? "\n  (silence)" : s;
+}
+
+// Silence is exact zeros (the ramp is 0 only at 5 s, where no test listens).
+std::vector<Segment> ramp_segments(const std::vector<float>& interleaved) {
+  std::vector<Segment> out;
+  bool open = false;
+  double previous = 0;
+  for (size_t i = 0; i + 1 < interleaved.size(); i += 2) {
+    const float left = interleaved[i];
+    if (left == 0.0f) {
+      open = false;
+      continue;
+    }
+    const double t = RampMovie::source_time(left);
+    if (!open || std::fabs(t - previous) > 3.5 * kSample) {
+      out.push_back({i / 2, 0, t, t});
+      open = true;
+    }
+    out.back().length++;
+    out.back().to = t;
+    previous = t;
+  }
+  return out;
+}
+
+class PlayerSoundSteps : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::ensure_screen_app("pelmo_app_playback_run_tests");
+    ui::Application::shared().set_quit_function([] {});
+    movie_dir_ = new testing::TempDir;
+    testing::write_ramp_movie(movie());
+  }
+  static void TearDownTestSuite() {
+    delete movie_dir_;
+    movie_dir_ = nullptr;
+  }
+  static std::string movie() { return movie_dir_->file("ramp.mov"); }
+
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    setenv("XDG_CONFIG_HOME", prefs_.path().c_str(), 1);
+    server_ = std::make_unique<testing::PulseNullSink>(runtime_.path().string());
+    if (!server_->running()) GTEST_SKIP() << "no PulseAudio server for the sound test: " << server_->failure();
+    player_ = std::make_unique<SoundPlayer>();
+    ASSERT_TRUE(c().audio_monitor()) << "no sound output: " << player_->banner_text();
+    player_->open(movie());
+    ASSERT_TRUE(c().file_play_obj()) << player_->banner_text();
+    ASSERT_TRUE(recorder_.start(testing::PulseNullSink::kMonitorSource));
+    // parec needs a moment to connect; until then the sink takes nothing from the player.
+    ASSERT_TRUE(testing::run_until([&] { return recorder_.frames_received() > 4800; }, 10)) << "parec records nothing";
+  }
+  void TearDown() override {
+    recorder_.stop();
+    player_.reset();
+    server_.reset();
+  }
+
+  MainController& c() { return player_->c(); }
+  // A key pressed and let go on the video view, then `wait` seconds of the player's life.
+  void key(int qt_key, double wait) {
+    testing::press_key(*c().ui_video, qt_key);
+    testing::run_for(wait);
+  }
+  std::vector<Segment> recorded() {
+    testing::run_for(0.3);
+    recorder_.stop();
+    return ramp_segments(recorder_.samples());
+  }
+
+  static testing::TempDir* movie_dir_;
+  testing::TempDir prefs_, runtime_;
+  std::unique_ptr<testing::PulseNullSink> server_;
+  std::unique_ptr<SoundPlayer> player_;
+  testing::TimedRecorder recorder_;
+};
+
+testing::TempDir* PlayerSoundSteps::movie_dir_ = nullptr;
+
+// One frame's sound, whole: from its first sample to its last.
+void expect_frame(const Segment& g, uint32_t frame) {
+  const double start = RampMovie::frame_time(frame), end = RampMovie::frame_time(frame + 1);
+  EXPECT_NEAR(g.from, start, kTolerance) << "frame " << frame;
+  EXPECT_NEAR(g.to, end - kSample, kTolerance) << "frame " << frame;
+  EXPECT_NEAR(double(g.length), (end - start) * kRate, 3) << "frame " << frame;
+}
+
+TEST_F(PlayerSoundSteps, EveryStepPlaysItsOwnFrame) {
+  // Forwards four times, then back one: frames 1, 2, 3, 4, 3.
+  const std::vector<std::pair<int, uint32_t>> steps = {
+      {Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Right, 4}, {Qt::Key_Left, 3}};
+  for (const auto& [k, frame] : steps) {
+    key(k, 0.7);
+    EXPECT_EQ(c().current_frame, frame);
+  }
+  const std::vector<Segment> heard = recorded();
+  ASSERT_EQ(heard.size(), steps.size()) << describe(heard);
+  for (size_t i = 0; i < steps.size(); ++i) expect_frame(heard[i], steps[i].second);
+}
+
+// Play after a step: the step's preview, then the run from the current frame's first sample.
+struct StepThenPlay {
+  const char* name;
+  int32_t in_point;  // -1: none
+  uint32_t from;     // the frame stepped from
+};
+
+void PrintTo(const StepThenPlay& k, std::ostream* os) { *os << k.name; }
+
+class PlayerSoundStepThenPlay : public PlayerSoundSteps, public ::testing::WithParamInterface<StepThenPlay> {};
+
+TEST_P(PlayerSoundStepThenPlay, PlayStartsAtTheCurrentFrame) {
+  const StepThenPlay& k = GetParam();
+  if (k.in_point >= 0) c().ViewInOutPointDelegate_SetIn(k.in_point);
+  c().refresh_pause_frame(k.from);
+  key(Qt::Key_Right, 1.0);
+  const uint32_t frame = c().current_frame;
+  key(Qt::Key_Space, 1.0);
+  key(Qt::Key_Space, 0.5);
+  const std::vector<Segment> heard = recorded();
+  ASSERT_EQ(heard.size(), 2u) << describe(heard);
+  expect_frame(heard[0], frame);
+  EXPECT_NEAR(heard[1].from, RampMovie::frame_time(frame), kTolerance) << describe(heard);
+  EXPECT_GT(double(heard[1].length), 0.8 * kRate) << describe(heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, PlayerSoundStepThenPlay,
+                         ::testing::Values(StepThenPlay{"FromTheStart", -1, 0},
+                                           // The step from 49 lands inside the range: on 51.
+                                           StepThenPlay{"FromAnInPoint", 50, 49}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each start plays only its own sound, from its own time: play, pause near 1.2 s, back to
+// the start, play; a change of speed while playing; a step after a pause; backwards play
+// and a step after it.
+TEST_F(PlayerSoundSteps, NoStartReplaysTheRunBeforeIt) {
+  key(Qt::Key_Space, 1.2);
+  key(Qt::Key_Space, 0.5);
+  key(Qt::Key_Home, 0.5);
+  key(Qt::Key_Space, 1.0);
+  key(Qt::Key_L, 1.0);  // double speed
+  key(Qt::Key_Space, 0.5);
+  const uint32_t paused_at = c().current_frame;
+  key(Qt::Key_Right, 0.7);
+  key(Qt::Key_J, 0.8);  // backwards
+  key(Qt::Key_Space, 0.5);
+  const uint32_t reversed_to = c().current_frame;
+  key(Qt::Key_Right, 0.7);
+  const std::vector<Segment> heard = recorded();
+  const std::vector<SoundPlayer::SoundStart>& starts = player_->sound_starts;
+  ASSERT_EQ(starts.size(), 4u);
+  ASSERT_EQ(heard.size(), 6u) << describe(heard);
+  for (size_t i : {0, 1, 2})
+    EXPECT_NEAR(heard[i].from, starts[i].media_time, kTolerance) << "run " << i << describe(heard);
+  EXPECT_NEAR(heard[1].from, 0.0, kTolerance) << describe(heard);
+  // The step's preview is its own frame forwards at normal speed, whatever play ran before.
+  expect_frame(heard[3], paused_at + 1);
+  EXPECT_NEAR(heard[4].from, starts[3].media_time, kTolerance) << "the run backwards" << describe(heard);
+  EXPECT_LT(heard[4].to, heard[4].from) << "the run backwards" << describe(heard);
+  expect_frame(heard[5], reversed_to + 1);
+}
+
+}  // namespace
+}  // namespace pelmo::app
