@@ -30,8 +30,10 @@ void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t
                               std::memory_order_release);
 }
 
-// Zero bytes for `frames` frames of every channel; returns the frames written.
-uint64_t write_silence(SoundIoOutStream* os, AudioMonitorCallbackData* d, int frames) {
+// Hands `frames` frames to the device in the pieces it gives, each filled by
+// `fill(areas, channels, frames_in_piece, frames_before)`; returns the frames written.
+template <class Fill>
+uint64_t write_frames(SoundIoOutStream* os, AudioMonitorCallbackData* d, int frames, Fill fill) {
   const int channels = os->layout.channel_count;
   uint64_t written = 0;
   while (frames > 0) {
@@ -42,62 +44,60 @@ uint64_t write_silence(SoundIoOutStream* os, AudioMonitorCallbackData* d, int fr
       break;
     }
     if (fc <= 0) break;
-    for (int ch = 0; ch < channels; ++ch)
-      for (int i = 0; i < fc; ++i) std::memset(areas[ch].ptr + static_cast<ptrdiff_t>(areas[ch].step) * i, 0, 4);
-    if (int err = soundio_outstream_end_write(os)) {
+    fill(areas, channels, fc, written);
+    const int err = soundio_outstream_end_write(os);
+    // What the write took counts even when the library reports an error after it.
+    frames -= fc;
+    written += static_cast<uint64_t>(fc);
+    if (err) {
       note_write_error(d, err, true);
       break;
     }
-    frames -= fc;
-    written += static_cast<uint64_t>(fc);
   }
+  return written;
+}
+
+void zero(const SoundIoChannelArea& area, int frames) {
+  for (int i = 0; i < frames; ++i) std::memset(area.ptr + static_cast<ptrdiff_t>(area.step) * i, 0, 4);
+}
+
+// Zero bytes for `frames` frames of every channel; returns the frames written.
+uint64_t write_silence(SoundIoOutStream* os, AudioMonitorCallbackData* d, int frames) {
+  const uint64_t written = write_frames(os, d, frames, [](SoundIoChannelArea* areas, int channels, int fc, uint64_t) {
+    for (int ch = 0; ch < channels; ++ch) zero(areas[ch], fc);
+  });
   d->frames_silent.fetch_add(written, std::memory_order_relaxed);
   return written;
 }
 
 // Copies `frames` frames of the ring's `planes` to the device; returns the frames written.
 uint64_t write_from_ring(SoundIoOutStream* os, AudioMonitorCallbackData* d, void* const* planes, int frames) {
-  const int channels = os->layout.channel_count;
   const uint32_t ring_planes = d->ring->nb_planes;
   const bool look = d->want_first_audible.load(std::memory_order_relaxed);
   bool heard = false;
-  uint32_t off = 0;
-  while (frames > 0) {
-    SoundIoChannelArea* areas = nullptr;
-    int fc = frames;
-    if (int err = soundio_outstream_begin_write(os, &areas, &fc)) {
-      note_write_error(d, err, false);
-      break;
-    }
-    if (fc <= 0) break;
-    for (int ch = 0; ch < channels; ++ch) {
-      char* dst = areas[ch].ptr;
-      const int step = areas[ch].step;
-      if (static_cast<uint32_t>(ch) < ring_planes) {
-        const float* src = static_cast<const float*>(planes[ch]) + off;
-        for (int i = 0; i < fc; ++i) std::memcpy(dst + static_cast<ptrdiff_t>(step) * i, src + i, 4);
-        if (look && !heard)
-          for (int i = 0; i < fc; ++i) heard |= src[i] != 0.0f;
-      } else {
-        for (int i = 0; i < fc; ++i) std::memset(dst + static_cast<ptrdiff_t>(step) * i, 0, 4);
-      }
-    }
-    const int err = soundio_outstream_end_write(os);
-    off += static_cast<uint32_t>(fc);
-    frames -= fc;
-    if (err) {
-      note_write_error(d, err, true);
-      break;
-    }
-  }
-  audio_planar_ring_buffer_advance_read(d->ring, off);
-  d->frames_from_ring.fetch_add(off, std::memory_order_relaxed);
+  const uint64_t written =
+      write_frames(os, d, frames, [&](SoundIoChannelArea* areas, int channels, int fc, uint64_t off) {
+        for (int ch = 0; ch < channels; ++ch) {
+          if (static_cast<uint32_t>(ch) >= ring_planes) {
+            zero(areas[ch], fc);
+            continue;
+          }
+          char* dst = areas[ch].ptr;
+          const int step = areas[ch].step;
+          const float* src = static_cast<const float*>(planes[ch]) + off;
+          for (int i = 0; i < fc; ++i) std::memcpy(dst + static_cast<ptrdiff_t>(step) * i, src + i, 4);
+          if (look && !heard)
+            for (int i = 0; i < fc; ++i) heard |= src[i] != 0.0f;
+        }
+      });
+  audio_planar_ring_buffer_advance_read(d->ring, static_cast<uint32_t>(written));
+  d->frames_from_ring.fetch_add(written, std::memory_order_relaxed);
   if (heard) {
     int64_t expected = 0;
     d->first_audible_ns.compare_exchange_strong(expected, audio_monitor_now_ns());
     d->want_first_audible.store(false, std::memory_order_relaxed);
   }
-  return off;
+  return written;
 }
 
 }  // namespace

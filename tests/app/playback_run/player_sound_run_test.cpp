@@ -66,11 +66,10 @@ constexpr const char* kPlaybackError = "Playback error";
 using Player = SoundPlayer;
 using Tick = SoundPlayer::Tick;
 
-class PlayerSoundRun : public ::testing::Test {
+class PlayerSoundRun : public PlayerOnSoundServerTest {
  protected:
   static void SetUpTestSuite() {
-    testing::ensure_screen_app("pelmo_app_playback_run_tests");
-    ui::Application::shared().set_quit_function([] {});
+    start_screen_app();
     movie_dir_ = new testing::TempDir;
     testing::write_tone_movie(movie());
   }
@@ -80,17 +79,7 @@ class PlayerSoundRun : public ::testing::Test {
   }
   static std::string movie() { return movie_dir_->file("tones.mov"); }
 
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
-    setenv("XDG_CONFIG_HOME", prefs_.path().c_str(), 1);
-    server_ = std::make_unique<testing::PulseNullSink>(runtime_.path().string());
-    if (!server_->running()) GTEST_SKIP() << "no PulseAudio server for the sound test: " << server_->failure();
-  }
-  void TearDown() override { server_.reset(); }
-
   static testing::TempDir* movie_dir_;
-  testing::TempDir prefs_, runtime_;
-  std::unique_ptr<testing::PulseNullSink> server_;
 };
 
 testing::TempDir* PlayerSoundRun::movie_dir_ = nullptr;

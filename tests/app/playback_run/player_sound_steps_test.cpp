@@ -78,11 +78,10 @@ std::vector<Segment> ramp_segments(const std::vector<float>& interleaved) {
   return out;
 }
 
-class PlayerSoundSteps : public ::testing::Test {
+class PlayerSoundSteps : public PlayerOnSoundServerTest {
  protected:
   static void SetUpTestSuite() {
-    testing::ensure_screen_app("pelmo_app_playback_run_tests");
-    ui::Application::shared().set_quit_function([] {});
+    start_screen_app();
     movie_dir_ = new testing::TempDir;
     testing::write_ramp_movie(movie());
   }
@@ -93,10 +92,8 @@ class PlayerSoundSteps : public ::testing::Test {
   static std::string movie() { return movie_dir_->file("ramp.mov"); }
 
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
-    setenv("XDG_CONFIG_HOME", prefs_.path().c_str(), 1);
-    server_ = std::make_unique<testing::PulseNullSink>(runtime_.path().string());
-    if (!server_->running()) GTEST_SKIP() << "no PulseAudio server for the sound test: " << server_->failure();
+    PlayerOnSoundServerTest::SetUp();
+    if (IsSkipped()) return;
     player_ = std::make_unique<SoundPlayer>();
     ASSERT_TRUE(c().audio_monitor()) << "no sound output: " << player_->banner_text();
     player_->open(movie());
@@ -108,7 +105,7 @@ class PlayerSoundSteps : public ::testing::Test {
   void TearDown() override {
     recorder_.stop();
     player_.reset();
-    server_.reset();
+    PlayerOnSoundServerTest::TearDown();
   }
 
   MainController& c() { return player_->c(); }
@@ -124,8 +121,6 @@ class PlayerSoundSteps : public ::testing::Test {
   }
 
   static testing::TempDir* movie_dir_;
-  testing::TempDir prefs_, runtime_;
-  std::unique_ptr<testing::PulseNullSink> server_;
   std::unique_ptr<SoundPlayer> player_;
   testing::TimedRecorder recorder_;
 };

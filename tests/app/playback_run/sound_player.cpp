@@ -1,5 +1,8 @@
 #include "sound_player.h"
 
+#include <cstdlib>
+
+#include "platform/ui/application.h"
 #include "platform/ui/harness.h"
 
 namespace pelmo::app {
@@ -33,6 +36,18 @@ bool SoundPlayer::banner_shows(const std::string& title) const {
 std::string SoundPlayer::banner_text() const {
   auto* b = description_->controller().ui_info_error;
   return b && b->isShow ? b->ui_labTitle->text() + " / " + b->ui_labContent->text() : std::string("(none)");
+}
+
+void PlayerOnSoundServerTest::start_screen_app() {
+  testing::ensure_screen_app("pelmo_app_playback_run_tests");
+  ui::Application::shared().set_quit_function([] {});
+}
+
+void PlayerOnSoundServerTest::SetUp() {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  setenv("XDG_CONFIG_HOME", prefs_.path().c_str(), 1);
+  server_ = std::make_unique<testing::PulseNullSink>(runtime_.path().string());
+  if (!server_->running()) GTEST_SKIP() << "no PulseAudio server for the sound test: " << server_->failure();
 }
 
 }  // namespace pelmo::app

@@ -3,12 +3,16 @@
 // whole player's sound drive.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/shell/main_window_description.h"
+#include "fixtures/temp_dir.h"
+#include "playback/sound/pulse_server.h"
 
 namespace pelmo::app {
 
@@ -43,6 +47,20 @@ class SoundPlayer {
 
  private:
   std::unique_ptr<MainWindowDescription> description_;
+};
+
+// The base of the suites that play through a sound server of their own: each test gets the
+// server with its null sink and a preferences folder of its own; without an X display or a
+// server the test is skipped (a derived SetUp returns when IsSkipped()).
+class PlayerOnSoundServerTest : public ::testing::Test {
+ protected:
+  // The application on the X display, once per suite; quitting it ends nothing.
+  static void start_screen_app();
+  void SetUp() override;
+  void TearDown() override { server_.reset(); }
+
+  testing::TempDir prefs_, runtime_;
+  std::unique_ptr<testing::PulseNullSink> server_;
 };
 
 }  // namespace pelmo::app
