@@ -1,10 +1,21 @@
 // The player: starts the window system, builds the main window and its controller,
 // hands the paths given at launch over as open-file requests, and runs until quit.
 #include "app/shell/main_window_description.h"
+#include "platform/base/log.h"
 #include "platform/ui/application.h"
+#include "platform/ui/display_check.h"
 #include "platform/ui/ui_app.h"
 
 int main(int argc, char** argv) {
+  // Without a display the toolkit would abort with its own advice; say what is missing.
+  if (const auto display = pelmo::ui::unreachable_display()) {
+    pelmo::log_line(display->empty()
+                        ? "Pelmo HAP Player needs a graphical desktop and could not reach a display: none is set "
+                          "(DISPLAY is empty)"
+                        : "Pelmo HAP Player needs a graphical desktop and could not reach the display \"" + *display +
+                              "\"");
+    return 1;
+  }
   pelmo::ui::ui_start(argc, argv);
   pelmo::app::MainWindowDescription description;
   description.main_window().make_key_and_order_front();
