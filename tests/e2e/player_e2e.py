@@ -1163,6 +1163,35 @@ class Run:
         problems = ["the player exited with %d" % code] if code != 0 else []
         return problems + self.check_prefs_file(self.state["geometry_at_quit"])
 
+    def relaunch_with_movie(self):
+        """Starts the player again with the test movie; answers its window's geometry."""
+        exe = os.path.join(self.state["prefix"], "bin", "pelmo-hap-player")
+        self.s.launch(exe, self.media["movie"])
+        time.sleep(0.6)
+        geometry = self.s.geometry()
+        self.layout = self.layout.moved(geometry)
+        return geometry
+
+    def quit_over_sheet(self):
+        """Ctrl+Q is the application's command: with Tools > Benchmark... open and its run
+        started (on the short movie it may have ended already), it quits too, the
+        preferences written, status 0."""
+        geometry = self.relaunch_with_movie()
+        prefs = os.path.join(self.s.home, PREFS_RELATIVE)
+        os.remove(prefs)  # read at the start; only the quit writes it again
+        before = set(self.panel_windows())
+        self.menu_bar_choose(2, self.ANALYSES["benchmark"][0])
+        dialog = self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 5,
+                                 "the benchmark dialog")[0]
+        x, y, _, _ = self.s.geometry(dialog)
+        run_x, run_y = self.ANALYSES["benchmark"][1]
+        self.s.click(x + run_x, y + run_y)
+        self.s.shoot("benchmark-before-quit")
+        self.s.key("ctrl+q")
+        code = self.s.wait_exit(15)
+        problems = ["the player exited with %d" % code] if code != 0 else []
+        return problems + self.check_prefs_file(geometry)
+
     # -- the whole run
 
     def main(self):
@@ -1200,6 +1229,9 @@ class Run:
             self.step("restored-state", self.restored_state)
             self.step("panels-in-place", self.panels_restored_in_place)
             self.step("quit-key", self.quit_with_menu_key)
+            if self.s.player.poll() is None:
+                self.s.procs.stop(self.s.player)
+            self.step("quit-over-sheet", self.quit_over_sheet)
             if self.s.player.poll() is None:
                 self.s.procs.stop(self.s.player)
         finally:

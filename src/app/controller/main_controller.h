@@ -280,6 +280,9 @@ class MainController : public ui::WindowDelegate,
   void act_menu_audio_analyse();
   void act_menu_benchmark();
   void act_context_menu_snapshot_params();
+  // At quit, before the state is saved: each analysis sheet closes as its Close button
+  // does (its running task stopped and waited for, its choices kept in the preferences).
+  void close_analysis_sheets();
   // BaseNonModalDialogDelegate: the preferences panel (tag 1) was confirmed or cancelled.
   void BaseNonModalDialogDelegate_CloseOk(std::uint64_t tag) override;
   void BaseNonModalDialogDelegate_CloseCancel(std::uint64_t tag) override;

@@ -9,6 +9,7 @@
 #include "tasks/file_test_dialog/dialog_analyse.h"
 #include "tasks/hardware/hardware_sources.h"
 #include "tasks/loudness/dialog_audio_analyse.h"
+#include "tasks/progress/analysis_dialog.h"
 #include "tasks/snapshot_dialog/dialog_snapshot_params.h"
 #include "toolkit/control/control_support.h"
 
@@ -123,6 +124,13 @@ void MainController::act_menu_benchmark() {
   auto dialog = std::make_unique<tasks::DialogBenchmark>(settings_.get());
   dialog->set_with_file(file_play_obj_);
   begin_sheet(std::move(dialog));
+}
+
+void MainController::close_analysis_sheets() {
+  // Their end is reported later (begin_sheet), so the list stays as it is meanwhile; a
+  // sheet waiting its turn comes up as the one before closes, and closes next.
+  for (const auto& sheet : sheets_)
+    if (auto* analysis = dynamic_cast<tasks::AnalysisDialog*>(sheet.get())) analysis->close_dialog_ok();
 }
 
 void MainController::act_context_menu_snapshot_params() {

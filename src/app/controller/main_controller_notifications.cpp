@@ -14,7 +14,10 @@ void MainController::register_notifications() {
     observers_.push_back(center.add_observer(this, name, std::move(handler)));
   };
   add(kOpenFileNotif, [this](const ui::Notification& n) { act_notif_open_file(n); });
-  add(kAppWillTerminate, [this](const ui::Notification&) { save_settings_at_quit(); });
+  add(kAppWillTerminate, [this](const ui::Notification&) {
+    close_analysis_sheets();
+    save_settings_at_quit();
+  });
   add(ui::kWindowWillEnterFullScreen, [this](const ui::Notification& n) { act_notif_enter_full_screen(n); });
   add(ui::kWindowWillExitFullScreen, [this](const ui::Notification& n) { act_notif_exit_full_screen(n); });
   add(kAudioMonitorGain, [this](const ui::Notification& n) { act_notif_view_audio_gain_output_changed(n); });

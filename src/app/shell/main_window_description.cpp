@@ -40,6 +40,15 @@ std::vector<ui::MenuItemDesc> tagged_items(const std::vector<std::pair<std::stri
   return out;
 }
 
+// The application's command: its key quits from any window of the player, sheets and
+// panels too.
+ui::MenuItemDesc quit_item() {
+  ui::MenuItemDesc d = item("Quit", [](std::int64_t) { ui::Application::shared().terminate(); }, "menu_quit", 0,
+                            "Ctrl+Q");
+  d.application_wide = true;
+  return d;
+}
+
 }  // namespace
 
 std::vector<ui::MenuDesc> player_menu_bar(MainController& c) {
@@ -51,8 +60,7 @@ std::vector<ui::MenuDesc> player_menu_bar(MainController& c) {
                   ui::MenuItemDesc::separator_item(),
                   item("Preferences...", [m](std::int64_t) { m->act_menu_prefs(); }, "menu_prefs"),
                   ui::MenuItemDesc::separator_item(),
-                  item("Quit", [](std::int64_t) { ui::Application::shared().terminate(); }, "menu_quit", 0,
-                       "Ctrl+Q")}});
+                  quit_item()}});
 
   std::vector<std::pair<std::string, std::string>> zoom;
   const char* const zoom_handles[] = {"menu_zoom_fit", "menu_zoom_12_5", "menu_zoom_25", "menu_zoom_50",

@@ -49,8 +49,12 @@ class Application {
   // Runs will_terminate once, then stops the event loop.
   void terminate();
   bool is_terminating() const { return terminated_; }
-  // Replaces what stops the loop (tests keep their loop running).
-  void set_quit_function(std::function<void()> quit) { quit_ = std::move(quit); }
+  // Replaces what stops the loop (tests keep their loop running). The application is no
+  // longer terminating: the next terminate() runs will_terminate again.
+  void set_quit_function(std::function<void()> quit) {
+    quit_ = std::move(quit);
+    terminated_ = false;
+  }
 
   void window_closed(Window* window);
 

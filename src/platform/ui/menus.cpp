@@ -37,6 +37,9 @@ QAction* make_action(QMenu* menu, const MenuItemDesc& d) {
   if (!d.shortcut.empty())
     a->setShortcut(
         QKeySequence::fromString(QString::fromStdString(d.shortcut), QKeySequence::PortableText));
+  // Any active window of the application; a sheet, which blocks the window of the menu
+  // bar, takes the action itself (Window::attach_sheet).
+  if (d.application_wide) a->setShortcutContext(Qt::ApplicationShortcut);
   if (d.submenu.empty()) {
     auto action = d.action;
     QObject::connect(a, &QAction::triggered, a, [a, action](bool checked) {
@@ -60,6 +63,7 @@ MenuItemDesc describe_action(const QAction* a) {
   }
   d.title = a->text().toStdString();
   d.shortcut = a->shortcut().toString(QKeySequence::PortableText).toStdString();
+  d.application_wide = a->shortcutContext() == Qt::ApplicationShortcut;
   d.tag = a->property(kTag).toLongLong();
   d.checked = a->isChecked();
   d.enabled = a->isEnabled();
@@ -117,6 +121,13 @@ MenuBar::MenuBar(const std::vector<MenuDesc>& menus) {
 MenuItem MenuBar::item(const std::string& handle) const {
   if (handle.empty()) return {};
   return MenuItem(find_action(actions(), QString::fromStdString(handle)));
+}
+
+QList<QAction*> MenuBar::application_wide_actions() const {
+  QList<QAction*> out;
+  for (QAction* a : findChildren<QAction*>())
+    if (a->shortcutContext() == Qt::ApplicationShortcut && !a->shortcut().isEmpty()) out.push_back(a);
+  return out;
 }
 
 std::vector<MenuDesc> MenuBar::describe() const {

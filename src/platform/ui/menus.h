@@ -25,6 +25,9 @@ class View;
 struct MenuItemDesc {
   std::string title;
   std::string shortcut;  // portable text, "Ctrl+O" (Ctrl stands for Command); "" for none
+  // The shortcut works in every window of the application (sheets and panels too), not
+  // only in the window of the menu bar: the application's own commands (Quit).
+  bool application_wide = false;
   std::int64_t tag = 0;
   bool checked = false;
   bool enabled = true;
@@ -71,6 +74,8 @@ class MenuBar : public QMenuBar {
   explicit MenuBar(const std::vector<MenuDesc>& menus);
   MenuItem item(const std::string& handle) const;
   std::vector<MenuDesc> describe() const;  // actions left empty
+  // The items whose shortcut works in every window of the application.
+  QList<QAction*> application_wide_actions() const;
 };
 
 // A menu built for one right click: dark, shown without blocking, deleted when closed.

@@ -1,5 +1,6 @@
 #include "platform/ui/window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMoveEvent>
@@ -522,6 +523,11 @@ void Window::attach_sheet(Window* sheet, std::function<void(int)> done) {
   // Parented so that Qt makes it modal to this window alone; detached again when it ends.
   sheet->setParent(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   sheet->setWindowModality(Qt::WindowModal);
+  // The sheet blocks the window of the menu bar and with it every shortcut there; the
+  // application's own (Quit) work in the sheet too.
+  Window* root = this;
+  while (root->sheet_parent_) root = root->sheet_parent_.get();
+  if (root->menu_bar_) sheet->addActions(root->menu_bar_->application_wide_actions());
   const QRect g = geometry();
   sheet->move(g.x() + (g.width() - sheet->width()) / 2, g.y() + int(menu_bar_height()));
   sheet->show();
@@ -541,6 +547,8 @@ void Window::detach_sheet(int code, bool report) {
   attached_sheet_ = nullptr;
   if (sheet) {
     sheet->sheet_parent_ = nullptr;
+    for (QAction* a : sheet->actions())
+      if (a->shortcutContext() == Qt::ApplicationShortcut) sheet->removeAction(a);
     sheet->hide();
     sheet->setWindowModality(Qt::NonModal);
     sheet->setParent(nullptr, sheet->own_flags());

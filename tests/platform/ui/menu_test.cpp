@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
 
 #include "harness.h"
@@ -124,6 +125,53 @@ TEST_F(Menus, ContextMenuIsBuiltDarkAndShownWithoutBlocking) {
   EXPECT_EQ(zooms, std::vector<std::int64_t>{2});
   menu->close();
   EXPECT_TRUE(testing::run_until([&] { return menu.isNull(); }));
+}
+
+// The application's own command (Quit) answers its key in every window of the application:
+// over a sheet, which blocks the window of the menu bar, and in a panel; a window's own
+// command (the information toggle) only in that window.
+TEST_F(Menus, AnApplicationWideShortcutWorksInEveryWindowAWindowsOwnOnlyInIt) {
+  int quits = 0, infos = 0;
+  MenuItemDesc quit = item("Quit", 0, [&](std::int64_t) { ++quits; });
+  quit.shortcut = "Ctrl+Q";
+  quit.application_wide = true;
+  MenuItemDesc info = item("Show informations", 0, [&](std::int64_t) { ++infos; });
+  info.shortcut = "Ctrl+I";
+  auto* bar = new MenuBar({{"File", {quit, info}}});
+  EXPECT_TRUE(bar->describe()[0].items[0].application_wide);
+  EXPECT_FALSE(bar->describe()[0].items[1].application_wide);
+
+  Window main_window({500, 400});
+  main_window.set_menu_bar(bar);
+  Window sheet({300, 200});
+  Window message({200, 100});
+  Window panel({200, 300});
+  panel.set_panel(true);
+  const auto press = [](Window& w, int key) {
+    ASSERT_TRUE(testing::run_until([&] { return QApplication::activeWindow() == qt_widget(w); }))
+        << "the window never became active";
+    testing::send_key(&w, QEvent::KeyPress, key, Qt::ControlModifier);
+    testing::send_key(&w, QEvent::KeyRelease, key, Qt::ControlModifier);
+  };
+
+  main_window.make_key_and_order_front();
+  press(main_window, Qt::Key_I);
+  EXPECT_EQ(infos, 1);
+  main_window.begin_sheet(&sheet, [](int) {});
+  press(sheet, Qt::Key_I);
+  EXPECT_EQ(infos, 1) << "the window's own command reached over its sheet";
+  press(sheet, Qt::Key_Q);
+  EXPECT_EQ(quits, 1) << "over a sheet";
+  sheet.begin_sheet(&message, [](int) {});  // a sheet of the sheet
+  press(message, Qt::Key_Q);
+  EXPECT_EQ(quits, 2) << "over a sheet of a sheet";
+  message.end_sheet(kResponseOk);
+  sheet.end_sheet(kResponseOk);
+  panel.make_key_and_order_front();
+  press(panel, Qt::Key_Q);
+  EXPECT_EQ(quits, 3) << "in a panel";
+  press(panel, Qt::Key_I);
+  EXPECT_EQ(infos, 1);
 }
 
 }  // namespace
