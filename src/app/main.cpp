@@ -4,6 +4,7 @@
 #include "platform/base/log.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display_check.h"
+#include "platform/ui/quit_signals.h"
 #include "platform/ui/ui_app.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   pelmo::ui::ui_start(argc, argv);
+  // Logout and shutdown send SIGTERM: a quit like Ctrl+Q, the preferences written.
+  pelmo::ui::terminate_on_quit_signals();
   pelmo::app::MainWindowDescription description;
   description.main_window().make_key_and_order_front();
   description.controller().draw_when_view_ready();

@@ -1192,6 +1192,28 @@ class Run:
         problems = ["the player exited with %d" % code] if code != 0 else []
         return problems + self.check_prefs_file(geometry)
 
+    def terminate_while_playing(self):
+        """SIGTERM, as a desktop ends its programs at logout, while the movie plays: the
+        player quits as with Ctrl+Q, status 0, and the state changed just before (the
+        controls hidden from the View menu) is in the preferences file."""
+        geometry = self.relaunch_with_movie()
+        self.menu_bar_choose(1, 1)  # View > Hide controls
+        self.layout = Layout(geometry, controls=False, menu_bar=self.layout.menu_bar)
+        self.focus_video()
+        self.s.key("Home", "space")
+        first, _ = frame_number_on_screen(self.s.quick_shot(), self.layout)
+        self.s.wait_for(lambda: frame_number_on_screen(self.s.quick_shot(), self.layout)[0] != first, 5,
+                        "the movie to play")
+        self.s.shoot("playing-before-sigterm")
+        self.s.player.send_signal(signal.SIGTERM)
+        code = self.s.wait_exit(10)
+        problems = ["the player ended with %d" % code] if code != 0 else []
+        problems += self.check_prefs_file(geometry)
+        if self.state.get("params", {}).get("view_show_controls") != "NO":
+            problems.append("saved view_show_controls = %s, expected NO" % self.state.get("params", {}).get(
+                "view_show_controls"))
+        return problems
+
     # -- the whole run
 
     def main(self):
@@ -1232,6 +1254,9 @@ class Run:
             if self.s.player.poll() is None:
                 self.s.procs.stop(self.s.player)
             self.step("quit-over-sheet", self.quit_over_sheet)
+            if self.s.player.poll() is None:
+                self.s.procs.stop(self.s.player)
+            self.step("sigterm", self.terminate_while_playing)
             if self.s.player.poll() is None:
                 self.s.procs.stop(self.s.player)
         finally:

@@ -6,6 +6,7 @@
 
 #include "platform/ui/deferred.h"
 #include "platform/ui/notification_center.h"
+#include "platform/ui/quit_signals.h"
 
 namespace pelmo::ui {
 
@@ -49,6 +50,7 @@ void Application::watch() {
                    });
   // Quitting through the window system (session end) also reports will_terminate.
   QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] {
+    set_terminating_for_quit_signals(true);
     if (terminated_) return;
     terminated_ = true;
     if (handlers_.will_terminate) handlers_.will_terminate();
@@ -100,7 +102,14 @@ Window* Application::main_window() const {
   return nullptr;
 }
 
+void Application::set_quit_function(std::function<void()> quit) {
+  quit_ = std::move(quit);
+  terminated_ = false;
+  set_terminating_for_quit_signals(false);
+}
+
 void Application::terminate() {
+  set_terminating_for_quit_signals(true);
   if (!terminated_) {
     terminated_ = true;
     if (handlers_.will_terminate) handlers_.will_terminate();

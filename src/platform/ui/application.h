@@ -46,15 +46,13 @@ class Application {
   std::vector<Window*> windows() const;
   Window* main_window() const;
 
-  // Runs will_terminate once, then stops the event loop.
+  // Runs will_terminate once, then stops the event loop. SIGTERM, SIGINT and SIGHUP run
+  // it too once terminate_on_quit_signals() has installed their handlers (quit_signals.h).
   void terminate();
   bool is_terminating() const { return terminated_; }
   // Replaces what stops the loop (tests keep their loop running). The application is no
   // longer terminating: the next terminate() runs will_terminate again.
-  void set_quit_function(std::function<void()> quit) {
-    quit_ = std::move(quit);
-    terminated_ = false;
-  }
+  void set_quit_function(std::function<void()> quit);
 
   void window_closed(Window* window);
 
