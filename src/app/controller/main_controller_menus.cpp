@@ -247,8 +247,11 @@ void MainController::act_menu_about() { show_about_window(about_win_); }
 // ---- toggles
 
 void MainController::show_hide_information() {
-  if (ui_information) ui_information->fade_alpha(is_info_display ? 0.0 : 1.0, kInformationFadeSeconds);
   is_info_display = !is_info_display;
+  if (!ui_information) return;
+  ui_information->fade_alpha(is_info_display ? 1.0 : 0.0, kInformationFadeSeconds);
+  // Fading out, it already leaves the pointer to the video under it.
+  ui_information->set_ignores_pointer(!is_info_display);
 }
 
 void MainController::show_hide_controls() {

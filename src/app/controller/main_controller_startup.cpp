@@ -129,6 +129,8 @@ void MainController::init_ui_start() {
   content->add_subview(ui_in_out_point);
   ui_information = new ViewInformation({0, 0, 30, 40});
   ui_information->set_alpha(0);
+  // Hidden, the panel lets the pointer through to the video under it.
+  ui_information->set_ignores_pointer(true);
   content->add_subview(ui_information);
   ui_icone = new toolkit::View_SimpleImage({8, 3, 50, 50}, "ICON_PLAYER_100.png");
   content->add_subview(ui_icone);

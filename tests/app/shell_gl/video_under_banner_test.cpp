@@ -4,15 +4,11 @@
 // banner lets them through to the video, a shown one takes its click.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QWidget>
-#include <QWindow>
-
 #include <memory>
 
 #include "app/shell/main_window_description.h"
 #include "app/shell_gl/shown_player.h"
+#include "app/shell_gl/window_pointer.h"
 #include "fixtures/small_hap_movie.h"
 #include "fixtures/temp_dir.h"
 #include "platform/ui/harness.h"
@@ -22,6 +18,7 @@ namespace pelmo::app {
 namespace {
 
 using pelmo::testing::run_until;
+using testing::WindowPointer;
 
 class VideoUnderBanner : public testing::ShownPlayerTest {
  protected:
@@ -37,38 +34,17 @@ class VideoUnderBanner : public testing::ShownPlayerTest {
     ASSERT_FALSE(c().ui_info_error->isShow);
   }
   void TearDown() override {
-    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    WindowPointer::close_popup();
     ShownPlayerTest::TearDown();
   }
 
   QWidget* top() { return pelmo::testing::qt_widget(d_->main_window()); }
   // The banner's centre in the coordinates of the top-level window.
-  QPointF banner_centre() {
-    toolkit::ViewInfoError& b = *c().ui_info_error;
-    const ui::Rect r = b.bounds();
-    QWidget* w = pelmo::testing::qt_widget(b);
-    return w->mapTo(top(), pelmo::testing::qt_point(b, {r.width / 2, r.height / 2}).toPoint());
-  }
-  void send(QEvent::Type type, QPointF at, Qt::MouseButton button) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent e(type, at, top()->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(top()->windowHandle(), &e);
-  }
-  void click(QPointF at, Qt::MouseButton button = Qt::LeftButton) {
-    send(QEvent::MouseButtonPress, at, button);
-    send(QEvent::MouseButtonRelease, at, button);
-  }
-  // As Qt delivers a double click: a click, then a press followed by its double-click
-  // event, then the release.
-  void double_click(QPointF at) {
-    click(at);
-    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
-    send(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, at, Qt::LeftButton);
-  }
-  ui::ContextMenu* context_menu() {
-    return dynamic_cast<ui::ContextMenu*>(QApplication::activePopupWidget());
-  }
+  QPointF banner_centre() { return pointer().centre_of(*c().ui_info_error); }
+  WindowPointer pointer() { return WindowPointer(top()); }
+  void click(QPointF at, Qt::MouseButton button = Qt::LeftButton) { pointer().click(at, button); }
+  void double_click(QPointF at) { pointer().double_click(at); }
+  ui::ContextMenu* context_menu() { return WindowPointer::context_menu(); }
 
   pelmo::testing::TempDir media_;
 };
