@@ -15,13 +15,20 @@ namespace {
 
 using namespace pelmo::testing;
 
-// A few small HAP frames: enough for the first-frame read at opening.
+// The variant a codec names; HAP for any other codec.
+const HapVariant& variant_of(const std::string& fourcc) {
+  for (const HapVariant& v : kHapVariants)
+    if (fourcc == v.fourcc) return v;
+  return kHapVariants[0];
+}
+
+// Three small HAP frames of the picture the header declares.
 MovVideoTrack small_hap_track(const char* fourcc = "Hap1", uint16_t width = 64, uint16_t height = 32) {
   MovVideoTrack t;
   t.codec = fourcc;
   t.width = width;
   t.height = height;
-  for (uint32_t i = 0; i < 3; ++i) t.frames.push_back(hap_variant_frame(kHapVariants[0], 8, 8, 1, i));
+  for (uint32_t i = 0; i < 3; ++i) t.frames.push_back(hap_variant_frame(variant_of(fourcc), width, height, 1, i));
   return t;
 }
 
@@ -89,6 +96,75 @@ TEST(FileToPlayOpen, ChecksOfTheImport) {
     if (c.name == "missing file") {
       EXPECT_NE(log.find("Error loading file : Can't open file : "), std::string::npos) << log;
     }
+  }
+}
+
+// A movie whose header declares another picture than its first frame holds is damaged: a
+// 640 x 360 movie whose track header and sample description claim 65535 x 65535 is refused
+// at opening from the sizes its sections declare, nothing of the claimed size allocated.
+TEST(FileToPlayOpen, AFirstFrameThatIsNotThePictureOfTheHeaderIsRefused) {
+  TempDir dir;
+  const auto frame = [](const char* fourcc, uint32_t width, uint32_t height, uint32_t chunks = 1) {
+    return hap_variant_frame(variant_of(fourcc), width, height, chunks, 1);
+  };
+  const auto texture = [](uint8_t format, uint32_t width, uint32_t height, uint32_t block_bytes) {
+    HapTextureOptions o;
+    o.format = format;
+    o.compressor = 0xB;
+    return hap_write_texture(hap_test_blocks(width, height, block_bytes, 1), o);
+  };
+  // HAP Q Alpha whose alpha texture is of a smaller picture than its colour texture.
+  const Bytes small_alpha = hap_write_frame({texture(0xF, 64, 32, 16), texture(0x1, 32, 32, 8)});
+  // An honest 8K movie: blocks of zeros, which snappy keeps small.
+  HapTextureOptions snappy;
+  snappy.compressor = 0xB;
+  const Bytes large = hap_write_texture(Bytes(size_t{8192 / 4} * (4320 / 4) * 8, 0), snappy);
+
+  const struct {
+    std::string name;
+    const char* fourcc;
+    uint16_t width, height;  // of the header
+    Bytes first_frame;
+    std::string error;  // "": opens
+    std::string log = "";  // a line the refusal logs
+  } cases[] = {
+      {"honest", "Hap1", 640, 360, frame("Hap1", 640, 360), ""},
+      {"honest, chunked", "HapY", 640, 360, frame("HapY", 640, 360, 4), ""},
+      {"honest, two textures", "HapM", 64, 32, frame("HapM", 64, 32), ""},
+      {"honest 8K", "Hap1", 8192, 4320, large, ""},
+      {"rounded up to blocks", "Hap1", 638, 358, frame("Hap1", 640, 360), ""},
+      {"header claims 65535 x 65535", "Hap1", 65535, 65535, frame("Hap1", 640, 360),
+       "Error read first frame (not a 65535 x 65535 picture)",
+       "First frame : texture 0 of 115200 bytes, 2147483648 expected for 65535 x 65535"},
+      {"chunked, beyond 32-bit planes", "HapY", 65535, 65535, frame("HapY", 640, 360, 4),
+       "Error read first frame (not a 65535 x 65535 picture)",
+       "First frame : texture 0 of 230400 bytes, 4294967296 expected for 65535 x 65535"},
+      {"one block wider", "Hap1", 641, 360, frame("Hap1", 640, 360),
+       "Error read first frame (not a 641 x 360 picture)"},
+      {"header smaller than the frame", "Hap1", 320, 180, frame("Hap1", 640, 360),
+       "Error read first frame (not a 320 x 180 picture)"},
+      {"second texture of another size", "HapM", 64, 32, small_alpha,
+       "Error read first frame (not a 64 x 32 picture)", "First frame : texture 1 of 512 bytes, 1024 expected"},
+      {"one texture of two", "HapM", 64, 32, frame("HapY", 64, 32),
+       "Error read first frame (not the movie's HAP variant)",
+       "First frame : 1 texture(s) of descriptor 15, the movie's codec needs 2 of descriptor 16"},
+      {"another variant", "Hap5", 64, 32, frame("HapY", 64, 32),
+       "Error read first frame (not the movie's HAP variant)"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovVideoTrack t = small_hap_track(c.fourcc, 8, 8);
+    t.width = c.width;
+    t.height = c.height;
+    t.frames = {c.first_frame};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    FileToPlay file(write_movie(dir, std::to_string(n++) + ".mov", with_video(t)));
+    testing::internal::GetCapturedStdout();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(file.error().value_or(""), c.error);
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
   }
 }
 
@@ -228,7 +304,8 @@ TEST(FileToPlayText, InformationOfAMovie) {
   // Bytes of the three frames over their 0.12 s.
   uint64_t frame_bytes = 0;
   for (const auto& f : spec.video[0].frames) frame_bytes += f.size();
-  EXPECT_NEAR(file.get_video_bitrate_bits_by_s(), frame_bytes * 8 / 0.12, 1.0);
+  const double bitrate = frame_bytes * 8 / 0.12;
+  EXPECT_NEAR(file.get_video_bitrate_bits_by_s(), bitrate, bitrate * 1e-6);  // a 32-bit float
 
   // Sizes not a multiple of 4 are rounded up for the textures.
   FileToPlay odd(write_movie(dir, "odd.mov", with_video(small_hap_track("HapY", 30, 18))));
@@ -267,7 +344,7 @@ TEST(FileToPlayText, CodecsAndAlpha) {
     SCOPED_TRACE(row.codec);
     MovVideoTrack t = small_hap_track(row.fourcc);
     t.depth = row.depth;
-    t.frames[0] = hap_variant_frame(kHapVariants[0], 8, 8, row.chunks, 0);
+    t.frames[0] = hap_variant_frame(variant_of(row.fourcc), t.width, t.height, row.chunks, 0);
     MovSpec spec = with_video(t);
     spec.udta = row.udta;
     FileToPlay file(write_movie(dir, std::to_string(n++) + ".mov", spec));

@@ -149,7 +149,7 @@ void video_frame_realloc_raw(VideoFrame* frame, uint32_t width, uint32_t height,
   frame->data_descriptor = VIDEO_DATA_RAW;
 }
 
-void video_frame_alloc_dxt(VideoFrame* frame, uint32_t width, uint32_t height, VideoDataDescriptor descriptor) {
+DxtPlaneSizes video_frame_dxt_plane_sizes(uint32_t width, uint32_t height, VideoDataDescriptor descriptor) {
   // Block kinds of planes 0 and 1 per HAP variant; -1 is no plane.
   static constexpr DxtBlockKind kKinds[6][2] = {
       {DXT_BLOCK_BC1, -1}, {DXT_BLOCK_BC3, -1}, {DXT_BLOCK_BC3, -1},
@@ -159,36 +159,40 @@ void video_frame_alloc_dxt(VideoFrame* frame, uint32_t width, uint32_t height, V
     throw std::runtime_error("DXT frame : invalid dxt codec");
   const DxtBlockKind* kinds = kKinds[descriptor - VIDEO_DATA_HAP];
 
-  const uint64_t aw = (uint64_t{width} + 3) & ~uint64_t{3};
-  const uint64_t ah = (uint64_t{height} + 3) & ~uint64_t{3};
-  plane_check_size(aw);
-  plane_check_size(ah);
-  uint32_t planes = 0;
-  uint64_t row[2] = {}, size[2] = {};
-  uint8_t bytes[2] = {};
-  for (; planes < 2 && kinds[planes] >= 0; ++planes) {
-    bytes[planes] = static_cast<uint8_t>(dxt_codec_block_size(kinds[planes]));
-    row[planes] = aw / 4 * bytes[planes];
-    size[planes] = plane_mul(row[planes], ah / 4);
-    plane_check_size(size[planes]);
+  DxtPlaneSizes s{};
+  s.alloc_width = (uint64_t{width} + 3) & ~uint64_t{3};
+  s.alloc_height = (uint64_t{height} + 3) & ~uint64_t{3};
+  for (; s.planes < 2 && kinds[s.planes] >= 0; ++s.planes) {
+    const uint32_t i = s.planes;
+    s.block_bytes[i] = static_cast<uint8_t>(dxt_codec_block_size(kinds[i]));
+    s.row[i] = s.alloc_width / 4 * s.block_bytes[i];
+    s.size[i] = plane_mul(s.row[i], s.alloc_height / 4);
   }
+  return s;
+}
+
+void video_frame_alloc_dxt(VideoFrame* frame, uint32_t width, uint32_t height, VideoDataDescriptor descriptor) {
+  const DxtPlaneSizes s = video_frame_dxt_plane_sizes(width, height, descriptor);
+  plane_check_size(s.alloc_width);
+  plane_check_size(s.alloc_height);
+  for (uint32_t i = 0; i < s.planes; ++i) plane_check_size(s.size[i]);
 
   forget_planes(frame);
   frame->is_raw = false;
   frame->is_not_owner = false;
   frame->width = width;
   frame->height = height;
-  frame->alloc_width = static_cast<uint32_t>(aw);
-  frame->alloc_height = static_cast<uint32_t>(ah);
+  frame->alloc_width = static_cast<uint32_t>(s.alloc_width);
+  frame->alloc_height = static_cast<uint32_t>(s.alloc_height);
   frame->data_descriptor = descriptor;
-  frame->block_bytes[0] = bytes[0];
-  frame->block_bytes[1] = bytes[1];
-  frame->nb_planes = planes;
-  for (uint32_t i = 0; i < planes; ++i) {
-    frame->linesize[i] = static_cast<int64_t>(row[i]);
-    frame->alloc_size[i] = frame->data_size[i] = static_cast<uint32_t>(size[i]);
+  frame->block_bytes[0] = s.block_bytes[0];
+  frame->block_bytes[1] = s.block_bytes[1];
+  frame->nb_planes = s.planes;
+  for (uint32_t i = 0; i < s.planes; ++i) {
+    frame->linesize[i] = static_cast<int64_t>(s.row[i]);
+    frame->alloc_size[i] = frame->data_size[i] = static_cast<uint32_t>(s.size[i]);
   }
-  for (uint32_t i = 0; i < planes; ++i) frame->data[i] = plane_memory_alloc(size[i]);
+  for (uint32_t i = 0; i < s.planes; ++i) frame->data[i] = plane_memory_alloc(s.size[i]);
 }
 
 void video_frame_realloc_dxt(VideoFrame* frame, uint32_t width, uint32_t height, VideoDataDescriptor descriptor) {

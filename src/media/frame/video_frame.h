@@ -66,6 +66,18 @@ void video_frame_alloc_raw_rounded(VideoFrame* frame, uint32_t width, uint32_t h
 // Keeps the planes when the frame already owns raw planes of this shape.
 void video_frame_realloc_raw(VideoFrame* frame, uint32_t width, uint32_t height, PixFmt fmt, bool pad_lines);
 
+// The texture planes video_frame_alloc_dxt gives a width x height picture of HAP descriptor
+// 13 to 18, computed without allocating: sizes are saturated, not checked against what a
+// plane can hold. Another descriptor throws std::runtime_error.
+struct DxtPlaneSizes {
+  uint64_t alloc_width, alloc_height;  // rounded up to whole blocks
+  uint32_t planes;
+  uint8_t block_bytes[2];
+  uint64_t row[2];   // bytes of one row of 4x4 blocks
+  uint64_t size[2];  // bytes of the plane
+};
+DxtPlaneSizes video_frame_dxt_plane_sizes(uint32_t width, uint32_t height, VideoDataDescriptor descriptor);
+
 // Texture planes of HAP descriptor 13 to 18 for a width x height picture. Frees nothing.
 void video_frame_alloc_dxt(VideoFrame* frame, uint32_t width, uint32_t height, VideoDataDescriptor descriptor);
 // Keeps the planes when the frame already owns texture planes of this shape.

@@ -19,14 +19,53 @@ HapResult snappy_result(snappy_status status) {
 // Chunk records of sections with few chunks live on the stack: no allocation per frame.
 constexpr uint32_t kStackChunks = 64;
 
-HapResult decode_complex(const uint8_t* data, uint64_t length, HapChunkRunner runner, void* runner_ctx,
-                         uint8_t* dst, uint64_t dst_capacity, uint64_t* bytes) {
+uint64_t add_saturated(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+// The tables of a complex section and where its chunk bytes start.
+struct ChunkTables {
   uint32_t count;
   const uint8_t *compressors, *sizes, *offsets, *payload;
-  if (HapResult r = hap_parse_decode_instructions(data, length, &count, &compressors, &sizes, &offsets, &payload))
+  uint64_t avail;  // bytes from payload to the end of the section
+};
+
+HapResult read_chunk_tables(const uint8_t* data, uint64_t length, ChunkTables* t) {
+  if (HapResult r = hap_parse_decode_instructions(data, length, &t->count, &t->compressors, &t->sizes, &t->offsets,
+                                                  &t->payload))
     return r;
+  t->avail = static_cast<uint64_t>(data + length - t->payload);
+  return HAP_RESULT_NO_ERROR;
+}
+
+// Compressor, source and decoded length of chunk i, no destination yet. Without an offset
+// table chunks lie end to end from `next_src`, which moves past this one. Sources must lie
+// inside the section.
+HapResult locate_chunk(const ChunkTables& t, uint32_t i, uint64_t* next_src, HapChunk* c) {
+  const uint64_t size = hap_read_le32(t.sizes + 4 * uint64_t{i});
+  const uint64_t offset = t.offsets ? hap_read_le32(t.offsets + 4 * uint64_t{i}) : *next_src;
+  if (offset > t.avail || size > t.avail - offset) return HAP_RESULT_BAD_FRAME;
+  *next_src = offset + size;
+  c->result = HAP_RESULT_INTERNAL_ERROR;  // until the chunk has run
+  c->compressor = t.compressors[i];
+  c->src = t.payload + offset;
+  c->src_length = size;
+  c->dst = nullptr;
+  c->dst_length = size;
+  if (c->compressor == HAP_CHUNK_SNAPPY) {
+    size_t n;
+    if (HapResult r = snappy_result(snappy_uncompressed_length(reinterpret_cast<const char*>(c->src), size, &n)))
+      return r;
+    c->dst_length = n;
+  }
+  return HAP_RESULT_NO_ERROR;
+}
+
+HapResult decode_complex(const uint8_t* data, uint64_t length, HapChunkRunner runner, void* runner_ctx,
+                         uint8_t* dst, uint64_t dst_capacity, uint64_t* bytes) {
+  ChunkTables t;
+  if (HapResult r = read_chunk_tables(data, length, &t)) return r;
   *bytes = 0;
-  if (count == 0) return HAP_RESULT_NO_ERROR;
+  if (t.count == 0) return HAP_RESULT_NO_ERROR;
+  const uint32_t count = t.count;
 
   HapChunk stack_chunks[kStackChunks];
   std::unique_ptr<HapChunk[]> heap_chunks;
@@ -37,30 +76,11 @@ HapResult decode_complex(const uint8_t* data, uint64_t length, HapChunkRunner ru
     chunks = heap_chunks.get();
   }
 
-  // Sources must lie inside the section; destinations are laid end to end.
-  const uint64_t avail = static_cast<uint64_t>(data + length - payload);
+  // Destinations are laid end to end; a total above the capacity is refused below.
   uint64_t next_src = 0, total = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    HapChunk& c = chunks[i];
-    const uint64_t size = hap_read_le32(sizes + 4 * uint64_t{i});
-    const uint64_t offset = offsets ? hap_read_le32(offsets + 4 * uint64_t{i}) : next_src;
-    if (offset > avail || size > avail - offset) return HAP_RESULT_BAD_FRAME;
-    next_src = offset + size;
-    c.result = HAP_RESULT_INTERNAL_ERROR;  // until the chunk has run
-    c.compressor = compressors[i];
-    c.src = payload + offset;
-    c.src_length = size;
-    if (c.compressor == HAP_CHUNK_SNAPPY) {
-      size_t n;
-      if (HapResult r = snappy_result(snappy_uncompressed_length(reinterpret_cast<const char*>(c.src), size, &n)))
-        return r;
-      c.dst_length = n;
-    } else {
-      c.dst_length = size;
-    }
-    c.dst = nullptr;
-    // Saturates rather than wraps; anything above the capacity is refused below.
-    total = c.dst_length > UINT64_MAX - total ? UINT64_MAX : total + c.dst_length;
+    if (HapResult r = locate_chunk(t, i, &next_src, &chunks[i])) return r;
+    total = add_saturated(total, chunks[i].dst_length);
   }
   if (total > dst_capacity) return HAP_RESULT_BUFFER_TOO_SMALL;
   uint64_t at = 0;
@@ -152,4 +172,41 @@ HapResult hap_decode(const void* frame, uint64_t frame_length, uint32_t texture_
   }
   if (bytes_used) *bytes_used = bytes;
   return HAP_RESULT_NO_ERROR;
+}
+
+HapResult hap_get_texture_decoded_size(const void* frame, uint64_t frame_length, uint32_t texture_index,
+                                       uint64_t* bytes) {
+  if (bytes) *bytes = 0;
+  if (texture_index >= 2 || !frame || !bytes) return HAP_RESULT_BAD_ARGUMENTS;
+  const uint8_t* data;
+  uint64_t length;
+  uint32_t type;
+  if (HapResult r = hap_get_section_at_index(frame, frame_length, texture_index, &data, &length, &type)) return r;
+  if (hap_texture_format_code(type) == 0) return HAP_RESULT_BAD_FRAME;
+  switch (type >> 4) {
+    case HAP_COMPRESSOR_NONE:
+      *bytes = length;
+      return HAP_RESULT_NO_ERROR;
+    case HAP_COMPRESSOR_SNAPPY: {
+      size_t n;
+      if (HapResult r = snappy_result(snappy_uncompressed_length(reinterpret_cast<const char*>(data), length, &n)))
+        return r;
+      *bytes = n;
+      return HAP_RESULT_NO_ERROR;
+    }
+    case HAP_COMPRESSOR_COMPLEX: {
+      ChunkTables t;
+      if (HapResult r = read_chunk_tables(data, length, &t)) return r;
+      uint64_t next_src = 0, total = 0;
+      for (uint32_t i = 0; i < t.count; ++i) {
+        HapChunk c;
+        if (HapResult r = locate_chunk(t, i, &next_src, &c)) return r;
+        total = add_saturated(total, c.dst_length);
+      }
+      *bytes = total;
+      return HAP_RESULT_NO_ERROR;
+    }
+    default:
+      return HAP_RESULT_BAD_FRAME;
+  }
 }

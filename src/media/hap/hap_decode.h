@@ -32,3 +32,9 @@ void hap_decode_callback_parallel(HapChunkWork work, HapChunk* chunks, uint32_t 
 // (HAP_TEX_*) is stored as soon as the section is found. Never throws.
 HapResult hap_decode(const void* frame, uint64_t frame_length, uint32_t texture_index, HapChunkRunner runner,
                      void* runner_ctx, void* dst, uint64_t dst_capacity, uint64_t* bytes_used, uint32_t* format);
+
+// Bytes texture `texture_index` of `frame` decodes to, as its sections declare: the capacity
+// hap_decode needs, read from the headers (and snappy's length prefixes) without decoding or
+// allocating anything. Saturates at UINT64_MAX. Never throws.
+HapResult hap_get_texture_decoded_size(const void* frame, uint64_t frame_length, uint32_t texture_index,
+                                       uint64_t* bytes);

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "media/hap/hap_decode.h"
 #include "media/hap/hap_frame_info.h"
 #include "media/io/file_io.h"
+#include "playback/file/first_frame_check.h"
 #include "playback/file/play_log.h"
 
 using pelmo::play_log;
@@ -93,13 +95,15 @@ void FileToPlay::set_chunk_from_first_frame() {
     return;
   }
   std::lock_guard lock(*mov_demuxer.mutex_read);
-  HapFrameInfo info{};
   try {
     const OffsetLen first = mov_demuxer.video_seek_table[0];
+    HapFrameInfo info{};
     hap_frame_info_read_from_file(&info, static_cast<int32_t>(mov_demuxer.width),
                                   static_cast<int32_t>(mov_demuxer.height), mov_demuxer.pfile, first.offset, first.len);
+    const std::unique_ptr<HapFrameInfo, decltype(&hap_frame_info_free)> owned(&info, &hap_frame_info_free);
+    // Refused before anything of the header's picture size is allocated.
+    check_first_frame_picture(info, get_hap_descriptor());
     chunk_count = info.chunk_counts[0];
-    hap_frame_info_free(&info);
   } catch (const std::runtime_error& e) {
     set_error(std::string("Error read first frame (") + e.what() + ")");
   } catch (const std::bad_alloc&) {

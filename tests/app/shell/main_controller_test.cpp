@@ -9,6 +9,7 @@
 #include "app/shell/main_window_description.h"
 #include "app/shell/notification_names.h"
 #include "app/controller/controller_fixture.h"
+#include "fixtures/hap_writer.h"
 #include "fixtures/mov_writer.h"
 #include "fixtures/small_hap_movie.h"
 #include "platform/ui/application.h"
@@ -139,6 +140,40 @@ TEST_F(MainControllerTest, FailedImportsKeepThePreviousMovie) {
     EXPECT_EQ(c.file_play_obj()->get_filepath(), good) << bad;
     EXPECT_EQ(d.main_window().title(), title);
   }
+}
+
+// A damaged copy of a 640 x 360 movie whose track header and sample description claim
+// 65535 x 65535 is refused at import, before anything of that size is allocated, and the
+// open movie stays; an honest 4K movie opens.
+TEST_F(MainControllerTest, AHeaderClaimingAnotherPictureIsRefusedAtImport) {
+  MainWindowDescription d(app::testing::headless_environment());
+  MainController& c = d.controller();
+  const std::string good = media_.file("good.mov");
+  write_small_hap_movie(good, {.width = 64, .height = 32});
+  c.try_load_files({good}, -1);
+  ASSERT_TRUE(c.file_play_obj());
+  const std::string title = d.main_window().title();
+
+  MovVideoTrack lying;
+  lying.width = lying.height = 65535;
+  for (uint32_t i = 0; i < 3; ++i)
+    lying.frames.push_back(hap_write_frame({hap_write_texture(hap_test_blocks(640, 360, 8, i), {})}));
+  MovSpec spec;
+  spec.video.push_back(lying);
+  const std::string damaged = media_.file("damaged.mov");
+  mov_write(damaged, spec);
+  c.try_load_files({damaged}, -1);
+  EXPECT_TRUE(banner_shows(c, "File import error", "Error read first frame (not a 65535 x 65535 picture)"));
+  EXPECT_EQ(c.file_play_obj()->get_filepath(), good);
+  EXPECT_EQ(d.main_window().title(), title);
+
+  const std::string large = media_.file("large.mov");
+  write_small_hap_movie(large, {.width = 4096, .height = 2160, .frames = 1});
+  c.try_load_files({large}, -1);
+  ASSERT_TRUE(c.file_play_obj());
+  EXPECT_EQ(c.file_play_obj()->get_filepath(), large);
+  EXPECT_EQ(c.file_play_obj()->get_width(), 4096u);
+  EXPECT_EQ(c.current_frame, 0u);
 }
 
 TEST_F(MainControllerTest, WavsNeedAMovieAndTheWarningsComeTogether) {

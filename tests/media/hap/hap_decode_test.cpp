@@ -14,6 +14,7 @@ namespace {
 using pelmo::testing::Bytes;
 using pelmo::testing::hap_section;
 using pelmo::testing::hap_test_blocks;
+using pelmo::testing::hap_write_frame;
 using pelmo::testing::hap_write_texture;
 using pelmo::testing::HapTextureOptions;
 
@@ -34,6 +35,18 @@ Decoded decode(const Bytes& frame, uint32_t texture, uint64_t capacity, HapChunk
   d.result = hap_decode(frame.data(), frame.size(), texture, runner, ctx, d.out.data(), capacity, &d.bytes, &d.format);
   for (size_t i = capacity; i < d.out.size(); ++i)
     if (d.out[i] != kCanary) ADD_FAILURE() << "written past the capacity at " << i;
+  return d;
+}
+
+struct Declared {
+  HapResult result;
+  uint64_t bytes;
+};
+
+Declared declared_size(const Bytes& frame, uint32_t texture = 0) {
+  Declared d{};
+  d.bytes = 12345;
+  d.result = hap_get_texture_decoded_size(frame.data(), frame.size(), texture, &d.bytes);
   return d;
 }
 
@@ -81,6 +94,7 @@ TEST(HapDecode, EveryFormatLayoutAndHeaderFormRoundTrips) {
         uint32_t chunks = 0;
         ASSERT_EQ(hap_get_frame_texture_chunk_count(frame.data(), frame.size(), 0, &chunks), HAP_RESULT_NO_ERROR);
         EXPECT_EQ(chunks, l.chunks);
+        EXPECT_EQ(declared_size(frame).bytes, blocks.size());
         for (HapChunkRunner runner : {hap_decode_callback_serial, hap_decode_callback_parallel}) {
           const Decoded d = decode(frame, 0, blocks.size(), runner);
           ASSERT_EQ(d.result, HAP_RESULT_NO_ERROR);
@@ -157,6 +171,9 @@ TEST(HapDecode, ChunksOutsideTheSectionAreBadFrames) {
   EXPECT_EQ(decode(complex_section({0x0A}, {1}, &huge, payload), 0, 64).result, HAP_RESULT_BAD_FRAME);
   EXPECT_EQ(decode(complex_section({0x0A}, {0xFFFFFFFF}, nullptr, payload), 0, 64).result, HAP_RESULT_BAD_FRAME);
   EXPECT_EQ(decode(complex_section({0x0A, 0x0A}, {6, 5}, nullptr, payload), 0, 64).result, HAP_RESULT_BAD_FRAME);
+  // Their size is not declared either.
+  EXPECT_EQ(declared_size(complex_section({0x0A}, {3}, &past_end, payload)).result, HAP_RESULT_BAD_FRAME);
+  EXPECT_EQ(declared_size(complex_section({0x0A, 0x0A}, {6, 5}, nullptr, payload)).result, HAP_RESULT_BAD_FRAME);
 }
 
 TEST(HapDecode, ZeroChunksDecodeZeroBytes) {
@@ -207,8 +224,49 @@ TEST(HapDecode, SnappyInvalidInputIsABadFrame) {
   EXPECT_EQ(decode(hap_section(0xBB, bad_body), 0, 64).result, HAP_RESULT_BAD_FRAME);
   const Decoded c = decode(complex_section({0x0B, 0x0A}, {3, 1}, nullptr, cat({bad_body, {'q'}})), 0, 64);
   EXPECT_EQ(c.result, HAP_RESULT_BAD_FRAME);
-  // A claimed length above the capacity is refused before decompression.
-  EXPECT_EQ(decode(hap_section(0xBB, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), 0, 64).result, HAP_RESULT_BUFFER_TOO_SMALL);
+  EXPECT_EQ(declared_size(hap_section(0xBB, bad_varint)).result, HAP_RESULT_BAD_FRAME);
+  EXPECT_EQ(declared_size(complex_section({0x0B}, {6}, nullptr, bad_varint)).result, HAP_RESULT_BAD_FRAME);
+  // A claimed length above the capacity is refused before decompression, and declared as
+  // it is, nothing of it allocated.
+  const Bytes huge = hap_section(0xBB, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F});
+  EXPECT_EQ(decode(huge, 0, 64).result, HAP_RESULT_BUFFER_TOO_SMALL);
+  EXPECT_EQ(declared_size(huge).bytes, 0xFFFFFFFFu);
+}
+
+TEST(HapDecode, DeclaredSizesOfEverySectionForm) {
+  const Bytes payload = {'A', 'A', 'A', 'A', 'x', 'x', 'B', 'B', 'B', 'B'};
+  const std::vector<uint32_t> offsets = {6, 0, 2, 9};
+  HapTextureOptions snappy;
+  snappy.compressor = 0xB;
+  const Bytes dxt1 = hap_write_texture(Bytes(24, 7), snappy);
+  const Bytes two = hap_write_frame({dxt1, hap_section(0xA1, Bytes(40, 1))});
+  const struct {
+    const char* name;
+    Bytes frame;
+    uint32_t texture;
+    Declared want;
+  } cases[] = {
+      {"stored", hap_section(0xAB, Bytes(8, 1)), 0, {HAP_RESULT_NO_ERROR, 8}},
+      {"snappy", dxt1, 0, {HAP_RESULT_NO_ERROR, 24}},
+      {"chunks by offset, overlapping", complex_section({0x0A, 0x0A, 0x0A, 0x0A}, {4, 4, 4, 1}, &offsets, payload),
+       0, {HAP_RESULT_NO_ERROR, 13}},
+      {"no chunks", complex_section({}, {}, nullptr, {}), 0, {HAP_RESULT_NO_ERROR, 0}},
+      {"second of two textures", two, 1, {HAP_RESULT_NO_ERROR, 40}},
+      {"no second texture", dxt1, 1, {HAP_RESULT_BAD_ARGUMENTS, 0}},
+      {"third texture", two, 2, {HAP_RESULT_BAD_ARGUMENTS, 0}},
+      {"unknown format", hap_section(0xA7, Bytes(8, 1)), 0, {HAP_RESULT_BAD_FRAME, 0}},
+      {"unknown compressor", hap_section(0xDB, Bytes(8, 1)), 0, {HAP_RESULT_BAD_FRAME, 0}},
+      {"cut section", Bytes(dxt1.begin(), dxt1.end() - 1), 0, {HAP_RESULT_BAD_FRAME, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Declared d = declared_size(c.frame, c.texture);
+    EXPECT_EQ(d.result, c.want.result);
+    EXPECT_EQ(d.bytes, c.want.bytes);
+  }
+  uint64_t bytes;
+  EXPECT_EQ(hap_get_texture_decoded_size(nullptr, 8, 0, &bytes), HAP_RESULT_BAD_ARGUMENTS);
+  EXPECT_EQ(hap_get_texture_decoded_size(dxt1.data(), dxt1.size(), 0, nullptr), HAP_RESULT_BAD_ARGUMENTS);
 }
 
 TEST(HapDecode, BadArguments) {
