@@ -214,6 +214,7 @@ void MainController::act_event_audio_out_changed() {
     auto monitor = AudioMonitor::init_with_soundio(
         soundio_, env_.sound_backends.empty() ? nullptr : env_.sound_backends.data(), env_.sound_backends.size());
     error = monitor->error();
+    if (!error && monitor->is_fallback_output()) toolkit::log_console("WARNING : " + monitor->fallback_warning());
     if (!error) {
       audio_monitor_ = std::move(monitor);
       wire_sound_chain();

@@ -75,6 +75,8 @@ void MainController::awakeFromNib() {
     display_error("Audio error", *audio_monitor_->error());
     audio_monitor_.reset();
   } else {
+    // Played where nobody hears it: the user who hears nothing learns why.
+    if (audio_monitor_->is_fallback_output()) display_warning("Audio error", audio_monitor_->fallback_warning());
     audio_monitor_->create_audio_out_stream();
     if (audio_monitor_->error()) {
       display_error("Audio error out stream", *audio_monitor_->error());

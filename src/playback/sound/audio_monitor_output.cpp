@@ -59,9 +59,10 @@ std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, 
                  soundio_strerror(err) + ")");
     return m;
   }
+  // The owner tells the user (and the log) of it.
   if (m->is_fallback_)
-    pelmo::log_line("WARNING : No sound server answered (" + tried + ") : the sound plays to the " +
-                    sound_context_backend_name(soundio) + " output and is not heard");
+    m->fallback_warning_ = "No sound server answered (" + tried + ").\nThe sound plays to the " +
+                           sound_context_backend_name(soundio) + " output\nand is not heard.";
   AudioMonitor* self = m.get();
   sound_context_hooks(soundio).on_backend_disconnect_monitor = [self](int err) { self->on_backend_disconnect(err); };
   soundio_flush_events(soundio);

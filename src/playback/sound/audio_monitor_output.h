@@ -73,6 +73,9 @@ class AudioMonitor {
   void clear_error();
   // True when the sound plays to the dummy backend because no sound server answered.
   bool is_fallback_output() const { return is_fallback_; }
+  // Then, what to tell the user, in lines short enough for the banner: which servers did
+  // not answer and that nothing is heard.
+  const std::string& fallback_warning() const { return fallback_warning_; }
   AudioLayout layout_out() const { return layout_out_; }
   uint32_t nb_channels_out() const { return nb_channels_out_; }
   double software_latency() const { return outstream_ ? outstream_->software_latency : 0.0; }
@@ -113,6 +116,7 @@ class AudioMonitor {
   bool is_stream_playing_ = false;
   bool have_valid_audio_stream_ = false;
   bool is_fallback_ = false;
+  std::string fallback_warning_;
   mutable std::mutex error_mutex_;
   std::optional<std::string> error_;
 
