@@ -115,6 +115,8 @@ class MainController : public ui::WindowDelegate,
 
   // ---- import
   void try_load_files(const std::vector<std::string>& paths, int64_t index_audio_insert);
+  // The banner shows that the sound plays where nobody hears it (no sound server).
+  bool banner_shows_output_warning() const;
   void openDocument();
   void refresh_informations();
 

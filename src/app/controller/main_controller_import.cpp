@@ -21,8 +21,17 @@ std::string join_lines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+bool MainController::banner_shows_output_warning() const {
+  return ui_info_error && ui_info_error->isShow && audio_monitor_ && audio_monitor_->is_fallback_output() &&
+         ui_info_error->ui_labTitle->text() == "Audio error" &&
+         ui_info_error->ui_labContent->text() == audio_monitor_->fallback_warning();
+}
+
 void MainController::try_load_files(const std::vector<std::string>& paths, int64_t index_audio_insert) {
   pause_video();
+  // That the sound is not heard outlives an import with nothing to say: a movie opened at
+  // launch would otherwise hide it as soon as it was shown.
+  const bool output_warning = banner_shows_output_warning();
   if (ui_info_error) ui_info_error->hide_view();
 
   const ImportPaths sorted = sort_import_paths(paths);
@@ -126,7 +135,10 @@ void MainController::try_load_files(const std::vector<std::string>& paths, int64
   }
 
   all_audio_src_tracks_->guess_layout();
-  if (!wav_error && !warnings.empty()) display_warning("File import Warning", join_lines(warnings));
+  if (!wav_error && !warnings.empty())
+    display_warning("File import Warning", join_lines(warnings));
+  else if (!wav_error && output_warning)
+    display_warning("Audio error", audio_monitor_->fallback_warning());
 
   refresh_informations();
   refresh_in_out_point_view();

@@ -29,13 +29,24 @@ TEST_F(ControllerTest, NoSoundServerIsShownOnceAtStartUp) {
   EXPECT_FALSE(c.ui_info_error->ui_image_warning->is_hidden());  // a warning, not an error
   EXPECT_TRUE(c.ui_info_error->ui_image_error->is_hidden());
 
-  // Once: dismissed, it does not come back, and it was written once.
+  // A movie opened while it shows (as one given at launch is) leaves it shown.
+  const std::string movie = media_.file("silent.mov");
+  pelmo::testing::write_small_hap_movie(movie, pelmo::testing::SmallHapMovie{});
+  c.try_load_files({movie}, -1);
+  run_for(0.3);
+  ASSERT_TRUE(c.file_play_obj());
+  EXPECT_TRUE(banner_shows(c, "Audio error", warning));
+
+  // Once: dismissed, it does not come back, not with the next movie either.
   c.ui_info_error->hide_view();
   run_for(0.5);
   EXPECT_FALSE(c.ui_info_error->isShow);
+  c.try_load_files({movie}, -1);
+  run_for(0.3);
+  EXPECT_FALSE(c.ui_info_error->isShow);
   int written = 0;
   for (const std::string& line : log.lines()) written += line.find("No sound server answered") != std::string::npos;
-  EXPECT_EQ(written, 1) << ::testing::PrintToString(log.lines());
+  EXPECT_EQ(written, 2) << "once at start-up, once after the import" << ::testing::PrintToString(log.lines());
 }
 
 }  // namespace
