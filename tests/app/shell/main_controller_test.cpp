@@ -48,6 +48,14 @@ class MainControllerTest : public ::testing::Test {
              c.ui_info_error->ui_labContent->text() == content;
     }, 5);
   }
+  // A small movie opened in `c`: the one a failed import must leave open.
+  std::string open_good_movie(MainController& c) {
+    const std::string good = media_.file("good.mov");
+    write_small_hap_movie(good, {.width = 64, .height = 32});
+    c.try_load_files({good}, -1);
+    EXPECT_TRUE(c.file_play_obj());
+    return good;
+  }
   TempDir prefs_;
   TempDir media_;
 };
@@ -111,9 +119,7 @@ TEST_F(MainControllerTest, OpenFileRequestImportsMovieAndWavs) {
 TEST_F(MainControllerTest, FailedImportsKeepThePreviousMovie) {
   MainWindowDescription d(app::testing::headless_environment());
   MainController& c = d.controller();
-  const std::string good = media_.file("good.mov");
-  write_small_hap_movie(good, {.width = 64, .height = 32});
-  c.try_load_files({good}, -1);
+  const std::string good = open_good_movie(c);
   ASSERT_TRUE(c.file_play_obj());
   const std::string title = d.main_window().title();
 
@@ -148,9 +154,7 @@ TEST_F(MainControllerTest, FailedImportsKeepThePreviousMovie) {
 TEST_F(MainControllerTest, AHeaderClaimingAnotherPictureIsRefusedAtImport) {
   MainWindowDescription d(app::testing::headless_environment());
   MainController& c = d.controller();
-  const std::string good = media_.file("good.mov");
-  write_small_hap_movie(good, {.width = 64, .height = 32});
-  c.try_load_files({good}, -1);
+  const std::string good = open_good_movie(c);
   ASSERT_TRUE(c.file_play_obj());
   const std::string title = d.main_window().title();
 

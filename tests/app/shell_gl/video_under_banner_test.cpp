@@ -20,33 +20,18 @@ namespace {
 using pelmo::testing::run_until;
 using testing::WindowPointer;
 
-class VideoUnderBanner : public testing::ShownPlayerTest {
+class VideoUnderBanner : public testing::PointerOverMovieTest {
  protected:
   void SetUp() override {
-    ShownPlayerTest::SetUp();
+    PointerOverMovieTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(run_until([&] { return top()->isVisible() && top()->windowHandle(); }));
-    const std::string path = media_.file("m.mov");
-    pelmo::testing::write_small_hap_movie(path, {.width = 64, .height = 32});
-    c().try_load_files({path}, -1);
-    ASSERT_TRUE(c().file_play_obj());
-    pelmo::testing::run_for(0.2);
     ASSERT_FALSE(c().ui_info_error->isShow);
   }
-  void TearDown() override {
-    WindowPointer::close_popup();
-    ShownPlayerTest::TearDown();
-  }
-
-  QWidget* top() { return pelmo::testing::qt_widget(d_->main_window()); }
   // The banner's centre in the coordinates of the top-level window.
   QPointF banner_centre() { return pointer().centre_of(*c().ui_info_error); }
-  WindowPointer pointer() { return WindowPointer(top()); }
   void click(QPointF at, Qt::MouseButton button = Qt::LeftButton) { pointer().click(at, button); }
   void double_click(QPointF at) { pointer().double_click(at); }
   ui::ContextMenu* context_menu() { return WindowPointer::context_menu(); }
-
-  pelmo::testing::TempDir media_;
 };
 
 TEST_F(VideoUnderBanner, RightClickOnTheHiddenBannerOpensTheVideosMenu) {

@@ -20,25 +20,8 @@ using pelmo::testing::run_for;
 using pelmo::testing::run_until;
 using testing::WindowPointer;
 
-class VideoUnderInformation : public testing::ShownPlayerTest {
+class VideoUnderInformation : public testing::PointerOverMovieTest {
  protected:
-  void SetUp() override {
-    ShownPlayerTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(run_until([&] { return top()->isVisible() && top()->windowHandle(); }));
-    const std::string path = media_.file("m.mov");
-    pelmo::testing::write_small_hap_movie(path, {.width = 64, .height = 32});
-    c().try_load_files({path}, -1);
-    ASSERT_TRUE(c().file_play_obj());
-    run_for(0.2);
-  }
-  void TearDown() override {
-    WindowPointer::close_popup();
-    ShownPlayerTest::TearDown();
-  }
-
-  QWidget* top() { return pelmo::testing::qt_widget(d_->main_window()); }
-  WindowPointer pointer() { return WindowPointer(top()); }
   BaseGpu2dCanvas& canvas() { return c().renderer()->calc().canvas; }
   void toggle_information() {
     c().act_menu_show_hide_information();
@@ -82,7 +65,6 @@ class VideoUnderInformation : public testing::ShownPlayerTest {
     }
   }
 
-  pelmo::testing::TempDir media_;
 };
 
 TEST_F(VideoUnderInformation, ANeverShownPanelLetsThePointerThrough) {

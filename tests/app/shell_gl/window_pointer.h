@@ -8,6 +8,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <string>
+
+#include "app/shell_gl/shown_player.h"
+#include "fixtures/small_hap_movie.h"
+#include "fixtures/temp_dir.h"
 #include "platform/ui/harness.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/view.h"
@@ -66,6 +71,30 @@ class WindowPointer {
 
  private:
   QWidget* top_;
+};
+
+// The shown player with a small movie open, its top-level window ready for pointer events;
+// a context menu a test opened is closed after it.
+class PointerOverMovieTest : public ShownPlayerTest {
+ protected:
+  void SetUp() override {
+    ShownPlayerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(pelmo::testing::run_until([&] { return top()->isVisible() && top()->windowHandle(); }));
+    const std::string path = media_.file("m.mov");
+    pelmo::testing::write_small_hap_movie(path, {.width = 64, .height = 32});
+    c().try_load_files({path}, -1);
+    ASSERT_TRUE(c().file_play_obj());
+    pelmo::testing::run_for(0.2);
+  }
+  void TearDown() override {
+    WindowPointer::close_popup();
+    ShownPlayerTest::TearDown();
+  }
+  QWidget* top() { return pelmo::testing::qt_widget(d_->main_window()); }
+  WindowPointer pointer() { return WindowPointer(top()); }
+
+  pelmo::testing::TempDir media_;
 };
 
 }  // namespace pelmo::app::testing
