@@ -1028,6 +1028,13 @@ class Run:
         elif r.stdout.strip() != "%d,%d" % (MOVIE_W, MOVIE_H):
             problems.append("the snapshot is %s, expected %dx%d" % (r.stdout.strip(), MOVIE_W, MOVIE_H))
         shutil.copy(path, os.path.join(self.s.out, "snapshot-" + name))
+        # The button gives the keyboard back to the picture, as every transport button
+        # does: Home goes to the first frame (from the loop's 12..22) without a click.
+        self.s.key("Home")
+        time.sleep(0.4)
+        frame, _ = self.reading("keys-after-snapshot")
+        if frame != 0:
+            problems.append("after the snapshot button, Home shows frame %d, expected 0" % frame)
         return problems
 
     # Tools menu items, the run button of each dialog (from the dialog's top-left corner)

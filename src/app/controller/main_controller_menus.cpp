@@ -289,12 +289,16 @@ void MainController::viewControlsClicInformation() {
   assign_first_responder_video();
 }
 
-void MainController::viewControlsClicSnapshot() { snapshot_current_frame(); }
+// The button took the keyboard with its click: the picture has it back at the end, as
+// after every transport button, whatever the snapshot gave.
+void MainController::viewControlsClicSnapshot() {
+  snapshot_current_frame();
+  assign_first_responder_video();
+}
 
 void MainController::snapshot_current_frame() {
   if (!file_play_obj_) {
     display_error("Snapshot error", "No file load");
-    assign_first_responder_video();
     return;
   }
   pause_video();
