@@ -952,6 +952,46 @@ class Run:
         self.s.key(*(["Down"] * downs), "Return")
         time.sleep(0.5)
 
+    def menu_keys(self):
+        """The menus from the keyboard: F10 opens the first one and the arrows walk the bar
+        (Help > Keyboard Shortcuts, four menus to the right); Alt with a title's letter
+        opens that menu (Alt+T, Tools > File test...)."""
+        problems = []
+        for keys, walk, what, name in ((["F10"], ["Right"] * 4, "Keyboard Shortcuts", "f10-help"),
+                                       (["alt+t"], [], "File test", "alt-t-tools")):
+            self.s.xdo("windowactivate", "--sync", self.s.window)
+            before = set(self.panel_windows())
+            self.s.key(*keys)
+            time.sleep(0.4)
+            if walk:
+                self.s.key(*walk)
+                time.sleep(0.3)
+            self.s.shoot("menu-" + name)
+            self.s.key("Return")
+            try:
+                window = self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 5,
+                                         "a new window")[0]
+            except StepFailure:
+                problems.append("%s then Return opened no window (expected %s)" % (
+                    " ".join(keys + walk), what))
+                self.s.key("Escape", "Escape")
+                continue
+            time.sleep(0.4)
+            self.s.shoot(name + "-window")
+            title = self.s.window_title(window)
+            log("  %s: %r" % (" ".join(keys + walk), title))
+            x, y, w, h = self.s.geometry(window)
+            if what == "File test":
+                self.s.click(x + w - 61, y + h - 23)  # its Close button
+                time.sleep(0.5)
+            if window in self.panel_windows():
+                self.s.xdo("windowactivate", window)
+                self.s.key("alt+F4")
+                time.sleep(0.5)
+            if title != what:
+                problems.append("%s then Return opened %r, expected %r" % (" ".join(keys + walk), title, what))
+        return problems
+
     def panel_windows(self):
         """The player's visible windows other than the main window."""
         time.sleep(0.2)
@@ -1245,6 +1285,7 @@ class Run:
             self.step("drop-movie", self.drop_movie)
             self.step("open-dialog", self.open_alpha_movie)
             self.step("view-modes", self.view_modes)
+            self.step("menu-keys", self.menu_keys)
             self.step("drop-wav", self.drop_wav)
             self.step("open-wav", self.open_wav_with_dialog)
             for name in ("file-test", "benchmark", "loudness"):

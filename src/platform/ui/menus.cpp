@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QPalette>
+#include <QShortcut>
+
+#include <algorithm>
+#include <set>
 
 #include "platform/ui/view.h"
 
@@ -14,6 +18,38 @@ constexpr const char* kHandle = "pelmo_handle";
 
 void fill_menu(QMenu* menu, const std::vector<MenuItemDesc>& items);
 
+// Qt reads "&" in a menu text as the mark of its mnemonic letter: a title's own "&" is
+// doubled on the way in, and marks are taken out on the way back, so the program always
+// sees its titles as it gave them.
+QString qt_text(const std::string& title) {
+  return QString::fromStdString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+std::string plain_text(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&')) {
+      if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) out += text[++i];
+      continue;
+    }
+    out += text[i];
+  }
+  return out.toStdString();
+}
+
+// A menu bar title with its mnemonic: the first letter or digit not taken by an earlier
+// title, underlined; Alt with it opens the menu.
+QString title_with_mnemonic(const std::string& title, std::set<QChar>& taken) {
+  const QString text = QString::fromStdString(title);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i].toLower();
+    if (!c.isLetterOrNumber() || taken.count(c)) continue;
+    taken.insert(c);
+    return qt_text(text.left(i).toStdString()) + QLatin1Char('&') + qt_text(text.mid(i).toStdString());
+  }
+  return qt_text(title);
+}
+
 // Only a marked item is checkable, so unmarked ones show no empty box.
 void set_mark(QAction* a, bool checked) {
   a->setCheckable(checked);
@@ -24,11 +60,11 @@ QAction* make_action(QMenu* menu, const MenuItemDesc& d) {
   if (d.separator) return menu->addSeparator();
   QAction* a = nullptr;
   if (!d.submenu.empty()) {
-    QMenu* sub = menu->addMenu(QString::fromStdString(d.title));
+    QMenu* sub = menu->addMenu(qt_text(d.title));
     fill_menu(sub, d.submenu);
     a = sub->menuAction();
   } else {
-    a = menu->addAction(QString::fromStdString(d.title));
+    a = menu->addAction(qt_text(d.title));
   }
   a->setProperty(kTag, QVariant::fromValue<qlonglong>(d.tag));
   a->setProperty(kHandle, QString::fromStdString(d.handle));
@@ -61,7 +97,7 @@ MenuItemDesc describe_action(const QAction* a) {
     d.separator = true;
     return d;
   }
-  d.title = a->text().toStdString();
+  d.title = plain_text(a->text());
   d.shortcut = a->shortcut().toString(QKeySequence::PortableText).toStdString();
   d.application_wide = a->shortcutContext() == Qt::ApplicationShortcut;
   d.tag = a->property(kTag).toLongLong();
@@ -89,11 +125,11 @@ QAction* find_action(const QList<QAction*>& actions, const QString& handle) {
 std::int64_t MenuItem::tag() const { return action_ ? action_->property(kTag).toLongLong() : 0; }
 
 std::string MenuItem::title() const {
-  return action_ ? action_->text().toStdString() : std::string();
+  return action_ ? plain_text(action_->text()) : std::string();
 }
 
 void MenuItem::set_title(const std::string& title) {
-  if (action_) action_->setText(QString::fromStdString(title));
+  if (action_) action_->setText(qt_text(title));
 }
 
 bool MenuItem::is_checked() const { return action_ && action_->isChecked(); }
@@ -115,7 +151,29 @@ void MenuItem::trigger() {
 // ---- MenuBar
 
 MenuBar::MenuBar(const std::vector<MenuDesc>& menus) {
-  for (const MenuDesc& m : menus) fill_menu(addMenu(QString::fromStdString(m.title)), m.items);
+  std::set<QChar> taken;
+  for (const MenuDesc& m : menus) fill_menu(addMenu(title_with_mnemonic(m.title, taken)), m.items);
+  // F10 opens the first menu, as on the Linux desktops; Alt with a title's letter is the
+  // bar's own.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  f10->setContext(Qt::WindowShortcut);
+  QObject::connect(f10, &QShortcut::activated, this, [this] { open_first_menu(); });
+}
+
+void MenuBar::open_first_menu() {
+  const QList<QAction*> titles = actions();
+  auto first = std::find_if(titles.begin(), titles.end(),
+                            [](QAction* a) { return a->isVisible() && a->isEnabled() && a->menu(); });
+  if (first == titles.end()) return;
+  setActiveAction(*first);
+  // The menu opens with its first item active, as with Alt and the title's letter, so
+  // the arrows walk it from there.
+  QMenu* menu = (*first)->menu();
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator() && a->isVisible() && a->isEnabled()) {
+      menu->setActiveAction(a);
+      break;
+    }
 }
 
 MenuItem MenuBar::item(const std::string& handle) const {
@@ -134,7 +192,7 @@ std::vector<MenuDesc> MenuBar::describe() const {
   std::vector<MenuDesc> out;
   for (const QAction* a : actions()) {
     MenuItemDesc d = describe_action(a);
-    out.push_back({d.title, std::move(d.submenu)});
+    out.push_back({d.title, std::move(d.submenu)});  // without the mnemonic's mark
   }
   return out;
 }
@@ -142,7 +200,7 @@ std::vector<MenuDesc> MenuBar::describe() const {
 // ---- ContextMenu
 
 ContextMenu::ContextMenu(const MenuDesc& desc) {
-  setTitle(QString::fromStdString(desc.title));
+  setTitle(qt_text(desc.title));
   // Gone once dismissed; deleted later, so a chosen item's action still runs first.
   QObject::connect(this, &QMenu::aboutToHide, this, &QObject::deleteLater);
   // The dark appearance: light text on the toolkit's dark greys.
@@ -170,7 +228,7 @@ ContextMenu::ContextMenu(const MenuDesc& desc) {
 }
 
 MenuDesc ContextMenu::describe() const {
-  MenuDesc out{title().toStdString(), {}};
+  MenuDesc out{plain_text(title()), {}};
   for (const QAction* a : actions()) out.items.push_back(describe_action(a));
   return out;
 }

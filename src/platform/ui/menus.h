@@ -2,7 +2,9 @@
 // tag is its value: its action receives it. Check marks and enabled states change only
 // from code (choosing an item does not toggle its mark). Items named by a handle are
 // found again to change their title, mark or state. describe() reads a menu back
-// without showing it.
+// without showing it. Titles are plain text ("&" is shown as is). The menu bar gives
+// each title a mnemonic (its first letter not taken by an earlier title, underlined):
+// Alt with that letter opens the menu, and F10 opens the first one.
 #pragma once
 
 #include <QMenu>
@@ -76,6 +78,8 @@ class MenuBar : public QMenuBar {
   std::vector<MenuDesc> describe() const;  // actions left empty
   // The items whose shortcut works in every window of the application.
   QList<QAction*> application_wide_actions() const;
+  // Opens the first menu with its first item active (what F10 does).
+  void open_first_menu();
 };
 
 // A menu built for one right click: dark, shown without blocking, deleted when closed.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QPointer>
 
 #include "harness.h"
@@ -130,6 +131,55 @@ TEST_F(Menus, ContextMenuIsBuiltDarkAndShownWithoutBlocking) {
 // The application's own command (Quit) answers its key in every window of the application:
 // over a sheet, which blocks the window of the menu bar, and in a panel; a window's own
 // command (the information toggle) only in that window.
+// Each title of the bar gets a letter of its own, underlined (Qt's "&"): the first one
+// not taken by an earlier title. Alt with it opens its menu, F10 opens the first menu with
+// its first usable item active; the program reads and sets titles without the marks, a
+// title's own "&" shown as it is.
+TEST_F(Menus, TitlesHaveTheirLetterAltOpensTheirMenuAndF10TheFirst) {
+  MenuItemDesc off = item("Recent", 0, {});
+  off.enabled = false;
+  auto* bar = new MenuBar({{"File", {off, MenuItemDesc::separator_item(), item("Open...", 0, {}, "open")}},
+                           {"Format", {item("Save & Quit", 0, {}, "save")}},
+                           {"Tools & more", {item("Benchmark...", 0, {})}}});
+  QStringList shown;
+  for (QAction* a : static_cast<QMenuBar*>(bar)->actions()) shown << a->text();
+  EXPECT_EQ(shown, (QStringList{"&File", "F&ormat", "&Tools && more"}));
+  const auto d = bar->describe();
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[1].title, "Format");
+  EXPECT_EQ(d[2].title, "Tools & more");
+  EXPECT_EQ(d[1].items[0].title, "Save & Quit");
+  MenuItem save = bar->item("save");
+  EXPECT_EQ(save.title(), "Save & Quit");
+  save.set_title("Save & Close");
+  EXPECT_EQ(save.title(), "Save & Close");
+
+  Window window({500, 400});
+  window.set_menu_bar(bar);
+  window.make_key_and_order_front();
+  ASSERT_TRUE(testing::run_until([&] { return QApplication::activeWindow() == qt_widget(window); }));
+  const auto open_with = [&](int key, Qt::KeyboardModifiers modifiers) -> QMenu* {
+    testing::send_key(&window, QEvent::KeyPress, key, modifiers);
+    testing::send_key(&window, QEvent::KeyRelease, key, modifiers);
+    testing::run_until([] { return QApplication::activePopupWidget() != nullptr; }, 2);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  };
+  const QList<QAction*> titles = static_cast<QMenuBar*>(bar)->actions();
+
+  QMenu* format = open_with(Qt::Key_O, Qt::AltModifier);
+  ASSERT_NE(format, nullptr) << "Alt+O opened nothing";
+  EXPECT_EQ(format, titles[1]->menu());
+  format->close();
+  ASSERT_TRUE(testing::run_until([] { return QApplication::activePopupWidget() == nullptr; }));
+
+  QMenu* file = open_with(Qt::Key_F10, Qt::NoModifier);
+  ASSERT_NE(file, nullptr) << "F10 opened nothing";
+  EXPECT_EQ(file, titles[0]->menu());
+  ASSERT_NE(file->activeAction(), nullptr);
+  EXPECT_EQ(file->activeAction()->text(), "Open...");
+  file->close();
+}
+
 TEST_F(Menus, AnApplicationWideShortcutWorksInEveryWindowAWindowsOwnOnlyInIt) {
   int quits = 0, infos = 0;
   MenuItemDesc quit = item("Quit", 0, [&](std::int64_t) { ++quits; });
