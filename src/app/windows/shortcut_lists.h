@@ -1,4 +1,5 @@
-// The texts of the keyboard shortcuts panel: one column per list.
+// The texts of the keyboard shortcuts panel: one column per list. Keys are named as they
+// are pressed here: "Ctrl", "Alt", "Shift".
 #pragma once
 
 #include <array>
@@ -26,8 +27,8 @@ inline constexpr std::array<const char*, 15> kNavigation = {
 inline constexpr std::array<const char*, 4> kView = {
     "Double click : Toggle fullscreen mode",
     "Esc : Output full screen",
-    "Cmd i : Show/Hide informations",
-    "Cmd O : Open file",
+    "Ctrl i : Show/Hide informations",
+    "Ctrl O : Open file",
 };
 
 inline constexpr std::array<const char*, 9> kPanZoom = {
@@ -35,10 +36,10 @@ inline constexpr std::array<const char*, 9> kPanZoom = {
     "Middle mouse clic dragged : Pan",
     "Middle mouse wheel : Zoom +/-",
     "Alt Middle mouse wheel : Zoom +/- on cursor",
-    "Cmd + : Zoom +",
-    "Alt Cmd + : Zoom + on cursor",
-    "Cmd - : Zoom -",
-    "Alt Cmd - : Zoom - on cursor",
+    "Ctrl + : Zoom +",
+    "Alt Ctrl + : Zoom + on cursor",
+    "Ctrl - : Zoom -",
+    "Alt Ctrl - : Zoom - on cursor",
     "Shift Z : Zoom fit",
 };
 

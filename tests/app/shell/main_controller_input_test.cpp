@@ -2,11 +2,18 @@
 // movie of 60 frames at 25 fps, the renderer drawing offscreen, and a clock the test sets.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/shell/main_window_description.h"
+#include "app/windows/shortcut_lists.h"
 #include "fixtures/small_hap_movie.h"
 #include "fixtures/temp_dir.h"
 #include "platform/gpu/gpu_offscreen_target.h"
@@ -14,6 +21,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/harness.h"
 #include "platform/ui/key_codes.h"
+#include "platform/ui/scripted_dialogs.h"
 #include "playback/renderer/renderer_shaders.h"
 
 namespace pelmo::app {
@@ -454,6 +462,100 @@ TEST_F(ControllerInputTest, TrackpadFollowsThePreferences) {
   c().settings()->set_enable_trackpad_zoom(true);
   c().viewVideoTrackpadZoom(pinch);
   EXPECT_DOUBLE_EQ(canvas().zoom, 4.5);  // the magnification, unscaled
+}
+
+// Every key the shortcuts panel lists is named as it is pressed here ("Ctrl", "Alt",
+// "Shift"), and that key, as the window system delivers it (menu shortcuts included),
+// does what the line says.
+TEST_F(ControllerInputTest, EachKeyTheShortcutsPanelListsDoesItsCommand) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  auto driver = std::make_shared<ui::ScriptedDialogDriver>();
+  ui::set_dialog_driver(driver);
+  d_->main_window().make_key_and_order_front();
+  ASSERT_TRUE(pelmo::testing::run_until(
+      [&] { return QApplication::activeWindow() == pelmo::testing::qt_widget(d_->main_window()); }));
+  FrameCompressedBuffer* cache = c().frame_compressed_buffer();
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier;
+  bool info_before = false;
+  struct Case {
+    const char* line;
+    int qt_key;
+    Qt::KeyboardModifiers mods;
+    std::function<void()> before;
+    std::function<bool()> done;
+  } cases[] = {
+      {"Space : Play/Pause", Qt::Key_Space, {}, {}, [&] { return c().get_coeff_play() == 1; }},
+      {"L : Play Forward / Increase play forward speed", Qt::Key_L, {}, {}, [&] { return c().get_coeff_play() == 1; }},
+      {"K : Pause", Qt::Key_K, {}, [&] { c().set_coeff_play(2); }, [&] { return c().get_coeff_play() == 0; }},
+      {"J : Play backward / Increase play backward speed", Qt::Key_J, {}, {},
+       [&] { return c().get_coeff_play() == -1; }},
+      {"Left / Right arrow : Prev/Next frame", Qt::Key_Right, {}, {}, [&] { return c().current_frame == 31; }},
+      {"Left / Right arrow : Prev/Next frame", Qt::Key_Left, {}, {}, [&] { return c().current_frame == 29; }},
+      {"Shift Left / Right arrow : 10 frames before/after", Qt::Key_Right, shift, {},
+       [&] { return c().current_frame == 40; }},
+      {"Alt Shift Left / Right arrow : 1s before/after", Qt::Key_Left, alt | shift, {},
+       [&] { return c().current_frame == 5; }},
+      {"Home : Go to start", Qt::Key_Home, {}, {}, [&] { return c().current_frame == 0; }},
+      {"End : Go to end", Qt::Key_End, {}, {}, [&] { return c().current_frame == kFrames - 1; }},
+      {"i : Set in point", Qt::Key_I, {}, {}, [&] { return cache->get_in_point() == 30; }},
+      {"o : Set out point", Qt::Key_O, {}, {}, [&] { return cache->get_out_point() == 30; }},
+      {"Alt i : Reset in point", Qt::Key_I, alt, [&] { cache->set_in_p(5); },
+       [&] { return cache->get_in_point() == -1; }},
+      {"Alt o : Reset out point", Qt::Key_O, alt, [&] { cache->set_out_p(50); },
+       [&] { return cache->get_out_point() == -1; }},
+      {"Shift i : Go to in point", Qt::Key_I, shift, [&] { cache->set_in_p(5); },
+       [&] { return c().current_frame == 5; }},
+      {"Shift o : Go to out point", Qt::Key_O, shift, [&] { cache->set_out_p(50); },
+       [&] { return c().current_frame == 50; }},
+      {"Esc : Output full screen", Qt::Key_Escape, {}, [&] { c().enter_full_screen(); },
+       [&] { return !c().is_full_screen(); }},
+      {"Ctrl i : Show/Hide informations", Qt::Key_I, ctrl, [&] { info_before = c().is_info_display; },
+       [&] { return c().is_info_display != info_before; }},
+      {"Ctrl O : Open file", Qt::Key_O, ctrl, {}, [&] { return driver->open_requests.size() == 1; }},
+      {"Ctrl + : Zoom +", Qt::Key_Plus, ctrl, {}, [&] { return canvas().zoom == 2.0; }},
+      {"Alt Ctrl + : Zoom + on cursor", Qt::Key_Plus, alt | ctrl, {}, [&] { return canvas().zoom == 2.0; }},
+      {"Ctrl - : Zoom -", Qt::Key_Minus, ctrl, {}, [&] { return canvas().zoom == 0.5; }},
+      {"Alt Ctrl - : Zoom - on cursor", Qt::Key_Minus, alt | ctrl, {}, [&] { return canvas().zoom == 0.5; }},
+      {"Shift Z : Zoom fit", Qt::Key_Z, shift, {}, [&] { return canvas().is_zoom_fit; }},
+  };
+  std::vector<std::string> listed;
+  for (const char* l : shortcut_lists::kNavigation) listed.push_back(l);
+  for (const char* l : shortcut_lists::kView) listed.push_back(l);
+  for (const char* l : shortcut_lists::kPanZoom) listed.push_back(l);
+  // Names of the keys of another keyboard appear nowhere.
+  for (const std::string& line : listed)
+    for (const char* foreign : {"Cmd", "Command", "Option", "Control", "Super", "\u2318", "\u2325"})
+      EXPECT_EQ(line.find(foreign), std::string::npos) << line;
+  for (const std::string& line : listed) {
+    const bool pointer = line.find("clic") != std::string::npos || line.find("mouse") != std::string::npos;
+    const bool in_table =
+        std::any_of(std::begin(cases), std::end(cases), [&](const Case& k) { return line == k.line; });
+    EXPECT_TRUE(pointer || in_table) << "no case for the listed key \"" << line << "\"";
+  }
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), k.line), listed.end()) << "not listed";
+    // The modifiers the line names are the ones the working key is pressed with.
+    const std::string keys = std::string(k.line).substr(0, std::string(k.line).find(" : "));
+    std::istringstream words(keys);
+    Qt::KeyboardModifiers named;
+    for (std::string w; words >> w;)
+      named |= w == "Ctrl" ? ctrl : w == "Alt" ? alt : w == "Shift" ? shift : Qt::KeyboardModifiers();
+    EXPECT_EQ(named, k.mods);
+
+    c().pause_video();
+    if (c().is_full_screen()) c().exit_full_screen();
+    cache->reset_in_p();
+    cache->reset_out_p();
+    c().refresh_pause_frame(30);
+    c().renderer()->set_zoom_from_menu_val(4);
+    c().refresh_scale_factor_pos_video();
+    if (k.before) k.before();
+    pelmo::testing::send_key(c().ui_video, QEvent::KeyPress, k.qt_key, k.mods);
+    pelmo::testing::send_key(c().ui_video, QEvent::KeyRelease, k.qt_key, k.mods);
+    EXPECT_TRUE(k.done()) << "the key did not do it";
+  }
+  ui::set_dialog_driver(nullptr);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(Shortcuts, OnA1280By800ScreenThePanelIs1280By720WithItsColumnsInPlace) {
       {"Space : Play/Pause", {50, 295, 400, 20}},
       {"Shift o : Go to out point", {50, 645, 400, 20}},  // the fifteenth line
       {"View", {490, 250, 400, 20}},
-      {"Cmd O : Open file", {490, 370, 400, 20}},
+      {"Ctrl O : Open file", {490, 370, 400, 20}},
       {"Pan / Zoom", {840, 250, 350, 20}},
       {"Space clic dragged : Pan mode", {840, 295, 350, 20}},
       {"Shift Z : Zoom fit", {840, 495, 350, 20}},
