@@ -153,6 +153,7 @@ void MainController::try_load_files(const std::vector<std::string>& paths, int64
 void MainController::openDocument() {
   ui::OpenPanelOptions options;
   options.extensions = {"mov", "wav"};
+  options.type_name = "QuickTime movies and WAV files";
   std::weak_ptr<bool> alive = alive_;
   ui::run_open_panel(options, [this, alive](int response, std::vector<std::string> paths) {
     const auto a = alive.lock();

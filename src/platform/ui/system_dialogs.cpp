@@ -46,11 +46,19 @@ std::vector<std::string> paths_of(const QStringList& list) {
   return out;
 }
 
+// Qt's own file dialog, whose list matches the name filters in any case ("CLIP.MOV" as
+// "*.mov"); a desktop's dialog might not.
+QFileDialog* new_file_dialog(QWidget* parent) {
+  auto* d = new QFileDialog(parent);
+  d->setOption(QFileDialog::DontUseNativeDialog, true);
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  return d;
+}
+
 class QtDialogDriver : public DialogDriver {
  public:
   void open_panel(const OpenPanelOptions& o, OpenPanelDone done) override {
-    auto* d = new QFileDialog(nullptr);
-    d->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog* d = new_file_dialog(nullptr);
     d->setAcceptMode(QFileDialog::AcceptOpen);
     if (o.choose_folders && !o.choose_files) {
       d->setFileMode(QFileDialog::Directory);
@@ -58,7 +66,7 @@ class QtDialogDriver : public DialogDriver {
     } else {
       d->setFileMode(o.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
       if (!o.extensions.empty())
-        d->setNameFilter(QString::fromStdString(name_filter_for(o.extensions)));
+        d->setNameFilter(QString::fromStdString(name_filter_for(o.type_name, o.extensions)));
     }
     d->setOption(QFileDialog::ReadOnly, !o.can_create_folders);
     if (!o.start_folder.empty()) d->setDirectory(QString::fromStdString(o.start_folder));
@@ -73,13 +81,12 @@ class QtDialogDriver : public DialogDriver {
   }
 
   void save_panel(Window* parent, const SavePanelOptions& o, SavePanelDone done) override {
-    auto* d = new QFileDialog(parent ? qt_widget(*parent) : nullptr);
-    d->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog* d = new_file_dialog(parent ? qt_widget(*parent) : nullptr);
     d->setAcceptMode(QFileDialog::AcceptSave);
     d->setFileMode(QFileDialog::AnyFile);
     if (!o.extension.empty()) {
       d->setDefaultSuffix(QString::fromStdString(o.extension));
-      d->setNameFilter(QString::fromStdString(name_filter_for({o.extension})));
+      d->setNameFilter(QString::fromStdString(name_filter_for(o.type_name, {o.extension})));
     }
     if (!o.start_folder.empty()) d->setDirectory(QString::fromStdString(o.start_folder));
     if (!o.default_name.empty()) d->selectFile(QString::fromStdString(o.default_name));
@@ -169,23 +176,13 @@ std::string with_extension(const std::string& path, const std::string& extension
   return path + "." + extension;
 }
 
-std::string name_filter_for(const std::vector<std::string>& extensions) {
-  std::string out;
+std::string name_filter_for(const std::string& type_name, const std::vector<std::string>& extensions) {
+  std::string patterns;
   for (const std::string& e : extensions) {
-    if (!out.empty()) out += ' ';
-    out += "*.";
-    for (unsigned char c : e) {
-      if (std::isalpha(c)) {
-        out += '[';
-        out += char(std::tolower(c));
-        out += char(std::toupper(c));
-        out += ']';
-      } else {
-        out += char(c);
-      }
-    }
+    if (!patterns.empty()) patterns += ' ';
+    patterns += "*." + lower(e);
   }
-  return out;
+  return type_name.empty() ? patterns : type_name + " (" + patterns + ")";
 }
 
 void run_open_panel(const OpenPanelOptions& options, OpenPanelDone done) {

@@ -22,6 +22,9 @@ struct OpenPanelOptions {
   bool multiple = false;
   // File extensions without the dot, matched in any case; empty: every file.
   std::vector<std::string> extensions;
+  // What the user calls those files, shown with their patterns: "QuickTime movies and WAV
+  // files" reads "QuickTime movies and WAV files (*.mov *.wav)".
+  std::string type_name;
   std::string start_folder;            // "" for the panel's own choice
   bool above_floating_panels = false;  // stands above floating panels
 };
@@ -30,6 +33,7 @@ struct SavePanelOptions {
   std::string default_name;
   std::string start_folder;
   std::string extension;  // without the dot; added to a chosen name that lacks it
+  std::string type_name;  // what such files are called ("Rich Text"), as for open panels
 };
 
 using OpenPanelDone = std::function<void(int response, std::vector<std::string> paths)>;
@@ -71,8 +75,9 @@ void open_url(const std::string& url);
 
 // "name" + "." + extension unless the name already ends with it, in any case.
 std::string with_extension(const std::string& path, const std::string& extension);
-// Qt name filter matching the extensions in any case: "*.[mM][oO][vV] *.[wW][aA][vV]".
-std::string name_filter_for(const std::vector<std::string>& extensions);
+// The file type as a dialog names it: "Rich Text (*.rtf)"; the patterns alone without a
+// name. The dialogs match the patterns in any case.
+std::string name_filter_for(const std::string& type_name, const std::vector<std::string>& extensions);
 
 // The default driver over Qt's dialogs and the desktop (its tests install it by hand).
 std::unique_ptr<DialogDriver> make_qt_dialog_driver();

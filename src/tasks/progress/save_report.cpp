@@ -31,7 +31,9 @@ std::string report_default_name(const std::string& movie_path, const std::string
 void save_rtf_through_panel(ui::Window& window, std::string rtf, const ui::SavePanelOptions& options,
                             ReportMessages& messages) {
   ui::WeakRef<ui::Window> weak_window(&window);
-  ui::run_save_panel(&window, options, [rtf = std::move(rtf), weak_window, &messages](int response, std::string path) {
+  ui::SavePanelOptions rtf_options = options;
+  if (rtf_options.type_name.empty()) rtf_options.type_name = "Rich Text";
+  ui::run_save_panel(&window, rtf_options, [rtf = std::move(rtf), weak_window, &messages](int response, std::string path) {
     if (response != ui::kResponseOk || path.empty()) return;
     std::string error;
     if (pelmo::write_file_atomically(path, rtf, &error)) return;

@@ -30,7 +30,8 @@ class ReportMessages {
   std::shared_ptr<toolkit::DialogSimpleMsg> last_;
 };
 
-// Asks through the save panel where to put `rtf` and writes it there in one atomic write;
+// Asks through the save panel where to put `rtf` (offered as "Rich Text" unless the options
+// name the type) and writes it there in one atomic write;
 // a failed write is logged and shown in a message sheet of `window`. `messages` belongs to
 // `window`: nothing is shown once the window has gone away.
 void save_rtf_through_panel(ui::Window& window, std::string rtf, const ui::SavePanelOptions& options,

@@ -4,8 +4,12 @@
 #include <QColorDialog>
 #include <QFileDialog>
 
+#include <QListView>
+
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <set>
 
 #include "fixtures/temp_dir.h"
 #include "harness.h"
@@ -63,7 +67,7 @@ TEST_F(Dialogs, SavePanelAddsTheExtensionWhenTheNameLacksIt) {
     driver->answer_save(kResponseOk, c.answered);
     std::string got;
     bool done = false;
-    run_save_panel(&window, {"clip_TestReport.rtf", "/r", "rtf"}, [&](int r, std::string p) {
+    run_save_panel(&window, {"clip_TestReport.rtf", "/r", "rtf", ""}, [&](int r, std::string p) {
       EXPECT_EQ(r, kResponseOk);
       got = p;
       done = true;
@@ -113,9 +117,11 @@ TEST_F(Dialogs, RevealAndOpenUrlAreRecordedAndNothingIsLaunched) {
   EXPECT_EQ(driver->opened_urls, std::vector<std::string>{"https://example.org/a b"});
 }
 
-TEST(DialogHelpers, NameFilterMatchesExtensionsInAnyCase) {
-  EXPECT_EQ(name_filter_for({"mov", "wav"}), "*.[mM][oO][vV] *.[wW][aA][vV]");
-  EXPECT_EQ(name_filter_for({"mp4"}), "*.[mM][pP]4");
+TEST(DialogHelpers, NameFilterNamesTheTypeBeforeItsPatterns) {
+  EXPECT_EQ(name_filter_for("QuickTime movies and WAV files", {"mov", "WAV"}),
+            "QuickTime movies and WAV files (*.mov *.wav)");
+  EXPECT_EQ(name_filter_for("Rich Text", {"rtf"}), "Rich Text (*.rtf)");
+  EXPECT_EQ(name_filter_for("", {"mp4"}), "*.mp4");
   EXPECT_EQ(with_extension("a", ""), "a");
 }
 
@@ -149,7 +155,7 @@ TEST_F(QtDialogs, SavePanelIsASheetThatAddsTheExtension) {
   window.order_front();
   int response = -5;
   std::string path;
-  run_save_panel(&window, {"clip_TestReport.rtf", dir.path().string(), "rtf"},
+  run_save_panel(&window, {"clip_TestReport.rtf", dir.path().string(), "rtf", "Rich Text"},
                  [&](int r, std::string p) {
                    response = r;
                    path = std::move(p);
@@ -159,6 +165,7 @@ TEST_F(QtDialogs, SavePanelIsASheetThatAddsTheExtension) {
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(d->windowModality(), Qt::WindowModal);
   EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(d->nameFilters(), QStringList{"Rich Text (*.rtf)"});
   ASSERT_EQ(d->selectedFiles().size(), 1);
   EXPECT_EQ(d->selectedFiles().front().toStdString(), dir.file("clip_TestReport.rtf"));
   d->selectFile("report");
@@ -188,14 +195,29 @@ TEST_F(QtDialogs, OpenPanelsForFoldersAndForMovies) {
   ASSERT_TRUE(testing::run_until([&] { return response != -5; }));
   EXPECT_EQ(response, kResponseCancel);
 
+  // The filter reads as users name the files, and still lists them in any case.
+  for (const char* name : {"CLIP.MOV", "b.Wav", "c.mov", "notes.txt", "d.movie"}) std::ofstream(dir.file(name)) << "x";
   OpenPanelOptions movies;
   movies.extensions = {"mov", "wav"};
+  movies.type_name = "QuickTime movies and WAV files";
+  movies.start_folder = dir.path().string();
   response = -5;
   run_open_panel(movies, [&](int r, std::vector<std::string>) { response = r; });
   d = shown_top_level<QFileDialog>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
-  EXPECT_EQ(d->nameFilters(), QStringList{"*.[mM][oO][vV] *.[wW][aA][vV]"});
+  EXPECT_EQ(d->nameFilters(), QStringList{"QuickTime movies and WAV files (*.mov *.wav)"});
+  auto* list = d->findChild<QListView*>("listView");
+  ASSERT_NE(list, nullptr);
+  auto listed = [&] {
+    std::set<std::string> names;
+    for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+      names.insert(list->model()->index(row, 0, list->rootIndex()).data().toString().toStdString());
+    return names;
+  };
+  const std::set<std::string> movies_and_sounds{"CLIP.MOV", "b.Wav", "c.mov"};
+  EXPECT_TRUE(testing::run_until([&] { return listed() == movies_and_sounds; }))
+      << "listed: " << ::testing::PrintToString(listed());
   QMetaObject::invokeMethod(d, "reject", Qt::DirectConnection);
   ASSERT_TRUE(testing::run_until([&] { return response != -5; }));
 }
