@@ -1,6 +1,7 @@
 // The player: starts the window system, builds the main window and its controller,
 // hands the paths given at launch over as open-file requests, and runs until quit.
 #include "app/shell/main_window_description.h"
+#include "app/windows/product_info.h"
 #include "platform/base/log.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display_check.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   pelmo::ui::ui_start(argc, argv);
+  pelmo::ui::Application::shared().set_display_name(pelmo::app::kProductName);
   // Logout and shutdown send SIGTERM: a quit like Ctrl+Q, the preferences written.
   pelmo::ui::terminate_on_quit_signals();
   pelmo::app::MainWindowDescription description;

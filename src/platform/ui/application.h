@@ -34,6 +34,11 @@ class Application {
  public:
   static Application& shared();
 
+  // The program's name as its users know it ("" until set): the title bar of a window
+  // without a title of its own (a message sheet) shows it. Set before windows are made.
+  void set_display_name(std::string name) { display_name_ = std::move(name); }
+  const std::string& display_name() const { return display_name_; }
+
   // Installs the handlers (replacing earlier ones) and watches the application state.
   void set_handlers(ApplicationHandlers handlers);
   // Every argument after the program name is a path; each is delivered to open_file
@@ -73,6 +78,7 @@ class Application {
   bool terminated_ = false;
   bool active_ = true;
   std::function<void()> quit_;
+  std::string display_name_;
 };
 
 }  // namespace pelmo::ui

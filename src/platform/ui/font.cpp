@@ -1,7 +1,11 @@
 #include "platform/ui/font.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QString>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include "platform/ui/font_native.h"
 #include "platform/ui/fonts.h"
@@ -67,6 +71,28 @@ Size Font::text_size(std::string_view text) const { return ui::text_size(text, n
 
 double Font::height_for_width(std::string_view text, double width) const {
   return text_height_for_width(text, native_->font, width);
+}
+
+std::vector<std::string> Font::wrapped_lines(std::string_view text, double width) const {
+  std::vector<std::string> out;
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  for (const QString& paragraph : qstr(text).split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, native_->font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const std::size_t before = out.size();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max(1.0, width));
+      // The space where a line breaks ends that line; it is not shown.
+      QString shown = paragraph.mid(line.textStart(), line.textLength());
+      while (!shown.isEmpty() && shown.back().isSpace()) shown.chop(1);
+      out.push_back(shown.toStdString());
+    }
+    layout.endLayout();
+    if (out.size() == before) out.emplace_back();  // an empty line
+  }
+  return out;
 }
 
 std::string Font::truncated(std::string_view text, double width, Truncation mode) const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/text_style.h"
@@ -40,6 +41,9 @@ class Font {
   Size text_size(std::string_view text) const;
   // Height of the text wrapped at word boundaries inside `width`.
   double height_for_width(std::string_view text, double width) const;
+  // The text's lines wrapped inside `width`: broken at "\n", then between words, and
+  // inside a word (a long path) only where it is wider than `width` alone.
+  std::vector<std::string> wrapped_lines(std::string_view text, double width) const;
   // One line of text cut to fit `width` with an ellipsis where `mode` says (None: as
   // given).
   std::string truncated(std::string_view text, double width, Truncation mode) const;

@@ -37,10 +37,31 @@ void TextLabel::set_vertically_centered(bool on) {
   set_needs_display();
 }
 
+void TextLabel::set_wraps(bool on) {
+  wraps_ = on;
+  set_needs_display();
+}
+
+std::vector<std::string> TextLabel::shown_lines() const {
+  if (wraps_) return font_.wrapped_lines(text_, frame().width);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t nl = text_.find('\n', start);
+    lines.push_back(text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) return lines;
+    start = nl + 1;
+  }
+}
+
+double TextLabel::text_height_for_width(double width) const {
+  const std::size_t lines = wraps_ ? font_.wrapped_lines(text_, width).size()
+                                   : std::size_t(std::count(text_.begin(), text_.end(), '\n') + 1);
+  return font_.line_height() * double(lines);
+}
+
 double TextLabel::text_top() const {
   if (!centered_) return 0;
-  double lines = double(std::count(text_.begin(), text_.end(), '\n') + 1);
-  return (frame().height - font_.line_height() * lines) / 2;
+  return (frame().height - text_height_for_width(frame().width)) / 2;
 }
 
 void TextLabel::draw(DrawContext& context) {
@@ -48,7 +69,14 @@ void TextLabel::draw(DrawContext& context) {
   Rect r = bounds();
   r.y = text_top();
   r.height = std::max(0.0, bounds().height - r.y);
-  context.draw_text(text_, r, style);
+  if (!wraps_) {
+    context.draw_text(text_, r, style);
+    return;
+  }
+  const std::vector<std::string> lines = shown_lines();
+  std::string shown;
+  for (std::size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
+  context.draw_text(shown, r, style);
 }
 
 }  // namespace pelmo::ui

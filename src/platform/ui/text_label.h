@@ -1,9 +1,10 @@
-// A painted text label: one or more lines (explicit "\n" breaks, no wrapping), aligned
-// left, centred or right, truncated at the head, middle or tail, and centred vertically
-// as a block of lines in the bounds.
+// A painted text label: one or more lines (explicit "\n" breaks; wrapped to its width
+// when asked), aligned left, centred or right, truncated at the head, middle or tail,
+// and centred vertically as a block of lines in the bounds.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/font.h"
 #include "platform/ui/text_style.h"
@@ -25,6 +26,14 @@ class TextLabel : public View {
   void set_alignment(TextAlignment alignment);
   void set_truncation(Truncation truncation);
   void set_vertically_centered(bool on);
+  // Lines wider than the label break onto the next (Font::wrapped_lines) rather than
+  // being cut.
+  void set_wraps(bool on);
+  bool wraps() const { return wraps_; }
+  // The lines as shown at the label's width.
+  std::vector<std::string> shown_lines() const;
+  // The height the text takes at `width` (wrapped when the label wraps).
+  double text_height_for_width(double width) const;
 
   // Top of the first line, down from the top edge.
   double text_top() const;
@@ -39,6 +48,7 @@ class TextLabel : public View {
   TextAlignment alignment_ = TextAlignment::Left;
   Truncation truncation_ = Truncation::None;
   bool centered_ = true;
+  bool wraps_ = false;
 };
 
 }  // namespace pelmo::ui

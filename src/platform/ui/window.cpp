@@ -164,6 +164,7 @@ Window::Window(Size content_size, bool flipped_content) {
   Application::shared().watch();
   app_active_ = Application::shared().is_active();
   resize(int(content_size.width), int(content_size.height));
+  set_title({});
   content_ = new View({0, 0, content_size.width, content_size.height}, flipped_content);
   qt_widget(*content_)->setParent(this);
   qt_widget(*content_)->show();
@@ -231,9 +232,11 @@ bool Window::make_first_responder(View* view) {
 
 // ---- kind and decoration
 
-void Window::set_title(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+void Window::set_title(const std::string& title) {
+  title_ = title;
+  setWindowTitle(QString::fromStdString(title.empty() ? Application::shared().display_name() : title));
+}
 
-std::string Window::title() const { return windowTitle().toStdString(); }
 
 Qt::WindowFlags Window::own_flags() const {
   Qt::WindowFlags f = panel_ ? Qt::Tool : Qt::Window;

@@ -99,8 +99,10 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   void clear_first_responder() { make_first_responder(nullptr); }
 
   // ---- kind and decoration
+  // The title the program gave ("" for none: the title bar then shows the application's
+  // display name rather than the executable's).
   void set_title(const std::string& title);
-  std::string title() const;
+  std::string title() const { return title_; }
   // A panel: a utility window with a small title bar that does not take the taskbar.
   void set_panel(bool panel);
   bool is_panel() const { return panel_; }
@@ -207,6 +209,7 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   View* content_ = nullptr;
   WeakRef<View> first_responder_;
   MenuBar* menu_bar_ = nullptr;
+  std::string title_;
   bool panel_ = false;
   bool resizable_ = true;
   bool close_enabled_ = true;

@@ -1,5 +1,7 @@
 #include "toolkit/dialogs/dialog_ask.h"
 
+#include <cmath>
+
 #include "platform/base/log.h"
 
 namespace pelmo::toolkit {
@@ -17,6 +19,16 @@ DialogAsk::DialogAsk(const std::string& text, const std::vector<std::string>& bu
   if (buttons.size() >= 2) create_cancel_btn_with_name(buttons[1]);
   if (buttons.size() >= 3) create_abort_btn_with_name(buttons[2]);
   resize_window();
+  // The whole text shows: wrapped to the label's width (a long path broken where it must
+  // be), the dialog taller when the lines need it.
+  ui_text_question->set_wraps(true);
+  const ui::Rect label = ui_text_question->frame();
+  const double missing = std::ceil(ui_text_question->text_height_for_width(label.width) - label.height);
+  if (missing > 0) {
+    const ui::Size content = content_size();
+    set_content_size({content.width, content.height + missing});
+    resize_window();
+  }
 }
 
 void DialogAsk::resize_window() {

@@ -13,8 +13,9 @@ namespace pelmo::toolkit {
 
 class DialogAsk : public BaseDialog2 {
  public:
-  // 500 x 125. Texts beyond the third are ignored; no text at all logs
-  // "ERR No buttons for dialog" and builds neither label nor buttons.
+  // 500 x 125, taller when the text, wrapped to the label's width, needs more lines.
+  // Texts beyond the third are ignored; no text at all logs "ERR No buttons for dialog"
+  // and builds neither label nor buttons.
   DialogAsk(const std::string& text, const std::vector<std::string>& buttons);
 
   ViewLabel* ui_text_question = nullptr;

@@ -43,6 +43,21 @@ TEST_F(Windows, PanelCentredOnTheMainScreenLandsInYUpCoordinates) {
 
 // A new content view fills the content area and follows its size; the old one, with a
 // first responder inside it, goes away without leaving the window a dead responder.
+// A window without a title of its own (a message sheet) is titled with the program's
+// name, not the executable's; the program still reads back the title it gave.
+TEST_F(Windows, AnUntitledWindowShowsTheApplicationsName) {
+  Application::shared().set_display_name("Pelmo HAP Player");
+  Window message({300, 100});
+  EXPECT_EQ(qt_widget(message)->windowTitle().toStdString(), "Pelmo HAP Player");
+  EXPECT_EQ(message.title(), "");
+  message.set_title("Benchmark");
+  EXPECT_EQ(qt_widget(message)->windowTitle().toStdString(), "Benchmark");
+  EXPECT_EQ(message.title(), "Benchmark");
+  message.set_title("");
+  EXPECT_EQ(qt_widget(message)->windowTitle().toStdString(), "Pelmo HAP Player");
+  Application::shared().set_display_name("");
+}
+
 TEST_F(Windows, ReplacedContentViewFillsTheWindowAndTheOldOneIsDestroyed) {
   Window window({300, 200});
   qt_widget(window)->show();

@@ -166,6 +166,43 @@ TEST_F(Dialogs, SimpleMessageHasOneOkButton) {
   EXPECT_EQ(press_in_sheet(parent, message, *message.arr_btn_dialog[0]), ui::kResponseOk);
 }
 
+// A message longer than the dialog is wide, such as a save error naming a long path, shows
+// whole: wrapped between words, the path (one word wider than the label) broken inside,
+// every line within the label, and the dialog taller to hold the lines, its button still
+// at the bottom. A short message keeps the dialog's size and its one line.
+TEST_F(Dialogs, LongMessageWrapsWholeAndTheDialogGrowsToHoldIt) {
+  const std::string path = "/home/someone/projects/a rather long folder name/renders for the client/"
+                           "final deliveries/second round after the review/with the corrected colours/"
+                           "version_for_the_festival_screening_in_the_large_hall/.good_Benchmark.rtf.tmp-23353-0";
+  const std::string text = "Fail to save results : Cannot create \"" + path + "\": Read-only file system";
+  DialogSimpleMsg message(text);
+  ViewLabel& label = *message.ui_text_question;
+  const std::vector<std::string> lines = label.shown_lines();
+  ASSERT_GE(lines.size(), 5u);
+  std::string joined;
+  for (const std::string& line : lines) {
+    EXPECT_LE(label.font().text_width(line), label.frame().width) << line;
+    joined += line;
+  }
+  auto without_spaces = [](std::string s) {
+    std::erase(s, ' ');
+    return s;
+  };
+  EXPECT_EQ(without_spaces(joined), without_spaces(text)) << "characters lost at the breaks";
+  EXPECT_EQ(lines.front().rfind("Fail to save results", 0), 0u);
+  EXPECT_NE(lines.back().find("Read-only file system"), std::string::npos);
+  EXPECT_GE(label.frame().height, label.text_height_for_width(label.frame().width));
+  EXPECT_GT(message.content_size().height, 125);
+  EXPECT_EQ(message.content_size().width, 500);
+  const ui::Rect ok = message.arr_btn_dialog[0]->frame();
+  EXPECT_EQ(ok.y + ok.height, message.content_size().height - 10);
+  EXPECT_LE(label.frame().y + label.frame().height, ok.y);
+
+  DialogSimpleMsg small("No results to save");
+  EXPECT_EQ(small.content_size(), (ui::Size{500, 125}));
+  EXPECT_EQ(small.ui_text_question->shown_lines(), std::vector<std::string>{"No results to save"});
+}
+
 struct PanelOwner : BaseNonModalDialogDelegate {
   std::vector<std::string> calls;
   void BaseNonModalDialogDelegate_CloseOk(std::uint64_t tag) override {
