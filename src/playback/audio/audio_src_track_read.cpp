@@ -6,7 +6,7 @@
 // whatever the in point and wherever the track ends. A looping read that starts past the
 // range starts again at `in`; backwards, one outside the range starts at its last sample.
 // Without loop, a forward read past the data gives silence and the position keeps growing;
-// a backward one that passes sample 0 gives silence and stays at AUDIO_SRC_BEFORE_START.
+// a backward one that passes the in sample gives silence and stays at AUDIO_SRC_BEFORE_START.
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -160,12 +160,15 @@ uint64_t AudioSrcTrack::read_reverse_samples_to(uint8_t** dst, uint64_t from_sam
     remaining -= count;
   };
   if (!with_loop || len == 0 || len > UINT64_MAX - in) {
-    // Down to sample 0, then silence: the run never jumps back to the end of the range.
-    if (p != AUDIO_SRC_BEFORE_START) {
-      const uint64_t k = std::min(p + 1, remaining);
+    // Down to the range's in sample, then silence, as a forward read ends at its read end:
+    // the run never jumps back to the end of the range.
+    if (p != AUDIO_SRC_BEFORE_START && p >= in) {
+      const uint64_t k = std::min(p - in + 1, remaining);
       const uint64_t lo = p - k + 1;
       produce_down(lo, k);
-      p = lo == 0 ? AUDIO_SRC_BEFORE_START : lo - 1;
+      p = lo == in ? AUDIO_SRC_BEFORE_START : lo - 1;
+    } else {
+      p = AUDIO_SRC_BEFORE_START;
     }
     if (remaining > 0) audio_conv_fill_silence(out, r.descriptor, remaining, r.channels);
   } else {
