@@ -14,6 +14,7 @@
 
 #include "app/audio/panel_audio_mapping.h"
 #include "app/audio/panel_audio_meter.h"
+#include "app/transport/sound_take_up.h"
 #include "app/transport_clock/playback_clock.h"
 #include "app/views/view_bottom_ctrl.h"
 #include "app/views/view_information.h"
@@ -355,15 +356,44 @@ class MainController : public ui::WindowDelegate,
 
   // transport and playback clock
   AccessFrame access_frame() const;
-  void start_sound_for_step(int32_t step);
-  // When the sound plays, the moment its first sample is heard: the clock's origin.
+  // Starts the sound of a play at `step` from the current frame's time, or from `from`
+  // (source seconds) for a run that takes up where the sound before it ended; right after
+  // what the device was given last when `after_last_run`.
+  void start_sound_for_step(int32_t step, std::optional<double> from = std::nullopt, bool after_last_run = false);
+  // A change of step while the sound plays and the new step has sound: the new run takes up
+  // where the sound given to the device ends. Answers the frame the picture goes on from;
+  // empty when there was nothing to take up (the sound is then still running).
+  std::optional<uint32_t> take_up_sound_for_step(int32_t step);
+  // The frame whose sound plays at source time `t` at `step`, inside the range, and how far
+  // its sound has gone there: the clock's origin lies that much before t is heard.
+  SoundFrame sound_frame_at(double t, int32_t step);
+  // When the sound plays, the moment its first sample is heard, less the lead above: the
+  // clock's origin.
   std::optional<double> sound_heard_at();
   PlaybackClock timer_refresh_play_;
   bool clock_follows_sound_ = false;  // the sound of this play runs
+  double sound_clock_lead_ = 0;       // seconds from the clock's origin to the first sample heard
+  // Where a pause left the sound, and the frame then on screen: a play from that frame takes
+  // up there. Anything that shows another frame forgets it.
+  struct SoundResume {
+    double time;
+    uint32_t frame;
+  };
+  std::optional<SoundResume> sound_resume_;
   ui::Timer timer_stop_after_seek_;
 
   // audio output control
   void wire_sound_chain();
+  // The sound of play from `t` source seconds at `step`, or a one-frame preview.
+  void start_sound_at(double t, int32_t step, bool is_seek, bool after_last_run);
+  // Source seconds after the last sound of the run the device was given, inside the
+  // range; empty without a run of play. Final once the run's feeding stopped.
+  std::optional<double> sound_run_end();
+  struct SoundRun {
+    double start;
+    int32_t step;
+  };
+  std::optional<SoundRun> sound_run_;  // the run of play the mixer plays or last played
   // The output mixer reads the mixing buffer's ring in the tracks' layout; the meters read
   // its peaks and give it their masks.
   void connect_audio_monitor_to_chain();

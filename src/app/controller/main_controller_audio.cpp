@@ -8,6 +8,7 @@
 #include "app/controller/main_controller.h"
 #include "app/transport/audio_output_rules.h"
 #include "app/transport/clock_timing.h"
+#include "app/transport/sound_take_up.h"
 #include "platform/base/main_queue.h"
 #include "playback/sound/sound_context.h"
 #include "toolkit/control/control_support.h"
@@ -66,10 +67,15 @@ void MainController::connect_audio_monitor_to_chain() {
 }
 
 void MainController::audio_monitor_start(bool is_seek) {
+  const float fps = file_play_obj_ ? file_play_obj_->get_fps_float() : 1.0f;
+  start_sound_at(audio_start_time(current_frame, fps, get_coeff_play()), get_coeff_play(), is_seek, false);
+}
+
+void MainController::start_sound_at(double t, int32_t step, bool is_seek, bool after_last_run) {
   invalidate_timer_stop_after_seek();
+  sound_run_.reset();
   if (!file_play_obj_ || !audio_src_buffer_ || !audio_src_buffer_->have_audio_buffering()) return;
   const float fps = file_play_obj_->get_fps_float();
-  const double t = audio_start_time(current_frame, fps, get_coeff_play());
   const float preview = is_seek ? preview_duration(fps) : 0.0f;
   // A frame's sound is heard as it is, forwards at normal speed, whatever play ran before.
   if (is_seek) audio_src_buffer_->update_audio_buffering_for_coeff_read(1);
@@ -79,10 +85,20 @@ void MainController::audio_monitor_start(bool is_seek) {
     if (is_seek)
       audio_monitor_->start_bg_thread_seek(preview);
     else
-      audio_monitor_->start_bg_thread_play();
+      audio_monitor_->start_bg_thread_play(after_last_run);
     audio_monitor_->start_audio_out_stream();
   }
+  if (!is_seek) sound_run_ = SoundRun{t, step};
   if (panel_audio_meter_) panel_audio_meter_->start_timer_refresh();
+}
+
+std::optional<double> MainController::sound_run_end() {
+  if (!sound_run_ || !audio_monitor_ || !file_play_obj_ || !frame_compressed_buffer_) return std::nullopt;
+  const AudioRange range =
+      audio_range_seconds(frame_compressed_buffer_->get_in_point(), frame_compressed_buffer_->get_out_point(),
+                          file_play_obj_->get_fps_float(), file_play_obj_->get_duration_sec());
+  return sound_position_after(sound_run_->start, sound_run_->step, audio_monitor_->run_sound_frames_given(),
+                              kAudioSrcBufferRate, range, frame_compressed_buffer_->get_play_mode() == 1);
 }
 
 void MainController::audio_monitor_pause() {

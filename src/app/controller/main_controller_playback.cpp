@@ -22,6 +22,7 @@ void MainController::refresh_pause_frame(uint32_t frame) {
     frame_compressed_buffer_->unlock_buf_pause();
   }
   current_frame = frame;
+  sound_resume_.reset();  // play from here starts at this frame's sound
   refresh_ui_controls_for_current_f();
   redraw_video();
 }

@@ -5,6 +5,7 @@
 #include "app/transport/clock_timing.h"
 #include "app/transport/frame_offset.h"
 #include "app/transport/play_step.h"
+#include "app/transport/sound_take_up.h"
 #include "platform/ui/media_clock.h"
 #include "toolkit/control/control_support.h"
 
@@ -28,20 +29,47 @@ int32_t MainController::get_coeff_play() const {
 // Sound follows only normal and double speed; the mixing buffer reads at the new step.
 // The frame cache already holds the step, so reverse play starts its sound at the end
 // of the current frame.
-void MainController::start_sound_for_step(int32_t step) {
+void MainController::start_sound_for_step(int32_t step, std::optional<double> from, bool after_last_run) {
   clock_follows_sound_ = false;
+  sound_clock_lead_ = 0;
+  sound_run_.reset();
   if (!play_step_has_sound(step)) return;
   if (audio_src_buffer_) audio_src_buffer_->update_audio_buffering_for_coeff_read(step);
-  audio_monitor_start(false);
+  if (from)
+    start_sound_at(*from, step, false, after_last_run);
+  else
+    audio_monitor_start(false);
   clock_follows_sound_ = audio_src_buffer_ && audio_src_buffer_->have_audio_buffering() && audio_monitor_ &&
                          audio_monitor_->is_bg_process_running();
+}
+
+std::optional<uint32_t> MainController::take_up_sound_for_step(int32_t step) {
+  if (!clock_follows_sound_ || !sound_run_ || !play_step_has_sound(step)) return std::nullopt;
+  // The mixer stops where it is and the device answers with silence from its next request
+  // on, so the new run's sound follows the last it was given.
+  if (audio_src_buffer_) audio_src_buffer_->stop_bg_audio_cache_thread();
+  audio_monitor_->stop_bg_thread_audio_process();
+  const std::optional<double> end = sound_run_end();
+  if (!end) return std::nullopt;
+  start_sound_for_step(step, *end, true);
+  const SoundFrame f = sound_frame_at(*end, step);
+  if (clock_follows_sound_) sound_clock_lead_ = f.into / std::abs(step);
+  return f.frame;
+}
+
+SoundFrame MainController::sound_frame_at(double t, int32_t step) {
+  const PlaybackRange r = playback_range(access_frame());
+  return frame_of_sound_time(t, step, file_play_obj_->get_fps_float(), static_cast<uint32_t>(r.lo),
+                             static_cast<uint32_t>(r.hi));
 }
 
 // The sound reaches the listener after the output's own delay (the mixer's silence ahead,
 // then the device's queue); the picture of each frame waits for it.
 std::optional<double> MainController::sound_heard_at() {
   if (!clock_follows_sound_ || !audio_monitor_) return std::nullopt;
-  return audio_monitor_->sound_heard_at();
+  const std::optional<double> heard = audio_monitor_->sound_heard_at();
+  if (!heard) return std::nullopt;
+  return *heard - sound_clock_lead_;
 }
 
 void MainController::set_coeff_play(int32_t step) {
@@ -53,34 +81,54 @@ void MainController::set_coeff_play(int32_t step) {
   if (c == previous) return;
 
   if (previous != 0 && c != 0) {
-    // A change of speed or direction while playing.
+    // A change of speed or direction while playing. From sound to sound, the new run takes
+    // up where the sound given to the device ends, at once, and the picture goes on from
+    // that sound's frame; otherwise the sound stops and starts again at the current frame.
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
-    audio_monitor_pause();
+    const std::optional<uint32_t> taken_up = take_up_sound_for_step(c);
+    if (!taken_up) audio_monitor_pause();
     cache.set_coeff_play(c);
-    cache.cache_min_buffer_frame_from_frame(current_frame);
+    cache.cache_min_buffer_frame_from_frame(taken_up.value_or(current_frame));
     cache.start_bg_thread_cache_frame();
-    start_sound_for_step(c);
+    if (!taken_up) start_sound_for_step(c);
     start_timer_refresh();
   } else if (previous != 0) {
-    // Pause.
+    // Pause. The device plays out what it was given: a play from the same frame takes up
+    // after it.
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
     cache.set_coeff_play(0);
     audio_monitor_pause();
+    sound_resume_.reset();
+    if (clock_follows_sound_)
+      if (const std::optional<double> end = sound_run_end()) sound_resume_ = SoundResume{*end, current_frame};
     clock_follows_sound_ = false;
   } else {
     // Start of play.
     if (ui_info_error) ui_info_error->hide_view();
     current_frame = start_frame_for_play(current_frame, c, duration, cache.get_play_mode());
     cache.set_coeff_play(c);
-    cache.cache_min_buffer_frame_from_frame(current_frame);
+    // Play from the frame a pause left resumes the sound where it stopped.
+    std::optional<double> resume;
+    if (sound_resume_ && sound_resume_->frame == current_frame && play_step_has_sound(c))
+      resume = sound_resume_->time;
+    sound_resume_.reset();
+    SoundFrame from{current_frame, 0};
+    if (resume) {
+      const AudioRange range = audio_range_seconds(cache.get_in_point(), cache.get_out_point(),
+                                                   file_play_obj_->get_fps_float(), file_play_obj_->get_duration_sec());
+      resume = sound_position_after(*resume, c, 0, kAudioSrcBufferRate, range, cache.get_play_mode() == 1);
+      from = sound_frame_at(*resume, c);
+    }
+    cache.cache_min_buffer_frame_from_frame(from.frame);
     cache.start_bg_thread_cache_frame();
     // The sound runs on its own clock from the current frame's time: it starts once the
     // first frames are decoded, with the clock, or it would lead the picture by the time
     // the refill took. The step is in the cache already: the start time depends on the
     // direction.
-    start_sound_for_step(c);
+    start_sound_for_step(c, resume);
+    if (clock_follows_sound_) sound_clock_lead_ = from.into / std::abs(c);
     start_timer_refresh();
   }
   if (ui_controls) ui_controls->update_ui_with_play_coeff(c);

@@ -340,13 +340,13 @@ void AudioMonitor::set_mute_ecoute() { is_mute_ecoute_.store(true); }
 
 float AudioMonitor::get_coeff_gain_ecoute() const { return is_mute_ecoute_.load() ? 0.0f : coeff_gain_ecoute_.load(); }
 
-void AudioMonitor::begin_run(uint32_t fill) {
+void AudioMonitor::begin_run(uint32_t fill, bool clear_device) {
   // The device callback may run: keep it off the ring, and off the run's counters, until
   // the new run is in place.
   cb_->ring_blocked.store(true);
   while (cb_->in_callback.load() != 0) std::this_thread::yield();
   audio_planar_ring_buffer_clear(out_ring_.get());
-  if (is_stream_started_) soundio_outstream_clear_buffer(outstream_);
+  if (clear_device && is_stream_started_) soundio_outstream_clear_buffer(outstream_);
   if (fill) {
     void* p[kAudioMonitorMaxChannels];
     uint32_t space = 0;
@@ -362,6 +362,7 @@ void AudioMonitor::begin_run(uint32_t fill) {
     for (uint32_t c = 0; c < nb_channels_out_ && fill; ++c) std::memset(p[c], 0, size_t{fill} * 4);
     audio_planar_ring_buffer_advance_write(out_ring_.get(), fill);
   }
+  run_ring_base_ = cb_->frames_from_ring.load();
   cb_->run_frames_written.store(0);
   cb_->run_silence_ahead.store(fill);
   cb_->run_sound_heard_ns.store(0);
@@ -389,9 +390,9 @@ AudioMonitorStep AudioMonitor::act_bg_thread_audio_process() {
                                 get_coeff_gain_ecoute());
 }
 
-void AudioMonitor::start_bg_thread_play() {
+void AudioMonitor::start_bg_thread_play(bool after_last_run) {
   mix_.is_seek_listen = 0;
-  start_worker();
+  start_worker(after_last_run);
 }
 
 void AudioMonitor::start_bg_thread_seek(float duration) {
@@ -406,7 +407,15 @@ void AudioMonitor::stop_bg_thread_audio_process() {
   audio_monitor_mix_flush_peak(mix_, no_need_peak_mask_.load());
 }
 
-void AudioMonitor::start_worker() {
+uint64_t AudioMonitor::run_sound_frames_given() const {
+  if (!cb_) return 0;
+  while (cb_->in_callback.load() != 0) std::this_thread::yield();
+  const uint64_t from_ring = cb_->frames_from_ring.load() - run_ring_base_;
+  const uint64_t ahead = cb_->run_silence_ahead.load();
+  return from_ring > ahead ? from_ring - ahead : 0;
+}
+
+void AudioMonitor::start_worker(bool after_last_run) {
   const uint8_t seek = mix_.is_seek_listen;
   const uint64_t remain = mix_.remain_samples_seek;
   stop_bg_thread_audio_process();
@@ -420,11 +429,11 @@ void AudioMonitor::start_worker() {
 
   const double lat = outstream_->software_latency;
   uint32_t fill = 0;
-  if (lat > 0)
-    fill = static_cast<uint32_t>(std::llround(lat * kRate));
-  else
+  if (lat <= 0)
     pelmo::log_line("Software latency 0");
-  begin_run(fill);
+  else if (!after_last_run)
+    fill = static_cast<uint32_t>(std::llround(lat * kRate));
+  begin_run(fill, !after_last_run);
   act_bg_thread_audio_process();
 
   // Short naps instead of spinning: a quarter of the device latency, 1 to 10 ms.

@@ -51,10 +51,18 @@ class AudioMonitor {
   uint64_t no_need_peak_mask() const { return no_need_peak_mask_.load(); }
   bool need_peak_calc() const { return need_peak_calc_.load(); }
 
-  void start_bg_thread_play();
+  // Starts a run of the mixer. A run that takes up after the last one (`after_last_run`)
+  // leaves what the device holds to play and puts no silence ahead of its sound, so its
+  // first sample follows the last one the device was given.
+  void start_bg_thread_play(bool after_last_run = false);
   void start_bg_thread_seek(float duration);
-  // Stops the mixer and publishes the peak of the last shorter block.
+  // Stops the mixer and publishes the peak of the last shorter block. The device gets
+  // silence from its next request on.
   void stop_bg_thread_audio_process();
+  // Frames of the current or last run's own sound (after its silence ahead) handed to the
+  // device. Final once the run's feeding has stopped (stop_bg_thread_audio_process,
+  // pause_audio_out_stream): it waits for a device callback under way to end.
+  uint64_t run_sound_frames_given() const;
 
   // Called on the main queue when a seek preview has been played out ("audioBufferSeekEnd"),
   // once per preview, and not when another start came in between.
@@ -101,10 +109,10 @@ class AudioMonitor {
   void set_allocation_error(std::string text);
   void select_default_output_device();
   void destroy_stream();
-  void start_worker();
+  void start_worker(bool after_last_run = false);
   // Empties the output ring and the device's queue, then puts `fill` frames of silence ahead
   // of the new run's sound; the device callback keeps off the ring meanwhile.
-  void begin_run(uint32_t fill);
+  void begin_run(uint32_t fill, bool clear_device);
   void create_peak_ring();
   void on_backend_disconnect(int err);
   void post_seek_end(uint64_t gen);
@@ -147,6 +155,8 @@ class AudioMonitor {
   // Steady seconds of the last run's start, and the device's own delay (beyond the silence
   // ahead) last measured.
   double run_started_at_ = 0;
+  // The device callback's count of frames taken from the ring when the run began.
+  uint64_t run_ring_base_ = 0;
   double device_delay_ = 0;
   // Shared with posted notifications so none runs after the monitor is gone.
   std::shared_ptr<AudioMonitor*> alive_;

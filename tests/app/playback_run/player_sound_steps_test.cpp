@@ -36,26 +36,28 @@ constexpr double kSample = 1.0 / kRate;
 // A few samples of source time.
 constexpr double kTolerance = 3 * kSample;
 
-// A stretch of recorded sound whose source time runs on without a jump (at any speed up to
-// 2, either way), with the source times of its first and last samples.
+// A stretch of recorded sound whose source time runs on without a jump at one speed (up to 2,
+// either way), with the source times of its first and last samples.
 struct Segment {
   size_t at = 0;  // first recorded sample
   size_t length = 0;
   double from = 0, to = 0;
+  int speed = 0;  // source samples per recorded sample, signed; 0 for a single sample
 };
 
 std::string describe(const std::vector<Segment>& segments) {
   std::string s;
   char line[160];
   for (const Segment& g : segments) {
-    std::snprintf(line, sizeof line, "\n  at %.3f s: %zu samples, source %.5f -> %.5f s", double(g.at) / kRate,
-                  g.length, g.from, g.to);
+    std::snprintf(line, sizeof line, "\n  at %.3f s: %zu samples, source %.5f -> %.5f s (x%d)", double(g.at) / kRate,
+                  g.length, g.from, g.to, g.speed);
     s += line;
   }
   return s.empty() ? "\n  (silence)" : s;
 }
 
-// Silence is exact zeros (the ramp is 0 only at 5 s, where no test listens).
+// Silence is exact zeros (the ramp is 0 only at 5 s, where no test listens). A new segment
+// starts after silence, at a jump, and where the speed or the direction changes.
 std::vector<Segment> ramp_segments(const std::vector<float>& interleaved) {
   std::vector<Segment> out;
   bool open = false;
@@ -67,13 +69,42 @@ std::vector<Segment> ramp_segments(const std::vector<float>& interleaved) {
       continue;
     }
     const double t = RampMovie::source_time(left);
-    if (!open || std::fabs(t - previous) > 3.5 * kSample) {
-      out.push_back({i / 2, 0, t, t});
+    const double step = (t - previous) * kRate;
+    const long k = std::lround(step);
+    const bool joins = open && std::fabs(step - double(k)) < 0.25 && k != 0 && std::labs(k) <= 2 &&
+                       (out.back().speed == 0 || out.back().speed == k);
+    if (!joins) {
+      out.push_back({i / 2, 0, t, t, 0});
       open = true;
+    } else {
+      out.back().speed = int(k);
     }
     out.back().length++;
     out.back().to = t;
     previous = t;
+  }
+  return out;
+}
+
+// The same, where a sound server that was late (a loaded machine) played silence in place
+// of the samples it missed and kept its timeline: a run broken by silence whose source
+// jumps by that silence's length at its speed stays one segment.
+std::vector<Segment> ramp_runs(const std::vector<float>& interleaved) {
+  std::vector<Segment> out;
+  for (const Segment& g : ramp_segments(interleaved)) {
+    if (!out.empty()) {
+      Segment& last = out.back();
+      const double silence = double(g.at - (last.at + last.length) + 1) / kRate;
+      const int speed = last.speed != 0 ? last.speed : g.speed;
+      if (speed != 0 && (g.speed == 0 || g.speed == speed) && g.at > last.at + last.length &&
+          std::fabs(g.from - last.to - speed * silence) < 0.002) {
+        last.length = g.at + g.length - last.at;
+        last.to = g.to;
+        last.speed = speed;
+        continue;
+      }
+    }
+    out.push_back(g);
   }
   return out;
 }
@@ -118,6 +149,12 @@ class PlayerSoundSteps : public PlayerOnSoundServerTest {
     testing::run_for(0.3);
     recorder_.stop();
     return ramp_segments(recorder_.samples());
+  }
+  // The runs heard, through any silence a late sound server left in them.
+  std::vector<Segment> recorded_runs() {
+    testing::run_for(0.3);
+    recorder_.stop();
+    return ramp_runs(recorder_.samples());
   }
 
   static testing::TempDir* movie_dir_;
@@ -196,7 +233,7 @@ TEST_F(PlayerSoundSteps, NoStartReplaysTheRunBeforeIt) {
   key(Qt::Key_Space, 0.5);
   const uint32_t reversed_to = c().current_frame;
   key(Qt::Key_Right, 0.7);
-  const std::vector<Segment> heard = recorded();
+  const std::vector<Segment> heard = recorded_runs();
   const std::vector<SoundPlayer::SoundStart>& starts = player_->sound_starts;
   ASSERT_EQ(starts.size(), 4u);
   ASSERT_EQ(heard.size(), 6u) << describe(heard);
@@ -209,6 +246,108 @@ TEST_F(PlayerSoundSteps, NoStartReplaysTheRunBeforeIt) {
   EXPECT_LT(heard[4].to, heard[4].from) << "the run backwards" << describe(heard);
   expect_frame(heard[5], reversed_to + 1);
 }
+
+// A change of speed or direction while playing, and play after a pause, take up the source
+// where the sound before them ended: each run recorded starts within 10 ms of source of the
+// last sample of the run before it, after little silence at a change.
+struct TakeUp {
+  const char* name;
+  // Each action: a key pressed on the video view (or, with a key of 0, the step given to the
+  // controller, for a change no key makes), then a wait.
+  struct Action {
+    int qt_key;
+    int32_t step;
+    double wait;
+  };
+  std::vector<Action> actions;
+  size_t runs;     // of sound, one per speed and direction
+  bool is_change;  // changes while playing (their silence is judged), not a pause
+};
+
+void PrintTo(const TakeUp& k, std::ostream* os) { *os << k.name; }
+
+class PlayerSoundTakeUp : public PlayerSoundSteps, public ::testing::WithParamInterface<TakeUp> {};
+
+// Source heard twice or skipped at a take-up, and the silence a change leaves between the runs.
+constexpr double kTakeUpSource = 0.010;
+constexpr double kChangeSilence = 0.1;
+
+TEST_P(PlayerSoundTakeUp, TheNextRunTakesUpWhereTheSoundEnded) {
+  const TakeUp& k = GetParam();
+  for (const TakeUp::Action& a : k.actions) {
+    if (a.qt_key) {
+      key(a.qt_key, a.wait);
+    } else {
+      c().set_coeff_play(a.step);
+      testing::run_for(a.wait);
+    }
+  }
+  c().pause_video();
+  const std::vector<Segment> heard = recorded_runs();
+  ASSERT_EQ(heard.size(), k.runs) << describe(heard);
+  for (size_t i = 1; i < heard.size(); ++i) {
+    const Segment& before = heard[i - 1];
+    const Segment& after = heard[i];
+    const double silence = double(after.at - (before.at + before.length)) / kRate;
+    std::printf("%s: heard up to %.5f s, then %.1f ms of silence, then from %.5f s (x%d)\n", k.name, before.to,
+                silence * 1e3, after.from, after.speed);
+    EXPECT_NEAR(after.from, before.to, kTakeUpSource + kTolerance) << "run " << i << describe(heard);
+    if (k.is_change) {
+      EXPECT_LT(silence, kChangeSilence) << "run " << i << describe(heard);
+    }
+    EXPECT_GT(double(after.length), 0.5 * kRate) << "run " << i << describe(heard);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PlayerSoundTakeUp,
+    ::testing::Values(TakeUp{"OneToTwo", {{Qt::Key_Space, 0, 1.0}, {Qt::Key_L, 0, 1.0}}, 2, true},
+                      TakeUp{"OneToReverse", {{Qt::Key_Space, 0, 1.5}, {Qt::Key_J, 0, 1.0}}, 2, true},
+                      TakeUp{"TwoToOne", {{Qt::Key_Space, 0, 0.6}, {Qt::Key_L, 0, 0.8}, {0, 1, 1.0}}, 3, true},
+                      // Reverse play from the start begins at the movie's end.
+                      TakeUp{"ReverseToDoubleReverse", {{Qt::Key_J, 0, 1.0}, {Qt::Key_J, 0, 1.0}}, 2, true},
+                      TakeUp{"PauseThenPlay",
+                             {{Qt::Key_Space, 0, 1.2}, {Qt::Key_Space, 0, 0.5}, {Qt::Key_Space, 0, 1.0}},
+                             2,
+                             false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// In clamp mode play stops its sound exactly at the end of its range: forwards after the out
+// point's last sample, backwards at the in point's first.
+struct RangeEnd {
+  const char* name;
+  int32_t in_point, out_point;  // -1: none
+  uint32_t from;
+  int qt_key;
+  double sound_from, sound_to;  // source seconds of the first and last samples heard
+};
+
+void PrintTo(const RangeEnd& k, std::ostream* os) { *os << k.name; }
+
+class PlayerSoundRangeEnd : public PlayerSoundSteps, public ::testing::WithParamInterface<RangeEnd> {};
+
+TEST_P(PlayerSoundRangeEnd, PlayStopsItsSoundAtTheRangeEnd) {
+  const RangeEnd& k = GetParam();
+  if (k.in_point >= 0) c().ViewInOutPointDelegate_SetIn(k.in_point);
+  if (k.out_point >= 0) c().ViewInOutPointDelegate_SetOut(k.out_point);
+  c().refresh_pause_frame(k.from);
+  key(k.qt_key, 0.1);
+  ASSERT_TRUE(testing::run_until([&] { return c().get_coeff_play() == 0; }, 10)) << "play did not stop";
+  EXPECT_EQ(c().current_frame, uint32_t(k.in_point >= 0 ? k.in_point : k.out_point));
+  testing::run_for(0.3);
+  const std::vector<Segment> heard = recorded_runs();
+  ASSERT_EQ(heard.size(), 1u) << describe(heard);
+  EXPECT_NEAR(heard[0].from, k.sound_from, kTolerance) << describe(heard);
+  EXPECT_NEAR(heard[0].to, k.sound_to, kTolerance) << describe(heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PlayerSoundRangeEnd,
+    ::testing::Values(RangeEnd{"ForwardsToTheOutPoint", -1, 100, 60, Qt::Key_Space, RampMovie::frame_time(60),
+                               RampMovie::frame_time(101) - kSample},
+                      RangeEnd{"BackwardsToTheInPoint", 50, -1, 90, Qt::Key_J, RampMovie::frame_time(91),
+                               RampMovie::frame_time(50)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pelmo::app

@@ -1,0 +1,26 @@
+// Where a run of sound ends, so the next run takes up from there, and which frame the
+// picture shows for a given moment of the sound.
+#pragma once
+
+#include <cstdint>
+
+#include "app/transport/clock_timing.h"
+
+namespace pelmo::app {
+
+// The source seconds a run of sound reaches after `frames` output frames at `rate` Hz: the
+// run started at `start` and plays `step` (-2 to 2) source seconds per second. In loop mode
+// the position wraps inside the range as the sources do; otherwise it stays inside it
+// (the sources play silence past its ends).
+double sound_position_after(double start, int32_t step, uint64_t frames, double rate, AudioRange range, bool loop);
+
+// The frame whose sound, played in the direction of `step`, holds source time `t`, kept
+// within [lo, hi]; and how far its sound has gone when t is heard, in source seconds
+// (0 to one frame): from the frame's start forwards, from its end backwards.
+struct SoundFrame {
+  uint32_t frame;
+  double into;
+};
+SoundFrame frame_of_sound_time(double t, int32_t step, float fps, uint32_t lo, uint32_t hi);
+
+}  // namespace pelmo::app

@@ -1,0 +1,62 @@
+#include "app/transport/sound_take_up.h"
+
+#include <gtest/gtest.h>
+
+namespace pelmo::app {
+namespace {
+
+TEST(SoundTakeUp, PositionAfterARunFollowsItsStepAndRange) {
+  struct Case {
+    const char* name;
+    double start;
+    int32_t step;
+    uint64_t frames;
+    AudioRange range;
+    bool loop;
+    double position;
+  };
+  const AudioRange whole{0.0, 10.0};
+  const Case cases[] = {
+      {"forwards", 1.0, 1, 24000, whole, false, 1.5},
+      {"double speed", 1.0, 2, 24000, whole, false, 2.0},
+      {"backwards from a frame's end", 4.04, -1, 48000, whole, false, 3.04},
+      {"double speed backwards", 4.04, -2, 4800, whole, false, 3.84},
+      {"nothing given yet", 2.5, 2, 0, whole, false, 2.5},
+      {"clamp stops at the out point's end", 3.9, 1, 48000, {2.0, 4.04}, false, 4.04},
+      {"clamp stops at the in point backwards", 2.5, -2, 48000, {2.0, 4.04}, false, 2.0},
+      {"loop wraps to the in point", 3.9, 1, 9600, {2.0, 4.0}, true, 2.1},
+      {"loop wraps backwards to the out point's end", 2.1, -1, 9600, {2.0, 4.0}, true, 3.9},
+      {"loop goes round more than once", 2.0, 2, 240000, {2.0, 4.0}, true, 2.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(sound_position_after(c.start, c.step, c.frames, 48000.0, c.range, c.loop), c.position, 1e-9)
+        << c.name;
+}
+
+TEST(SoundTakeUp, FrameOfASoundTimeDependsOnTheDirection) {
+  struct Case {
+    const char* name;
+    double t;
+    int32_t step;
+    uint32_t lo, hi;
+    uint32_t frame;
+    double into;
+  };
+  const Case cases[] = {
+      {"a frame's first sample forwards", 4.0, 1, 0, 249, 100, 0.0},
+      {"inside a frame forwards", 4.03, 2, 0, 249, 100, 0.03},
+      {"a frame's start backwards ends the frame before", 4.0, -1, 0, 249, 99, 0.0},
+      {"inside a frame backwards", 4.03, -1, 0, 249, 100, 0.01},
+      {"the end of the range forwards stays on the out point", 4.04, 1, 0, 100, 100, 0.04},
+      {"the in point backwards", 2.0, -1, 50, 249, 50, 0.04},
+      {"a rounding below a frame's start", 4.0 - 1e-12, 1, 0, 249, 100, 0.0},
+  };
+  for (const Case& c : cases) {
+    const SoundFrame f = frame_of_sound_time(c.t, c.step, 25.0f, c.lo, c.hi);
+    EXPECT_EQ(f.frame, c.frame) << c.name;
+    EXPECT_NEAR(f.into, c.into, 1e-9) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace pelmo::app
