@@ -277,6 +277,14 @@ void AudioMonitor::update_out_default_device() {
   if (was_previewing) post_seek_end(run_generation_);
   pause_audio_out_stream();
   destroy_stream();
+  if (soundio_ && soundio_->current_backend == SoundIoBackendNone) {
+    // The connection was lost: the device comes with the next one.
+    if (out_device_) soundio_device_unref(out_device_);
+    out_device_ = nullptr;
+    set_error("No sound server connected");
+    have_valid_audio_stream_ = false;
+    return;
+  }
   if (soundio_) {
     soundio_flush_events(soundio_);
     select_default_output_device();
@@ -294,6 +302,9 @@ void AudioMonitor::on_backend_disconnect(int err) {
   destroy_stream();
   audio_planar_ring_buffer_destroy(out_ring_.get());
   have_valid_audio_stream_ = false;
+  // The context disconnects after this and connects again for a new device.
+  if (out_device_) soundio_device_unref(out_device_);
+  out_device_ = nullptr;
   const std::string text =
       std::string("Connection to ") + sound_context_backend_name(soundio_) + " lost (" + soundio_strerror(err) + ")";
   pelmo::log_line("ERROR : " + text);

@@ -5,6 +5,7 @@
 
 #include "platform/base/log.h"
 #include "platform/base/main_queue.h"
+#include "playback/sound/pulse/pulse_server_watch.h"
 #include "playback/sound/pulse/pulse_sink_watch.h"
 
 namespace {
@@ -20,6 +21,9 @@ struct SoundContextHub {
   std::unique_ptr<PulseSinkWatch> sink_watch;
   // The PulseAudio server took the connection and did not answer: it is not asked again.
   bool pulse_silent = false;
+  // Set while the connection to the PulseAudio server is lost: the library is not connected
+  // until a server answers again.
+  std::unique_ptr<PulseServerWatch> server_watch;
 };
 
 // How long the main thread waits for the PulseAudio server to say whether it has a sink; at
@@ -28,11 +32,12 @@ constexpr int kPulseQueryMs = 2000;
 
 SoundContextHub* hub_of(SoundIo* s) { return static_cast<SoundContextHub*>(s->userdata); }
 
-// Backend thread: only wake the main thread.
+// Backend thread: only wake the main thread. A context disconnected meanwhile has no
+// events (and the library asserts on a flush then).
 void on_events_signal(SoundIo* s) {
   std::weak_ptr<SoundIo*> alive = hub_of(s)->alive;
   pelmo::post_to_main([alive] {
-    if (auto p = alive.lock(); p && *p) soundio_flush_events(*p);
+    if (auto p = alive.lock(); p && *p && (*p)->current_backend != SoundIoBackendNone) soundio_flush_events(*p);
   });
 }
 
@@ -64,10 +69,27 @@ void on_devices_change(SoundIo* s) {
   if (auto& fn = h->hooks.on_devices_change) fn();
 }
 
+void watch_for_pulse_server(SoundIo* s);
+
+// Main thread, after the flush that reported the loss: the library's PulseAudio connection
+// cannot be mended, the context disconnects (the output has dropped its stream and device
+// in its handler) and connects again once a server answers.
+void reconnect_after_loss(SoundIo* s) {
+  if (s->current_backend != SoundIoBackendPulseAudio) return;
+  soundio_disconnect(s);
+  hub_of(s)->outputs_reported = false;
+  watch_for_pulse_server(s);
+}
+
 void on_backend_disconnect(SoundIo* s, int err) {
   SoundContextHub* h = hub_of(s);
   if (h->hooks.on_backend_disconnect_monitor) h->hooks.on_backend_disconnect_monitor(err);
   if (h->hooks.on_backend_disconnect) h->hooks.on_backend_disconnect(err);
+  if (s->current_backend != SoundIoBackendPulseAudio) return;
+  std::weak_ptr<SoundIo*> alive = h->alive;
+  pelmo::post_to_main([alive] {
+    if (auto p = alive.lock(); p && *p) reconnect_after_loss(*p);
+  });
 }
 
 // Main thread: the server has a sink now. The library connects to it and reports its
@@ -85,6 +107,40 @@ void connect_on_pulse_sink(SoundIo* s) {
   }
   h->outputs_reported = false;
   soundio_flush_events(s);
+}
+
+void wait_for_pulse_sink(SoundIo* s);
+
+// Main thread: a PulseAudio server answers again. With a sink the library connects to it
+// and reports its devices as a change, so the output opens on them; without one, the
+// context waits for a sink as at start-up.
+void connect_on_pulse_server(SoundIo* s, PulseSinkState state) {
+  SoundContextHub* h = hub_of(s);
+  h->server_watch.reset();
+  if (s->current_backend != SoundIoBackendNone) return;
+  if (state == PulseSinkState::no_sink) {
+    wait_for_pulse_sink(s);
+    return;
+  }
+  if (int err = soundio_connect_backend(s, SoundIoBackendPulseAudio)) {
+    pelmo::log_line(std::string("ERROR : Failed to connect to PulseAudio (") + soundio_strerror(err) + ")");
+    watch_for_pulse_server(s);
+    return;
+  }
+  h->outputs_reported = false;
+  soundio_flush_events(s);
+}
+
+void watch_for_pulse_server(SoundIo* s) {
+  SoundContextHub* h = hub_of(s);
+  if (h->server_watch) return;
+  std::weak_ptr<SoundIo*> alive = h->alive;
+  h->server_watch = PulseServerWatch::start([alive](PulseSinkState state) {
+    pelmo::post_to_main([alive, state] {
+      if (auto p = alive.lock(); p && *p) connect_on_pulse_server(*p, state);
+    });
+  });
+  if (!h->server_watch) pelmo::log_line("ERROR : Can't watch for the PulseAudio server");
 }
 
 void wait_for_pulse_sink(SoundIo* s) {

@@ -30,7 +30,9 @@ SoundContextHooks& sound_context_hooks(SoundIo* soundio);
 // backend tried; `tried` (when given) receives the names of the backends that failed.
 // A PulseAudio server without any sink stops the search with SoundIoErrorNoSuchDevice: the
 // context then watches the server and, once a sink comes, connects to it on the main
-// thread and reports its devices through `on_devices_change`. A PulseAudio server that takes
+// thread and reports its devices through `on_devices_change`. When the connection to the
+// PulseAudio server is lost, after `on_backend_disconnect`, the context disconnects and, once a
+// server answers again, connects to it the same way. A PulseAudio server that takes
 // the connection and does not answer within two seconds is left out, then and at later calls.
 int sound_context_connect(SoundIo* soundio, const SoundIoBackend* order, size_t n, bool* is_fallback,
                           std::string* tried = nullptr);

@@ -24,7 +24,8 @@
 // that fails, whatever the load. Gaps and the largest steps are printed, not failed on.
 //
 // Also: the sound server going away while the movie plays pauses play and shows "Sound
-// output changed error" with the output mixer's text, and the player goes on; and with no
+// output changed error" with the output mixer's text, and the player goes on; a server
+// started again is connected to and heard; and with no
 // output at start-up, one that appears later plays the movie and its meters show the tones.
 #include <gtest/gtest.h>
 
@@ -408,6 +409,51 @@ TEST_F(PlayerSoundRun, ServerGoingAwayWhilePlayingPausesAndSaysSo) {
   EXPECT_GT(player.ticks.size(), 15u);
   c.pause_video();
   testing::run_for(0.2);
+}
+
+// The sound server stopped and started again while the movie plays (as a user does to mend
+// the sound, or a package update does): play pauses and the banner says the output was lost;
+// the picture plays on without sound meanwhile; once the server answers again the player
+// connects to it as to a new output (play paused, "Sound output changed" naming the card),
+// and the next play is heard.
+TEST_F(PlayerSoundRun, ServerRestartedWhilePlayingIsHeardAgain) {
+  Player player;
+  MainController& c = player.c();
+  ASSERT_TRUE(c.audio_monitor()) << "no sound output: " << player.banner_text();
+  player.open(movie());
+  ASSERT_TRUE(c.file_play_obj());
+  c.set_coeff_play(1);
+  testing::run_for(1.0);
+  ASSERT_EQ(c.get_coeff_play(), 1);
+
+  server_.reset();  // stopped as a service manager stops it
+  ASSERT_TRUE(testing::run_until([&] { return player.banner_shows("Sound output changed error"); }, 10))
+      << "banner: " << player.banner_text();
+  EXPECT_EQ(c.get_coeff_play(), 0);
+  c.set_coeff_play(1);
+  testing::run_for(1.0);
+  EXPECT_EQ(c.get_coeff_play(), 1) << player.banner_text();
+
+  server_ = std::make_unique<testing::PulseNullSink>(runtime_.path().string());
+  ASSERT_TRUE(server_->running()) << server_->failure();
+  ASSERT_TRUE(testing::run_until(
+      [&] { return player.banner_shows("Sound output changed") && c.audio_monitor()->have_valid_audio_stream(); }, 20))
+      << "banner: " << player.banner_text();
+  EXPECT_EQ(c.ui_info_error->ui_labContent->text(), "New output card : " + c.audio_monitor()->get_out_device_name());
+  EXPECT_FALSE(c.audio_monitor()->error());
+  EXPECT_EQ(c.get_coeff_play(), 0) << "the new output pauses play";
+
+  testing::TimedRecorder recorder;
+  ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
+  ASSERT_TRUE(testing::run_until([&] { return recorder.frames_received() > 4800; }, 10)) << "parec records nothing";
+  c.set_coeff_play(1);
+  testing::run_for(2.0);
+  c.pause_video();
+  testing::run_for(0.3);
+  recorder.stop();
+  const testing::StereoRecording rec = testing::deinterleave_stereo(recorder.samples(), kRate);
+  const SampleRange audible = testing::audible_range(rec);
+  EXPECT_GT(double(audible.size()), 1.5 * kRate) << "the movie's sound did not reach the server started again";
 }
 
 // The sound server has no output at all when the player starts (its sound library used to
