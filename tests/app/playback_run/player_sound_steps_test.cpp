@@ -2,12 +2,16 @@
 // server, its keys pressed on the video view, playing through a real PulseAudio server
 // whose float null sink is recorded. The movie's left channel is a ramp, so every recorded
 // sample tells the source time it came from: the recording is cut into segments of sound
-// that runs on without a jump, each with the source times of its first and last samples.
+// that runs on without a jump at one speed, each with the source times of its first and
+// last samples; silence a late sound server left inside a run, its timeline kept, is
+// passed over.
 //
 // Checked: each of several frame steps in a row plays its own frame's sound, whole; play
 // after a step gives the step's preview, then a run from the current frame's time from its
-// first sample; and no start (play, a change of speed, a preview) first plays what was left
-// of the run before it.
+// first sample; no start (play, a change of speed, a preview) first plays what was left
+// of the run before it; a change of speed or direction, and play after a pause, take up
+// the source where the sound before them ended; and play stops its sound at the ends of
+// the in/out range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,13 +149,8 @@ class PlayerSoundSteps : public PlayerOnSoundServerTest {
     testing::press_key(*c().ui_video, qt_key);
     testing::run_for(wait);
   }
-  std::vector<Segment> recorded() {
-    testing::run_for(0.3);
-    recorder_.stop();
-    return ramp_segments(recorder_.samples());
-  }
   // The runs heard, through any silence a late sound server left in them.
-  std::vector<Segment> recorded_runs() {
+  std::vector<Segment> recorded() {
     testing::run_for(0.3);
     recorder_.stop();
     return ramp_runs(recorder_.samples());
@@ -233,7 +232,7 @@ TEST_F(PlayerSoundSteps, NoStartReplaysTheRunBeforeIt) {
   key(Qt::Key_Space, 0.5);
   const uint32_t reversed_to = c().current_frame;
   key(Qt::Key_Right, 0.7);
-  const std::vector<Segment> heard = recorded_runs();
+  const std::vector<Segment> heard = recorded();
   const std::vector<SoundPlayer::SoundStart>& starts = player_->sound_starts;
   ASSERT_EQ(starts.size(), 4u);
   ASSERT_EQ(heard.size(), 6u) << describe(heard);
@@ -283,7 +282,7 @@ TEST_P(PlayerSoundTakeUp, TheNextRunTakesUpWhereTheSoundEnded) {
     }
   }
   c().pause_video();
-  const std::vector<Segment> heard = recorded_runs();
+  const std::vector<Segment> heard = recorded();
   ASSERT_EQ(heard.size(), k.runs) << describe(heard);
   for (size_t i = 1; i < heard.size(); ++i) {
     const Segment& before = heard[i - 1];
@@ -335,7 +334,7 @@ TEST_P(PlayerSoundRangeEnd, PlayStopsItsSoundAtTheRangeEnd) {
   ASSERT_TRUE(testing::run_until([&] { return c().get_coeff_play() == 0; }, 10)) << "play did not stop";
   EXPECT_EQ(c().current_frame, uint32_t(k.in_point >= 0 ? k.in_point : k.out_point));
   testing::run_for(0.3);
-  const std::vector<Segment> heard = recorded_runs();
+  const std::vector<Segment> heard = recorded();
   ASSERT_EQ(heard.size(), 1u) << describe(heard);
   EXPECT_NEAR(heard[0].from, k.sound_from, kTolerance) << describe(heard);
   EXPECT_NEAR(heard[0].to, k.sound_to, kTolerance) << describe(heard);
