@@ -237,8 +237,13 @@ void MainController::show_message(const char* log_prefix, const std::string& tit
   post_to_main([this, alive, title, content, show] {
     const auto a = alive.lock();
     if (!a || !*a || !ui_info_error) return;
-    ui_info_error->set_title(title, content);
-    (ui_info_error->*show)();
+    // The banner is called through a local: GCC 12's -fsanitize=vptr, given a member
+    // function pointer called on a member reached through a lambda's captured `this`,
+    // loads `this` only on the virtual-function path and checks an uninitialised
+    // pointer on the other, so the sanitized build read a stale stack address there.
+    toolkit::ViewInfoError* const banner = ui_info_error;
+    banner->set_title(title, content);
+    (banner->*show)();
   });
 }
 
