@@ -42,6 +42,11 @@ function(pelmo_test name dir label)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE PELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  # pelmo_tests_LABEL builds every test program of a label, for a build that runs only some.
+  if(NOT TARGET pelmo_tests_${label})
+    add_custom_target(pelmo_tests_${label})
+  endif()
+  add_dependencies(pelmo_tests_${label} ${name})
 endfunction()
 
 # pelmo_gl_test(NAME DIR [SCREEN WxH] [DEPS ...]): a GoogleTest program of the .cpp files directly in DIR

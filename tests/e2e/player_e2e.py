@@ -57,6 +57,11 @@ PENDING = {
 }
 
 
+# How the sanitizers begin their reports in a program's log.
+SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+                     "runtime error:")
+
+
 def log(*parts):
     print("[e2e %7.2f]" % (time.monotonic() - T0), *parts, flush=True)
 
@@ -1311,8 +1316,28 @@ class Run:
             self.s.close()
         return self.finish()
 
+    def sanitizer_reports(self):
+        """The logs of the program (and the drag source) that hold a sanitizer's report: a
+        build with the sanitizers writes one there, and a fault a step does not see still fails
+        the test."""
+        found = []
+        for name in sorted(os.listdir(self.s.out)):
+            if not (name.startswith("player-") or name.startswith("drag-source")) or not name.endswith(".log"):
+                continue
+            with open(os.path.join(self.s.out, name), errors="replace") as f:
+                text = f.read()
+            for marker in SANITIZER_MARKERS:
+                at = text.find(marker)
+                if at >= 0:
+                    found.append("%s: %s" % (name, text[at:].splitlines()[0]))
+                    break
+        return found
+
     def finish(self):
         log("screenshots in", self.s.out)
+        for report in self.sanitizer_reports():
+            log("SANITIZER:", report)
+            self.failures.append("sanitizer")
         if self.pending_passes:
             log("pending steps that pass now:", ", ".join(self.pending_passes))
         if self.pending_failures:
