@@ -6,6 +6,8 @@
 // keeps showing frames, and the sound reopens on the new output and plays there.
 //
 // Bounds are generous (seconds, not frames): a ThreadSanitizer build runs many times slower.
+// The file sorts after the other suites so that the session is not the first window of the
+// process (see player_sound_run_test.cpp).
 #include <gtest/gtest.h>
 
 #include <memory>
