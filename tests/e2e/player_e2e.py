@@ -512,12 +512,52 @@ def make_media(session):
                         "a='if(between(Y\\,150\\,210)\\,128\\,if(lt(X\\,320)\\,255\\,0))'",
                  "-c:v", "hap", "-format", "hap_alpha", alpha], timeout=60)
     media["alpha"] = alpha
+    media["zero_rate"] = write_zero_rate_copy(alpha, os.path.join(work, "media", "zero rate.mov"))
     wav = os.path.join(work, "media", "narration.wav")
     session.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                  "sine=frequency=1000:sample_rate=48000:duration=2", "-ac", "2",
                  "-c:a", "pcm_s24le", wav])
     media["wav"] = wav
     return media
+
+
+def write_zero_rate_copy(movie, path):
+    """A copy of `movie` whose video track's media header says a timescale of 0: a frame
+    rate of 0, a movie that can never move."""
+    with open(movie, "rb") as f:
+        data = bytearray(f.read())
+
+    def atoms(start, end):
+        while start + 8 <= end:
+            size, kind = struct.unpack(">I4s", data[start:start + 8])
+            header = 8
+            if size == 1:
+                size, header = struct.unpack(">Q", data[start + 8:start + 16])[0], 16
+            elif size == 0:
+                size = end - start
+            if size < header:
+                break
+            yield kind, start + header, start + size
+            start += size
+
+    def child(kind, start, end):
+        return next(((b, e) for k, b, e in atoms(start, end) if k == kind), None)
+
+    patched = False
+    moov = child(b"moov", 0, len(data)) or (0, 0)
+    for kind, begin, end in atoms(*moov):
+        mdia = child(b"mdia", begin, end) if kind == b"trak" else None
+        hdlr = mdia and child(b"hdlr", *mdia)
+        if hdlr and data[hdlr[0] + 8:hdlr[0] + 12] == b"vide":
+            mdhd = child(b"mdhd", *mdia)
+            at = mdhd[0] + (20 if data[mdhd[0]] == 1 else 12)  # version 1 has 64-bit times
+            data[at:at + 4] = b"\0\0\0\0"
+            patched = True
+    if not patched:
+        raise StepFailure("no video track in " + movie)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
 
 
 # ---------------------------------------------------------------- the steps
@@ -903,6 +943,22 @@ class Run:
         if not title.endswith(os.path.basename(self.media["alpha"])):
             return ["File > Open... did not open the movie: the title is %r" % title]
         return []
+
+    def zero_rate_movie(self):
+        """File > Open... on a movie whose video rate is 0 (its media header's timescale):
+        the import is refused with "File import error" naming the zero rate, and the movie
+        open before stays."""
+        title = self.s.window_title()
+        log_before = len(self.s.player_log())
+        self.open_with_dialog(self.media["zero_rate"])
+        self.s.shoot("zero-rate-refused")
+        problems = []
+        said = self.s.player_log()[log_before:]
+        if "ERROR : File import error" not in said or "Frame rate zero" not in said:
+            problems.append("no import error naming the zero rate; the player said: %r" % said[-400:])
+        if self.s.window_title() != title:
+            problems.append("the title became %r, the movie open before was %r" % (self.s.window_title(), title))
+        return problems
 
     def view_modes(self):
         """The alpha and background modes from the context menu, on the movie with
@@ -1291,6 +1347,7 @@ class Run:
             self.step("open-dialog", self.open_alpha_movie)
             self.step("view-modes", self.view_modes)
             self.step("menu-keys", self.menu_keys)
+            self.step("zero-rate", self.zero_rate_movie)
             self.step("drop-wav", self.drop_wav)
             self.step("open-wav", self.open_wav_with_dialog)
             for name in ("file-test", "benchmark", "loudness"):

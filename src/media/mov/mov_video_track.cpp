@@ -43,6 +43,9 @@ void mov_read_video_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8
   }
   const uint32_t timescale = mov_rb32(mdhd + (mdhd_v1 ? 20 : 12));
   const uint64_t media_duration = mdhd_v1 ? mov_rb64(mdhd + 24) : mov_rb32(mdhd + 16);
+  // Every rate is timescale / sample duration: a timescale of 0 is a rate of 0, a movie that
+  // never moves.
+  if (timescale == 0) throw std::runtime_error("Frame rate zero : video timescale 0");
 
   const uint8_t* stts = moov + atoms.stts.offset;
   if (atoms.stts.len < 16) {

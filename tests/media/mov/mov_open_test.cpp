@@ -123,6 +123,7 @@ TEST(MovOpen, VideoTrackErrors) {
        "ERROR STTS : Size invalide ( < 16) ; found : 12"},
       {"stts without entry", replace("stts", full().be32(0).be32(0).be32(0)), "Invalid STTS video trak (no entry)",
        ""},
+      {"mdhd timescale 0", [](MovVideoTrack& v) { v.timescale = 0; }, "Frame rate zero : video timescale 0", ""},
       {"stts duration 0", replace("stts", full().be32(1).be32(12).be32(0)), "Sample duration zero (invalid)", ""},
       {"stts first duration 0", replace("stts", full().be32(2).be32(6).be32(0).be32(6).be32(1000)),
        "Invalid fps (zero)", "Variable fps"},
