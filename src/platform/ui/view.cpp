@@ -8,7 +8,6 @@
 #include <QNativeGestureEvent>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -16,6 +15,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "platform/ui/animation_ticker.h"
 #include "platform/ui/key_map.h"
 #include "platform/ui/modifier_state.h"
 #include "platform/ui/draw_context_native.h"
@@ -51,6 +51,7 @@ View::View(Rect frame, bool flipped) : frame_(frame), flipped_(flipped) {
 View::~View() {
   fade_done_ = nullptr;  // a fade stopped by destruction reports nothing
   if (root_layer_) root_layer_->set_host(nullptr);
+  detail::AnimationTicker::remove(this);
 }
 
 // ---- geometry
@@ -303,16 +304,12 @@ Layer& View::layer() {
 void View::layer_tree_changed() {
   update();
   if (!root_layer_ || !root_layer_->has_running_animations(media_time_now())) return;
-  if (!animation_tick_) {
-    animation_tick_ = new QTimer(this);
-    animation_tick_->setInterval(16);
-    QObject::connect(animation_tick_, &QTimer::timeout, this, [this] {
-      update();
-      if (!root_layer_ || !root_layer_->has_running_animations(media_time_now()))
-        animation_tick_->stop();
-    });
-  }
-  if (!animation_tick_->isActive()) animation_tick_->start();
+  detail::AnimationTicker::add(this);
+}
+
+bool View::animation_frame() {
+  update();
+  return root_layer_ && root_layer_->has_running_animations(media_time_now());
 }
 
 void View::paintEvent(QPaintEvent*) {

@@ -21,7 +21,6 @@
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
-class QTimer;
 
 namespace pelmo::ui {
 
@@ -89,6 +88,9 @@ class View : protected detail::ViewWidget, public virtual WeakTarget {
   Layer& layer();
   bool has_layer() const { return root_layer_ != nullptr; }
   void layer_tree_changed();  // called by the layers
+  // One frame of the layers' animations (the ticker calls it): asks for a redraw and
+  // answers whether an animation still runs.
+  bool animation_frame();
 
   // ---- input
   // Enter and exit, and moves without a button, reach the view only while asked for.
@@ -170,7 +172,6 @@ class View : protected detail::ViewWidget, public virtual WeakTarget {
   QVariantAnimation* fade_ = nullptr;
   std::function<void(bool)> fade_done_;
   std::shared_ptr<Layer> root_layer_;
-  QTimer* animation_tick_ = nullptr;
   bool tracks_enter_exit_ = false;
   bool tracks_moves_ = false;
   bool accepts_first_responder_ = false;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "fixtures/temp_dir.h"
 #include "harness.h"
+#include "platform/ui/animation_ticker.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/media_clock.h"
@@ -62,6 +65,34 @@ TEST_F(Layers, SublayerChangesAnimateUnlessActionsAreOff) {
   // The root layer of a view never animates by itself.
   view.layer().set_opacity(0.5);
   EXPECT_DOUBLE_EQ(view.layer().presentation_opacity(100.0), 0.5);
+}
+
+// Every view whose layers animate is ticked by one shared tick until its animations end (a
+// timer per view made each tick cost as much as there were views); a view that goes away
+// meanwhile leaves the tick.
+TEST_F(Layers, AnimatingViewsAreTickedUntilTheirAnimationsEnd) {
+  set_media_time_override(100.0);
+  std::vector<std::unique_ptr<View>> views;
+  for (int i = 0; i < 400; ++i) {
+    views.push_back(std::make_unique<View>(Rect{0, 0, 20, 20}));
+    auto sub = Layer::create();
+    {
+      LayerTransaction t;
+      t.disable_actions();
+      views.back()->layer().add_sublayer(sub);
+    }
+    sub->set_opacity(0.5);
+  }
+  auto ticked = [&] {
+    return std::count_if(views.begin(), views.end(),
+                         [](const auto& v) { return detail::AnimationTicker::contains(v.get()); });
+  };
+  EXPECT_EQ(ticked(), 400);
+  views.resize(200);  // these go while they animate
+  testing::run_for(0.05);
+  EXPECT_EQ(ticked(), 200);
+  set_media_time_override(100.3);  // past the 0.25 s of the animations
+  EXPECT_TRUE(testing::run_until([&] { return ticked() == 0; }, 5)) << ticked();
 }
 
 TEST_F(Layers, AnchorPointMakesThePositionAnEdge) {
