@@ -1,5 +1,7 @@
 #include "app/audio/panel_audio_mapping.h"
 
+#include <unordered_map>
+
 #include "app/audio/view_track_map_name.h"
 #include "platform/ui/layer.h"
 #include "toolkit/containers/view_bar_insert_scroll.h"
@@ -74,7 +76,16 @@ void PanelAudioMapping::build() {
 }
 
 void PanelAudioMapping::set_all_audio_tracks(const AllAudioSrcTracks& tracks) {
-  for (auto* row : track_views_) row->remove_from_superview();
+  // The rows of WAV files shown already are kept for their tracks: each file opened gives
+  // the panel the whole set again, and a hundred files opened one after the other would
+  // otherwise build the rows of every file again each time.
+  std::unordered_map<const AudioSrcTrack*, ViewTrackAudioMap*> kept;
+  for (auto* row : track_views_) {
+    if (row->src_track()->is_external_wav_track())
+      kept.emplace(row->src_track().get(), row);
+    else
+      row->remove_from_superview();
+  }
   track_views_.clear();
   origin_y_first_insert_wav_ = 2;
   nb_embeded_tracks_ = 0;
@@ -84,8 +95,17 @@ void PanelAudioMapping::set_all_audio_tracks(const AllAudioSrcTracks& tracks) {
   ui::View* list = scroll_tracks_->ui_content_view();
   for (const auto& track : tracks.array_tracks()) {
     if (!track || track->is_embeded_hidden()) continue;
-    ViewTrackAudioMap* row = ViewTrackAudioMap::init_with_src_track(track);
-    if (!row) continue;  // a track without channels has no row and no index
+    ViewTrackAudioMap* row = nullptr;
+    const auto it = kept.find(track.get());
+    const bool is_new = it == kept.end();
+    if (is_new) {
+      row = ViewTrackAudioMap::init_with_src_track(track);
+      if (!row) continue;  // a track without channels has no row and no index
+    } else {
+      row = it->second;
+      kept.erase(it);
+      row->refresh_mapping_from_track();
+    }
     row->set_visible_index(n);
     row->set_new_layout(layout);
     row->set_delegate_view(this);
@@ -98,10 +118,11 @@ void PanelAudioMapping::set_all_audio_tracks(const AllAudioSrcTracks& tracks) {
       if (!allow_hide_embed_audio_tracks_) row->hide_delete_btn();
     }
     track_views_.push_back(row);
-    list->add_subview(row);
+    if (is_new) list->add_subview(row);
     y += h + 2;
     ++n;
   }
+  for (auto& [track, row] : kept) row->remove_from_superview();
   origin_y_last_insert_wav_ = y;
   // The bar goes back on top of the rows.
   const ui::Rect bar = insert_scroll_->frame();

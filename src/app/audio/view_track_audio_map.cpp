@@ -69,6 +69,12 @@ void ViewTrackAudioMap::refresh_bg_color() {
 
 void ViewTrackAudioMap::hide_delete_btn() { btn_delete_->set_hidden(true); }
 
+void ViewTrackAudioMap::refresh_mapping_from_track() {
+  if (!src_track_->is_pcm()) return;
+  for (uint32_t i = 0; i < view_channels_.size(); ++i)
+    view_channels_[i]->set_enabled_channel(src_track_->get_enabled_user_channel_mask(i));
+}
+
 void ViewTrackAudioMap::act_btn_delete() {
   if (auto* d = delegate_view_.get()) d->ViewAudioMap_DeleteTrack(visible_track_index_);
 }

@@ -36,6 +36,8 @@ class ViewTrackAudioMap : public ui::View, public ViewAudioChannelMapDelegate {
   void set_visible_index(uint32_t index);
   void refresh_bg_color();
   void hide_delete_btn();
+  // The toggles show the track's routing again (guessing the layout changes it from outside).
+  void refresh_mapping_from_track();
   void act_btn_delete();
   void resize_view();
 

@@ -98,27 +98,40 @@ void ViewInformation::set_information_from_file(const FileToPlay* file,
                                ? "GPU Bandwidth : " + file->get_gpu_bandwidth_str(ui_bandwidth_gpu_unit_bits_)
                                : "");
 
-  delete_view_audio();
-  if (tracks) set_audio_information(*tracks);
+  if (tracks)
+    set_audio_information(*tracks);
+  else
+    delete_view_audio();
   resize_view();
 }
 
 void ViewInformation::set_audio_information(const AllAudioSrcTracks& tracks) {
+  for (ViewLabel* label : ui_arr_audio_view_embeded) label->remove_from_superview();
+  ui_arr_audio_view_embeded.clear();
   const std::vector<std::string> embedded = tracks.get_embed_audio_info_for_ui();
-  if (!embedded.empty()) {
-    ui_lab_title_audio_embeded->set_hidden(false);
-    for (const std::string& text : embedded)
-      ui_arr_audio_view_embeded.push_back(add_label(text, kValueType));
-  }
+  ui_lab_title_audio_embeded->set_hidden(embedded.empty());
+  for (const std::string& text : embedded) ui_arr_audio_view_embeded.push_back(add_label(text, kValueType));
+
+  // The lines of the WAV files shown already take the files in order, new ones are added
+  // for the rest: each file opened refreshes the panel, and a hundred files opened one
+  // after the other would otherwise make the lines of every file again each time.
+  size_t line = 0;
   for (const AllAudioSrcTracks::Track& track : tracks.array_tracks()) {
     if (!track || !track->is_external_wav_track()) continue;
-    auto* link = new ViewFileLink2(kNewLine, toolkit::kFileLinkNameRevealing);
-    link->set_filepath(track->get_filepath());
-    add_subview(link);
-    ui_arr_audio_view_external.push_back(link);
-    ui_arr_audio_view_external.push_back(add_label(track->get_description_for_ui(), kValueType));
+    if (line >= ui_arr_audio_view_external.size()) {
+      auto* link = new ViewFileLink2(kNewLine, toolkit::kFileLinkNameRevealing);
+      add_subview(link);
+      ui_arr_audio_view_external.push_back(link);
+      ui_arr_audio_view_external.push_back(add_label("", kValueType));
+    }
+    static_cast<ViewFileLink2*>(ui_arr_audio_view_external[line])->set_filepath(track->get_filepath());
+    static_cast<ViewLabel*>(ui_arr_audio_view_external[line + 1])->set_text(track->get_description_for_ui());
+    line += 2;
   }
-  if (!ui_arr_audio_view_external.empty()) ui_lab_title_audio_external->set_hidden(false);
+  for (size_t i = line; i < ui_arr_audio_view_external.size(); ++i)
+    ui_arr_audio_view_external[i]->remove_from_superview();
+  ui_arr_audio_view_external.resize(line);
+  ui_lab_title_audio_external->set_hidden(ui_arr_audio_view_external.empty());
 }
 
 void ViewInformation::resize_view() {

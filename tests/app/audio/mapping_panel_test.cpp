@@ -77,6 +77,31 @@ TEST_F(MappingPanel, RowsOfEmbeddedTracksComeFirstWithoutDeleteButtons) {
   EXPECT_EQ(rec.layouts.size(), 2u);
 }
 
+// Each file opened gives the panel the whole set again: the rows of WAV files shown already
+// stay, and show their track's routing as it is now (guessing the layout changes it).
+TEST_F(MappingPanel, RebuildsKeepTheRowsOfWavFilesAndShowTheirRoutingNow) {
+  panel->set_all_audio_tracks(tracks);
+  ViewTrackAudioMap* voice = panel->arr_track_view()[2];
+  tracks.array_tracks()[2]->set_user_audio_mapping(0b10, 0);
+  tracks.add_track(pelmo::testing::wav_track(dir, "music.wav", 2));
+  panel->set_all_audio_tracks(tracks);
+  auto rows = panel->arr_track_view();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[2], voice);
+  EXPECT_EQ(rows[2]->arr_view_channels()[0]->get_enabled_channel(), 0b10u);
+  EXPECT_EQ(rows[3]->src_track(), tracks.array_tracks()[3]);
+  EXPECT_EQ(rows[3]->visible_track_index(), 3u);
+
+  // The voice file deleted: the music row takes its place.
+  tracks.delete_track_at_index(2);
+  panel->set_all_audio_tracks(tracks);
+  rows = panel->arr_track_view();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2]->src_track(), tracks.array_tracks()[2]);
+  EXPECT_EQ(rows[2]->visible_track_index(), 2u);
+  EXPECT_EQ(rows[2]->frame(), (ui::Rect{0, 166, 590, 80}));
+}
+
 TEST_F(MappingPanel, HiddenEmbeddedTrackHasNoRowAndDeleteReportsTheRowShown) {
   tracks.array_tracks()[0]->hide_track_for_mapping();
   panel->set_allow_hide_embed_audio_tracks(true);
