@@ -41,6 +41,24 @@ bool write_all(int fd, std::string_view bytes, int* err) {
   return true;
 }
 
+// The file a write to `path` replaces: `path` itself, or the end of its chain of symbolic
+// links (a relative link read from the link's own folder), so that a link kept elsewhere
+// stays a link and its target gets the bytes. Empty, with `*err` set, for a loop of links.
+std::string file_behind_links(const std::string& path, int* err) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+    if (ec) return p;
+    p = target.is_absolute() || p.find('/') == std::string::npos ? target.string()
+                                                                 : folder_of(p) + "/" + target.string();
+  }
+  *err = ELOOP;
+  return {};
+}
+
 }  // namespace
 
 bool create_folder_with_intermediates(const std::string& path, std::string* error) {
@@ -57,13 +75,16 @@ bool create_folder_with_intermediates(const std::string& path, std::string* erro
   return true;
 }
 
-bool write_file_atomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool write_file_atomically(const std::string& link_or_path, std::string_view bytes, std::string* error) {
   static std::atomic<unsigned> counter{0};
   auto fail = [&](std::string text) {
     if (error) *error = std::move(text);
     return false;
   };
 
+  int link_err = 0;
+  const std::string path = file_behind_links(link_or_path, &link_err);
+  if (path.empty()) return fail(system_error_text("Cannot write", link_or_path, link_err));
   const size_t slash = path.rfind('/');
   const std::string folder = folder_of(path);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

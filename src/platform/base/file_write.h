@@ -16,6 +16,8 @@ bool create_folder_with_intermediates(const std::string& path, std::string* erro
 // to disk, and the temporary file is then renamed over `path`. On failure the old
 // file is left as it was, the temporary file is removed, and `*error` says what
 // failed. A new file gets mode 0666 less the umask; an existing file keeps its mode.
+// When `path` is a symbolic link, the file at the end of its links is replaced (its
+// temporary file beside it) and the link stays.
 bool write_file_atomically(const std::string& path, std::string_view bytes, std::string* error);
 
 }  // namespace pelmo

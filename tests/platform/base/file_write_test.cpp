@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "fixtures/temp_dir.h"
 
@@ -65,6 +67,62 @@ TEST(FileWrite, WritesAndReplacesWithoutLeftovers) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);  // the old file's mode is kept
   EXPECT_EQ(count_entries(tmp.path()), 1u);
+}
+
+// A file kept elsewhere behind a symbolic link (as users keep configuration files) is
+// written through the link: the link stays, its target gets the bytes, and no temporary
+// file is left in either folder.
+TEST(FileWrite, WritesThroughSymbolicLinks) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // link -> what it names, in order
+    const char* target;  // relative to the temporary folder
+    bool target_exists;
+  };
+  const Case cases[] = {
+      {"absolute", {{"conf/prefs.xml", "@kept/prefs.xml"}}, "kept/prefs.xml", true},
+      {"relative", {{"conf/prefs.xml", "../kept/prefs.xml"}}, "kept/prefs.xml", true},
+      {"chain", {{"conf/prefs.xml", "middle.xml"}, {"conf/middle.xml", "../kept/prefs.xml"}}, "kept/prefs.xml",
+       true},
+      {"target not there yet", {{"conf/prefs.xml", "../kept/new.xml"}}, "kept/new.xml", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir tmp;
+    fs::create_directory(tmp.path() / "conf");
+    fs::create_directory(tmp.path() / "kept");
+    const fs::path target = tmp.path() / c.target;
+    if (c.target_exists) {
+      std::ofstream(target) << "stale";
+      ::chmod(target.c_str(), 0600);
+    }
+    for (const auto& [link, to] : c.links) {
+      const std::string named = to[0] == '@' ? (tmp.path() / (to + 1)).string() : to;
+      fs::create_symlink(named, tmp.path() / link);
+    }
+    const fs::path link = tmp.path() / "conf/prefs.xml";
+    std::string error;
+    ASSERT_TRUE(write_file_atomically(link.string(), "fresh", &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(target), "fresh");
+    EXPECT_EQ(count_entries(tmp.path() / "conf"), c.links.size());
+    EXPECT_EQ(count_entries(tmp.path() / "kept"), 1u);
+    if (c.target_exists) {
+      struct stat st {};
+      ASSERT_EQ(::stat(target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+  }
+
+  // Links that name each other lead nowhere: nothing is written, the links stay.
+  testing::TempDir tmp;
+  fs::create_symlink("b", tmp.path() / "a");
+  fs::create_symlink("a", tmp.path() / "b");
+  std::string error;
+  EXPECT_FALSE(write_file_atomically(tmp.file("a"), "x", &error));
+  EXPECT_NE(error.find("Too many levels of symbolic links"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "a"));
+  EXPECT_EQ(count_entries(tmp.path()), 2u);
 }
 
 TEST(FileWrite, MissingFolderFailsCleanly) {
