@@ -4,9 +4,13 @@
 #include <QApplication>
 #include <QMetaObject>
 
+#include <atomic>
 #include <clocale>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
+#include "platform/base/log.h"
 #include "platform/base/main_queue.h"
 #include "platform/ui/application.h"
 #include "platform/ui/fonts.h"
@@ -16,6 +20,20 @@ namespace {
 
 std::mutex g_dir_mutex;
 std::filesystem::path g_resources_dir;
+
+// The process ending while its event loop runs: the display went away under the program (a
+// desktop session that crashed), and Qt's X11 connection ends the process with exit(1) from
+// inside the loop. The application's will-terminate handler runs first, as at a quit, so the
+// state is saved. Only on the main thread, where the loop's objects are its own.
+std::atomic<bool> g_loop_running{false};
+std::thread::id g_loop_thread;
+
+extern "C" void save_state_at_exit_during_loop() {
+  if (!g_loop_running.exchange(false) || std::this_thread::get_id() != g_loop_thread) return;
+  if (Application::shared().is_terminating()) return;
+  log_line("The program ends without a quit (the display connection broke?): the state is saved as at a quit");
+  Application::shared().terminate();
+}
 
 }  // namespace
 
@@ -51,6 +69,15 @@ void set_resources_dir(std::filesystem::path dir) {
   g_resources_dir = std::move(dir);
 }
 
-int ui_run() { return QApplication::exec(); }
+int ui_run() {
+  // Registered as late as possible: what start-up made is still there when it runs.
+  static const bool hooked = std::atexit(save_state_at_exit_during_loop) == 0;
+  (void)hooked;
+  g_loop_thread = std::this_thread::get_id();
+  g_loop_running = true;
+  const int code = QApplication::exec();
+  g_loop_running = false;
+  return code;
+}
 
 }  // namespace pelmo::ui

@@ -18,7 +18,9 @@ void ui_start(int& argc, char** argv);
 std::filesystem::path resources_dir();
 void set_resources_dir(std::filesystem::path dir);
 
-// Runs the event loop until quit (returns its exit code).
+// Runs the event loop until quit (returns its exit code). When the process ends from inside
+// the loop without a quit (the display connection broke and the window system's library
+// called exit), Application's will_terminate handler runs first, as at a quit.
 int ui_run();
 
 }  // namespace pelmo::ui
