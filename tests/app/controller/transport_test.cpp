@@ -231,9 +231,10 @@ TEST_F(ControllerTest, SoundStartsAtTheFrameOnScreen) {
 
 // The sound is heard after the output's own delay (at least the mixer's silence ahead): the
 // clock waits for it, so each frame's picture comes with its sound, at every step with sound,
-// from pause, after a seek and on a change of step while playing. Faster steps play no
-// sound and start the clock at once. Only lower bounds are judged: a loaded machine makes
-// ticks late, never early.
+// from pause and after a seek. A change of step while playing takes up the sound behind what
+// the device already holds, with no new silence ahead: its clock waits no longer than that.
+// Faster steps play no sound and start the clock at once. Only lower bounds are judged where
+// the clock waits: a loaded machine makes ticks late, never early.
 TEST_F(ControllerTest, PictureWaitsForItsSound) {
   MainController& c = open(120, true);
   ASSERT_TRUE(c.audio_monitor() && c.audio_monitor()->have_valid_audio_stream());
@@ -247,7 +248,7 @@ TEST_F(ControllerTest, PictureWaitsForItsSound) {
   };
   const Case cases[] = {{"forwards", 0, 1, true},          {"backwards", 0, -1, true},
                         {"double speed", 0, 2, true},      {"double speed backwards", 0, -2, true},
-                        {"change while playing", 1, -2, true}, {"four times, silent", 0, 4, false}};
+                        {"change while playing", 1, -2, false}, {"four times, silent", 0, 4, false}};
   for (const Case& k : cases) {
     c.pause_video();
     c.refresh_pause_frame(30);
@@ -269,6 +270,9 @@ TEST_F(ControllerTest, PictureWaitsForItsSound) {
       EXPECT_GE(tick_times_[0], called + silence_ahead + interval) << k.what << ": the first picture came early";
       // Kept to the sound while it plays.
       EXPECT_GE(c.playback_clock().origin(), called + silence_ahead) << k.what;
+    } else if (k.from_step != 0) {
+      // The sound taken up follows what the device holds, within one output delay.
+      EXPECT_LE(origin, returned + silence_ahead) << k.what << ": the clock waited for a new lead of silence";
     } else {
       // Its clock started before the call returned, from that moment.
       EXPECT_LE(origin, returned) << k.what << ": a silent play waited for a sound it does not have";
