@@ -1,0 +1,515 @@
+// Picture and sound as a viewer meets them, beside mpv on the same file in the same session.
+// The movie (written here by ffmpeg, 640 x 360 HAP) shows its frame number in its top half as
+// 8 blocks (bit k of the number in block k from the left: white for 1, blue for 0) over a
+// green bottom half; its left channel is a ramp of its own time and its right channel a
+// steady level that gives the gain the sound was played at. A child process reads one row of
+// the screen through Xlib every 1.5 ms and notes when each frame number first appears; parec
+// records the PulseAudio null sink's monitor with the time of each read; the ramp says which
+// moment of the movie was heard when. Printed for each case, as medians over the rounds:
+//   picture - sound: when a frame appears minus when the sound of its first moment is heard
+//                    (median and p10..p90 over the frames of a play, ms; positive: picture late)
+//   tick -> screen:  when a frame appears minus the end of the player's clock tick that drew it
+//   CPU:             processor time of the whole process per second of play (cores)
+//   unshown:         frames of the play never seen on the screen
+// Cases: the player (in this process, its real window and renderer) in the window and in full
+// screen at steps 1, 2 and -1; its first play after 20 frame steps with their sound previews
+// (picture - sound over the first 2 s and over 4 s to the end); a 59.94 fps movie for the frames
+// unshown; and mpv (when installed, unless --no-mpv) at step 1 in the same view sizes. Full
+// screen needs a window manager: openbox is started here when installed. Run under a
+// virtual X server with a full HD screen:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/child_process.h"
+#include "fixtures/run_tool.h"
+#include "platform/ui/harness.h"
+#include "playback/sound/pulse_server.h"
+#include "playback/sound/timed_recorder.h"
+#include "player_window.h"
+#include "screen_row_reader.h"
+
+namespace {
+
+double steady_seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---------------------------------------------------------------- the bench (parent)
+
+struct Movie {
+  std::string path;
+  double fps = 25;
+  int frames = 250;
+  double seconds() const { return frames / fps; }
+};
+
+constexpr double kRampLow = -0.9, kRampSpan = 1.8, kLevelRight = 0.5;
+
+Movie write_movie(const std::string& path, const char* rate, double fps, int frames) {
+  Movie m{path, fps, frames};
+  char seconds[32], audio[160];
+  std::snprintf(seconds, sizeof seconds, "%.6f", m.seconds());
+  std::snprintf(audio, sizeof audio, "aevalsrc=%g+%g*t/%.6f|%g:s=48000:c=stereo", kRampLow, kRampSpan, m.seconds(),
+                kLevelRight);
+  const std::string bit = "bitand(N\\,pow(2\\,floor(X*8/W)))";
+  const std::string top = "lt(Y\\,H/2)";
+  const std::string video = std::string("color=c=black:s=640x360:r=") + rate + ",format=rgb24,geq=r='if(" + top +
+                            "\\,if(" + bit + "\\,255\\,0)\\,0)':g='if(" + top + "\\,if(" + bit +
+                            "\\,255\\,0)\\,255)':b='if(" + top + "\\,255\\,0)'";
+  pelmo::testing::ffmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", audio, "-t", seconds, "-c:v", "hap",
+                          "-format", "hap", "-c:a", "pcm_s16le", "-f", "mov", path});
+  return m;
+}
+
+// The processor time of a process so far, in seconds.
+double cpu_seconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t close = s.rfind(')');
+  if (close == std::string::npos) return NAN;
+  std::istringstream rest(s.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Appear {
+  int frame;
+  double at;
+};
+
+class ScreenReader {
+ public:
+  ScreenReader(const std::string& self, const std::string& out, double seconds) : out_(out) {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_ = pelmo::testing::start_child({self, "--read-screen", std::to_string(seconds)}, fd);
+    ::close(fd);
+  }
+  ~ScreenReader() { stop(); }
+  bool wait_ready(double timeout) {
+    return pelmo::testing::run_until([&] { return contents().rfind("ready", 0) == 0; }, timeout);
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  std::vector<Appear> appears() const {
+    std::vector<Appear> out;
+    std::istringstream in(contents());
+    std::string line;
+    while (std::getline(in, line)) {
+      Appear a{};
+      if (std::sscanf(line.c_str(), "%d %lf", &a.frame, &a.at) == 2) out.push_back(a);
+    }
+    return out;
+  }
+  int picture_width() const {
+    int x0 = 0, x1 = -1, y = 0;
+    return std::sscanf(contents().c_str(), "ready %d %d %d", &x0, &x1, &y) == 3 ? x1 - x0 + 1 : 0;
+  }
+  std::string contents() const {
+    std::ifstream f(out_);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::string out_;
+  pid_t pid_ = -1;
+};
+
+// When the sink took the sound of movie time `t`: the first recorded sample at or past t in
+// the direction of play (the ramp's value, scaled by the right channel's level, is the time).
+class HeardTimes {
+ public:
+  HeardTimes(const pelmo::testing::TimedRecorder& rec, const Movie& m, bool reverse) : rec_(rec), reverse_(reverse) {
+    const std::vector<float>& s = rec.samples();
+    times_.resize(s.size() / 2, NAN);
+    for (size_t i = 0; i < times_.size(); ++i) {
+      const float l = s[2 * i], r = s[2 * i + 1];
+      if (!(r > 0.05f)) continue;
+      const double v = double(l) * kLevelRight / double(r);
+      if (v < kRampLow - 0.001 || v > kRampLow + kRampSpan + 0.001) continue;
+      times_[i] = (v - kRampLow) / kRampSpan * m.seconds();
+    }
+  }
+  double heard(double t) {
+    for (size_t i = cursor_; i < times_.size(); ++i) {
+      const double v = times_[i];
+      if (std::isnan(v)) continue;
+      const bool past = reverse_ ? (v <= t + 1e-5 && v > t - 0.003) : (v >= t - 1e-5 && v < t + 0.003);
+      if (past) {
+        cursor_ = i;
+        return rec_.sink_time_of(i);
+      }
+    }
+    return NAN;
+  }
+
+ private:
+  const pelmo::testing::TimedRecorder& rec_;
+  bool reverse_;
+  std::vector<double> times_;
+  size_t cursor_ = 0;
+};
+
+struct Stats {
+  double median = NAN, p10 = NAN, p90 = NAN;
+};
+
+Stats stats(std::vector<double> v) {
+  Stats s;
+  v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  auto at = [&](double q) { return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))]; };
+  s.median = at(0.5), s.p10 = at(0.1), s.p90 = at(0.9);
+  return s;
+}
+
+struct Round {
+  std::vector<double> av_ms;          // picture - sound per frame, in play order
+  std::vector<double> av_at;          // seconds since play began, per figure
+  std::vector<double> tick_ms;        // tick -> screen per frame
+  double cpu = NAN;                   // cores
+  int unshown = -1;
+  int width = 0;                      // of the picture on the screen
+};
+
+// Frames between the first and the last seen, stepping by `step`, never seen.
+int count_unshown(const std::vector<Appear>& seen, int step) {
+  if (seen.empty()) return -1;
+  std::set<int> s;
+  for (const Appear& a : seen) s.insert(a.frame);
+  const int lo = *s.begin(), hi = *s.rbegin();
+  const int a = std::abs(step);
+  int missing = 0;
+  if (step > 0) {
+    for (int f = lo; f <= hi; f += a) missing += s.count(f) ? 0 : 1;
+  } else {
+    for (int f = hi; f >= lo; f -= a) missing += s.count(f) ? 0 : 1;
+  }
+  return missing;
+}
+
+void judge(Round& r, const std::vector<Appear>& seen, const pelmo::testing::TimedRecorder& rec, const Movie& m,
+           int step, double play_at, int first_frame, const std::map<int, double>& ticks) {
+  HeardTimes heard(rec, m, step < 0);
+  std::vector<Appear> played;
+  for (const Appear& a : seen)
+    if (a.at > play_at && a.frame != first_frame) played.push_back(a);
+  for (const Appear& a : played) {
+    const double t = (step < 0 ? a.frame + 1 : a.frame) / m.fps;
+    const double h = heard.heard(t);
+    r.av_ms.push_back(1000.0 * (a.at - h));
+    r.av_at.push_back(a.at - play_at);
+    if (auto it = ticks.find(a.frame); it != ticks.end()) r.tick_ms.push_back(1000.0 * (a.at - it->second));
+  }
+  r.unshown = count_unshown(played, step);
+}
+
+// CPU samples while playing: (time, process seconds).
+struct CpuTrace {
+  std::vector<std::pair<double, double>> samples;
+  void note(pid_t pid) {
+    const double now = steady_seconds();
+    if (samples.empty() || now - samples.back().first > 0.05) samples.emplace_back(now, cpu_seconds(pid));
+  }
+  // Cores over [from, to].
+  double cores(double from, double to) const {
+    const std::pair<double, double>* a = nullptr;
+    const std::pair<double, double>* b = nullptr;
+    for (const auto& s : samples) {
+      if (!a && s.first >= from) a = &s;
+      if (s.first <= to) b = &s;
+    }
+    if (!a || !b || b->first - a->first < 0.5) return NAN;
+    return (b->second - a->second) / (b->first - a->first);
+  }
+};
+
+struct Bench {
+  std::string self, tmp;
+  pelmo::app::MainController* c = nullptr;
+  pelmo::ui::Window* window = nullptr;
+  std::map<int, double> ticks;
+  bool record_ticks = false;
+
+  Round play_player(const Movie& m, int step, bool steps_first) {
+    Round r;
+    const int first = step > 0 ? 0 : m.frames - 1;
+    c->pause_video();
+    c->refresh_pause_frame(first);
+    pelmo::testing::run_for(0.4);
+    if (steps_first) {
+      for (int i = 0; i < 20; ++i) {
+        c->seek_to_next_f();
+        pelmo::testing::run_for(0.15);
+      }
+      pelmo::testing::run_for(0.5);
+    }
+    const int shown_first = int(c->current_frame);
+    ScreenReader reader(self, tmp + "/screen.txt", m.seconds() / std::abs(step) + 30);
+    if (!reader.wait_ready(10)) {
+      std::fprintf(stderr, "the screen reader did not find the picture\n");
+      return r;
+    }
+    pelmo::testing::TimedRecorder rec;
+    if (!rec.start(pelmo::testing::PulseNullSink::kMonitorSource)) return r;
+    pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
+    ticks.clear();
+    record_ticks = true;
+    CpuTrace cpu;
+    const double play_at = steady_seconds();
+    c->set_coeff_play(step);
+    pelmo::testing::run_until(
+        [&] {
+          cpu.note(getpid());
+          return c->get_coeff_play() == 0;
+        },
+        m.seconds() / std::abs(step) + 10);
+    const double end = steady_seconds();
+    record_ticks = false;
+    pelmo::testing::run_for(0.3);
+    rec.stop();
+    reader.stop();
+    r.cpu = cpu.cores(play_at + 1.0, end - 0.3);
+    judge(r, reader.appears(), rec, m, step, play_at, shown_first, ticks);
+    r.width = reader.picture_width();
+    return r;
+  }
+
+  Round play_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view) {
+    Round r;
+    const std::string socket = tmp + "/mpv.sock";
+    std::vector<std::string> argv = {"mpv", "--no-config", "--pause", "--keep-open=yes", "--no-osc", "--osd-level=0",
+                                     "--no-input-default-bindings", "--input-ipc-server=" + socket, "--vo=gpu", "--gpu-sw=yes",
+                                     "--ao=pulse", "--no-border", "--hwdec=no"};
+    char geometry[96];
+    std::snprintf(geometry, sizeof geometry, "--geometry=%dx%d+%d+%d", int(view.width), int(view.height), int(view.x),
+                  int(view.y));
+    argv.push_back(geometry);
+    if (full_screen) argv.push_back("--fs");
+    argv.push_back(m.path);
+    ::unlink(socket.c_str());
+    const pid_t mpv = pelmo::testing::start_child(argv, -1, tmp + "/mpv.log");
+    if (mpv <= 0) return r;
+    ScreenReader reader(self, tmp + "/screen.txt", m.seconds() + 30);
+    const bool ready = reader.wait_ready(15);
+    pelmo::testing::TimedRecorder rec;
+    if (ready && rec.start(pelmo::testing::PulseNullSink::kMonitorSource)) {
+      pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
+      CpuTrace cpu;
+      const double play_at = steady_seconds();
+      send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
+      pelmo::testing::run_until(
+          [&] {
+            cpu.note(mpv);
+            const auto seen = reader.appears();
+            return !seen.empty() && seen.back().frame == m.frames - 1;
+          },
+          m.seconds() + 10);
+      const double end = steady_seconds();
+      pelmo::testing::run_for(0.3);
+      rec.stop();
+      reader.stop();
+      r.cpu = cpu.cores(play_at + 1.0, end - 0.3);
+      judge(r, reader.appears(), rec, m, 1, play_at, -1, {});
+      r.width = reader.picture_width();
+    } else {
+      std::fprintf(stderr, "mpv's picture was not found on the screen\n");
+    }
+    send_mpv(socket, "{\"command\":[\"quit\"]}\n");
+    for (int i = 0; i < 100 && waitpid(mpv, nullptr, WNOHANG) == 0; ++i) pelmo::testing::run_for(0.05);
+    kill(mpv, SIGKILL);
+    waitpid(mpv, nullptr, 0);
+    return r;
+  }
+
+  static void send_mpv(const std::string& path, const std::string& command) {
+    for (int tries = 0; tries < 50; ++tries) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+      if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        [[maybe_unused]] const ssize_t n = write(fd, command.data(), command.size());
+        ::close(fd);
+        return;
+      }
+      ::close(fd);
+      pelmo::testing::run_for(0.1);
+    }
+  }
+};
+
+void print_case(const char* name, const std::vector<Round>& rounds, bool with_ticks) {
+  std::vector<double> med, p10, p90, tick_med, tick_p10, tick_p90, cpu, unshown, width;
+  for (const Round& r : rounds) {
+    const Stats s = stats(r.av_ms), t = stats(r.tick_ms);
+    med.push_back(s.median), p10.push_back(s.p10), p90.push_back(s.p90);
+    tick_med.push_back(t.median), tick_p10.push_back(t.p10), tick_p90.push_back(t.p90);
+    cpu.push_back(r.cpu);
+    unshown.push_back(r.unshown);
+    width.push_back(r.width);
+  }
+  std::printf("  %-28s picture-sound %+6.1f (%+.1f..%+.1f) ms", name, stats(med).median, stats(p10).median,
+              stats(p90).median);
+  if (with_ticks)
+    std::printf("  tick->screen %5.1f (%.1f..%.1f) ms", stats(tick_med).median, stats(tick_p10).median,
+                stats(tick_p90).median);
+  std::printf("  CPU %.2f cores  unshown %.0f  (%.0f px wide)\n", stats(cpu).median, stats(unshown).median,
+              stats(width).median);
+  std::fflush(stdout);
+}
+
+// The first play after frame steps: picture - sound over its first 2 s and from 4 s on.
+void print_after_steps(const std::vector<Round>& rounds) {
+  std::vector<double> early, late;
+  for (const Round& r : rounds) {
+    std::vector<double> e, l;
+    for (size_t i = 0; i < r.av_ms.size(); ++i) {
+      if (r.av_at[i] < 2.0) e.push_back(r.av_ms[i]);
+      if (r.av_at[i] >= 4.0) l.push_back(r.av_ms[i]);
+    }
+    early.push_back(stats(e).median), late.push_back(stats(l).median);
+  }
+  std::printf("  %-28s picture-sound first 2 s %+6.1f ms, from 4 s %+6.1f ms\n", "after 20 steps, window",
+              stats(early).median, stats(late).median);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[1], "--read-screen") == 0) return pelmo::bench::read_screen(std::atof(argv[2]));
+  int rounds = 3;
+  bool with_mpv = pelmo::testing::tool_available("mpv");
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-mpv") == 0)
+      with_mpv = false;
+    else
+      rounds = std::max(1, std::atoi(argv[i]));
+  }
+  pelmo::testing::TempDir dir;
+  if (!pelmo::bench::start_screen_app(argv[0], "pelmo_screen_sync_bench", dir)) return 2;
+  // Full screen needs a window manager that grants it: openbox when installed.
+  pid_t wm = -1;
+  if (pelmo::testing::tool_available("openbox")) {
+    wm = pelmo::testing::start_child({"openbox", "--sm-disable"});
+    pelmo::testing::run_for(1.0);
+  }
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 2;
+  const Movie movie = write_movie(dir.file("numbers25.mov"), "25", 25, 250);
+  const Movie movie60 = write_movie(dir.file("numbers5994.mov"), "60000/1001", 60000.0 / 1001, 235);
+  pelmo::testing::PulseNullSink server(dir.path().string());
+  if (!server.running()) {
+    std::fprintf(stderr, "no PulseAudio server: %s\n", server.failure().c_str());
+    return 2;
+  }
+  Bench b;
+  b.self = self;
+  b.tmp = dir.path().string();
+  pelmo::app::MainControllerEnvironment env = pelmo::app::default_main_controller_environment();
+  env.sound_backends = {SoundIoBackendPulseAudio};
+  env.on_clock_tick = [&](uint32_t frame, double at) {
+    if (b.record_ticks) b.ticks[int(frame)] = at;
+  };
+  auto window = pelmo::bench::open_player_window(env, movie.path);
+  if (!window) return 1;
+  pelmo::app::MainController& c = window->controller();
+  b.c = &c;
+  b.window = c.main_window();
+  pelmo::testing::run_until([&] { return c.first_audio_stream_set; }, 5);
+  pelmo::testing::run_for(0.5);
+  c.set_play_mode(0);
+
+  std::printf("%d round(s) per case; medians over the rounds\n", rounds);
+  for (const bool full : {false, true}) {
+    if (full != c.is_full_screen()) {
+      c.toggle_full_screen();
+      pelmo::testing::run_until([&] { return c.is_full_screen() == full; }, 5);
+      pelmo::testing::run_for(1.5);
+    }
+    const char* view_name = full ? "full screen" : "window";
+    // mpv's window: the size of the player's video view, at the screen's corner.
+    const pelmo::ui::Rect view{0, 0, c.ui_video->frame().width, c.ui_video->frame().height};
+    for (const int step : {1, 2, -1}) {
+      std::vector<Round> rs;
+      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie, step, false));
+      char name[64];
+      std::snprintf(name, sizeof name, "player %s %+dx", view_name, step);
+      print_case(name, rs, true);
+    }
+    if (!full) {
+      std::vector<Round> rs;
+      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie, 1, true));
+      print_after_steps(rs);
+    }
+    if (with_mpv) {
+      std::vector<Round> rs;
+      b.window->order_out();
+      pelmo::testing::run_for(0.3);
+      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(movie, full, view));
+      b.window->make_key_and_order_front();
+      pelmo::testing::run_for(1.0);
+      char name[64];
+      std::snprintf(name, sizeof name, "mpv %s 1x", view_name);
+      print_case(name, rs, false);
+    }
+    // 59.94 fps: the frames never shown.
+    c.try_load_files({movie60.path}, -1);
+    pelmo::testing::run_for(1.0);
+    {
+      std::vector<Round> rs;
+      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie60, 1, false));
+      char name[64];
+      std::snprintf(name, sizeof name, "player %s 59.94 fps", view_name);
+      print_case(name, rs, true);
+    }
+    if (with_mpv) {
+      std::vector<Round> rs;
+      b.window->order_out();
+      pelmo::testing::run_for(0.3);
+      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(movie60, full, view));
+      b.window->make_key_and_order_front();
+      pelmo::testing::run_for(1.0);
+      char name[64];
+      std::snprintf(name, sizeof name, "mpv %s 59.94 fps", view_name);
+      print_case(name, rs, false);
+    }
+    c.try_load_files({movie.path}, -1);
+    pelmo::testing::run_for(1.0);
+    c.set_play_mode(0);
+  }
+  if (wm > 0) {
+    kill(wm, SIGTERM);
+    waitpid(wm, nullptr, 0);
+  }
+  return 0;
+}
