@@ -20,6 +20,7 @@
 #include "app/views/view_information.h"
 #include "app/views/view_progress_bar.h"
 #include "app/views/view_video.h"
+#include "app/transport/screen_latency.h"
 #include "platform/ui/media_clock.h"
 #include "app/windows/dialog_shortcuts.h"
 #include "app/windows/splash_screen_win.h"
@@ -380,6 +381,11 @@ class MainController : public ui::WindowDelegate,
     uint32_t frame;
   };
   std::optional<SoundResume> sound_resume_;
+  // From a tick to its picture on the screen, measured at each tick: the clock ticks that
+  // much before the sound so that the picture appears with it. Kept from play to play.
+  void note_screen_latency();
+  ScreenLatency screen_latency_;
+  double last_tick_at_ = 0;  // steady seconds at the start of the last tick that drew
   ui::Timer timer_stop_after_seek_;
 
   // audio output control

@@ -158,17 +158,29 @@ void MainController::start_timer_refresh() {
   timer_refresh_play_.stop();
   if (!file_play_obj_) return;
   // Tick k shows the k-th frame after the current one, whose sound is heard k frames after
-  // the first sample: the clock's origin is that sample's moment.
+  // the first sample: the clock's origin is that sample's moment, less the time a picture has
+  // been measured to take from its tick to the screen, so that it appears with its sound.
   double delay = 0;
-  if (const auto heard = sound_heard_at()) delay = *heard - timer_refresh_play_.now();
+  if (const auto heard = sound_heard_at()) delay = *heard - screen_latency_.median() - timer_refresh_play_.now();
   timer_refresh_play_.start(file_play_obj_->get_fps_float(), [this](uint64_t due) { act_timer_refresh(due); },
                             delay);
 }
 
 void MainController::invalidate_timer_refresh() { timer_refresh_play_.stop(); }
 
+// The last tick's picture reached the screen when the view last composed after its deadline.
+void MainController::note_screen_latency() {
+  if (!ui_video || !(last_tick_at_ > 0)) return;
+  const double shown = ui_video->shown_at();
+  if (shown > last_tick_at_) screen_latency_.note(shown - last_tick_at_);
+  last_tick_at_ = 0;
+}
+
 void MainController::act_timer_refresh(uint64_t due_tick) {
   if (!frame_compressed_buffer_) return;
+  note_screen_latency();
+  // The path to the screen counts from the tick's deadline: a timer that fires late is part of it.
+  const double tick_at = timer_refresh_play_.origin() + double(due_tick) * timer_refresh_play_.interval();
   FrameCompressedBuffer& cache = *frame_compressed_buffer_;
   // The frame shown is the one due: a tick that came late (a busy main thread, sound heard
   // earlier than thought) gives back unshown the frames it is late for, so the picture
@@ -194,6 +206,7 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   cache.consume_first_cache_frame_at_index(slot);
   refresh_ui_controls_for_current_f();
   redraw_video();
+  last_tick_at_ = tick_at;
   if (env_.on_clock_tick) env_.on_clock_tick(current_frame, ui::media_time_now());
   if (file_play_obj_ && clock_reaches_range_end(access_frame(), current_frame)) {
     pause_video();
@@ -201,7 +214,7 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   }
   // The device says when the sound is heard, more exactly once it has taken samples, and
   // at its own pace: the next ticks keep to it.
-  if (const auto heard = sound_heard_at()) timer_refresh_play_.align(*heard);
+  if (const auto heard = sound_heard_at()) timer_refresh_play_.align(*heard - screen_latency_.median());
 }
 
 void MainController::refresh_ui_controls_for_current_f() {

@@ -7,6 +7,7 @@
 #include <QOpenGLWidget>
 #include <QResizeEvent>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -22,6 +23,11 @@ class GlView::Surface : public QOpenGLWidget {
   explicit Surface(GlView* owner) : QOpenGLWidget(owner), owner_(owner) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    // The window has been composed with the new picture and handed to the window system.
+    QObject::connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+      using namespace std::chrono;
+      owner_->shown_at_ = duration<double>(steady_clock::now().time_since_epoch()).count();
+    });
   }
 
  protected:

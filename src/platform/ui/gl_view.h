@@ -59,6 +59,9 @@ class GlView : public View, public pelmo::GpuSurface {
   // The last presented image as RGBA bytes, top row first (empty when none).
   std::vector<std::uint8_t> read_pixels();
   std::uint64_t present_count() const { return presents_; }
+  // Steady-clock seconds (since the clock's epoch) at which the window was last composed
+  // with a new picture and handed to the window system; 0 before the first.
+  double shown_at() const { return shown_at_; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -78,6 +81,7 @@ class GlView : public View, public pelmo::GpuSurface {
   unsigned framebuffer_ = 0, texture_ = 0;
   bool presented_ = false;
   std::uint64_t presents_ = 0;
+  double shown_at_ = 0;
   std::shared_ptr<pelmo::GpuDevice> device_;
   QMetaObject::Connection context_watch_;
 };
