@@ -386,9 +386,14 @@ std::optional<double> AudioMonitor::sound_heard_at() {
   if (!cb_ || !worker_.running()) return std::nullopt;
   const double sound_starts = run_started_at_ + static_cast<double>(cb_->run_silence_ahead.load()) / kRate;
   const int64_t ns = cb_->run_sound_heard_ns.load(std::memory_order_acquire);
-  if (ns == 0) return sound_starts + device_delay_;
+  // Until the device reports, the delay last measured in a run of the same kind: a one-frame
+  // preview, started while the output still plays the one before, meets a shorter queue than
+  // play, and play started with it would keep the picture early until the first report.
+  const bool preview = mix_.is_seek_listen != 0;
+  double& delay = preview ? preview_device_delay_ : device_delay_;
+  if (ns == 0) return sound_starts + (preview || delay > 0 ? delay : preview_device_delay_);
   const double at = static_cast<double>(ns) * 1e-9;
-  device_delay_ = std::max(0.0, at - sound_starts);
+  delay = std::max(0.0, at - sound_starts);
   return at;
 }
 

@@ -157,7 +157,8 @@ class AudioMonitor {
   double run_started_at_ = 0;
   // The device callback's count of frames taken from the ring when the run began.
   uint64_t run_ring_base_ = 0;
-  double device_delay_ = 0;
+  double device_delay_ = 0;          // of play
+  double preview_device_delay_ = 0;  // of one-frame previews
   // Shared with posted notifications so none runs after the monitor is gone.
   std::shared_ptr<AudioMonitor*> alive_;
   pelmo::Worker worker_;
