@@ -7,7 +7,9 @@
 // ticks released unshown before it in brackets. An idle machine should stay within 10 ms; a
 // loaded one within three frames (120 ms), and the 200-tick rounds no further off than the
 // 50-tick ones, whatever the movie's sample rate (the second argument: 48000 when absent,
-// 44100 or 96000 to hear it through the resampler). Run under a virtual X server:
+// 44100 or 96000 to hear it through the resampler). It measures the clock's tick, the moment
+// the player decides to show the frame, not the screen: the picture reaches the screen later
+// (pelmo_screen_sync_bench measures there). Run under a virtual X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/pelmo_av_sync_bench [rounds [rate]]
 #include <algorithm>
 #include <chrono>
