@@ -4,48 +4,37 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
-#include <QOpenGLWidget>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gpu/gpu_device.h"
 #include "platform/ui/screens_qt.h"
 
 namespace pelmo::ui {
 
-// The Qt widget that owns the view's context; the view's own subviews stand above it
-// and pointer events go through it to the view.
-class GlView::Surface : public QOpenGLWidget {
+// The native window the picture is shown in, embedded in the view by a window container:
+// it swaps its own buffers, so a new picture costs one copy into it and no composition of the
+// rest of the window. Pointer events pass through it to the view.
+class GlView::Surface : public QWindow {
  public:
-  explicit Surface(GlView* owner) : QOpenGLWidget(owner), owner_(owner) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    // The window has been composed with the new picture and handed to the window system.
-    QObject::connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
-      using namespace std::chrono;
-      owner_->shown_at_ = duration<double>(steady_clock::now().time_since_epoch()).count();
-    });
+  explicit Surface(GlView* owner) : owner_(owner) {
+    setSurfaceType(QSurface::OpenGLSurface);
+    if (QOpenGLContext* share = QOpenGLContext::globalShareContext()) setFormat(share->format());
+    setFlag(Qt::WindowTransparentForInput);
   }
 
  protected:
-  // A new context (first show, or a move to another window) has none of the old
-  // context's framebuffers: the target is made again on the next drawable.
-  void initializeGL() override {
-    owner_->forget_target();
-    QObject::disconnect(owner_->context_watch_);
-    owner_->context_watch_ = QObject::connect(
-        context(), &QOpenGLContext::aboutToBeDestroyed, this,
-        [this] {
-          makeCurrent();
-          owner_->delete_target();
-          doneCurrent();
-        },
-        Qt::DirectConnection);
+  void exposeEvent(QExposeEvent*) override {
+    if (isExposed()) owner_->show_presented();
   }
-  void paintGL() override { owner_->paint_surface(); }
 
  private:
   GlView* owner_;
@@ -95,6 +84,17 @@ bool platform_has_gl() {
   return has;
 }
 
+// The GL views alive (main thread): a change of views near one may change how it shows.
+std::vector<GlView*>& live_gl_views() {
+  static std::vector<GlView*> views;
+  return views;
+}
+
+double steady_now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 QOpenGLExtraFunctions* gl() { return QOpenGLContext::currentContext()->extraFunctions(); }
 
 std::string gl_string(GLenum name) {
@@ -106,22 +106,44 @@ std::string gl_string(GLenum name) {
 
 GlView::GlView(Rect frame) : View(frame) {
   if (!platform_has_gl()) return;
+  context_ = new QOpenGLContext;
+  if (QOpenGLContext* share = QOpenGLContext::globalShareContext()) {
+    context_->setShareContext(share);
+    context_->setFormat(share->format());
+  }
+  if (!context_->create()) {
+    delete context_;
+    context_ = nullptr;
+    return;
+  }
   surface_ = new Surface(this);
-  surface_->setGeometry(rect());
-  surface_->show();
-  surface_->lower();
+  container_ = QWidget::createWindowContainer(surface_, this);  // owns the surface
+  container_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  container_->setFocusPolicy(Qt::NoFocus);
+  container_->setGeometry(rect());
+  container_->show();
+  container_->lower();
+  live_gl_views().push_back(this);
 }
 
 GlView::~GlView() {
-  release_target();
-  // The widget goes first, while this view can still hear its context's end.
-  QObject::disconnect(context_watch_);
-  delete surface_;
+  auto& live = live_gl_views();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  if ((framebuffer_ || texture_) && make_own_context_current()) delete_target();
+  if (context_) context_->doneCurrent();
+  delete container_;
+  delete context_;
 }
 
 void GlView::resizeEvent(QResizeEvent* e) {
   View::resizeEvent(e);
-  if (surface_) surface_->setGeometry(rect());
+  if (container_) container_->setGeometry(rect());
+}
+
+void GlView::showEvent(QShowEvent* e) {
+  View::showEvent(e);
+  shown_once_ = true;
+  schedule_path_choice();
 }
 
 double GlView::backing_scale_factor() const { return devicePixelRatioF(); }
@@ -133,10 +155,16 @@ void GlView::update_drawable_size(bool scaled) {
                     std::uint32_t(std::max(0, qt_coord(frame().height * scale)))};
 }
 
+bool GlView::make_own_context_current() {
+  if (!context_) return false;
+  if (surface_ && surface_->handle()) return context_->makeCurrent(surface_);
+  QOffscreenSurface* offscreen = nullptr;
+  hidden_context(&offscreen);
+  return offscreen && context_->makeCurrent(offscreen);
+}
+
 bool GlView::make_view_context_current() {
-  if (!surface_ || !surface_->isValid() || !surface_->context()) return false;
-  surface_->makeCurrent();
-  return QOpenGLContext::currentContext() == surface_->context();
+  return shown_once_ && make_own_context_current();
 }
 
 bool GlView::make_context_current() {
@@ -166,7 +194,7 @@ bool GlView::can_draw() { return device() && make_view_context_current(); }
 
 void GlView::release_target() {
   if (!framebuffer_ && !texture_) return;
-  if (make_view_context_current()) delete_target();
+  if (make_own_context_current()) delete_target();
   forget_target();
 }
 
@@ -202,7 +230,7 @@ std::optional<GpuDrawable> GlView::next_drawable() {
     f->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
     const bool complete = f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    f->glBindFramebuffer(GL_FRAMEBUFFER, surface_->defaultFramebufferObject());
+    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     target_size_ = drawable_size_;
     presented_ = false;
     if (!complete) {
@@ -215,29 +243,131 @@ std::optional<GpuDrawable> GlView::next_drawable() {
 
 void GlView::present(const GpuDrawable& drawable) {
   if (drawable.framebuffer != framebuffer_ || !framebuffer_ || !make_view_context_current()) return;
-  gl()->glFlush();
   presented_ = true;
   ++presents_;
-  surface_->update();
+  if (native_)
+    show_presented();
+  else
+    update();
 }
 
-// Qt's framebuffer for the widget is bound; the presented image is scaled into it.
-void GlView::paint_surface() {
+// The presented picture scaled into the native window's back buffer, then shown.
+void GlView::show_presented() {
+  if (!native_ || !surface_ || !surface_->isExposed() || !make_own_context_current()) return;
   QOpenGLExtraFunctions* f = gl();
-  const GLuint target = surface_->defaultFramebufferObject();
-  const double dpr = surface_->devicePixelRatioF();
+  const double dpr = surface_->devicePixelRatio();
   const GLint w = GLint(std::lround(surface_->width() * dpr));
   const GLint h = GLint(std::lround(surface_->height() * dpr));
+  f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  f->glViewport(0, 0, w, h);
+  f->glDisable(GL_SCISSOR_TEST);
   if (!presented_ || !framebuffer_) {
     f->glClearColor(0, 0, 0, 1);
     f->glClear(GL_COLOR_BUFFER_BIT);
+  } else {
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    f->glBlitFramebuffer(0, 0, GLint(target_size_.width), GLint(target_size_.height), 0, 0, w, h,
+                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  context_->swapBuffers(surface_);
+  shown_at_ = steady_now();
+}
+
+void GlView::read_back() {
+  picture_presents_ = presents_;
+  if (!presented_ || !framebuffer_ || !make_own_context_current()) {
+    picture_ = QImage();
     return;
   }
-  f->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-  f->glBlitFramebuffer(0, 0, GLint(target_size_.width), GLint(target_size_.height), 0, 0, w, h,
-                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  f->glBindFramebuffer(GL_FRAMEBUFFER, target);
+  const QSize size(int(target_size_.width), int(target_size_.height));
+  if (picture_.size() != size) picture_ = QImage(size, QImage::Format_RGBX8888);
+  QOpenGLExtraFunctions* f = gl();
+  f->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  f->glPixelStorei(GL_PACK_ROW_LENGTH, GLint(picture_.bytesPerLine() / 4));
+  f->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, picture_.bits());
+  f->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// Painted with the window's views: what they draw over the view shows over the picture. While
+// the native window shows the picture this paint is hidden under it, but a rendering of the
+// window (a grab) has it.
+void GlView::paintEvent(QPaintEvent*) {
+  if (!context_) return;
+  if (picture_presents_ != presents_) read_back();
+  QPainter p(this);
+  if (picture_.isNull()) {
+    p.fillRect(rect(), Qt::black);
+    return;
+  }
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  // OpenGL's first row is the bottom one.
+  p.translate(0, height());
+  p.scale(1, -1);
+  p.drawImage(QRectF(0, 0, width(), height()), picture_);
+  p.end();
+  if (!native_ && painted_presents_ != presents_) {
+    painted_presents_ = presents_;
+    shown_at_ = steady_now();
+  }
+}
+
+// Whether anything over the view must show over its picture: a subview, a view above it (in
+// its superview or above an ancestor) that overlaps it and shows, or an alpha under 1.
+bool GlView::covered() const {
+  for (const View* v : subviews())
+    if (!v->is_hidden()) return true;
+  const QWidget* w = this;
+  while (!w->isWindow() && w->parentWidget()) {
+    const View* v = as_view(w);
+    if (v && v->alpha() < 1) return true;
+    const QWidget* parent = w->parentWidget();
+    const QRect area(w->mapTo(parent, QPoint(0, 0)), w->size());
+    bool above = false;
+    for (const QObject* o : parent->children()) {
+      if (o == w) {
+        above = true;
+        continue;
+      }
+      const auto* sibling = qobject_cast<const QWidget*>(o);
+      if (!above || !sibling || sibling->isWindow() || sibling->isHidden()) continue;
+      if (const View* sv = as_view(sibling); sv && sv->alpha() <= 0) continue;
+      if (sibling->geometry().intersects(area)) return true;
+    }
+    w = parent;
+  }
+  return false;
+}
+
+void GlView::views_changed_near(const View& view) {
+  const QWidget* top = qt_widget(view)->window();
+  for (GlView* g : live_gl_views())
+    if (g->window() == top) g->schedule_path_choice();
+}
+
+void GlView::schedule_path_choice() {
+  if (choice_pending_ || !context_) return;
+  choice_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    choice_pending_ = false;
+    choose_path();
+  });
+}
+
+void GlView::choose_path() {
+  const bool native = !covered();
+  if (native == native_) return;
+  native_ = native;
+  if (native) {
+    container_->show();
+    container_->lower();
+    show_presented();
+  } else {
+    container_->hide();
+    update();
+  }
 }
 
 std::vector<std::uint8_t> GlView::read_pixels() {
@@ -251,7 +381,7 @@ std::vector<std::uint8_t> GlView::read_pixels() {
   f->glPixelStorei(GL_PACK_ALIGNMENT, 1);
   f->glReadPixels(0, 0, GLsizei(target_size_.width), GLsizei(target_size_.height), GL_RGBA,
                   GL_UNSIGNED_BYTE, bottom_up.data());
-  f->glBindFramebuffer(GL_FRAMEBUFFER, surface_->defaultFramebufferObject());
+  f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
   for (std::uint32_t y = 0; y < target_size_.height; ++y)  // OpenGL's first row is the bottom one
     std::memcpy(out.data() + y * row, bottom_up.data() + (target_size_.height - 1 - y) * row, row);
   return out;

@@ -1,7 +1,11 @@
 // A view hosting an OpenGL surface of the GPU layer: the renderer asks it for the next
 // drawable (a framebuffer of the drawable size), draws, and presents; the picture then
 // shows in the view, scaled to it, under any sibling views drawn over it (translucent
-// ones included). The drawable size is the bounds times the window's backing scale
+// ones included). While no view covers it, the picture goes to the screen through a native
+// window of its own that swaps its buffers at once, with no composition of the rest of the
+// window; while a view above it overlaps it (or it has subviews, or a view's alpha under 1
+// applies to it), the picture is read back and painted with the window's other views, so
+// that they show over it. The drawable size is the bounds times the window's backing scale
 // factor, or the bounds themselves, as the owner asks. Every GL view's context shares
 // its objects with the others'. Without OpenGL (headless), the view cannot draw: it
 // gives no drawable and no device.
@@ -15,6 +19,10 @@
 
 #include "platform/gpu/gpu_surface.h"
 #include "platform/ui/view.h"
+
+#include <QImage>
+
+class QOpenGLContext;
 
 namespace pelmo {
 class GpuDevice;
@@ -59,23 +67,44 @@ class GlView : public View, public pelmo::GpuSurface {
   // The last presented image as RGBA bytes, top row first (empty when none).
   std::vector<std::uint8_t> read_pixels();
   std::uint64_t present_count() const { return presents_; }
-  // Steady-clock seconds (since the clock's epoch) at which the window was last composed
-  // with a new picture and handed to the window system; 0 before the first.
+  // Steady-clock seconds (since the clock's epoch) at which a new picture was last handed to
+  // the window system (its buffers swapped, or the window painted with it); 0 before the first.
   double shown_at() const { return shown_at_; }
+  // True while the picture goes through its own native window (no view covers it).
+  bool shows_natively() const { return native_; }
+
+  // Views of `view`'s window changed where they are, whether they show or their alpha: the
+  // GL views of that window choose again, on a later turn of the loop, how they show.
+  static void views_changed_near(const View& view);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   class Surface;
   friend class Surface;
   bool make_view_context_current();
+  bool make_own_context_current();  // on the native window, or a hidden surface before it has one
   void release_target();  // with the view's context current
   void delete_target();   // the current context is the view's
   void forget_target();   // the objects are gone with their context
-  void paint_surface();
+  void show_presented();  // the native path: the picture into the window, buffers swapped
+  void read_back();       // the presented picture into picture_
+  bool covered() const;
+  void schedule_path_choice();
+  void choose_path();
 
-  Surface* surface_ = nullptr;
+  QOpenGLContext* context_ = nullptr;
+  Surface* surface_ = nullptr;  // owned by the container
+  QWidget* container_ = nullptr;
+  bool shown_once_ = false;
+  bool native_ = true;
+  bool choice_pending_ = false;
+  QImage picture_;  // the presented picture, bottom row first, for painting with the views
+  std::uint64_t picture_presents_ = 0;  // present_count() when it was read
+  std::uint64_t painted_presents_ = 0;
   GpuPixelSize drawable_size_;
   GpuPixelSize target_size_;
   unsigned framebuffer_ = 0, texture_ = 0;
@@ -83,7 +112,6 @@ class GlView : public View, public pelmo::GpuSurface {
   std::uint64_t presents_ = 0;
   double shown_at_ = 0;
   std::shared_ptr<pelmo::GpuDevice> device_;
-  QMetaObject::Connection context_watch_;
 };
 
 }  // namespace pelmo::ui

@@ -19,6 +19,7 @@
 #include "platform/ui/key_map.h"
 #include "platform/ui/modifier_state.h"
 #include "platform/ui/draw_context_native.h"
+#include "platform/ui/gl_view.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/media_clock.h"
 #include "platform/ui/window.h"
@@ -62,6 +63,7 @@ double View::top_of_child(const Rect& child) const {
 
 void View::place() {
   QWidget* parent = parentWidget();
+  GlView::views_changed_near(*this);
   double top = frame_.y;
   if (View* pv = as_view(parent)) top = pv->top_of_child(frame_);
   // Qt geometry is whole pixels: round the edges, the frame keeps its exact values.
@@ -113,6 +115,7 @@ void View::remove_from_superview() {
     View* r = w->first_responder();
     if (r && (r == this || isAncestorOf(r))) w->clear_first_responder();
   }
+  GlView::views_changed_near(*this);
   setParent(nullptr);
   deleteLater();
 }
@@ -130,6 +133,7 @@ void View::set_hidden(bool hidden) {
   hidden_ = hidden;
   // A view without parent would become a top-level window if shown.
   if (parentWidget()) setVisible(!hidden);
+  GlView::views_changed_near(*this);
 }
 
 QPointF View::origin_in_root(const QWidget** root) const {
@@ -228,6 +232,7 @@ bool View::handle_drag(QEvent* e) {
 // ---- alpha and fades
 
 void View::apply_alpha(double alpha) {
+  GlView::views_changed_near(*this);
   if (alpha >= 1) {
     if (opacity_effect_) {
       setGraphicsEffect(nullptr);  // deletes the effect

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 
 #include "platform/gpu/gpu_device.h"
@@ -138,6 +139,69 @@ TEST_F(GlViews, TranslucentSiblingShowsOverTheSurfaceInAScreenshot) {
         << at(70, 95).name().toStdString();
     EXPECT_FALSE(near(at(150, 20), 23, 43, 55)) << "outside the view";
   }
+}
+
+// The picture goes to the screen by its own window while nothing covers it, and is painted
+// with the other views while one above it shows over it: each step below changes the veil
+// (no new picture), then what the X server shows, and what Qt renders of the window, is
+// checked where the veil overlaps the view.
+TEST_F(GlViews, ViewsOverThePictureShowOverItWhateverComesAndGoes) {
+  Scene s;
+  s.veil = new Veil({52, 30, 32, 48});  // over the right half of the GL view
+  s.window.content_view()->add_subview(s.veil);
+  auto* below = new Veil({20, 30, 64, 48});  // under the GL view: hidden by the picture
+  s.window.content_view()->add_subview(below);
+  qt_widget(*below)->lower();
+  ASSERT_TRUE(testing::run_until([&] { return s.gl->can_draw(); }));
+  s.gl->update_drawable_size(true);
+  clear_drawable(*s.gl, 23, 43, 55);
+  const int veiled[3] = {(23 + 255) / 2, (43 + 255) / 2, (55 + 255) / 2};
+  const int bare[3] = {23, 43, 55};
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool native;
+    const int* colour;  // at the veil's place over the view
+  };
+  const Step steps[] = {
+      {"veil shown", [] {}, false, veiled},
+      {"veil hidden", [&] { s.veil->set_hidden(true); }, true, bare},
+      {"veil shown again", [&] { s.veil->set_hidden(false); }, false, veiled},
+      {"veil at alpha 0", [&] { s.veil->set_alpha(0); }, true, bare},
+      {"veil at alpha 1", [&] { s.veil->set_alpha(1); }, false, veiled},
+      {"veil moved beside the view", [&] { s.veil->set_frame({100, 30, 32, 48}); }, true, bare},
+      {"veil moved back over it", [&] { s.veil->set_frame({52, 30, 32, 48}); }, false, veiled},
+      {"veil removed", [&] { s.veil->remove_from_superview(); }, true, bare},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    ASSERT_TRUE(testing::run_until([&] { return s.gl->shows_natively() == step.native; }));
+    testing::run_for(0.3);
+    const QImage screen =
+        qt_widget(s.window)->screen()->grabWindow(qt_widget(s.window)->winId()).toImage();
+    const QImage rendered = qt_widget(s.window)->grab().toImage();
+    for (const QImage& shot : {screen, rendered}) {
+      ASSERT_FALSE(shot.isNull());
+      const double dpr = shot.devicePixelRatio();
+      auto at = [&](int x, int y) { return shot.pixelColor(int(x * dpr), int(y * dpr)); };
+      EXPECT_TRUE(near(at(30, 95), 23, 43, 55)) << at(30, 95).name().toStdString();
+      EXPECT_TRUE(near(at(70, 95), step.colour[0], step.colour[1], step.colour[2], 6))
+          << at(70, 95).name().toStdString();
+    }
+  }
+  // A new picture while covered shows under the veil.
+  s.veil = new Veil({52, 30, 32, 48});
+  s.window.content_view()->add_subview(s.veil);
+  ASSERT_TRUE(testing::run_until([&] { return !s.gl->shows_natively(); }));
+  clear_drawable(*s.gl, 200, 10, 30);
+  testing::run_for(0.3);
+  const QImage screen = qt_widget(s.window)->screen()->grabWindow(qt_widget(s.window)->winId()).toImage();
+  const double dpr = screen.devicePixelRatio();
+  EXPECT_TRUE(near(screen.pixelColor(int(30 * dpr), int(95 * dpr)), 200, 10, 30));
+  EXPECT_TRUE(near(screen.pixelColor(int(70 * dpr), int(95 * dpr)), (200 + 255) / 2, (10 + 255) / 2,
+                   (30 + 255) / 2, 6));
 }
 
 TEST_F(GlViews, MovedToAnotherWindowTheViewDrawsAgain) {
