@@ -3,6 +3,7 @@
 // and solo masks of the meters panel, the mapping panel's changes, and the reopening of
 // the output after a change of the system's sound devices.
 #include <any>
+#include <cmath>
 #include <exception>
 
 #include "app/controller/main_controller.h"
@@ -97,8 +98,16 @@ std::optional<double> MainController::sound_run_end() {
   const AudioRange range =
       audio_range_seconds(frame_compressed_buffer_->get_in_point(), frame_compressed_buffer_->get_out_point(),
                           file_play_obj_->get_fps_float(), file_play_obj_->get_duration_sec());
-  return sound_position_after(sound_run_->start, sound_run_->step, audio_monitor_->run_sound_frames_given(),
-                              kAudioSrcBufferRate, range, frame_compressed_buffer_->get_play_mode() == 1);
+  const double end = sound_position_after(sound_run_->start, sound_run_->step, audio_monitor_->run_sound_frames_given(),
+                                         kAudioSrcBufferRate, range, frame_compressed_buffer_->get_play_mode() == 1);
+  // The sound given to the device runs ahead of the picture by its queue at most. A device
+  // that took less (stalled, or a server slow to start) was not heard where the picture is:
+  // the next run starts from the frame on screen instead of going back to where it stopped.
+  constexpr double kMostAhead = 0.25;  // seconds of play: the queue and a late tick, generously
+  const double frame = 1.0 / file_play_obj_->get_fps_float();
+  const double shown = (current_frame + 0.5) * frame;
+  if (std::abs(end - shown) > 1.5 * frame + kMostAhead * std::abs(sound_run_->step)) return std::nullopt;
+  return end;
 }
 
 void MainController::audio_monitor_pause() {
