@@ -113,21 +113,10 @@ std::vector<Segment> ramp_runs(const std::vector<float>& interleaved) {
   return out;
 }
 
-class PlayerSoundSteps : public PlayerOnSoundServerTest {
+class PlayerSoundSteps : public RampMovieOnSoundServerTest {
  protected:
-  static void SetUpTestSuite() {
-    start_screen_app();
-    movie_dir_ = new testing::TempDir;
-    testing::write_ramp_movie(movie());
-  }
-  static void TearDownTestSuite() {
-    delete movie_dir_;
-    movie_dir_ = nullptr;
-  }
-  static std::string movie() { return movie_dir_->file("ramp.mov"); }
-
   void SetUp() override {
-    PlayerOnSoundServerTest::SetUp();
+    RampMovieOnSoundServerTest::SetUp();
     if (IsSkipped()) return;
     player_ = std::make_unique<SoundPlayer>();
     ASSERT_TRUE(c().audio_monitor()) << "no sound output: " << player_->banner_text();
@@ -156,12 +145,9 @@ class PlayerSoundSteps : public PlayerOnSoundServerTest {
     return ramp_runs(recorder_.samples());
   }
 
-  static testing::TempDir* movie_dir_;
   std::unique_ptr<SoundPlayer> player_;
   testing::TimedRecorder recorder_;
 };
-
-testing::TempDir* PlayerSoundSteps::movie_dir_ = nullptr;
 
 // One frame's sound, whole: from its first sample to its last.
 void expect_frame(const Segment& g, uint32_t frame) {

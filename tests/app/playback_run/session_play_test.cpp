@@ -23,23 +23,7 @@
 namespace pelmo::app {
 namespace {
 
-class PlaySession : public PlayerOnSoundServerTest {
- protected:
-  static void SetUpTestSuite() {
-    start_screen_app();
-    movie_dir_ = new testing::TempDir;
-    testing::write_ramp_movie(movie());
-  }
-  static void TearDownTestSuite() {
-    delete movie_dir_;
-    movie_dir_ = nullptr;
-  }
-  static std::string movie() { return movie_dir_->file("ramp.mov"); }
-
-  static testing::TempDir* movie_dir_;
-};
-
-testing::TempDir* PlaySession::movie_dir_ = nullptr;
+class PlaySession : public RampMovieOnSoundServerTest {};
 
 TEST_F(PlaySession, StepsSpeedsAndAnOutputChangeWhilePlaying) {
   SoundPlayer player;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "fixtures/ramp_movie.h"
 #include "platform/ui/application.h"
 #include "platform/ui/harness.h"
 
@@ -49,5 +50,17 @@ void PlayerOnSoundServerTest::SetUp() {
   server_ = std::make_unique<testing::PulseNullSink>(runtime_.path().string());
   if (!server_->running()) GTEST_SKIP() << "no PulseAudio server for the sound test: " << server_->failure();
 }
+
+std::unique_ptr<testing::TempDir> RampMovieOnSoundServerTest::movie_dir_;
+
+void RampMovieOnSoundServerTest::SetUpTestSuite() {
+  start_screen_app();
+  movie_dir_ = std::make_unique<testing::TempDir>();
+  testing::write_ramp_movie(movie());
+}
+
+void RampMovieOnSoundServerTest::TearDownTestSuite() { movie_dir_.reset(); }
+
+std::string RampMovieOnSoundServerTest::movie() { return movie_dir_->file("ramp.mov"); }
 
 }  // namespace pelmo::app

@@ -63,4 +63,16 @@ class PlayerOnSoundServerTest : public ::testing::Test {
   std::unique_ptr<testing::PulseNullSink> server_;
 };
 
+// The suites that play the ramp movie (its left channel the source time): written once per
+// suite.
+class RampMovieOnSoundServerTest : public PlayerOnSoundServerTest {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  static std::string movie();
+
+ private:
+  static std::unique_ptr<testing::TempDir> movie_dir_;
+};
+
 }  // namespace pelmo::app
