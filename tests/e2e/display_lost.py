@@ -12,6 +12,8 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+from displayfd import read_display
+
 PREFS_RELATIVE = ".config/PelmoHapEncoder/pelmo_hap_player_prefs.xml"
 # A background mode other than the default: the session's state, read at the start.
 PREFS = """<?xml version="1.0" encoding="UTF-8" ?>
@@ -26,18 +28,11 @@ def start_xvfb():
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
                             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_fd)
-    if not number.strip():
+    display = read_display(read_fd)
+    if not display:
         xvfb.kill()
         raise RuntimeError("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
+    return xvfb, display
 
 
 def main():

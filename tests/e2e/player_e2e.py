@@ -29,6 +29,8 @@ import time
 import traceback
 import xml.etree.ElementTree as ET
 
+from displayfd import read_display
+
 SCREEN_W, SCREEN_H = 1920, 1080
 # The main window's title begins so; with a movie open it names the movie.
 WINDOW_TITLE_START = "Pelmo HAP Player"
@@ -226,17 +228,9 @@ class Session:
             stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=die_with_this_script())
         self.procs.started.append(xvfb)
         os.close(write_fd)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_fd)
-        if not number.strip():
+        self.display = read_display(read_fd)
+        if not self.display:
             raise StepFailure("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
         log("virtual screen", self.display)
         self.procs.start(["openbox", "--sm-disable"], self.env(),
                          os.path.join(self.out, "openbox.log"))
