@@ -80,6 +80,17 @@ class PlayerSoundRun : public PlayerOnSoundServerTest {
   }
   static std::string movie() { return movie_dir_->file("tones.mov"); }
 
+  // The movie open on a sound output and playing for a second.
+  static void open_and_play(Player& player) {
+    MainController& c = player.c();
+    ASSERT_TRUE(c.audio_monitor()) << "no sound output: " << player.banner_text();
+    player.open(movie());
+    ASSERT_TRUE(c.file_play_obj());
+    c.set_coeff_play(1);
+    testing::run_for(1.0);
+    ASSERT_EQ(c.get_coeff_play(), 1);
+  }
+
   static testing::TempDir* movie_dir_;
 };
 
@@ -385,12 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, PlayerSoundRunSteps,
 TEST_F(PlayerSoundRun, ServerGoingAwayWhilePlayingPausesAndSaysSo) {
   Player player;
   MainController& c = player.c();
-  ASSERT_TRUE(c.audio_monitor()) << "no sound output: " << player.banner_text();
-  player.open(movie());
-  ASSERT_TRUE(c.file_play_obj());
-  c.set_coeff_play(1);
-  testing::run_for(1.0);
-  ASSERT_EQ(c.get_coeff_play(), 1);
+  ASSERT_NO_FATAL_FAILURE(open_and_play(player));
 
   server_->kill_server();
   ASSERT_TRUE(testing::run_until([&] { return player.banner_shows("Sound output changed error"); }, 10))
@@ -419,12 +425,7 @@ TEST_F(PlayerSoundRun, ServerGoingAwayWhilePlayingPausesAndSaysSo) {
 TEST_F(PlayerSoundRun, ServerRestartedWhilePlayingIsHeardAgain) {
   Player player;
   MainController& c = player.c();
-  ASSERT_TRUE(c.audio_monitor()) << "no sound output: " << player.banner_text();
-  player.open(movie());
-  ASSERT_TRUE(c.file_play_obj());
-  c.set_coeff_play(1);
-  testing::run_for(1.0);
-  ASSERT_EQ(c.get_coeff_play(), 1);
+  ASSERT_NO_FATAL_FAILURE(open_and_play(player));
 
   server_.reset();  // stopped as a service manager stops it
   ASSERT_TRUE(testing::run_until([&] { return player.banner_shows("Sound output changed error"); }, 10))
