@@ -78,9 +78,10 @@ class StepFailure(Exception):
 # ---------------------------------------------------------------- screenshots
 
 class Shot:
-    """A screenshot of the whole screen as 8-bit RGB, read from xwd's output."""
+    """A screenshot of the whole screen as 8-bit RGB, read from xwd's output; with an area
+    (x, y, width, height), the part of the screen a window covers, in its own coordinates."""
 
-    def __init__(self, path):
+    def __init__(self, path, area=None):
         with open(path, "rb") as f:
             data = f.read()
         (header_size, _version, _format, _depth, width, height, _xoffset, byte_order, _unit,
@@ -100,10 +101,17 @@ class Shot:
         little = byte_order == 0
         self.index = [s // 8 if little else self.bpp - 1 - s // 8 for s in (16, 8, 0)]
         self.path = path
+        self.screen_width, self.screen_height = width, height
+        self.ox = self.oy = 0
+        if area:
+            self.ox, self.oy, self.width, self.height = area
 
     def pixel(self, x, y):
         x, y = int(round(x)), int(round(y))
         if not (0 <= x < self.width and 0 <= y < self.height):
+            return (0, 0, 0)
+        x, y = x + self.ox, y + self.oy
+        if not (0 <= x < self.screen_width and 0 <= y < self.screen_height):
             return (0, 0, 0)
         base = y * self.stride + x * self.bpp
         return tuple(self.pixels[base + i] for i in self.index)
@@ -388,9 +396,7 @@ class Session:
         self.shot_count += 1
         base = os.path.join(self.out, "%02d-%s" % (self.shot_count, name))
         xwd = base + ".xwd"
-        target = ["-id", window] if window else ["-root"]
-        self.run(["xwd", "-silent", *target, "-out", xwd])
-        shot = Shot(xwd)
+        shot = self.screen_shot(xwd, window)
         # The PNG is written in the background: the next step need not wait for it.
         self.conversions.append((subprocess.Popen(
             ["ffmpeg", "-v", "error", "-y", "-i", xwd, base + ".png"], stdin=subprocess.DEVNULL),
@@ -409,9 +415,18 @@ class Session:
     def quick_shot(self, window=None):
         """The pixels of the screen (or of one window, in its own coordinates), without
         keeping a picture: for polling."""
-        xwd = os.path.join(self.work, "poll.xwd")
-        self.run(["xwd", "-silent", *(["-id", window] if window else ["-root"]), "-out", xwd])
-        return Shot(xwd)
+        return self.screen_shot(os.path.join(self.work, "poll.xwd"), window)
+
+    def screen_shot(self, xwd, window=None):
+        """The screen, or the part a window covers: cut from the screen, as xwd cannot read
+        a window holding a GL window of another visual (BadMatch). The screen too fails so
+        while such a window is being mapped or unmapped: read again a moment later."""
+        for attempt in range(5):
+            r = self.run(["xwd", "-silent", "-root", "-out", xwd], check=attempt == 4)
+            if r.returncode == 0:
+                break
+            time.sleep(0.1)
+        return Shot(xwd, self.geometry(window) if window else None)
 
 
 # ---------------------------------------------------------------- the player's window
@@ -1037,8 +1052,12 @@ class Run:
             log("  %s: %r" % (" ".join(keys + walk), title))
             x, y, w, h = self.s.geometry(window)
             if what == "File test":
-                self.s.click(x + w - 61, y + h - 23)  # its Close button
-                time.sleep(0.5)
+                # Its Close button (a sheet ignores the window manager's close), clicked again
+                # until the sheet goes: a slow build shows the sheet before it takes clicks.
+                deadline = time.monotonic() + 10
+                while window in self.panel_windows() and time.monotonic() < deadline:
+                    self.s.click(x + w - 61, y + h - 23)
+                    time.sleep(0.5)
             if window in self.panel_windows():
                 self.s.xdo("windowactivate", window)
                 self.s.key("alt+F4")
