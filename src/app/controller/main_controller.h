@@ -159,6 +159,8 @@ class MainController : public ui::WindowDelegate,
   void refresh_audio_range();
   void act_notif_end_audio_seek();
   void invalidate_timer_stop_after_seek();
+  void end_play_at_range_end();
+  bool keep_sound_on_pause_ = false;  // a pause at the range's end stops the sound later
   // ViewProgressBarDelegate, ViewControlsDelegate (position), ViewInOutPointDelegate
   void viewProgressClicProgress(std::uint32_t frame) override;
   void viewControlsClicStart() override;

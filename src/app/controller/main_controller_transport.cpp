@@ -99,7 +99,7 @@ void MainController::set_coeff_play(int32_t step) {
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
     cache.set_coeff_play(0);
-    audio_monitor_pause();
+    if (!keep_sound_on_pause_) audio_monitor_pause();
     sound_resume_.reset();
     if (clock_follows_sound_)
       if (const std::optional<double> end = sound_run_end()) sound_resume_ = SoundResume{*end, current_frame};
@@ -209,7 +209,7 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   last_tick_at_ = tick_at;
   if (env_.on_clock_tick) env_.on_clock_tick(current_frame, ui::media_time_now());
   if (file_play_obj_ && clock_reaches_range_end(access_frame(), current_frame)) {
-    pause_video();
+    end_play_at_range_end();
     return;
   }
   // The device says when the sound is heard, more exactly once it has taken samples, and
@@ -342,6 +342,22 @@ void MainController::act_notif_end_audio_seek() {
 }
 
 void MainController::invalidate_timer_stop_after_seek() { timer_stop_after_seek_.stop(); }
+
+// Play ends on the range's last frame. Its tick came ahead of its sound by the path to the
+// screen, so the sound stops that much later and the last frame is heard whole (past the
+// range the sound is silence); any sound started meanwhile cancels the stop.
+void MainController::end_play_at_range_end() {
+  const double ahead = clock_follows_sound_ ? screen_latency_.median() : 0;
+  keep_sound_on_pause_ = ahead > 0;
+  pause_video();
+  keep_sound_on_pause_ = false;
+  if (!(ahead > 0)) return;
+  std::weak_ptr<bool> alive = alive_;
+  timer_stop_after_seek_.start_once(ahead, [this, alive] {
+    const auto a = alive.lock();
+    if (a && *a) audio_monitor_pause();
+  });
+}
 
 void MainController::viewProgressClicProgress(std::uint32_t frame) {
   pause_video();
