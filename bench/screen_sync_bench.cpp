@@ -198,6 +198,7 @@ struct Round {
   std::vector<double> tick_ms;        // tick -> screen per frame
   double cpu = NAN;                   // cores
   int unshown = -1;
+  int unticked = -1;                  // of those, frames the clock never asked for
   int width = 0;                      // of the picture on the screen
 };
 
@@ -231,6 +232,14 @@ void judge(Round& r, const std::vector<Appear>& seen, const pelmo::testing::Time
     if (auto it = ticks.find(a.frame); it != ticks.end()) r.tick_ms.push_back(1000.0 * (a.at - it->second));
   }
   r.unshown = count_unshown(played, step);
+  if (!ticks.empty() && !played.empty()) {
+    // Of the frames never seen between the first and last seen, those never ticked.
+    std::set<int> s;
+    for (const Appear& a : played) s.insert(a.frame);
+    r.unticked = 0;
+    for (int f = *s.begin(); f <= *s.rbegin(); f += std::abs(step))
+      if (!s.count(f) && !ticks.count(f)) ++r.unticked;
+  }
 }
 
 // CPU samples while playing: (time, process seconds).
@@ -369,13 +378,14 @@ struct Bench {
 };
 
 void print_case(const char* name, const std::vector<Round>& rounds, bool with_ticks) {
-  std::vector<double> med, p10, p90, tick_med, tick_p10, tick_p90, cpu, unshown, width;
+  std::vector<double> med, p10, p90, tick_med, tick_p10, tick_p90, cpu, unshown, unticked, width;
   for (const Round& r : rounds) {
     const Stats s = stats(r.av_ms), t = stats(r.tick_ms);
     med.push_back(s.median), p10.push_back(s.p10), p90.push_back(s.p90);
     tick_med.push_back(t.median), tick_p10.push_back(t.p10), tick_p90.push_back(t.p90);
     cpu.push_back(r.cpu);
     unshown.push_back(r.unshown);
+    unticked.push_back(r.unticked);
     width.push_back(r.width);
   }
   std::printf("  %-28s picture-sound %+6.1f (%+.1f..%+.1f) ms", name, stats(med).median, stats(p10).median,
@@ -383,8 +393,9 @@ void print_case(const char* name, const std::vector<Round>& rounds, bool with_ti
   if (with_ticks)
     std::printf("  tick->screen %5.1f (%.1f..%.1f) ms", stats(tick_med).median, stats(tick_p10).median,
                 stats(tick_p90).median);
-  std::printf("  CPU %.2f cores  unshown %.0f  (%.0f px wide)\n", stats(cpu).median, stats(unshown).median,
-              stats(width).median);
+  std::printf("  CPU %.2f cores  unshown %.0f", stats(cpu).median, stats(unshown).median);
+  if (with_ticks) std::printf(" (never ticked %.0f)", stats(unticked).median);
+  std::printf("  (%.0f px wide)\n", stats(width).median);
   std::fflush(stdout);
 }
 
@@ -448,6 +459,8 @@ int main(int argc, char** argv) {
   pelmo::testing::run_until([&] { return c.first_audio_stream_set; }, 5);
   pelmo::testing::run_for(0.5);
   c.set_play_mode(0);
+  // Full screen without the transport bar: the picture fills the screen as mpv's does.
+  c.settings()->setHide_controls_full_screen(true);
 
   std::printf("%d round(s) per case; medians over the rounds\n", rounds);
   for (const bool full : {false, true}) {

@@ -72,7 +72,15 @@ vec4 sample_video(vec2 uv) {
   vec2 fl = floor(f);
   vec2 t = f - fl;
   ivec2 p = ivec2(fl);
-#if FC_4 == 1
+#if FC_4 == 1 && (FC_0 == 0 || FC_0 == 3)
+  // Texels that need no decoding: the sampler's own bilinear filter (the textures filter
+  // linearly and clamp to their edges) gives the same picture in one fetch.
+#if FC_0 == 3
+  return vec4(texture(tex0, uv).rrr, 1.0);
+#else
+  return texture(tex0, uv);
+#endif
+#elif FC_4 == 1
   vec4 top = mix(fetch_clamped(p, size), fetch_clamped(p + ivec2(1, 0), size), t.x);
   vec4 bottom = mix(fetch_clamped(p + ivec2(0, 1), size), fetch_clamped(p + ivec2(1, 1), size), t.x);
   return mix(top, bottom, t.y);

@@ -121,5 +121,7 @@ VideoPipelineChoice renderer_select_video_pipeline(uint32_t codec, bool have_alp
     pelmo::log_line("Unknown dxt case pipeline selection : " + std::to_string(int32_t(codec)));
     c.name = "unknown";
   }
+  for (const RendererPipelineDef& d : renderer_pipeline_defs())
+    if (d.name == c.name) c.opaque = d.has_constants && d.channel == 1;
   return c;
 }

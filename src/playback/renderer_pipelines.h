@@ -37,6 +37,7 @@ constexpr uint32_t renderer_fourcc(const char (&s)[5]) {
 struct VideoPipelineChoice {
   std::string name;                     // "unknown" for a codec the renderer cannot draw
   int32_t texture_plane[2] = {-1, -1};  // tile plane bound at fragment texture 0 and 1
+  bool opaque = false;                  // every pixel it draws at full opacity has alpha 1
 };
 
 // The video pipeline and the planes it samples, for a codec FourCC, the movie's alpha and the

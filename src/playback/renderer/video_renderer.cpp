@@ -340,7 +340,7 @@ void VideoRenderer::draw_image() {
   GpuCommandEncoder enc;
   enc.begin_pass(*drawable, clear);
   if (c.have_video && !isCorruptHapFrame) {
-    draw_background_generator(enc);
+    if (!video_hides_background()) draw_background_generator(enc);
     if (current_layout->need_draw_video()) draw_dxt_img(enc);
     if ((c.show_safe_area || c.show_video_area || c.show_display_area) &&
         current_layout->is_default_render_or_image_overlay())
@@ -350,6 +350,21 @@ void VideoRenderer::draw_image() {
   }
   enc.end_pass();
   enc.present(*view, *drawable);
+}
+
+// An opaque picture at full opacity drawn in one tile over the whole background quad leaves
+// none of the background to see: drawing it would only cost a full-size pass.
+bool VideoRenderer::video_hides_background() const {
+  const PlayerVideoDrawCalcC& c = *video_draw_calc;
+  if (!current_layout->need_draw_video() || current_layout->obj_c()->video_opacity < 1.0f) return false;
+  const bool covers = c.canvas.draw_size.w == c.video_size.w && c.canvas.draw_size.h == c.video_size.h &&
+                      c.video_draw_offset.x == 0 && c.video_draw_offset.y == 0;
+  if (c.tiles.count != 1 || !covers) return false;
+  const GpuDrawVertexInfo item = arr_draw_vertex_info.array[5];
+  if (item.vertex_start == kDrawItemUnset) return false;
+  return renderer_select_video_pipeline(c.codec, c.have_alpha, c.canvas.channel_mode, c.alpha_mode,
+                                        c.scaling_quality)
+      .opaque;
 }
 
 void VideoRenderer::draw_background_generator(GpuCommandEncoder& enc) {

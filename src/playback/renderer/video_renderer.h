@@ -164,6 +164,7 @@ class VideoRenderer {
   // failure logged, the old ones kept) when memory or OpenGL refuses them.
   bool alloc_realloc_vertex_buf_for_nb_vertex(uint32_t nb_vertex);
   bool alloc_realloc_vertex_buf_uvw_for_nb_vertex(uint32_t nb_vertex);
+  bool video_hides_background() const;
   void draw_background_generator(pelmo::GpuCommandEncoder& enc);
   void draw_dxt_img(pelmo::GpuCommandEncoder& enc);
   void draw_guides(pelmo::GpuCommandEncoder& enc);

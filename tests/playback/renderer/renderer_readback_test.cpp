@@ -348,6 +348,40 @@ TEST(RendererDraw, ZeroOpacityDrawsNoPicture) {
   EXPECT_EQ(px, std::vector<uint8_t>(px.size(), 255));
 }
 
+// An opaque picture at full opacity hides its background whatever it is; below full opacity,
+// or through the alpha view of a picture with alpha, the background shows.
+TEST(RendererDraw, BackgroundShowsOnlyWhereThePictureLetsIt) {
+  struct Row {
+    uint32_t descriptor, channel;
+    float opacity;
+    bool background_shows;
+  };
+  const Row rows[] = {
+      {13, 0, 1.0f, false},  // HAP
+      {17, 0, 1.0f, false},  // HAP Q
+      {14, 1, 1.0f, false},  // HAP Alpha seen without its alpha
+      {13, 0, 0.5f, true},
+      {17, 0, 0.5f, true},
+      {14, 0, 1.0f, true},  // its transparent blocks
+  };
+  for (const Row& row : rows) {
+    RendererScene s = make_scene(32, 32);
+    ASSERT_TRUE(s.renderer);
+    VideoRenderer& r = *s.renderer;
+    r.set_video_params(video_params_for(row.descriptor, 32, 32));
+    r.set_channel_mode(row.channel);
+    r.set_alpha_mode(1);
+    r.copy_video_frame_to_texture(random_texture_frame(row.descriptor, 32, 32, 7, 0).get());
+    r.current_layout->obj_c()->video_opacity = row.opacity;
+    r.set_background_mode(0);  // black
+    const std::vector<uint8_t> over_black = s.draw();
+    r.set_background_mode(1);  // white
+    const std::vector<uint8_t> over_white = s.draw();
+    EXPECT_EQ(over_black != over_white, row.background_shows)
+        << "descriptor " << row.descriptor << " channel " << row.channel << " opacity " << row.opacity;
+  }
+}
+
 // Frames that do not fit the textures are refused and the last good picture stays; a short
 // plane is never read past its end (AddressSanitizer builds check this).
 TEST(RendererUpload, MismatchedFramesAreRefused) {
