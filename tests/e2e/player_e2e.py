@@ -321,6 +321,21 @@ class Session:
         m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", r.stdout)
         return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
 
+    def placed_geometry(self, placed, timeout=10):
+        """The main window's client area once placed(geometry) holds: the window manager
+        frames a new window after it is mapped, and only then does the program set the
+        window's place with the decoration counted. On time out, the last geometry read."""
+        last = [None]
+
+        def check():
+            last[0] = self.geometry()
+            return placed(last[0])
+        try:
+            self.wait_for(check, timeout, "the window's place", interval=0.2)
+        except StepFailure:
+            log("  the window did not reach its place: at %s" % (last[0],))
+        return last[0]
+
     def window_title(self, window=None):
         return self.run(["xdotool", "getwindowname", window or self.window]).stdout.strip()
 
@@ -635,7 +650,14 @@ class Run:
     def start_with_movie(self):
         exe = os.path.join(self.state["prefix"], "bin", "pelmo-hap-player")
         self.s.launch(exe, self.media["movie"])
-        self.layout = Layout(self.s.geometry())
+        # A first start centres the window, decoration included (checked by window-layout).
+
+        def centred(geometry):
+            x, y, w, h = geometry
+            left, right, top, bottom = self.s.frame_extents()
+            return top > 0 and abs(x - left + (w + left + right) / 2 - SCREEN_W / 2) <= 2 and \
+                abs(y - top + (h + top + bottom) / 2 - SCREEN_H / 2) <= 2
+        self.layout = Layout(self.s.placed_geometry(centred))
         return []
 
     def first_frame(self):
@@ -655,10 +677,12 @@ class Run:
         shot = self.s.shoot("first-frame")
         # The 16:9 picture fills the view's height: its top edge is the view's top, below
         # the menu bar when the window has one.
-        column = self.layout.x + self.layout.w * 0.3
-        for top in range(self.layout.y, self.layout.y + 120):
+        # Measured from where the window is now, the place the screenshot shows.
+        geometry = self.s.geometry()
+        column = geometry[0] + geometry[2] * 0.3
+        for top in range(geometry[1], geometry[1] + 120):
             if near(shot.pixel(column, top), QUADRANTS["red"][1], 30):
-                self.layout = Layout(self.s.geometry(), menu_bar=top - self.layout.y)
+                self.layout = Layout(geometry, menu_bar=top - geometry[1])
                 log("  menu bar %d px high" % self.layout.menu_bar)
                 break
         report = quadrant_report(shot, self.layout)
@@ -762,11 +786,10 @@ class Run:
     def restart_restores_window(self):
         exe = os.path.join(self.state["prefix"], "bin", "pelmo-hap-player")
         self.s.launch(exe)
-        time.sleep(0.6)
-        geometry = self.s.geometry()
+        before = self.state["geometry_at_quit"]
+        geometry = self.s.placed_geometry(lambda g: g == before)
         self.layout = self.layout.moved(geometry)
         self.s.shoot("restarted")
-        before = self.state["geometry_at_quit"]
         if geometry != before:
             return ["the window came back at %s, it was at %s" % (geometry, before)]
         return []
@@ -1288,8 +1311,8 @@ class Run:
         """Starts the player again with the test movie; answers its window's geometry."""
         exe = os.path.join(self.state["prefix"], "bin", "pelmo-hap-player")
         self.s.launch(exe, self.media["movie"])
-        time.sleep(0.6)
-        geometry = self.s.geometry()
+        # It comes back where it was at the last quit.
+        geometry = self.s.placed_geometry(lambda g: g == self.state["geometry_at_quit"])
         self.layout = self.layout.moved(geometry)
         return geometry
 
