@@ -45,6 +45,12 @@ void watch_focus_window() {
 }  // namespace
 
 void Window::activation_changed(Window* now) {
+  if (now && now->ended_sheet_parent_ && !now->isVisible()) {
+    // An ended sheet takes no keyboard: one ended at once may still be given it by the
+    // window manager's late answer to its showing. Its window takes it back.
+    if (Window* back = now->ended_sheet_parent_; back->isVisible()) back->activateWindow();
+    return;
+  }
   if (now == g_key_window) return;
   Window* old_key = g_key_window;
   g_key_window = now;
@@ -523,6 +529,7 @@ void Window::attach_sheet(Window* sheet, std::function<void(int)> done) {
   attached_sheet_ = sheet;
   sheet_done_ = std::move(done);
   sheet->sheet_parent_ = this;
+  sheet->ended_sheet_parent_ = nullptr;
   // Parented so that Qt makes it modal to this window alone; detached again when it ends.
   sheet->setParent(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   sheet->setWindowModality(Qt::WindowModal);
@@ -550,6 +557,7 @@ void Window::detach_sheet(int code, bool report) {
   attached_sheet_ = nullptr;
   if (sheet) {
     sheet->sheet_parent_ = nullptr;
+    sheet->ended_sheet_parent_ = this;
     for (QAction* a : sheet->actions())
       if (a->shortcutContext() == Qt::ApplicationShortcut) sheet->removeAction(a);
     sheet->hide();

@@ -221,6 +221,9 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   WeakRef<Window> attached_sheet_;
   std::function<void(int)> sheet_done_;
   WeakRef<Window> sheet_parent_;
+  // The window an ended sheet belonged to: it takes the keyboard back when the window
+  // system gives it to the sheet, hidden (ended before the window manager had shown it).
+  WeakRef<Window> ended_sheet_parent_;
   std::deque<PendingSheet> pending_sheets_;
   std::optional<Rect> requested_frame_;  // until the decoration is known
   // A frame applied at the first expose, applied again while the window manager's margins
