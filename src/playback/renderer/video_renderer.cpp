@@ -340,8 +340,10 @@ void VideoRenderer::draw_image() {
   GpuCommandEncoder enc;
   enc.begin_pass(*drawable, clear);
   if (c.have_video && !isCorruptHapFrame) {
-    if (!video_hides_background()) draw_background_generator(enc);
-    if (current_layout->need_draw_video()) draw_dxt_img(enc);
+    const VideoPipelineChoice choice = renderer_select_video_pipeline(
+        c.codec, c.have_alpha, c.canvas.channel_mode, c.alpha_mode, c.scaling_quality);
+    if (!video_hides_background(choice)) draw_background_generator(enc);
+    if (current_layout->need_draw_video()) draw_dxt_img(enc, choice);
     if ((c.show_safe_area || c.show_video_area || c.show_display_area) &&
         current_layout->is_default_render_or_image_overlay())
       draw_guides(enc);
@@ -354,7 +356,7 @@ void VideoRenderer::draw_image() {
 
 // An opaque picture at full opacity drawn in one tile over the whole background quad leaves
 // none of the background to see: drawing it would only cost a full-size pass.
-bool VideoRenderer::video_hides_background() const {
+bool VideoRenderer::video_hides_background(const VideoPipelineChoice& choice) const {
   const PlayerVideoDrawCalcC& c = *video_draw_calc;
   if (!current_layout->need_draw_video() || current_layout->obj_c()->video_opacity < 1.0f) return false;
   const bool covers = c.canvas.draw_size.w == c.video_size.w && c.canvas.draw_size.h == c.video_size.h &&
@@ -362,9 +364,7 @@ bool VideoRenderer::video_hides_background() const {
   if (c.tiles.count != 1 || !covers) return false;
   const GpuDrawVertexInfo item = arr_draw_vertex_info.array[5];
   if (item.vertex_start == kDrawItemUnset) return false;
-  return renderer_select_video_pipeline(c.codec, c.have_alpha, c.canvas.channel_mode, c.alpha_mode,
-                                        c.scaling_quality)
-      .opaque;
+  return choice.opaque;
 }
 
 void VideoRenderer::draw_background_generator(GpuCommandEncoder& enc) {
@@ -403,15 +403,13 @@ void VideoRenderer::draw_background_generator(GpuCommandEncoder& enc) {
   enc.draw(GpuPrimitive::TriangleStrip, item.vertex_start, item.vertex_count);
 }
 
-void VideoRenderer::draw_dxt_img(GpuCommandEncoder& enc) {
+void VideoRenderer::draw_dxt_img(GpuCommandEncoder& enc, const VideoPipelineChoice& choice) {
   const GpuDrawVertexInfo item = arr_draw_vertex_info.array[5];
   if (item.vertex_start == kDrawItemUnset) {
     log_line("Unset draw info draw tile");
     return;
   }
   const PlayerVideoDrawCalcC& c = *video_draw_calc;
-  const VideoPipelineChoice choice = renderer_select_video_pipeline(
-      c.codec, c.have_alpha, c.canvas.channel_mode, c.alpha_mode, c.scaling_quality);
   pelmo::GpuPipeline* p = pipelines.get_pipeline(choice.name);
   if (!p || !vertex_buf) return;
   enc.set_pipeline(*p);

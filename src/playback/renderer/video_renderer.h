@@ -15,6 +15,7 @@
 #include "media/frame/video_frame.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_encoder.h"
+#include "playback/renderer_pipelines.h"
 #include "platform/gpu/gpu_shader_library.h"
 #include "platform/gpu/gpu_surface.h"
 #include "playback/file/file_to_play.h"
@@ -164,9 +165,9 @@ class VideoRenderer {
   // failure logged, the old ones kept) when memory or OpenGL refuses them.
   bool alloc_realloc_vertex_buf_for_nb_vertex(uint32_t nb_vertex);
   bool alloc_realloc_vertex_buf_uvw_for_nb_vertex(uint32_t nb_vertex);
-  bool video_hides_background() const;
+  bool video_hides_background(const VideoPipelineChoice& choice) const;
   void draw_background_generator(pelmo::GpuCommandEncoder& enc);
-  void draw_dxt_img(pelmo::GpuCommandEncoder& enc);
+  void draw_dxt_img(pelmo::GpuCommandEncoder& enc, const VideoPipelineChoice& choice);
   void draw_guides(pelmo::GpuCommandEncoder& enc);
   void draw_default_img(pelmo::GpuCommandEncoder& enc);
 
