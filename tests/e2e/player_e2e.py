@@ -78,7 +78,7 @@ class StepFailure(Exception):
 # ---------------------------------------------------------------- screenshots
 
 class Shot:
-    """A screenshot of the whole screen as 8-bit RGB, read from xwd's output; with an area
+    """A screenshot of the whole screen as 8-bit RGB, read from an XWD file; with an area
     (x, y, width, height), the part of the screen a window covers, in its own coordinates."""
 
     def __init__(self, path, area=None):
@@ -88,7 +88,7 @@ class Shot:
          _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask,
          blue_mask, _bits_rgb, _cmap_entries, ncolors) = struct.unpack(">20I", data[:80])
         if bits_per_pixel not in (24, 32):
-            raise StepFailure("xwd wrote %d bits per pixel; expected 24 or 32" % bits_per_pixel)
+            raise StepFailure("the screenshot has %d bits per pixel; expected 24 or 32" % bits_per_pixel)
         self.bpp = bits_per_pixel // 8
         self.width, self.height = width, height
         self.stride = bytes_per_line
@@ -97,7 +97,7 @@ class Shot:
         # Pixels with the masks 0xff0000, 0xff00, 0xff: the byte order decides where each
         # component sits in the pixel's bytes.
         if (red_mask, green_mask, blue_mask) != (0xff0000, 0xff00, 0xff):
-            raise StepFailure("unexpected xwd colour masks")
+            raise StepFailure("unexpected colour masks in the screenshot")
         little = byte_order == 0
         self.index = [s // 8 if little else self.bpp - 1 - s // 8 for s in (16, 8, 0)]
         self.path = path
@@ -433,11 +433,14 @@ class Session:
         return self.screen_shot(os.path.join(self.work, "poll.xwd"), window)
 
     def screen_shot(self, xwd, window=None):
-        """The screen, or the part a window covers: cut from the screen, as xwd cannot read
-        a window holding a GL window of another visual (BadMatch). The screen too fails so
-        while such a window is being mapped or unmapped: read again a moment later."""
+        """The screen, or the part a window covers, cut from the screen. Read as the screen
+        shows it (ffmpeg's X11 grab, written as XWD): xwd itself rebuilds the screen window
+        by window when their visuals differ, and paints the player's GL window over any
+        menu open above it. Read again a moment later if the grab fails."""
         for attempt in range(5):
-            r = self.run(["xwd", "-silent", "-root", "-out", xwd], check=attempt == 4)
+            r = self.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-draw_mouse", "0",
+                          "-video_size", "%dx%d" % (SCREEN_W, SCREEN_H), "-i", self.display,
+                          "-frames:v", "1", "-c:v", "xwd", "-f", "image2", xwd], check=attempt == 4)
             if r.returncode == 0:
                 break
             time.sleep(0.1)
@@ -1450,7 +1453,7 @@ def main():
     parser.add_argument("--first-frame-timeout", type=float, default=10.0,
                         help="seconds after the launch by which the first frame must show")
     args = parser.parse_args()
-    for tool in ("Xvfb", "openbox", "xdotool", "xwd", "xprop", "ffmpeg", "pulseaudio", "pactl",
+    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "ffmpeg", "pulseaudio", "pactl",
                  "desktop-file-validate", "cmake"):
         if not shutil.which(tool):
             print("%s is not installed (scripts/setup installs it)" % tool)
