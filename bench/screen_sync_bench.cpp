@@ -14,9 +14,9 @@
 // Cases: the player (in this process, its real window and renderer) in the window and in full
 // screen at steps 1, 2 and -1; its first play after 20 frame steps with their sound previews
 // (picture - sound over the first 2 s and over 4 s to the end); a 59.94 fps movie for the frames
-// unshown; and mpv (when installed, unless --no-mpv) at step 1 in the same view sizes. Full
-// screen needs a window manager: openbox is started here when installed. Run under a
-// virtual X server with a full HD screen:
+// unshown, also as 3840 x 2160 HAP Q; and mpv (when installed, unless --no-mpv) at step 1 in
+// the same view sizes. Full screen needs a window manager: openbox is started here when
+// installed. Run under a virtual X server with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
 #include <fcntl.h>
 #include <signal.h>
@@ -65,7 +65,9 @@ struct Movie {
 
 constexpr double kRampLow = -0.9, kRampSpan = 1.8, kLevelRight = 0.5;
 
-Movie write_movie(const std::string& path, const char* rate, double fps, int frames) {
+// `format`: the HAP variant ("hap", "hap_q"); `size`: drawn at 640x360 and scaled to it.
+Movie write_movie(const std::string& path, const char* rate, double fps, int frames, const char* format = "hap",
+                  const char* size = "640x360") {
   Movie m{path, fps, frames};
   char seconds[32], audio[160];
   std::snprintf(seconds, sizeof seconds, "%.6f", m.seconds());
@@ -75,9 +77,10 @@ Movie write_movie(const std::string& path, const char* rate, double fps, int fra
   const std::string top = "lt(Y\\,H/2)";
   const std::string video = std::string("color=c=black:s=640x360:r=") + rate + ",format=rgb24,geq=r='if(" + top +
                             "\\,if(" + bit + "\\,255\\,0)\\,0)':g='if(" + top + "\\,if(" + bit +
-                            "\\,255\\,0)\\,255)':b='if(" + top + "\\,255\\,0)'";
+                            "\\,255\\,0)\\,255)':b='if(" + top + "\\,255\\,0)',scale=" + size +
+                            ":flags=neighbor";
   pelmo::testing::ffmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", audio, "-t", seconds, "-c:v", "hap",
-                          "-format", "hap", "-c:a", "pcm_s16le", "-f", "mov", path});
+                          "-format", format, "-c:a", "pcm_s16le", "-f", "mov", path});
   return m;
 }
 
@@ -388,7 +391,7 @@ void print_case(const char* name, const std::vector<Round>& rounds, bool with_ti
     unticked.push_back(r.unticked);
     width.push_back(r.width);
   }
-  std::printf("  %-28s picture-sound %+6.1f (%+.1f..%+.1f) ms", name, stats(med).median, stats(p10).median,
+  std::printf("  %-34s picture-sound %+6.1f (%+.1f..%+.1f) ms", name, stats(med).median, stats(p10).median,
               stats(p90).median);
   if (with_ticks)
     std::printf("  tick->screen %5.1f (%.1f..%.1f) ms", stats(tick_med).median, stats(tick_p10).median,
@@ -410,7 +413,7 @@ void print_after_steps(const std::vector<Round>& rounds) {
     }
     early.push_back(stats(e).median), late.push_back(stats(l).median);
   }
-  std::printf("  %-28s picture-sound first 2 s %+6.1f ms, from 4 s %+6.1f ms\n", "after 20 steps, window",
+  std::printf("  %-34s picture-sound first 2 s %+6.1f ms, from 4 s %+6.1f ms\n", "after 20 steps, window",
               stats(early).median, stats(late).median);
 }
 
@@ -438,6 +441,8 @@ int main(int argc, char** argv) {
   if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 2;
   const Movie movie = write_movie(dir.file("numbers25.mov"), "25", 25, 250);
   const Movie movie60 = write_movie(dir.file("numbers5994.mov"), "60000/1001", 60000.0 / 1001, 235);
+  const Movie movie60_4k =
+      write_movie(dir.file("numbers5994_4k.mov"), "60000/1001", 60000.0 / 1001, 235, "hap_q", "3840x2160");
   pelmo::testing::PulseNullSink server(dir.path().string());
   if (!server.running()) {
     std::fprintf(stderr, "no PulseAudio server: %s\n", server.failure().c_str());
@@ -495,25 +500,23 @@ int main(int argc, char** argv) {
       std::snprintf(name, sizeof name, "mpv %s 1x", view_name);
       print_case(name, rs, false);
     }
-    // 59.94 fps: the frames never shown.
-    c.try_load_files({movie60.path}, -1);
-    pelmo::testing::run_for(1.0);
-    {
-      std::vector<Round> rs;
-      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie60, 1, false));
-      char name[64];
-      std::snprintf(name, sizeof name, "player %s 59.94 fps", view_name);
-      print_case(name, rs, true);
-    }
-    if (with_mpv) {
-      std::vector<Round> rs;
-      b.window->order_out();
-      pelmo::testing::run_for(0.3);
-      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(movie60, full, view));
-      b.window->make_key_and_order_front();
+    // 59.94 fps: the frames never shown, of a small picture and of a 4K HAP Q one.
+    for (const auto& [m, label] : {std::pair{&movie60, "59.94 fps"}, std::pair{&movie60_4k, "59.94 fps 4K Q"}}) {
+      c.try_load_files({m->path}, -1);
       pelmo::testing::run_for(1.0);
       char name[64];
-      std::snprintf(name, sizeof name, "mpv %s 59.94 fps", view_name);
+      std::vector<Round> rs;
+      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(*m, 1, false));
+      std::snprintf(name, sizeof name, "player %s %s", view_name, label);
+      print_case(name, rs, true);
+      if (!with_mpv) continue;
+      rs.clear();
+      b.window->order_out();
+      pelmo::testing::run_for(0.3);
+      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(*m, full, view));
+      b.window->make_key_and_order_front();
+      pelmo::testing::run_for(1.0);
+      std::snprintf(name, sizeof name, "mpv %s %s", view_name, label);
       print_case(name, rs, false);
     }
     c.try_load_files({movie.path}, -1);
