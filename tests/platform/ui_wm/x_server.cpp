@@ -32,13 +32,13 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
   Reply<xcb_intern_atom_reply_t> r(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr),
       &std::free);
-  return r ? r->atom : XCB_ATOM_NONE;
+  return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // The native window Qt shows now (new flags give the widget a new one).
 xcb_window_t x_window(ui::Window& window) {
   const QWindow* handle = ui::qt_widget(window)->windowHandle();
-  return handle ? xcb_window_t(handle->winId()) : XCB_WINDOW_NONE;
+  return handle ? xcb_window_t(handle->winId()) : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 }  // namespace

@@ -248,7 +248,9 @@ TEST(HapTester, OpeningFailuresAreClearErrorsAndTheTesterClosesAfterThem) {
       hap_tester_open(&tester, c.path.c_str(), 2);
       ADD_FAILURE() << c.path << " opened";
     } catch (const std::runtime_error& e) {
-      if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message);
+      if (!c.message.empty()) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+      }
       EXPECT_STRNE(e.what(), "");
     }
     hap_tester_close(&tester);

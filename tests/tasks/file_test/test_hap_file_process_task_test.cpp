@@ -23,19 +23,11 @@ namespace {
 
 using pelmo::testing::Bytes;
 using pelmo::testing::HapTextureOptions;
-using pelmo::testing::HapVariant;
-using pelmo::testing::kHapVariants;
 using pelmo::testing::TempDir;
 using testing::pump_until;
 using testing::TaskEvent;
 using testing::TaskRecorder;
 using Lines = std::vector<std::string>;
-
-const HapVariant& variant(const std::string& name) {
-  for (const auto& v : kHapVariants)
-    if (name == v.name) return v;
-  throw std::logic_error("no variant " + name);
-}
 
 const char* const kChunkNote = " (Occurs sometimes when snappy compression is useless)";
 

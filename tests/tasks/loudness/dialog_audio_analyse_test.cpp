@@ -208,7 +208,7 @@ TEST_F(DialogAudioAnalyseTest, RunInTheRangeShowsTheTasksFiguresAndSaves) {
   d.task()->get_results_integrated_loudness(loudness);
   d.task()->get_results_true_peak(peaks);
   EXPECT_NEAR(loudness[0], -23.0, 0.2);
-  char text[64];
+  char text[160];
   std::snprintf(text, sizeof text, "%.2f LUFS", loudness[0]);
   EXPECT_EQ(values(d.arr_results_loudness), std::vector<std::string>{text});
   std::vector<std::string> want_peaks;

@@ -100,8 +100,12 @@ TEST_F(FileLink, ClicksRevealOrOpenAsTheTypeSaysAndLaunchNothing) {
     testing::click_at(*link, {20, 10});
     ASSERT_EQ(driver_->revealed.size(), c.revealed) << c.type;
     ASSERT_EQ(driver_->opened_urls.size(), c.opened) << c.type;
-    if (c.revealed) EXPECT_EQ(driver_->revealed[0], *c.path);
-    if (c.opened) EXPECT_EQ(driver_->opened_urls[0], *c.path);
+    if (c.revealed) {
+      EXPECT_EQ(driver_->revealed[0], *c.path);
+    }
+    if (c.opened) {
+      EXPECT_EQ(driver_->opened_urls[0], *c.path);
+    }
   }
 }
 
