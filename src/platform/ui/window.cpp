@@ -30,6 +30,8 @@ namespace {
 
 WeakRef<Window> g_key_window;
 WeakRef<Window> g_main_window;
+// The window last asked to take the keyboard: the window system answers late.
+WeakRef<Window> g_keyboard_asked;
 
 // Key-window changes come from Qt's focus window: null when the application is inactive.
 void watch_focus_window() {
@@ -47,8 +49,10 @@ void watch_focus_window() {
 void Window::activation_changed(Window* now) {
   if (now && now->ended_sheet_parent_ && !now->isVisible()) {
     // An ended sheet takes no keyboard: one ended at once may still be given it by the
-    // window manager's late answer to its showing. Its window takes it back.
-    if (Window* back = now->ended_sheet_parent_; back->isVisible()) back->activateWindow();
+    // window manager's late answer to its showing. Its window takes it back, unless another
+    // window has asked for the keyboard since.
+    Window* back = now->ended_sheet_parent_;
+    if (back->isVisible() && (!g_keyboard_asked || g_keyboard_asked == back)) back->ask_for_keyboard();
     return;
   }
   if (now == g_key_window) return;
@@ -446,6 +450,11 @@ void Window::order_front() {
 void Window::make_key_and_order_front() {
   show();
   raise();
+  ask_for_keyboard();
+}
+
+void Window::ask_for_keyboard() {
+  g_keyboard_asked = this;
   activateWindow();
 }
 
@@ -542,7 +551,7 @@ void Window::attach_sheet(Window* sheet, std::function<void(int)> done) {
   sheet->move(g.x() + (g.width() - sheet->width()) / 2, g.y() + int(menu_bar_height()));
   sheet->show();
   sheet->raise();
-  sheet->activateWindow();
+  sheet->ask_for_keyboard();
 }
 
 void Window::end_sheet(int code) {
@@ -556,6 +565,7 @@ void Window::detach_sheet(int code, bool report) {
   sheet_done_ = nullptr;
   attached_sheet_ = nullptr;
   if (sheet) {
+    const bool had_keyboard = sheet->is_key_window() || g_keyboard_asked == sheet;
     sheet->sheet_parent_ = nullptr;
     sheet->ended_sheet_parent_ = this;
     for (QAction* a : sheet->actions())
@@ -563,6 +573,9 @@ void Window::detach_sheet(int code, bool report) {
     sheet->hide();
     sheet->setWindowModality(Qt::NonModal);
     sheet->setParent(nullptr, sheet->own_flags());
+    // The keyboard the sheet had (or was about to have) goes back to its window: the window
+    // manager's own choice once a window goes may come late, or be no window at all.
+    if (had_keyboard && isVisible()) ask_for_keyboard();
   }
   if (report && done) done(code);
   while (!attached_sheet_ && !pending_sheets_.empty()) {

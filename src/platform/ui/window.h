@@ -224,6 +224,8 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   // The window an ended sheet belonged to: it takes the keyboard back when the window
   // system gives it to the sheet, hidden (ended before the window manager had shown it).
   WeakRef<Window> ended_sheet_parent_;
+  // Asks the window system to give this window the keyboard; the last window asked is kept.
+  void ask_for_keyboard();
   std::deque<PendingSheet> pending_sheets_;
   std::optional<Rect> requested_frame_;  // until the decoration is known
   // A frame applied at the first expose, applied again while the window manager's margins
