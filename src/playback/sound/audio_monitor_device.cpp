@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "playback/sound/audio_monitor_mix.h"
@@ -26,8 +27,7 @@ void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t
   const double ahead = static_cast<double>(d->run_silence_ahead.load(std::memory_order_relaxed)) -
                        static_cast<double>(total);
   const double heard = latency + ahead / static_cast<double>(os->sample_rate);
-  d->run_sound_heard_ns.store(audio_monitor_now_ns() + static_cast<int64_t>(std::llround(heard * 1e9)),
-                              std::memory_order_release);
+  audio_monitor_place_run_sound(d, audio_monitor_now_ns() + static_cast<int64_t>(std::llround(heard * 1e9)));
 }
 
 // Hands `frames` frames to the device in the pieces it gives, each filled by
@@ -105,6 +105,14 @@ uint64_t write_from_ring(SoundIoOutStream* os, AudioMonitorCallbackData* d, void
 int64_t audio_monitor_now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_ns) {
+  const int64_t last = d->run_sound_placed_ns.exchange(placed_ns, std::memory_order_relaxed);
+  const bool agrees = last != 0 && std::llabs(placed_ns - last) <= kRunSoundAgreementNs;
+  const uint32_t unsettled = agrees ? 0 : d->run_sound_unsettled.load(std::memory_order_relaxed) + 1;
+  d->run_sound_unsettled.store(unsettled, std::memory_order_relaxed);
+  if (agrees || unsettled > kRunSoundUnsettledLimit) d->run_sound_heard_ns.store(placed_ns, std::memory_order_release);
 }
 
 void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max) {

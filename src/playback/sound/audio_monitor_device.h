@@ -42,12 +42,25 @@ struct AudioMonitorCallbackData {
   std::atomic<uint64_t> run_frames_written{0};
   std::atomic<uint64_t> run_silence_ahead{0};  // frames of silence ahead of the run's sound
   std::atomic<int64_t> run_sound_heard_ns{0};  // 0 until a callback has placed it
+  std::atomic<int64_t> run_sound_placed_ns{0};  // the last callback's own placement, 0 none
+  std::atomic<uint32_t> run_sound_unsettled{0};  // callbacks in a row whose placements disagreed
 
   // Ends the feeding of a run: the device gets silence from its next request on.
   void stop_feeding() {
     if (feeding.exchange(false)) quiet_frames.store(0);
   }
 };
+
+// A callback's placement of the run's first sound, on the steady clock: kept as where the
+// run is heard once the callback before placed it within `kRunSoundAgreementNs`. A stream's
+// first latency reports after its queue was flushed come from a stale read position and
+// grow with each write, and a single late report can be off as far: the picture follows
+// this time, so only a placement that holds from one callback to the next moves it. A
+// device whose reports never agree that closely (one that counts its position in whole
+// periods) has each taken as it comes after `kRunSoundUnsettledLimit` callbacks.
+constexpr int64_t kRunSoundAgreementNs = 2'000'000;
+constexpr uint32_t kRunSoundUnsettledLimit = 8;
+void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_ns);
 
 // The stream's callbacks; the stream's userdata is its AudioMonitorCallbackData.
 void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max);

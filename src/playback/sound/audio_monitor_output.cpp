@@ -376,6 +376,8 @@ void AudioMonitor::begin_run(uint32_t fill, bool clear_device) {
   run_ring_base_ = cb_->frames_from_ring.load();
   cb_->run_frames_written.store(0);
   cb_->run_silence_ahead.store(fill);
+  cb_->run_sound_placed_ns.store(0);
+  cb_->run_sound_unsettled.store(0);
   cb_->run_sound_heard_ns.store(0);
   cb_->feeding.store(true);
   run_started_at_ = static_cast<double>(audio_monitor_now_ns()) * 1e-9;

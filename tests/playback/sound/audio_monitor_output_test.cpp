@@ -7,8 +7,10 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "fixtures/alloc/failing_new.h"
+#include "playback/sound/audio_monitor_device.h"
 #include "platform/base/main_queue.h"
 #include "playback/sound/sound_context.h"
 #include "sound_test_util.h"
@@ -200,6 +202,39 @@ TEST(AudioMonitorDevice, PlacesItsSoundAfterTheSilenceAhead) {
     m.pause_audio_out_stream();
     m.stop_bg_thread_audio_process();
     EXPECT_FALSE(m.sound_heard_at()) << run;
+  }
+}
+
+// The run's sound is placed where two callbacks in a row agree, so the picture that follows
+// it neither jumps to a stale report after a flush nor to one report off on its own.
+TEST(AudioMonitorDevice, PlacesTheRunOnlyWhereTwoCallbacksAgree) {
+  struct Case {
+    const char* name;
+    std::vector<double> placed_ms;  // each callback's own placement
+    std::vector<double> heard_ms;   // the run's placement after it, NAN none
+  };
+  const std::vector<Case> cases = {
+      // After a flush: reports from a stale read position, growing by each 10 ms write.
+      {"stale after a flush", {902.1, 912.1, 922.1, 932.1, 942.1, 943.8, 943.9},
+       {NAN, NAN, NAN, NAN, NAN, 943.8, 943.9}},
+      {"one report off", {1000.0, 1000.2, 971.0, 1000.1, 1000.0}, {NAN, 1000.2, 1000.2, 1000.2, 1000.0}},
+      // The server played silence for a late write: the run is heard later from then on.
+      {"a lasting move", {1000.0, 1000.1, 1030.0, 1030.1}, {NAN, 1000.1, 1000.1, 1030.1}},
+      // A device that places its position in 5 ms steps: after eight callbacks unsettled,
+      // each is taken.
+      {"never agreeing", {1000, 1005, 1000, 1005, 1000, 1005, 1000, 1005, 1000, 1005, 1000.5},
+       {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, 1000, 1005, 1000.5}},
+  };
+  for (const Case& c : cases) {
+    AudioMonitorCallbackData d{};
+    for (size_t i = 0; i < c.placed_ms.size(); ++i) {
+      audio_monitor_place_run_sound(&d, std::llround(c.placed_ms[i] * 1e6));
+      const int64_t heard = d.run_sound_heard_ns.load();
+      if (std::isnan(c.heard_ms[i]))
+        EXPECT_EQ(heard, 0) << c.name << ", callback " << i;
+      else
+        EXPECT_NEAR(double(heard) * 1e-6, c.heard_ms[i], 1e-6) << c.name << ", callback " << i;
+    }
   }
 }
 
