@@ -213,23 +213,33 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
   } catch (const std::exception&) {
     throw std::runtime_error("Can't read value (end of file ?");
   }
-  if (!mov_type_is(start, "ftyp") && !mov_type_is(start, "mdat")) {
+  // A movie may begin with any atom ("free", "skip" or "wide" padding, "moov" without
+  // "ftyp"...): the root atoms are walked to "moov" whatever comes first. A file that
+  // neither starts as a movie usually does nor holds a "moov" is not a movie at all.
+  const bool usual_start = mov_type_is(start, "ftyp") || mov_type_is(start, "mdat");
+  const auto not_a_movie = [&] {
     engine_printf("Error unknown value start file : %u\n", mov_rl32(start));
-    throw std::runtime_error("Not a mov file");
-  }
+    return std::runtime_error("Not a mov file");
+  };
 
   MovAtomHeader h;
   file_seek_set(d->pfile, 0);
-  if (mov_atom_read_header(&h, d->pfile, d->filesize)) throw std::runtime_error("Fail to read mov header");
+  if (mov_atom_read_header(&h, d->pfile, d->filesize)) {
+    if (!usual_start) throw not_a_movie();
+    throw std::runtime_error("Fail to read mov header");
+  }
   if (mov_type_is(h.type, "ftyp") && h.data_len < 4) throw std::runtime_error("Invalid Mov start file");
 
   // Reading past the last root atom fails, so a file without "moov" ends here with
   // "Fail to parse root atom".
-  do {
+  while (!mov_type_is(h.type, "moov")) {
     const uint64_t pos = h.data_offset + h.data_len;  // never past filesize: the header checked it
     file_seek_set(d->pfile, pos);
-    if (mov_atom_read_header(&h, d->pfile, d->filesize - pos)) throw std::runtime_error("Fail to parse root atom");
-  } while (!mov_type_is(h.type, "moov"));
+    if (mov_atom_read_header(&h, d->pfile, d->filesize - pos)) {
+      if (!usual_start) throw not_a_movie();
+      throw std::runtime_error("Fail to parse root atom");
+    }
+  }
   if (h.data_len >= (uint64_t{1} << 32)) throw std::runtime_error("Invalid data len (overflow)");
 
   const uint64_t moov_len = h.data_len;

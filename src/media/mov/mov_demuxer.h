@@ -112,6 +112,8 @@ struct Mov_Demuxer {
   bool is_vfps;
   uint32_t nb_drop_video_frames;
   uint32_t nb_duplicate_video_frames;
+  // Size of the frames, from the video sample description (the track header's size
+  // when the description gives none).
   uint32_t width;
   uint32_t height;
   double video_fps_f;
@@ -129,6 +131,12 @@ struct Mov_Demuxer {
   OffsetLen* video_seek_table;
   uint64_t video_seek_table_result_flags;
   MovAudioTrackData* audio_tracks;
+  // How the track header says the picture is meant to be shown: its size (which differs
+  // from the frames' for non-square pixels or a rotation) and its clockwise rotation in
+  // degrees (0, 90, 180 or 270; any other matrix counts as 0). 0 x 0 without a header.
+  uint32_t display_width;
+  uint32_t display_height;
+  uint32_t display_rotation;
 };
 
 struct MovDemuxerOpenParams {

@@ -17,17 +17,34 @@ constexpr uint32_t kSeekableCodecs[] = {
     mov_fourcc("HapA"), mov_fourcc("HapM"), mov_fourcc("HapY"), mov_fourcc("DXD3"),
 };
 
+// Clockwise rotation of a track matrix: a pure quarter turn of its 2 x 2 part (16.16
+// numbers a b / c d), else 0 (no rotation, a mirror or a skew: nothing to report).
+uint32_t matrix_rotation(const uint8_t* m) {
+  const auto at = [m](int i) { return static_cast<int32_t>(mov_rb32(m + 4 * i)); };
+  const int32_t a = at(0), b = at(1), c = at(3), d = at(4);
+  if (b == 0 && c == 0) return a < 0 && d < 0 ? 180 : 0;
+  if (a == 0 && d == 0) {
+    if (b > 0 && c < 0) return 90;
+    if (b < 0 && c > 0) return 270;
+  }
+  return 0;
+}
+
 void read_tkhd(Mov_Demuxer* d, const MovAtomLoc& loc, const uint8_t* moov) {
   const uint8_t* p = moov + loc.offset;
-  // Version 1 headers carry 64-bit times: the track size sits 12 bytes further.
+  // Version 1 headers carry 64-bit times: the matrix and the track size sit 12 bytes further.
   const bool v1 = loc.len >= 1 && p[0] == 1;
   const uint32_t size_at = v1 ? 88 : 76;
   if (loc.len < 84 || loc.len < size_at + 8) {
     engine_printf("Video Trak : TKHD invalid size ( < 84) : found : %u\n", loc.len);
     throw std::runtime_error("Invalid tkhd video trak");
   }
-  d->width = mov_rb16(p + size_at);
-  d->height = mov_rb16(p + size_at + 4);
+  // The size the track is shown at; the frames' own size comes from the sample description.
+  d->display_width = mov_rb16(p + size_at);
+  d->display_height = mov_rb16(p + size_at + 4);
+  d->display_rotation = matrix_rotation(p + size_at - 36);
+  d->width = d->display_width;
+  d->height = d->display_height;
 }
 
 }  // namespace
@@ -117,6 +134,14 @@ void mov_read_video_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8
   const uint32_t entry_size = mov_rb32(stsd + 8);
   if (entry_size < 86) throw std::runtime_error("Not enough data in Sample Description");
   d->codec = mov_rb32(stsd + 12);
+  // The frames are coded at the description's size: the track header's may be scaled for
+  // non-square pixels or turned by its matrix. Writers that leave it 0 keep the header's.
+  const uint16_t coded_width = mov_rb16(stsd + 40);
+  const uint16_t coded_height = mov_rb16(stsd + 42);
+  if (coded_width != 0 && coded_height != 0) {
+    d->width = coded_width;
+    d->height = coded_height;
+  }
   d->bitdepth = mov_rb16(stsd + 90);
   if (entry_size > 86 && entry_size - 86 >= 8) mov_read_video_stsd_extensions(d, stsd + 94, entry_size - 86);
 

@@ -30,6 +30,26 @@ void read_exact(FILE* f, uint64_t offset, void* dst, size_t len, const char* err
   if (fread(dst, 1, len, f) != len) throw std::runtime_error(error);
 }
 
+// The name of a sample format this reader does not read, for the refusal's text.
+std::string format_name(uint16_t tag) {
+  switch (tag) {
+    case 2:
+      return "MS ADPCM";
+    case 6:
+      return "A-law";
+    case 7:
+      return "mu-law";
+    case 0x11:
+      return "IMA ADPCM";
+    case 0x50:
+      return "MPEG";
+    case 0x55:
+      return "MP3";
+    default:
+      return "format tag " + std::to_string(tag);
+  }
+}
+
 // "fmt " chunk whose payload starts at `pos` and declares `size` bytes.
 void parse_fmt(WavDemuxer& wav, uint64_t pos, uint32_t size) {
   if (size < 16) throw std::runtime_error("Invalid fmt chunk size");
@@ -55,12 +75,12 @@ void parse_fmt(WavDemuxer& wav, uint64_t pos, uint32_t size) {
     } else if (sub == 3) {
       is_float = 1;
     } else {
-      throw std::runtime_error("Unsupported audio format (WAV EXTENSIBLE)");
+      throw std::runtime_error("Unsupported audio format (WAV EXTENSIBLE) : " + format_name(sub));
     }
   } else if (tag == 3) {
     is_float = 1;
   } else {
-    throw std::runtime_error("Unsupported audio format");
+    throw std::runtime_error("Unsupported audio format : " + format_name(tag));
   }
   wav.is_float = is_float;
   if (channels == 0) throw std::runtime_error("Invalid channels count (0)");
@@ -130,6 +150,8 @@ void wav_demuxer_open(WavDemuxer& wav, const char* path) {
   // Chunk walk. Offsets only grow and every step is checked against the file size in
   // 64 bits, so a crafted size ends the walk instead of wrapping back into the file.
   bool have_fmt = false, have_data = false, have_ds64 = false;
+  // Why a "fmt " chunk that is there was refused: the reason to give, not its absence.
+  std::string fmt_error;
   uint64_t offset = 12;
   try {
     for (;;) {
@@ -139,7 +161,12 @@ void wav_demuxer_open(WavDemuxer& wav, const char* path) {
       const uint64_t payload = offset + 8;
       uint64_t step = uint64_t{size} + (size & 1);
       if (memcmp(hdr, "fmt ", 4) == 0) {
-        parse_fmt(wav, payload, size);
+        try {
+          parse_fmt(wav, payload, size);
+        } catch (const std::exception& e) {
+          fmt_error = e.what();
+          throw;
+        }
         have_fmt = true;
       } else if (memcmp(hdr, "data", 4) == 0) {
         if (wav.is_rf64) {
@@ -165,7 +192,7 @@ void wav_demuxer_open(WavDemuxer& wav, const char* path) {
     engine_printf("WARNING : failed to parse chunk in WAV (unknown)\n");
   }
 
-  if (!have_fmt) throw std::runtime_error("Can't find valid FMT Chunk");
+  if (!have_fmt) throw std::runtime_error(fmt_error.empty() ? std::string("Can't find valid FMT Chunk") : fmt_error);
   if (!have_data) throw std::runtime_error("Can't find valid DATA Chunk");
   if (wav.is_rf64 && !have_ds64) throw std::runtime_error("Can't find valid DS64 Chunk");
 

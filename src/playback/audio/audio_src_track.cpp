@@ -52,6 +52,8 @@ AudioSrcTrack::~AudioSrcTrack() {
 }
 
 void AudioSrcTrack::fail(const std::exception* e, bool is_alloc) {
+  // A source that could not be made plays nothing: it counts with the unsupported ones.
+  if (rec_) rec_->is_pcm = 0;
   if (is_alloc) {
     error_ = "Memory error";
   } else if (e) {

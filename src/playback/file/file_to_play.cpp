@@ -69,7 +69,11 @@ void FileToPlay::open(const std::string& filepath) {
   } catch (...) {
     set_error("Unknown error");
   }
-  if (opened) {
+  if (opened && mov_demuxer.nb_video_tracks == 0) {
+    // Sound alone, or nothing at all: there is no picture to play.
+    play_log("No video track");
+    set_error("No HAP video track");
+  } else if (opened) {
     if (!is_hap_codec()) {
       play_log("Codec unsupported : %u", mov_demuxer.codec);
       set_error("Unsupported codec");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 
 #include "platform/base/number_text.h"
 #include "playback/file/file_to_play.h"
@@ -134,6 +135,35 @@ std::vector<std::string> FileToPlay::get_crop_box_arr_str_for_info() const {
               std::to_string(m.crop_box_display_height) + " px",
           "   Origin file data (Top Left) : " + std::to_string(m.crop_box_origin_x) + " x " +
               std::to_string(m.crop_box_origin_y) + " px"};
+}
+
+PelRational FileToPlay::get_pixel_aspect() const {
+  const PelRational pasp = mov_demuxer.video_aspect_ratio_pasp;
+  if (pasp.num != 0 && pasp.den != 0 && pasp.num != pasp.den) return pasp;
+  // Without a pixel aspect atom, the track header's size tells it: the frames are shown
+  // at that size (turned back first when the matrix turns them a quarter).
+  const bool quarter = mov_demuxer.display_rotation == 90 || mov_demuxer.display_rotation == 270;
+  const uint64_t shown_w = quarter ? mov_demuxer.display_height : mov_demuxer.display_width;
+  const uint64_t shown_h = quarter ? mov_demuxer.display_width : mov_demuxer.display_height;
+  uint64_t num = shown_w * mov_demuxer.height, den = uint64_t{mov_demuxer.width} * shown_h;
+  if (num == 0 || den == 0 || num == den) return {1, 1};
+  const uint64_t g = std::gcd(num, den);
+  num /= g;
+  den /= g;
+  if (num > UINT32_MAX || den > UINT32_MAX) return {1, 1};
+  return {static_cast<uint32_t>(num), static_cast<uint32_t>(den)};
+}
+
+std::vector<std::string> FileToPlay::get_display_arr_str_for_info() const {
+  std::vector<std::string> lines;
+  const PelRational par = get_pixel_aspect();
+  if (par.num != par.den) lines.push_back("Pixel aspect : " + std::to_string(par.num) + ":" + std::to_string(par.den));
+  if (mov_demuxer.display_rotation != 0)
+    lines.push_back("Rotation : " + std::to_string(mov_demuxer.display_rotation) + " degrees clockwise");
+  const uint32_t w = mov_demuxer.display_width, h = mov_demuxer.display_height;
+  if (!lines.empty() && w != 0 && h != 0 && (w != get_width() || h != get_height()))
+    lines.push_back("Display size : " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
+  return lines;
 }
 
 float FileToPlay::get_video_bitrate_bits_by_s() const { return mov_demuxer_get_avg_byte_rate(&mov_demuxer) * 8.0f; }
