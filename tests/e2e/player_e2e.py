@@ -1361,6 +1361,25 @@ class Run:
                 "view_show_controls"))
         return problems
 
+    def launch_with_files(self):
+        """The files given at launch are one request, whatever order a file manager passes
+        them in: with the WAV file first or last the movie opens with it, and no banner
+        says that a movie must come first."""
+        exe = os.path.join(self.state["prefix"], "bin", "pelmo-hap-player")
+        problems = []
+        for name, files in (("wav-first", (self.media["wav"], self.media["movie"])),
+                            ("movie-first", (self.media["movie"], self.media["wav"]))):
+            self.s.launch(exe, *files)
+            try:
+                self.s.wait_for(lambda: self.media["movie"] in self.s.window_title(), 15, "the movie's title")
+            except StepFailure as e:
+                problems.append("%s: %s" % (name, e))
+            self.s.shoot("launch-" + name)
+            if "Mov HAP need to be imported before wav files" in self.s.player_log():
+                problems.append("%s: the WAV file was refused as given before the movie" % name)
+            self.s.procs.stop(self.s.player)
+        return problems
+
     # -- the whole run
 
     def main(self):
@@ -1408,6 +1427,7 @@ class Run:
             self.step("sigterm", self.terminate_while_playing)
             if self.s.player.poll() is None:
                 self.s.procs.stop(self.s.player)
+            self.step("launch-files", self.launch_with_files)
         finally:
             self.s.close()
         return self.finish()

@@ -33,6 +33,12 @@ void MainController::unregister_notifications() {
 }
 
 void MainController::act_notif_open_file(const ui::Notification& notification) {
+  // One path, or several handed over together (files given at launch): one import each
+  // way, so a movie and its WAV files given in any order open as a drop of them would.
+  if (const auto* paths = std::any_cast<std::vector<std::string>>(&notification.object); paths && !paths->empty()) {
+    try_load_files(*paths, -1);
+    return;
+  }
   const auto* path = std::any_cast<std::string>(&notification.object);
   if (!path) {
     toolkit::log_console("Error : open file nil");

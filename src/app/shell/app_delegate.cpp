@@ -12,6 +12,7 @@ void AppDelegate::install() {
   h.became_active = [this] { applicationDidBecomeActive(); };
   h.resigned_active = [this] { applicationDidResignActive(); };
   h.open_file = [this](const std::string& path) { application(path); };
+  h.open_files = [this](const std::vector<std::string>& paths) { application(paths); };
   ui::Application::shared().set_handlers(std::move(h));
 }
 
@@ -21,6 +22,12 @@ void AppDelegate::applicationWillTerminate() {
 
 bool AppDelegate::application(const std::optional<std::string>& path) {
   if (path) ui::NotificationCenter::default_center().post(kOpenFileNotif, *path);
+  return true;
+}
+
+bool AppDelegate::application(const std::vector<std::string>& paths) {
+  if (paths.size() == 1) return application(std::optional<std::string>(paths.front()));
+  if (!paths.empty()) ui::NotificationCenter::default_center().post(kOpenFileNotif, paths);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/weak_ref.h"
 #include "platform/ui/window.h"
@@ -21,6 +22,9 @@ class AppDelegate {
   // Posts "openFileNotif" with the path (nothing for no path); the answer is always YES,
   // whatever the import then does.
   bool application(const std::optional<std::string>& path);
+  // Several files handed over together: one "openFileNotif" whose object is the list of
+  // paths, so they are imported as one request (one path posts it alone, as above).
+  bool application(const std::vector<std::string>& paths);
   // Closing the main window quits the application.
   bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
   void applicationDidBecomeActive();

@@ -48,7 +48,13 @@ void ViewInformation::clear_information() {
                           ui_alpha, ui_bitrate, ui_bitrate_gpu, ui_filesize})
     line->set_text("");
   delete_view_crop_box();
+  delete_view_display();
   delete_view_audio();
+}
+
+void ViewInformation::delete_view_display() {
+  for (ViewLabel* label : ui_arr_view_display) label->remove_from_superview();
+  ui_arr_view_display.clear();
 }
 
 void ViewInformation::delete_view_crop_box() {
@@ -77,6 +83,10 @@ void ViewInformation::set_information_from_file(const FileToPlay* file,
   ui_res->set_text(toolkit::format_text("%u x %u pixels", file->get_width(), file->get_height()));
   ui_multiple_4->set_text(file->is_multiple_4() ? "Multiple of 4 resolution : Yes"
                                                 : "Multiple of 4 resolution : No");
+
+  delete_view_display();
+  for (const std::string& text : file->get_display_arr_str_for_info())
+    ui_arr_view_display.push_back(add_label(text, kValueType));
 
   delete_view_crop_box();
   const std::vector<std::string> crop_box = file->get_crop_box_arr_str_for_info();
@@ -153,6 +163,7 @@ void ViewInformation::resize_view() {
   line(ui_lab_title_video_information);
   line(ui_res);
   line(ui_multiple_4);
+  for (ViewLabel* label : ui_arr_view_display) line(label);
   for (ViewLabel* label : ui_arr_view_crop_box) line(label);
   for (ViewLabel* label : {ui_duration, ui_fps, ui_timecode, ui_codec, ui_alpha, ui_bitrate, ui_bitrate_gpu})
     line(label);

@@ -34,6 +34,7 @@ class ViewInformation : public ui::View {
   void set_information_from_file(const FileToPlay* file, const AllAudioSrcTracks* tracks);
   void clear_information();
   void delete_view_crop_box();
+  void delete_view_display();
   void delete_view_audio();
   void resize_view();
 
@@ -44,6 +45,8 @@ class ViewInformation : public ui::View {
   toolkit::ViewLabel* ui_res = nullptr;
   toolkit::ViewLabel* ui_multiple_4 = nullptr;
   std::vector<toolkit::ViewLabel*> ui_arr_view_crop_box;
+  // Pixel aspect, rotation and display size lines, for movies that have them.
+  std::vector<toolkit::ViewLabel*> ui_arr_view_display;
   toolkit::ViewLabel* ui_duration = nullptr;
   toolkit::ViewLabel* ui_fps = nullptr;
   toolkit::ViewLabel* ui_timecode = nullptr;

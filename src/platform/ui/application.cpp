@@ -72,13 +72,17 @@ void Application::activation_changed(bool active) {
 }
 
 void Application::deliver_launch_paths(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (!argv[i]) continue;
-    std::string path = argv[i];
-    perform_later([this, path] {
-      if (handlers_.open_file) handlers_.open_file(path);
-    });
-  }
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i]) paths.emplace_back(argv[i]);
+  if (paths.empty()) return;
+  perform_later([this, paths] {
+    if (handlers_.open_files) {
+      handlers_.open_files(paths);
+    } else if (handlers_.open_file) {
+      for (const std::string& path : paths) handlers_.open_file(path);
+    }
+  });
 }
 
 void Application::add_window(Window* window) {

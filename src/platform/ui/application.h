@@ -1,8 +1,8 @@
 // The application: the GL surface format chosen before Qt starts, the application's
-// events (will terminate, became active, resigned active, open a file), its main window
-// and quitting. The open-file requests of a Linux desktop are the paths given at
-// launch (a desktop entry's %F); each reaches the handler on its own turn of the loop
-// once the loop runs. Closing the main window quits, whatever panels are visible.
+// events (will terminate, became active, resigned active, open files), its main window
+// and quitting. The open-file request of a Linux desktop is the paths given at launch (a
+// desktop entry's %F): all of them reach the handler together, as one request, once the
+// loop runs. Closing the main window quits, whatever panels are visible.
 #pragma once
 
 #include <QPointer>
@@ -28,6 +28,9 @@ struct ApplicationHandlers {
   std::function<void()> became_active;
   std::function<void()> resigned_active;
   std::function<void(const std::string& path)> open_file;
+  // Several files handed over at once (in the order given); without it each path goes to
+  // open_file on its own.
+  std::function<void(const std::vector<std::string>& paths)> open_files;
 };
 
 class Application {
@@ -41,8 +44,9 @@ class Application {
 
   // Installs the handlers (replacing earlier ones) and watches the application state.
   void set_handlers(ApplicationHandlers handlers);
-  // Every argument after the program name is a path; each is delivered to open_file
-  // on a later turn of the loop, in order. The program reads no options.
+  // Every argument after the program name is a path; together they are one request,
+  // delivered to open_files (else to open_file, path by path) on a later turn of the loop.
+  // The program reads no options.
   void deliver_launch_paths(int argc, char** argv);
 
   // The application's windows in the order they were registered; the first one is the

@@ -38,5 +38,22 @@ TEST(AppDelegate, EachApplicationEventBecomesOneNotification) {
   EXPECT_TRUE(delegate.applicationShouldTerminateAfterLastWindowClosed());
 }
 
+TEST(AppDelegate, FilesHandedOverTogetherAreOneOpenFileNotification) {
+  std::vector<std::any> objects;
+  const auto reg = ui::NotificationCenter::default_center().add_observer(
+      &objects, kOpenFileNotif, [&](const ui::Notification& n) { objects.push_back(n.object); });
+  AppDelegate delegate;
+  EXPECT_TRUE(delegate.application(std::vector<std::string>{"/m/sound.wav", "/m/clip.mov"}));
+  EXPECT_TRUE(delegate.application(std::vector<std::string>{"/m/clip.mov"}));
+  EXPECT_TRUE(delegate.application(std::vector<std::string>{}));  // nothing posted
+  ASSERT_EQ(objects.size(), 2u);
+  const auto* both = std::any_cast<std::vector<std::string>>(&objects[0]);
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(*both, (std::vector<std::string>{"/m/sound.wav", "/m/clip.mov"}));
+  const auto* one = std::any_cast<std::string>(&objects[1]);  // one file: as the system hands one over
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(*one, "/m/clip.mov");
+}
+
 }  // namespace
 }  // namespace pelmo::app

@@ -201,6 +201,102 @@ TEST_F(MainControllerTest, WavsNeedAMovieAndTheWarningsComeTogether) {
   ASSERT_EQ(tracks.size(), 2u);
 }
 
+// Each refusal names its own reason: a WAV file whose format is not read, a movie of sound
+// alone; a movie sound track of no channels is counted with the unsupported ones.
+TEST_F(MainControllerTest, ImportMessagesNameTheirReason) {
+  MainWindowDescription d(app::testing::headless_environment());
+  MainController& c = d.controller();
+  const std::string good = open_good_movie(c);
+
+  WavFmt twelve_bits;
+  twelve_bits.bits = 12;
+  WavFmt mu_law;
+  mu_law.tag = 7;
+  mu_law.bits = 8;
+  write_bytes(media_.file("twelve.wav"), wav_build_simple(twelve_bits, std::vector<uint8_t>(960, 0)));
+  write_bytes(media_.file("mulaw.wav"), wav_build_simple(mu_law, std::vector<uint8_t>(960, 0)));
+  MovSpec sound_only;
+  MovSoundTrack sound;
+  sound.data.assign(48000 / 25 * 4 * 3, 0);
+  sound_only.sound.push_back(sound);
+  mov_write(media_.file("sound_only.mov"), sound_only);
+  const struct {
+    std::vector<std::string> files;
+    const char* title;
+    const char* content;
+  } refusals[] = {
+      {{media_.file("twelve.wav")}, "Wav file import error", "Audio track error : Unsupported bits per sample : 12"},
+      {{media_.file("mulaw.wav")}, "Wav file import error", "Audio track error : Unsupported audio format : mu-law"},
+      {{media_.file("sound_only.mov")}, "File import error", "No HAP video track"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.content);
+    c.try_load_files(r.files, -1);
+    EXPECT_TRUE(banner_shows(c, r.title, r.content)) << c.ui_info_error->ui_labContent->text();
+    EXPECT_EQ(c.file_play_obj()->get_filepath(), good);
+    EXPECT_EQ(c.all_audio_src_tracks()->get_nb_ext_wav_files(), 0u);
+  }
+
+  // A sound track of no channels beside a good one: the movie opens with one track to play
+  // and the banner counts the other.
+  c.settings()->setWarn_about_unsupported_audio(true);
+  MovSpec spec;
+  MovVideoTrack video;
+  video.width = 64;
+  video.height = 32;
+  for (uint32_t i = 0; i < 3; ++i)
+    video.frames.push_back(hap_write_frame({hap_write_texture(hap_test_blocks(64, 32, 8, i), {})}));
+  spec.video.push_back(video);
+  spec.sound.push_back(sound);
+  MovSoundTrack silent = sound;
+  silent.channels = 0;
+  spec.sound.push_back(silent);
+  const std::string no_channels = media_.file("no_channels.mov");
+  mov_write(no_channels, spec);
+  c.try_load_files({no_channels}, -1);
+  ASSERT_EQ(c.file_play_obj()->get_filepath(), no_channels);
+  EXPECT_TRUE(banner_shows(c, "File import Warning", "1 unsupported audio track"))
+      << c.ui_info_error->ui_labContent->text();
+  EXPECT_EQ(c.all_audio_src_tracks()->get_number_supported_audio_tracks(), 1u);
+}
+
+// The files given at launch (a file manager passes them in any order) are one request, as
+// a drop of them is: the movie first, then its WAV files; of two movies the first opens.
+TEST_F(MainControllerTest, FilesGivenAtLaunchAreOneRequestInAnyOrder) {
+  const std::string clip = media_.file("clip.mov"), other = media_.file("other.mov"), wav = media_.file("sound.wav");
+  write_small_hap_movie(clip, {.width = 64, .height = 32});
+  write_small_hap_movie(other, {.width = 32, .height = 32});
+  write_wav(wav);
+  const struct {
+    std::vector<std::string> files;
+    std::string movie;
+    uint64_t wavs;
+  } launches[] = {
+      {{wav, clip}, clip, 1},
+      {{clip, wav}, clip, 1},
+      {{clip, other}, clip, 0},
+      {{other, wav, clip}, other, 1},
+  };
+  for (const auto& l : launches) {
+    SCOPED_TRACE(l.files.front() + " first");
+    MainWindowDescription d(app::testing::headless_environment());
+    MainController& c = d.controller();
+    std::vector<std::string> args = {"pelmo-hap-player"};
+    args.insert(args.end(), l.files.begin(), l.files.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ui::Application::shared().deliver_launch_paths(static_cast<int>(args.size()), argv.data());
+    ASSERT_TRUE(pelmo::testing::run_until([&] { return c.file_play_obj() != nullptr; }, 10));
+    // Whatever else is still queued runs too: a request path by path would open more.
+    pelmo::testing::run_until([] { return false; }, 0.3);
+    EXPECT_EQ(c.file_play_obj()->get_filepath(), l.movie);
+    EXPECT_EQ(c.all_audio_src_tracks()->get_nb_ext_wav_files(), l.wavs);
+    EXPECT_FALSE(c.ui_info_error->isShow && c.ui_info_error->ui_labTitle->text() == "File import error")
+        << c.ui_info_error->ui_labContent->text();
+  }
+}
+
 TEST_F(MainControllerTest, QuittingWritesThePreferences) {
   {
     MainWindowDescription d(app::testing::headless_environment());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/mov_editor.h"
 #include "fixtures/mov_writer.h"
 #include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
@@ -164,6 +165,41 @@ TEST_F(Information, CropBoxMetadataLines) {
   auto plain = open(movie("plain.mov", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25", "-frames:v", "2", "-c:v", "hap"}));
   panel->set_information_from_file(plain.get(), &tracks);
   EXPECT_TRUE(panel->ui_arr_view_crop_box.empty());
+}
+
+// A movie shown otherwise than its frames are (non-square pixels, a turned track) says how
+// under its picture size; the lines after it move down, and a plain movie removes them.
+TEST_F(Information, PixelAspectAndRotationLines) {
+  const std::string path =
+      movie("wide.mov", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25", "-frames:v", "2", "-c:v", "hap"});
+  testing::MovEdit edit(path);
+  edit.set_track_size("vide", 84, 48);
+  edit.add_sample_description_atom("vide", testing::mov_atom("pasp", testing::MovBytes{}.be32(21).be32(16)));
+  edit.write(dir.file("anamorphic.mov"));
+  auto anamorphic = open(dir.file("anamorphic.mov"));
+  panel->set_information_from_file(anamorphic.get(), &tracks);
+  EXPECT_EQ(panel->ui_res->text(), "64 x 48 pixels");
+  EXPECT_EQ(texts(panel->ui_arr_view_display),
+            (std::vector<std::string>{"Pixel aspect : 21:16", "Display size : 84 x 48 pixels"}));
+  const double H = 760;
+  EXPECT_EQ(panel->ui_arr_view_display[0]->frame().y, H - 195);
+  EXPECT_EQ(panel->ui_arr_view_display[1]->frame().y, H - 220);
+  EXPECT_EQ(panel->ui_duration->frame().y, H - 245);
+
+  testing::MovEdit turn(path);
+  turn.set_track_size("vide", 48, 64);
+  turn.set_track_matrix("vide", 0, 0x10000, -0x10000, 0);
+  turn.write(dir.file("turned.mov"));
+  auto turned = open(dir.file("turned.mov"));
+  panel->set_information_from_file(turned.get(), &tracks);
+  EXPECT_EQ(panel->ui_res->text(), "64 x 48 pixels");
+  EXPECT_EQ(texts(panel->ui_arr_view_display),
+            (std::vector<std::string>{"Rotation : 90 degrees clockwise", "Display size : 48 x 64 pixels"}));
+
+  auto plain = open(path);
+  panel->set_information_from_file(plain.get(), &tracks);
+  EXPECT_TRUE(panel->ui_arr_view_display.empty());
+  EXPECT_EQ(panel->ui_duration->frame().y, H - 195);
 }
 
 TEST_F(Information, EmbeddedAndExternalSoundLines) {

@@ -170,18 +170,31 @@ TEST_F(Windows, ClosingTheMainWindowQuitsWithAPanelVisible) {
   app.set_quit_function([] {});  // the counters above go out of scope
 }
 
-TEST_F(Windows, LaunchPathsReachTheOpenFileHandlerOneByOneAfterTheLoopStarts) {
+// The files given at launch are one request, as a drop of them is: a movie and its WAV
+// files in any order must reach the import together.
+TEST_F(Windows, LaunchPathsReachTheOpenFilesHandlerAsOneRequestAfterTheLoopStarts) {
   Application& app = Application::shared();
-  std::vector<std::string> opened;
+  std::vector<std::vector<std::string>> requests;
+  std::vector<std::string> one_by_one;
   ApplicationHandlers h;
-  h.open_file = [&](const std::string& p) { opened.push_back(p); };
+  h.open_file = [&](const std::string& p) { one_by_one.push_back(p); };
+  h.open_files = [&](const std::vector<std::string>& p) { requests.push_back(p); };
   app.set_handlers(h);
-  char prog[] = "pelmo-hap-player", a[] = "/m/a clip.mov", b[] = "/m/b.wav";
+  char prog[] = "pelmo-hap-player", a[] = "/m/b.wav", b[] = "/m/a clip.mov";
   char* argv[] = {prog, a, b, nullptr};
   app.deliver_launch_paths(3, argv);
-  EXPECT_TRUE(opened.empty());  // nothing before the loop turns
-  ASSERT_TRUE(testing::run_until([&] { return opened.size() == 2; }));
-  EXPECT_EQ(opened, (std::vector<std::string>{"/m/a clip.mov", "/m/b.wav"}));
+  EXPECT_TRUE(requests.empty());  // nothing before the loop turns
+  ASSERT_TRUE(testing::run_until([&] { return requests.size() == 1; }));
+  EXPECT_EQ(requests[0], (std::vector<std::string>{"/m/b.wav", "/m/a clip.mov"}));
+  EXPECT_TRUE(one_by_one.empty());
+
+  // Without a handler for several files, each path reaches the open-file handler in order.
+  h.open_files = nullptr;
+  app.set_handlers(h);
+  app.deliver_launch_paths(3, argv);
+  ASSERT_TRUE(testing::run_until([&] { return one_by_one.size() == 2; }));
+  EXPECT_EQ(one_by_one, (std::vector<std::string>{"/m/b.wav", "/m/a clip.mov"}));
+  EXPECT_EQ(requests.size(), 1u);
   app.set_handlers({});
 }
 
