@@ -319,7 +319,8 @@ uint64_t time_to_samples(double s, uint32_t rate) {
 
 void AudioSrcTrack::set_start_range(double start_s, double end_s) {
   std::lock_guard<std::mutex> lock(mutex_state_);
-  if (!rec_) return;
+  // A source that could not be made has no rate, hence no range to play.
+  if (!rec_ || rec_->frequence == 0) return;
   PlayerAudioSrcTrack& r = *rec_;
   const uint64_t in = time_to_samples(start_s, r.frequence);
   const uint64_t out = time_to_samples(end_s, r.frequence);

@@ -1,5 +1,6 @@
 // Pictures whose size is not a multiple of 4. ffmpeg only writes HAP at multiples of 4, so
-// its 64x32 movies get their track header patched to a smaller size; read through the
+// its 64x32 movies get their track header and sample description patched to a smaller
+// size (as a writer of such pictures lays them out); read through the
 // movie reader, every frame must decode to exactly ceil(w/4) x ceil(h/4) blocks per
 // texture, the same through the serial and the parallel runner, and its pixels must be
 // the top-left corner of what ffmpeg decodes from the stored 64x32 textures.
@@ -50,7 +51,8 @@ struct Size {
 constexpr Size kSizes[] = {{62, 30}, {61, 29}};
 
 // Sets the track size of the first "tkhd" (version 0: 16.16 width and height at bytes 76
-// and 80 of its payload).
+// and 80 of its payload) and the frames' size in the first "stsd" (16-bit width and
+// height at bytes 40 and 42 of its payload).
 void patch_tkhd(const std::string& path, uint32_t width, uint32_t height) {
   Bytes file = pelmo::testing::read_file(path);
   const char tag[] = "tkhd";
@@ -65,6 +67,15 @@ void patch_tkhd(const std::string& path, uint32_t width, uint32_t height) {
     p[0] = static_cast<uint8_t>(fields[i] >> 8);
     p[1] = static_cast<uint8_t>(fields[i]);
     p[2] = p[3] = 0;
+  }
+  const char stsd[] = "stsd";
+  const auto description = std::search(file.begin(), file.end(), stsd, stsd + 4);
+  ASSERT_NE(description, file.end());
+  const size_t entry = static_cast<size_t>(description - file.begin()) + 4;
+  ASSERT_LE(entry + 44, file.size());
+  for (int i = 0; i < 2; ++i) {
+    file[entry + 40 + 2 * i] = static_cast<uint8_t>(fields[i] >> 8);
+    file[entry + 41 + 2 * i] = static_cast<uint8_t>(fields[i]);
   }
   pelmo::testing::write_file(path, file);
 }

@@ -35,7 +35,8 @@ struct Movie {
   Bytes rgba;                  // ffmpeg's decode of every frame (snappy movies only)
 };
 
-// Sets the track size of the (only) track header to w x h.
+// Sets the track size of the (only) track header and the frames' size of its sample
+// description (16-bit width and height at bytes 40 and 42 of the "stsd" payload) to w x h.
 void patch_tkhd(const std::string& path, uint32_t w, uint32_t h) {
   Bytes file = pelmo::testing::read_file(path);
   const char tag[] = "tkhd";
@@ -47,6 +48,16 @@ void patch_tkhd(const std::string& path, uint32_t w, uint32_t h) {
   const uint32_t fixed[2] = {w << 16, h << 16};
   for (int k = 0; k < 2; ++k)
     for (int b = 0; b < 4; ++b) file[at + 4 * k + b] = static_cast<uint8_t>(fixed[k] >> (24 - 8 * b));
+  const char stsd[] = "stsd";
+  const auto description = std::search(file.begin(), file.end(), stsd, stsd + 4);
+  ASSERT_NE(description, file.end());
+  const size_t entry = static_cast<size_t>(description - file.begin()) + 4;
+  ASSERT_LE(entry + 44, file.size());
+  const uint32_t size[2] = {w, h};
+  for (int k = 0; k < 2; ++k) {
+    file[entry + 40 + 2 * k] = static_cast<uint8_t>(size[k] >> 8);
+    file[entry + 41 + 2 * k] = static_cast<uint8_t>(size[k]);
+  }
   pelmo::testing::write_file(path, file);
 }
 
