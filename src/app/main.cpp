@@ -1,5 +1,5 @@
 // The player: starts the window system, builds the main window and its controller,
-// hands the paths given at launch over as open-file requests, and runs until quit.
+// hands the paths given at launch over as one open-file request, and runs until quit.
 #include "app/shell/main_window_description.h"
 #include "app/windows/product_info.h"
 #include "platform/base/log.h"
