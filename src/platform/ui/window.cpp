@@ -577,7 +577,20 @@ void Window::fit_on_screen(const Window* near) {
   const int max_h = std::max(1, area.height() - m.top() - m.bottom());
   QSize s = size();
   if (s.width() > max_w || s.height() > max_h) {
-    if (!resizable_) {
+    const QSize fitted(std::min(s.width(), max_w), std::min(s.height(), max_h));
+    // What the owner can lay out, at most what the content has now.
+    const int bar_h = int(menu_bar_height());
+    const QSize least(min_layout_.width > 0 ? std::min(s.width(), qt_coord(min_layout_.width)) : s.width(),
+                      min_layout_.height > 0 ? std::min(s.height(), qt_coord(min_layout_.height) + bar_h)
+                                             : s.height());
+    if (!resizable_ && (fitted.width() < least.width() || fitted.height() < least.height())) {
+      // The content takes the smallest size it can be laid out in (not less than what
+      // fits) and scrolls.
+      s = QSize(std::max(fitted.width(), least.width()), std::max(fitted.height(), least.height()));
+      if (s != size()) {
+        set_qt_geometry(QRect(geometry().topLeft(), s));
+        if (on_resize_) on_resize_();
+      }
       start_scrolling();
       // A scroll bar takes room beside the content: the window widens by it where it can.
       const int bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
@@ -588,6 +601,7 @@ void Window::fit_on_screen(const Window* near) {
     ++frame_serial_;
     requested_frame_.reset();
     set_qt_geometry(QRect(geometry().topLeft(), s));
+    if (!scroller_ && on_resize_) on_resize_();  // laid out again for the size that fits
   }
   // Its frame inside the area (a window's position is its frame's corner).
   const QRect frame_now(pos(), QSize(s.width() + m.left() + m.right(), s.height() + m.top() + m.bottom()));

@@ -146,6 +146,10 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   void fit_on_screen(const Window* near = nullptr);
   // The content scrolls inside the window (it did not fit the screen).
   bool content_scrolls() const { return scroller_ != nullptr; }
+  // The smallest content its owner can lay out (0 on an axis: the content's size): a
+  // window that the user cannot resize is made smaller down to it to fit the screen (its
+  // resize handler lays the content out again), and scrolls only below it.
+  void set_content_min_layout_size(Size size) { min_layout_ = size; }
 
   // ---- showing
   void order_front();  // shows and raises without taking the keyboard
@@ -249,6 +253,7 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   void start_scrolling();
   QScrollArea* scroller_ = nullptr;  // a child widget, while the content scrolls
   Size scrolled_content_size_;
+  Size min_layout_{0, 0};
 
   View* content_ = nullptr;
   WeakRef<View> first_responder_;

@@ -37,6 +37,8 @@ BaseDialog2::BaseDialog2(std::uint64_t w, std::uint64_t h)
   set_resizable(false);
   set_close_button_enabled(false);
   style_as_dialog_content(*content_view());
+  // Made smaller to fit a small screen (set_content_min_layout_size): laid out again.
+  set_resize_handler([this] { resize_window(); });
 }
 
 BaseDialog2::~BaseDialog2() = default;

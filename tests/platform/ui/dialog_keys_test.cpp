@@ -230,6 +230,30 @@ TEST_F(DialogKeys, ASheetTallerThanTheScreenFitsAndItsContentScrolls) {
   EXPECT_LE(after.y(), qt_widget(sheet)->height()) << "the focused button stays out of view";
   sheet.end_sheet(kResponseCancel);
 
+  // One whose owner can lay it out smaller is made smaller and laid out again, without
+  // scrolling; below what it can be laid out in, it scrolls at that size.
+  for (const double least : {600.0, 760.0}) {
+    SCOPED_TRACE(least);
+    Window adapting({700, 800}, /*flipped_content=*/true);
+    adapting.set_resizable(false);
+    adapting.set_content_min_layout_size({0, least});
+    std::vector<Size> laid_out;
+    adapting.set_resize_handler([&] { laid_out.push_back(adapting.content_size()); });
+    window.begin_sheet(&adapting, [](int) {});
+    EXPECT_TRUE(usable.contains(qt_widget(adapting)->frameGeometry()));
+    ASSERT_FALSE(laid_out.empty());
+    if (least == 600) {
+      EXPECT_FALSE(adapting.content_scrolls());
+      EXPECT_EQ(adapting.content_size(), (Size{700, double(qt_widget(adapting)->height())}));
+      EXPECT_EQ(laid_out.back(), adapting.content_size());
+    } else {
+      EXPECT_TRUE(adapting.content_scrolls());
+      EXPECT_EQ(adapting.content_size(), (Size{700, 760}));
+      EXPECT_EQ(laid_out.back(), (Size{700, 760}));
+    }
+    adapting.end_sheet(kResponseCancel);
+  }
+
   // One that fits does not scroll.
   Window small({500, 300});
   window.begin_sheet(&small, [](int) {});
