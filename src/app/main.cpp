@@ -3,9 +3,11 @@
 #include "app/shell/main_window_description.h"
 #include "app/windows/product_info.h"
 #include "platform/base/log.h"
+#include "platform/base/standard_folders.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display_check.h"
 #include "platform/ui/quit_signals.h"
+#include "platform/ui/system_dialogs.h"
 #include "platform/ui/ui_app.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
   pelmo::ui::Application::shared().set_display_name(pelmo::app::kProductName);
   // Logout and shutdown send SIGTERM: a quit like Ctrl+Q, the preferences written.
   pelmo::ui::terminate_on_quit_signals();
+  // The Open dialog starts where the last file was chosen, also after a restart.
+  if (const auto folder = pelmo::preferences_folder())
+    pelmo::ui::set_open_panel_folder_memory(*folder + "/pelmo_hap_player_open_folder");
   pelmo::app::MainWindowDescription description;
   description.main_window().make_key_and_order_front();
   description.controller().draw_when_view_ready();

@@ -120,7 +120,7 @@ void MainController::viewVideoUpValidKey(const ui::KeyEvent& event) {
         reset_out_point();
       else if (m.shift)
         viewControlsClicGoToOut();
-      else
+      else if (!m.command)  // Command+O is Open: its release sets nothing
         set_new_out_point(current_frame);
       break;
     case key::kSpace: {

@@ -38,6 +38,7 @@ DialogShortcuts::DialogShortcuts(ui::Size content_size)
   set_panel(true);
   set_resizable(true);
   set_title("Keyboard Shortcuts");
+  set_escape_closes(true);
   set_content_max_size({w, h});
 
   ui_scroll_ = new toolkit::ViewSimpleScroll({0, 0, w, h});

@@ -49,6 +49,7 @@ SplashScreenWin::SplashScreenWin(ui::Size content_size, ui::Size layout, std::st
   // The title bar shows no title; the window only ever changes size by the program.
   set_title("");
   set_resizable(false);
+  set_escape_closes(true);
 
   background_ = new Background({0, 0, content_size.width, content_size.height},
                                [this] { close_splash(); });

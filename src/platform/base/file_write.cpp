@@ -97,15 +97,15 @@ bool write_file_atomically(const std::string& link_or_path, std::string_view byt
     tmp = folder + "/." + base + ".tmp-" + std::to_string(getpid()) + "-" +
           std::to_string(counter.fetch_add(1));
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return fail(system_error_text("Cannot create", tmp, errno));
+    if (fd < 0 && errno != EEXIST) return fail(system_error_text("Cannot write", link_or_path, errno));
   }
-  if (fd < 0) return fail(system_error_text("Cannot create", tmp, EEXIST));
+  if (fd < 0) return fail(system_error_text("Cannot write", link_or_path, EEXIST));
 
   int err = 0;
   struct stat old_st {};
   bool ok = write_all(fd, bytes, &err);
+  // Errors name the file asked for: the temporary file is the program's own business.
   const char* what = "Cannot write";
-  const std::string* subject = &tmp;
   if (ok && ::stat(path.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) {
     ::fchmod(fd, old_st.st_mode & 07777);  // best effort: keep the old file's mode
   }
@@ -123,11 +123,10 @@ bool write_file_atomically(const std::string& link_or_path, std::string_view byt
     ok = false;
     err = errno;
     what = "Cannot replace";
-    subject = &path;
   }
   if (!ok) {
     ::unlink(tmp.c_str());
-    return fail(system_error_text(what, *subject, err));
+    return fail(system_error_text(what, link_or_path, err));
   }
   // Make the rename itself durable.
   const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

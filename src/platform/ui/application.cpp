@@ -27,7 +27,12 @@ Application& Application::shared() {
   return *app;
 }
 
-Application::Application() : quit_([] { QCoreApplication::quit(); }) {}
+// Qt's own quit first asks every window to close, and gives up when one refuses (a panel
+// without a close button, a sheet): the program went on without its main window. The
+// program's quit is decided already (will_terminate has run): the loops simply end.
+void Application::stop_event_loop() { QCoreApplication::exit(0); }
+
+Application::Application() : quit_(&Application::stop_event_loop) {}
 
 void Application::set_handlers(ApplicationHandlers handlers) {
   handlers_ = std::move(handlers);

@@ -59,6 +59,9 @@ class Application {
   // it too once terminate_on_quit_signals() has installed their handlers (quit_signals.h).
   void terminate();
   bool is_terminating() const { return terminated_; }
+  // What stops the loop unless replaced: every running event loop ends, whatever window is
+  // open (none is asked whether it may close).
+  static void stop_event_loop();
   // Replaces what stops the loop (tests keep their loop running). The application is no
   // longer terminating: the next terminate() runs will_terminate again.
   void set_quit_function(std::function<void()> quit);

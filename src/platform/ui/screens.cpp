@@ -12,6 +12,7 @@ namespace pelmo::ui {
 namespace {
 
 std::optional<std::vector<Rect>> g_test_screens;
+std::optional<std::vector<Rect>> g_test_usable;
 
 Rect from_qt_with(const QRect& r, double primary_height) {
   return {double(r.x()), primary_height - double(r.y()) - double(r.height()), double(r.width()),
@@ -54,7 +55,29 @@ void set_screens_for_testing(std::optional<std::vector<Rect>> frames) {
   g_test_screens = std::move(frames);
 }
 
+void set_usable_areas_for_testing(std::optional<std::vector<Rect>> areas) { g_test_usable = std::move(areas); }
+
 Rect screen_rect_from_qt(const QRect& r) { return from_qt_with(r, primary_height()); }
+
+QRect usable_qt_area_near(const QWidget* w) {
+  if (g_test_screens) {
+    const std::vector<Rect>& screens = *g_test_screens;
+    if (screens.empty()) return {};
+    const QRect g = w ? w->frameGeometry() : QRect();
+    std::size_t best = 0;
+    long best_overlap = -1;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+      const QRect overlap = qt_rect_from_screen(screens[i]).intersected(g);
+      const long area = overlap.isEmpty() ? 0 : long(overlap.width()) * overlap.height();
+      if (area > best_overlap) best_overlap = area, best = i;
+    }
+    const bool usable = g_test_usable && best < g_test_usable->size();
+    return qt_rect_from_screen(usable ? (*g_test_usable)[best] : screens[best]);
+  }
+  QScreen* s = w ? w->screen() : nullptr;
+  if (!s) s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect();
+}
 
 int qt_coord(double v) {
   constexpr double kLimit = 1 << 24;

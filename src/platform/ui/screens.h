@@ -19,6 +19,9 @@ std::optional<Rect> main_screen_frame();
 // Replaces the list answered above (and the primary screen used by the conversions);
 // nothing restores the real screens.
 void set_screens_for_testing(std::optional<std::vector<Rect>> frames);
+// The usable areas of those screens (the screens less the desktop's panels), in the same
+// order; nothing: the whole screens.
+void set_usable_areas_for_testing(std::optional<std::vector<Rect>> areas);
 
 // A coordinate as Qt's whole pixels: rounded, a value that is not a number counts as 0,
 // and values beyond what any screen holds (a damaged preferences file) are limited.

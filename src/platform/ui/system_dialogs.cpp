@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 
+#include "platform/base/file_write.h"
 #include "platform/ui/color_panel.h"
 #include "platform/ui/deferred.h"
 
@@ -185,11 +188,56 @@ std::string name_filter_for(const std::string& type_name, const std::vector<std:
   return type_name.empty() ? patterns : type_name + " (" + patterns + ")";
 }
 
-void run_open_panel(const OpenPanelOptions& options, OpenPanelDone done) {
+namespace {
+
+struct OpenFolderMemory {
+  std::string file;
+  std::string folder;  // this run's, when there is no file
+};
+
+OpenFolderMemory& open_folder_memory() {
+  static OpenFolderMemory memory;
+  return memory;
+}
+
+std::string remembered_open_folder() {
+  const OpenFolderMemory& m = open_folder_memory();
+  std::string folder = m.folder;
+  if (!m.file.empty()) {
+    std::ifstream in(m.file);
+    std::string line;
+    if (in && std::getline(in, line)) folder = line;
+  }
+  std::error_code ec;
+  return !folder.empty() && std::filesystem::is_directory(folder, ec) ? folder : std::string();
+}
+
+void remember_open_folder(const std::string& chosen_path) {
+  const std::string folder = std::filesystem::path(chosen_path).parent_path().string();
+  if (folder.empty()) return;
+  OpenFolderMemory& m = open_folder_memory();
+  m.folder = folder;
+  if (m.file.empty()) return;
+  const std::string parent = std::filesystem::path(m.file).parent_path().string();
+  if (!parent.empty() && !create_folder_with_intermediates(parent, nullptr)) return;
+  write_file_atomically(m.file, folder + "\n", nullptr);
+}
+
+}  // namespace
+
+void set_open_panel_folder_memory(std::string file) {
+  open_folder_memory() = {std::move(file), {}};
+}
+
+void run_open_panel(const OpenPanelOptions& given, OpenPanelDone done) {
   auto once = std::make_shared<bool>(false);
-  dialog_driver().open_panel(options, [once, done](int response, std::vector<std::string> paths) {
+  OpenPanelOptions options = given;
+  const bool for_files = options.choose_files && !options.choose_folders;
+  if (for_files && options.start_folder.empty()) options.start_folder = remembered_open_folder();
+  dialog_driver().open_panel(options, [once, done, for_files](int response, std::vector<std::string> paths) {
     if (*once) return;
     *once = true;
+    if (for_files && response == kResponseOk && !paths.empty()) remember_open_folder(paths.front());
     perform_later([done, response, paths = std::move(paths)] {
       if (done) done(response, paths);
     });

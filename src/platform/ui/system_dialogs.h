@@ -67,7 +67,13 @@ void set_dialog_driver(std::shared_ptr<DialogDriver> driver);
 
 // Entry points of the program: they keep the promise of one completion on a later
 // turn whatever the driver does.
+// An open panel for files given no start folder starts in the folder of the files last
+// chosen in one (as a desktop's own dialogs do), kept in the memory file when one is set.
 void run_open_panel(const OpenPanelOptions& options, OpenPanelDone done);
+// The file that keeps that folder across runs (one line, the folder); empty: kept for this
+// run only. Its folder is created when needed; a file that cannot be read or written is
+// as none.
+void set_open_panel_folder_memory(std::string file);
 // The OK path gets the options' extension when it lacks it (in any case).
 void run_save_panel(Window* parent, const SavePanelOptions& options, SavePanelDone done);
 void reveal_in_file_manager(const std::string& path);

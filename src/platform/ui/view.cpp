@@ -329,6 +329,14 @@ void View::paintEvent(QPaintEvent*) {
   const double ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
   DrawContext context(native, bounds(), flipped_, ratio);
   draw(context);
+  // The control that has the keyboard in a dialog shows it with a ring.
+  if (Window* w = host_window(); w && w->keyboard_focus_view() == this) {
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(106, 186, 253), 2));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    p.restore();
+  }
 }
 
 void View::set_needs_display() { update(); }
@@ -431,7 +439,7 @@ bool View::event(QEvent* e) {
       // responder does; a view that takes keys becomes first responder.
       if (Window* w = host_window()) {
         View* r = w->first_responder();
-        if (r && r != this && r->is_editing_text()) w->clear_first_responder();
+        if (r && r != this && (r->is_editing_text() || r == w->keyboard_focus_view())) w->clear_first_responder();
         if (me->button() == Qt::LeftButton && accepts_first_responder())
           w->make_first_responder(this);
       }
@@ -573,9 +581,10 @@ bool View::event(QEvent* e) {
       bool handled = false;
       for (View* v = this; v && !handled; v = v->superview())
         handled = down ? v->key_down(ev) : v->key_up(ev);
-      // Tab nobody took moves to the window's next text field.
-      if (!handled && down && ev.key_code == key::kTab && (ev.modifiers & ~kModShift) == 0)
-        if (Window* w = host_window()) w->select_next_key_view((ev.modifiers & kModShift) != 0);
+      // A key nobody took goes to the window: Tab moves the focus, a dialog's Escape and
+      // Return cancel it and run its default action.
+      if (!handled && down)
+        if (Window* w = host_window()) w->perform_key_equivalent(ev);
       return true;
     }
     default:

@@ -115,6 +115,9 @@ class View : protected detail::ViewWidget, public virtual WeakTarget {
   // Tab and Shift+Tab move between the views of a window that answer true here
   // (editable text fields), ordered top to bottom, then left to right.
   virtual bool is_tab_stop() const { return false; }
+  // A control that Tab reaches in a dialog (a button, a checkbox) though it takes no click
+  // focus: it then takes the keys and shows the focus.
+  virtual bool accepts_keyboard_focus() const { return false; }
   // Drags carrying file URLs reach the drag handlers while this is on; others never do.
   void set_accepts_file_drops(bool on);
 

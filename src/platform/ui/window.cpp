@@ -3,19 +3,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScrollArea>
 #include <QMoveEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QWindow>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <tuple>
 
 #include "platform/ui/application.h"
+#include "platform/ui/key_map.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/screens_qt.h"
@@ -94,6 +99,11 @@ void Window::application_activation_changed(bool active) {
 bool Window::is_floating_now() const { return level_ == WindowLevel::Floating && app_active_; }
 
 bool Window::event(QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    // Qt would move its own focus on Tab here: the window's Tab order is the program's.
+    keyPressEvent(static_cast<QKeyEvent*>(e));
+    return true;
+  }
   if (e->type() == QEvent::WindowStateChange) {
     ++frame_serial_;  // a frame still settling would undo the new state
     if (!toggling_full_screen_) full_screen_state_reported();
@@ -122,23 +132,40 @@ void Window::moveEvent(QMoveEvent* e) {
 
 std::vector<View*> Window::tab_stops() const {
   std::vector<View*> out;
-  std::vector<View*> todo{content_};
+  std::vector<QWidget*> todo{qt_widget(*content_)};
+  const bool controls = is_dialog();
   while (!todo.empty()) {
-    View* v = todo.back();
+    QWidget* w = todo.back();
     todo.pop_back();
-    if (v->is_hidden()) continue;
-    if (v != content_ && v->is_tab_stop()) out.push_back(v);
-    for (View* c : v->subviews()) todo.push_back(c);
+    View* v = as_view(w);
+    if (v ? v->is_hidden() : w->isHidden()) continue;
+    if (v && v != content_ && (v->is_tab_stop() || (controls && v->accepts_keyboard_focus()))) out.push_back(v);
+    // Also through the plain widgets between views (a scroll area's viewport).
+    for (QObject* o : w->children())
+      if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) todo.push_back(c);
   }
-  std::vector<std::pair<Rect, View*>> placed;
-  for (View* v : out) placed.push_back({v->convert_rect_to_window(v->bounds()), v});
-  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
-    double ta = a.first.y + a.first.height, tb = b.first.y + b.first.height;
-    if (ta != tb) return ta > tb;  // window coordinates are y up: higher first
-    return a.first.x < b.first.x;
-  });
+  // Top to bottom, then left to right; a scrolling area's views in their place in its
+  // content (also those scrolled out of sight), where the area stands in the window.
+  struct Placed {
+    QPoint outer, inner;
+    View* view;
+  };
+  std::vector<Placed> placed;
+  const QWidget* window_widget = this;
+  for (View* v : out) {
+    const QWidget* w = qt_widget(*v);
+    const QScrollArea* area = nullptr;
+    for (const QWidget* p = w->parentWidget(); p && p != window_widget; p = p->parentWidget())
+      if ((area = qobject_cast<const QScrollArea*>(p))) break;
+    if (area && area->widget())
+      placed.push_back({area->mapTo(window_widget, QPoint(0, 0)), w->mapTo(area->widget(), QPoint(0, 0)), v});
+    else
+      placed.push_back({w->mapTo(window_widget, QPoint(0, 0)), QPoint(0, 0), v});
+  }
+  const auto key = [](const Placed& p) { return std::tuple(p.outer.y(), p.outer.x(), p.inner.y(), p.inner.x()); };
+  std::stable_sort(placed.begin(), placed.end(), [&](const Placed& a, const Placed& b) { return key(a) < key(b); });
   out.clear();
-  for (auto& p : placed) out.push_back(p.second);
+  for (const Placed& p : placed) out.push_back(p.view);
   return out;
 }
 
@@ -155,9 +182,82 @@ void Window::select_next_key_view(bool backwards) {
     next = stops[backwards ? (i + n - 1) % n : (i + 1) % n];
   }
   if (next)
-    make_first_responder(next);
+    give_keyboard_focus(next);
   else
     clear_first_responder();
+}
+
+void Window::give_keyboard_focus(View* view) {
+  if (!view || view->host_window() != this) return;
+  if (view->is_tab_stop() || !view->accepts_keyboard_focus()) {
+    make_first_responder(view);
+    return;
+  }
+  if (view == first_responder_) return;
+  View* old = first_responder_;
+  if (old && !old->resign_first_responder()) return;
+  if (View* shown = keyboard_focus_) shown->set_needs_display();
+  first_responder_ = view;
+  keyboard_focus_ = view;
+  QWidget* w = qt_widget(*view);
+  w->setFocus(Qt::TabFocusReason);
+  view->become_first_responder();
+  view->set_needs_display();
+  // A control out of sight in a scrolling content comes into view.
+  for (QWidget* p = w->parentWidget(); p && p != this; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+      area->ensureWidgetVisible(w, 10, 10);
+      break;
+    }
+}
+
+void Window::run_later(const std::function<void()>& action) {
+  if (!action) return;
+  // The window is the context: a window gone meanwhile runs nothing.
+  QTimer::singleShot(0, this, [action] { action(); });
+}
+
+bool Window::perform_key_equivalent(const KeyEvent& ev) {
+  const std::uint64_t mods = ev.modifiers & (kModCommand | kModOption | kModControl);
+  if (ev.key_code == key::kTab && mods == 0) {
+    select_next_key_view((ev.modifiers & kModShift) != 0);
+    return true;
+  }
+  if (mods != 0) return false;
+  if (ev.key_code == key::kEscape && cancel_action_) {
+    run_later(cancel_action_);
+    return true;
+  }
+  if (ev.key_code == key::kEscape && escape_closes_) {
+    run_later([this] { perform_close(); });
+    return true;
+  }
+  if ((ev.key_code == key::kReturn || ev.key_code == key::kKeypadEnter) && default_action_) {
+    run_later(default_action_);
+    return true;
+  }
+  return false;
+}
+
+void Window::keyPressEvent(QKeyEvent* e) {
+  // Keys reach the window itself when no widget has Qt's focus: they are the first
+  // responder's (Qt gives the focus to a widget of an inactive window only once it is
+  // active), else the window's own.
+  if (View* r = first_responder(); r && !qt_widget(*r)->hasFocus()) {
+    QCoreApplication::sendEvent(qt_widget(*r), e);
+    return;
+  }
+  const std::optional<std::uint16_t> code = key_code_for_qt_key(e->key(), e->modifiers() & Qt::KeypadModifier);
+  if (!code) return QWidget::keyPressEvent(e);
+  KeyEvent ev;
+  ev.key_code = *code;
+  ev.modifiers = modifier_flags_from_qt(e->modifiers()) & kDeviceIndependentFlags;
+  ev.is_repeat = e->isAutoRepeat();
+  ev.text = key_characters(e->key(), e->text());
+  if (perform_key_equivalent(ev))
+    e->accept();
+  else
+    QWidget::keyPressEvent(e);
 }
 
 QWidget* qt_widget(Window& window) { return &window; }
@@ -196,7 +296,13 @@ void Window::set_content_view(View* view) {
   View* r = first_responder();
   if (r && (r == old || old_widget->isAncestorOf(qt_widget(*r)))) clear_first_responder();
   content_ = view;
-  qt_widget(*view)->setParent(this);
+  if (scroller_) {
+    scroller_->takeWidget();
+    scrolled_content_size_ = view->frame().size();
+    scroller_->setWidget(qt_widget(*view));
+  } else {
+    qt_widget(*view)->setParent(this);
+  }
   layout_content();
   qt_widget(*view)->show();
   old_widget->setParent(nullptr);
@@ -210,6 +316,13 @@ double Window::menu_bar_height() const { return menu_bar_ ? menu_bar_->sizeHint(
 void Window::layout_content() {
   const double bar = menu_bar_height();
   if (menu_bar_) menu_bar_->setGeometry(0, 0, width(), int(bar));
+  if (scroller_) {
+    // The content keeps the size it had: the scroll area shows a part of it.
+    scroller_->setGeometry(0, int(bar), width(), std::max(0, height() - int(bar)));
+    const Rect want{0, 0, scrolled_content_size_.width, scrolled_content_size_.height};
+    if (content_->frame() != want) content_->set_frame(want);
+    return;
+  }
   const Rect want{0, 0, double(width()), std::max(0.0, height() - bar)};
   if (content_->frame() != want) content_->set_frame(want);
   qt_widget(*content_)->move(0, int(bar));
@@ -228,6 +341,10 @@ bool Window::make_first_responder(View* view) {
   View* old = first_responder_;
   if (old && !old->resign_first_responder()) return false;
   first_responder_ = view;
+  if (View* shown = keyboard_focus_) {
+    keyboard_focus_ = nullptr;
+    shown->set_needs_display();
+  }
   if (view) {
     qt_widget(*view)->setFocus(Qt::OtherFocusReason);
     view->become_first_responder();
@@ -442,13 +559,87 @@ void Window::set_content_size(Size size) {
 
 // ---- showing and closing
 
+QMargins Window::expected_decoration(const Window* near) const {
+  // Known once the window manager has framed the window; before, as it framed `near` (or
+  // the main window).
+  QMargins m = decoration_margins();
+  if (m.isNull() && near) m = near->decoration_margins();
+  if (m.isNull())
+    if (const Window* main = Application::shared().main_window(); main && main != this) m = main->decoration_margins();
+  return m;
+}
+
+void Window::fit_on_screen(const Window* near) {
+  const QRect area = usable_qt_area_near(near ? static_cast<const QWidget*>(near) : this);
+  if (area.isEmpty()) return;
+  const QMargins m = expected_decoration(near);
+  const int max_w = std::max(1, area.width() - m.left() - m.right());
+  const int max_h = std::max(1, area.height() - m.top() - m.bottom());
+  QSize s = size();
+  if (s.width() > max_w || s.height() > max_h) {
+    const QSize fitted(std::min(s.width(), max_w), std::min(s.height(), max_h));
+    // What the owner can lay out, at most what the content has now.
+    const int bar_h = int(menu_bar_height());
+    const QSize least(min_layout_.width > 0 ? std::min(s.width(), qt_coord(min_layout_.width)) : s.width(),
+                      min_layout_.height > 0 ? std::min(s.height(), qt_coord(min_layout_.height) + bar_h)
+                                             : s.height());
+    if (!resizable_ && (fitted.width() < least.width() || fitted.height() < least.height())) {
+      // The content takes the smallest size it can be laid out in (not less than what
+      // fits) and scrolls.
+      s = QSize(std::max(fitted.width(), least.width()), std::max(fitted.height(), least.height()));
+      if (s != size()) {
+        set_qt_geometry(QRect(geometry().topLeft(), s));
+        if (on_resize_) on_resize_();
+      }
+      start_scrolling();
+      // A scroll bar takes room beside the content: the window widens by it where it can.
+      const int bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+      if (s.height() > max_h) s.rwidth() += bar;
+      if (s.width() > max_w) s.rheight() += bar;
+    }
+    s = QSize(std::min(s.width(), max_w), std::min(s.height(), max_h));
+    ++frame_serial_;
+    requested_frame_.reset();
+    set_qt_geometry(QRect(geometry().topLeft(), s));
+    if (!scroller_ && on_resize_) on_resize_();  // laid out again for the size that fits
+  }
+  // Its frame inside the area (a window's position is its frame's corner).
+  const QRect frame_now(pos(), QSize(s.width() + m.left() + m.right(), s.height() + m.top() + m.bottom()));
+  const int x = std::clamp(frame_now.x(), area.left(), std::max(area.left(), area.right() + 1 - frame_now.width()));
+  const int y = std::clamp(frame_now.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame_now.height()));
+  if (x != frame_now.x() || y != frame_now.y()) move(x, y);
+}
+
+void Window::start_scrolling() {
+  if (scroller_) return;
+  scrolled_content_size_ = content_->frame().size();
+  scroller_ = new QScrollArea(this);
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidgetResizable(false);
+  scroller_->setFocusPolicy(Qt::NoFocus);
+  QPalette palette = scroller_->palette();
+  palette.setColor(QPalette::Window, QColor(6, 11, 14));
+  scroller_->setPalette(palette);
+  scroller_->setBackgroundRole(QPalette::Window);
+  scroller_->setWidget(qt_widget(*content_));
+  if (menu_bar_) menu_bar_->raise();
+  scroller_->show();
+  layout_content();
+}
+
 void Window::order_front() {
+  const bool fit = panel_ && !requested_frame_;
+  if (fit) fit_on_screen();
   show();
+  if (fit) fit_on_screen();  // the decoration may be known now
   raise();
 }
 
 void Window::make_key_and_order_front() {
+  const bool fit = panel_ && !requested_frame_;
+  if (fit) fit_on_screen();
   show();
+  if (fit) fit_on_screen();
   raise();
   ask_for_keyboard();
 }
@@ -458,11 +649,23 @@ void Window::ask_for_keyboard() {
   activateWindow();
 }
 
-void Window::order_out() { hide(); }
+void Window::order_out() {
+  // A window shown again starts without the focus a control had from the keyboard: Return
+  // is then its default action again.
+  if (keyboard_focus_) clear_first_responder();
+  hide();
+}
 
 bool Window::perform_close() { return close(); }
 
 void Window::closeEvent(QCloseEvent* e) {
+  // A dialog's close is its Cancel (or Close): the dialog decides how it ends (a sheet
+  // ends with a return code). Its own sheet in front decides first.
+  if (cancel_action_ && !attached_sheet_) {
+    e->ignore();
+    run_later(cancel_action_);
+    return;
+  }
   // A disabled close button, or a sheet in front, keeps the window open; a sheet ends
   // only with a return code (end_sheet), never by the window manager's close.
   if (!close_enabled_ || attached_sheet_ || sheet_parent_) {
@@ -549,6 +752,9 @@ void Window::attach_sheet(Window* sheet, std::function<void(int)> done) {
   if (root->menu_bar_) sheet->addActions(root->menu_bar_->application_wide_actions());
   const QRect g = geometry();
   sheet->move(g.x() + (g.width() - sheet->width()) / 2, g.y() + int(menu_bar_height()));
+  // A sheet taller than the screen's room scrolls; it is moved up where it would go past
+  // the screen's bottom.
+  sheet->fit_on_screen(this);
   sheet->show();
   sheet->raise();
   sheet->ask_for_keyboard();

@@ -11,12 +11,15 @@
 
 #include <QWidget>
 
+class QScrollArea;
+
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ui/events.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/view.h"
 
@@ -135,6 +138,19 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   void set_content_frame(Rect frame);
   void set_content_size(Size size);
 
+  // ---- fitting the screen
+  // Keeps the window inside the usable area of its screen (the screen less the desktop's
+  // panels), decoration included: a resizable window is made smaller; the content of any
+  // other keeps its size and scrolls inside the window. A sheet is fitted as it begins
+  // (`near` its window), a panel as it is brought to the front.
+  void fit_on_screen(const Window* near = nullptr);
+  // The content scrolls inside the window (it did not fit the screen).
+  bool content_scrolls() const { return scroller_ != nullptr; }
+  // The smallest content its owner can lay out (0 on an axis: the content's size): a
+  // window that the user cannot resize is made smaller down to it to fit the screen (its
+  // resize handler lays the content out again), and scrolls only below it.
+  void set_content_min_layout_size(Size size) { min_layout_ = size; }
+
   // ---- showing
   void order_front();  // shows and raises without taking the keyboard
   void make_key_and_order_front();
@@ -152,8 +168,33 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   // responder, wrapping around; with no other tab stop the first responder is cleared
   // (the edit ends).
   void select_next_key_view(bool backwards = false);
-  // The views that take Tab, top to bottom, then left to right.
+  // The views that take Tab, top to bottom, then left to right: text fields, and in a
+  // dialog (a window with a cancel or default action) the controls that accept the
+  // keyboard focus too.
   std::vector<View*> tab_stops() const;
+  // The control Tab brought the focus to (it is first responder and shows the focus); null
+  // when the first responder is no such control.
+  View* keyboard_focus_view() const { return keyboard_focus_.get(); }
+  // Gives a control the focus as Tab does (it shows it); a view that is a tab stop of its
+  // own (a text field) becomes first responder.
+  void give_keyboard_focus(View* view);
+
+  // ---- the keyboard of a dialog
+  // Escape runs the cancel action and Return (or Enter) the default action when no view
+  // took the key; the window manager's close (title bar, Alt+F4) runs the cancel action in
+  // place of closing, also where the close button is disabled. Either one makes the window
+  // a dialog, whose controls Tab walks. Actions run on a later turn of the loop.
+  void set_cancel_action(std::function<void()> action) { cancel_action_ = std::move(action); }
+  void set_default_action(std::function<void()> action) { default_action_ = std::move(action); }
+  bool has_cancel_action() const { return bool(cancel_action_); }
+  bool has_default_action() const { return bool(default_action_); }
+  // A window without buttons (an information panel): Escape closes it as its title bar's
+  // button does. It is a dialog too.
+  void set_escape_closes(bool on) { escape_closes_ = on; }
+  bool is_dialog() const { return cancel_action_ || default_action_ || escape_closes_; }
+  // A key down that no view took: Tab and Shift+Tab move the focus, Escape cancels,
+  // Return and Enter run the default action. Answers whether it was used.
+  bool perform_key_equivalent(const KeyEvent& event);
 
   // ---- key and main (see WindowDelegate)
   bool is_key_window() const { return key_; }
@@ -185,6 +226,7 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   bool event(QEvent* e) override;
@@ -206,8 +248,19 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   void detach_sheet(int code, bool report);
   double menu_bar_height() const;
 
+  void run_later(const std::function<void()>& action);
+  QMargins expected_decoration(const Window* near) const;
+  void start_scrolling();
+  QScrollArea* scroller_ = nullptr;  // a child widget, while the content scrolls
+  Size scrolled_content_size_;
+  Size min_layout_{0, 0};
+
   View* content_ = nullptr;
   WeakRef<View> first_responder_;
+  WeakRef<View> keyboard_focus_;
+  std::function<void()> cancel_action_;
+  std::function<void()> default_action_;
+  bool escape_closes_ = false;
   MenuBar* menu_bar_ = nullptr;
   std::string title_;
   bool panel_ = false;

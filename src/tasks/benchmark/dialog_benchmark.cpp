@@ -75,6 +75,8 @@ void DialogBenchmark::resize_window() {
     y += 30;
   }
   y += 30;
+  // On a small screen the report may be shorter, down to 100 points.
+  set_content_min_layout_size({0, y + 100 + 80});
   ui_logs->set_frame({10, y, w - 20, h - 80 - y});
   ui_logs->resize_view();
   ui_logs->set_hidden(level != 2);

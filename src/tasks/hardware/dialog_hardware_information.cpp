@@ -28,6 +28,7 @@ DialogHardwareInformation::DialogHardwareInformation() : ui::Window(panel_size()
   set_panel(true);
   set_resizable(true);
   set_title("Hardware Informations");
+  set_escape_closes(true);
   ui::View* content = content_view();
   content->layer().set_background_color(ui::Color::rgb255(6, 11, 14));
   if (const auto screen = ui::main_screen_frame()) {

@@ -94,6 +94,8 @@ void DialogAudioAnalyse::resize_window() {
     row->resize_view();
   }
   y += 30 + 20;
+  // On a small screen the report may be shorter, down to 100 points.
+  set_content_min_layout_size({0, y + 100 + 70});
   ui_logs->set_frame({10, y, w - 20, h - y - 70});
   ui_logs->resize_view();
 }

@@ -111,6 +111,12 @@ bool ViewBtnImage::mouse_down(const ui::MouseEvent& event) {
   return true;
 }
 
+void ViewBtnImage::press_from_keyboard() {
+  layer().add_animation(kPressAnimationKey, press_click_animation());
+  if (mode_ == kModeClick && nb_state_ >= 2) increment_state_num();
+  perform_selector_action(nullptr);
+}
+
 bool ViewBtnImage::mouse_up(const ui::MouseEvent&) {
   if (!is_enabled()) return true;
   invalidation_timer_auto_repeat();

@@ -89,6 +89,12 @@ class ViewBtnImage : public Control {
   // event's flags, or without an event the current modifier flags), or sends the action.
   void perform_selector_action(const ui::MouseEvent* event);
 
+ public:
+  // A held button that repeats (a spin box's arrows) is no keyboard stop.
+  bool can_press_from_keyboard() const override { return mode_ != kModeRepeat; }
+  bool is_push_button() const override { return true; }
+  void press_from_keyboard() override;
+
  protected:
   bool mouse_down(const ui::MouseEvent& event) override;
   bool mouse_up(const ui::MouseEvent& event) override;

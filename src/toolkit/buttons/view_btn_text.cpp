@@ -75,6 +75,11 @@ bool ViewBtnText::mouse_down(const ui::MouseEvent& event) {
   return true;
 }
 
+void ViewBtnText::press_from_keyboard() {
+  layer().add_animation(kPressAnimationKey, press_click_animation());
+  perform_selector_action(nullptr);
+}
+
 bool ViewBtnText::right_mouse_up(const ui::MouseEvent& event) {
   if (!is_enabled()) return true;
   if (ViewBtnTextDelegate* d = delegate_view_.get()) d->ViewBtnText_RightClic(tag_view(), event);

@@ -71,6 +71,11 @@ class ViewBtnText : public Control {
 
   ui::Layer& layer_name() { return *layer_name_; }
 
+ public:
+  bool can_press_from_keyboard() const override { return true; }
+  bool is_push_button() const override { return true; }
+  void press_from_keyboard() override;
+
  protected:
   bool mouse_down(const ui::MouseEvent& event) override;
   bool right_mouse_up(const ui::MouseEvent& event) override;

@@ -76,6 +76,10 @@ class ViewCheckbox : public Control {
   void act_clic();
   void perform_selector_action();
 
+ public:
+  bool can_press_from_keyboard() const override { return true; }
+  void press_from_keyboard() override { act_clic(); }
+
  protected:
   bool mouse_down(const ui::MouseEvent& event) override;
   bool mouse_up(const ui::MouseEvent& event) override;

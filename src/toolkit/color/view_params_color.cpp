@@ -3,6 +3,7 @@
 #include "platform/base/srgb_color.h"
 #include "platform/ui/color_panel.h"
 #include "platform/ui/draw_context.h"
+#include "platform/ui/key_codes.h"
 
 namespace pelmo::toolkit {
 namespace {
@@ -69,6 +70,12 @@ void ViewParamsColor::draw(ui::DrawContext& context) {
 }
 
 bool ViewParamsColor::mouse_down(const ui::MouseEvent&) { return true; }
+
+bool ViewParamsColor::key_down(const ui::KeyEvent& event) {
+  if (event.key_code != ui::key::kSpace || event.modifiers != 0) return false;
+  if (!event.is_repeat) act_clic();
+  return true;
+}
 
 bool ViewParamsColor::mouse_up(const ui::MouseEvent& event) {
   if (event.modifiers & ui::kModOption)

@@ -44,8 +44,12 @@ class ViewParamsColor : public ui::View {
   std::uint64_t tag_view = 0;
   WeakDelegate<ViewParamsColorDelegate> delegateView;
 
+  // Tab reaches the swatch in a dialog; Space opens the colour panel as a click does.
+  bool accepts_keyboard_focus() const override { return true; }
+
  protected:
   void draw(ui::DrawContext& context) override;
+  bool key_down(const ui::KeyEvent& event) override;
   bool mouse_down(const ui::MouseEvent& event) override;
   bool mouse_up(const ui::MouseEvent& event) override;
 };

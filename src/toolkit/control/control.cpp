@@ -22,7 +22,9 @@ void ControlCore::pointer_exited() const {
 }
 
 void ControlCore::end_text_editing() const {
-  if (ui::Window* w = view_.host_window()) w->make_first_responder(nullptr);
+  // A control pressed from the keyboard keeps the focus Tab gave it.
+  ui::Window* w = view_.host_window();
+  if (w && w->keyboard_focus_view() != &view_) w->make_first_responder(nullptr);
 }
 
 void ControlCore::show_enabled_state(bool enabled) const {

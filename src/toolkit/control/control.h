@@ -32,9 +32,11 @@
 #include <string>
 #include <utility>
 
+#include "platform/ui/key_codes.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 #include "toolkit/control/control_support.h"
 #include "toolkit/control/palette.h"
 #include "toolkit/control/target_action.h"
@@ -121,6 +123,14 @@ class ControlView : public Base {
   // The platform's own tooltip.
   void set_macos_tooltip(const std::string& text) { this->set_platform_tooltip(text); }
 
+  // ---- keyboard: a control that can be pressed from the keyboard says so and acts here;
+  // in a dialog Tab then brings the focus to it, and Space presses it. Return presses a
+  // focused button; on other controls it is the dialog's (its default button).
+  virtual bool can_press_from_keyboard() const { return false; }
+  virtual bool is_push_button() const { return false; }
+  virtual void press_from_keyboard() {}
+  bool accepts_keyboard_focus() const override { return is_enabled() && can_press_from_keyboard(); }
+
   // ---- layout, called by the owner after it sets the frame
   virtual void resize_view() {}
   virtual void resize_content() {}
@@ -134,6 +144,18 @@ class ControlView : public Base {
   void end_text_editing() const { core_.end_text_editing(); }
   void set_tooltip_notification_name(std::string name) {
     core_.set_tooltip_notification_name(std::move(name));
+  }
+
+  bool key_down(const ui::KeyEvent& e) override {
+    const bool enter = e.key_code == ui::key::kReturn || e.key_code == ui::key::kKeypadEnter;
+    const bool press = (e.key_code == ui::key::kSpace || (enter && is_push_button())) &&
+                       (e.modifiers & (ui::kModCommand | ui::kModOption | ui::kModControl)) == 0;
+    const ui::Window* w = this->host_window();
+    if (press && w && w->keyboard_focus_view() == this && can_press_from_keyboard()) {
+      if (is_enabled() && !e.is_repeat) press_from_keyboard();
+      return true;
+    }
+    return Base::key_down(e);
   }
 
   void mouse_entered(const ui::MouseEvent&) override { core_.pointer_entered(); }

@@ -163,7 +163,18 @@ void ViewEditableTimeSpendTotal::end_entry_edit() {
   ui_edit_time_spend->set_hidden(true);
 }
 
+bool ViewEditableTimeSpendTotal::key_down(const ui::KeyEvent& event) {
+  if (event.key_code != ui::key::kEscape || ui_edit_time_spend->is_hidden()) return Control::key_down(event);
+  // Ending the edit reports its end: the report then finds the entry cancelled.
+  entry_cancelled_ = true;
+  if (ui::Window* w = host_window(); w && w->first_responder() == ui_edit_time_spend) w->clear_first_responder();
+  end_entry_edit();
+  entry_cancelled_ = false;
+  return true;
+}
+
 void ViewEditableTimeSpendTotal::ViewTextEntry_EndEdit(long) {
+  if (entry_cancelled_) return;
   auto* delegate = delegateView.get();
   if (!delegate) {
     log_line("No delegate entry for time spend total edition");

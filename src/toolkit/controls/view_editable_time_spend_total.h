@@ -66,8 +66,13 @@ class ViewEditableTimeSpendTotal : public Control,
   ViewLabel* ui_time_total = nullptr;
   ViewTextEntry* ui_edit_time_spend = nullptr;
 
+ protected:
+  // Escape while a time is typed drops it: the time shown stays, nothing is applied.
+  bool key_down(const ui::KeyEvent& event) override;
+
  private:
   void end_entry_edit();
+  bool entry_cancelled_ = false;
 };
 
 }  // namespace pelmo::toolkit

@@ -1,5 +1,7 @@
 #include "toolkit/dialogs/base_dialog2.h"
 
+#include <functional>
+
 #include "platform/base/log.h"
 #include "platform/ui/layer.h"
 #include "toolkit/dialogs/view_base_content_dialog.h"
@@ -17,6 +19,17 @@ void set_button_width(ViewBtnText* button, std::uint64_t w) {
   button->resize_view();
 }
 
+
+// What the keyboard does with a dialog's button: presses it as a click does, while it can
+// be clicked.
+std::function<void()> press_of(ViewBtnText* button) {
+  ui::WeakRef<ViewBtnText> weak(button);
+  return [weak] {
+    ViewBtnText* b = weak.get();
+    if (b && b->is_enabled() && !b->is_hidden()) b->press_from_keyboard();
+  };
+}
+
 }  // namespace
 
 BaseDialog2::BaseDialog2(std::uint64_t w, std::uint64_t h)
@@ -24,6 +37,8 @@ BaseDialog2::BaseDialog2(std::uint64_t w, std::uint64_t h)
   set_resizable(false);
   set_close_button_enabled(false);
   style_as_dialog_content(*content_view());
+  // Made smaller to fit a small screen (set_content_min_layout_size): laid out again.
+  set_resize_handler([this] { resize_window(); });
 }
 
 BaseDialog2::~BaseDialog2() = default;
@@ -41,15 +56,21 @@ ViewBtnText* BaseDialog2::create_default_btn_with_name(const std::string& name) 
   return button;
 }
 
+// Return presses the OK button; Escape (and the window manager's close) the Cancel button,
+// or OK where there is no Cancel (a dialog that only closes).
 ViewBtnText* BaseDialog2::create_ok_btn_with_name(const std::string& name) {
   ViewBtnText* button = create_default_btn_with_name(name);
   button->set_selector_action(&BaseDialog2::close_dialog_ok, this);
+  set_default_action(press_of(button));
+  if (!has_cancel_button_) set_cancel_action(press_of(button));
   return button;
 }
 
 ViewBtnText* BaseDialog2::create_cancel_btn_with_name(const std::string& name) {
   ViewBtnText* button = create_default_btn_with_name(name);
   button->set_selector_action(&BaseDialog2::close_dialog_cancel, this);
+  has_cancel_button_ = true;
+  set_cancel_action(press_of(button));
   return button;
 }
 

@@ -60,6 +60,9 @@ class BaseDialog2 : public ui::Window, public ViewBtnTextDelegate {
   void set_dialog_bg_color(ui::Color color);
   // The platform tooltip of each view.
   static void set_tooltip(const std::string& text, const std::vector<ui::View*>& views);
+
+ private:
+  bool has_cancel_button_ = false;
 };
 
 }  // namespace pelmo::toolkit

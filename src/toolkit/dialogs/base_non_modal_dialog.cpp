@@ -1,6 +1,7 @@
 #include "toolkit/dialogs/base_non_modal_dialog.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/ui/screens.h"
 #include "toolkit/dialogs/view_base_content_dialog.h"
@@ -17,6 +18,17 @@ ui::Size main_screen_size() {
 ui::Size fitted_size(std::uint64_t width, std::uint64_t height) {
   const ui::Size screen = main_screen_size();
   return {std::min(double(width), screen.width), std::min(double(height), screen.height)};
+}
+
+
+// What the keyboard does with a dialog's button: presses it as a click does, while it can
+// be clicked.
+std::function<void()> press_of(ViewBtnText* button) {
+  ui::WeakRef<ViewBtnText> weak(button);
+  return [weak] {
+    ViewBtnText* b = weak.get();
+    if (b && b->is_enabled() && !b->is_hidden()) b->press_from_keyboard();
+  };
 }
 
 }  // namespace
@@ -45,15 +57,21 @@ ViewBtnText* BaseNonModalDialog::create_btn_with_name(const std::string& name) {
   return button;
 }
 
+// Return presses the OK button; Escape (and the window manager's close) the Cancel button,
+// or OK where there is no Cancel.
 ViewBtnText* BaseNonModalDialog::create_ok_btn_with_name(const std::string& name) {
   ViewBtnText* button = create_btn_with_name(name);
   button->set_selector_action(&BaseNonModalDialog::call_delegate_close_ok, this);
+  set_default_action(press_of(button));
+  if (!has_cancel_button_) set_cancel_action(press_of(button));
   return button;
 }
 
 ViewBtnText* BaseNonModalDialog::create_cancel_btn_with_name(const std::string& name) {
   ViewBtnText* button = create_btn_with_name(name);
   button->set_selector_action(&BaseNonModalDialog::call_delegate_close_cancel, this);
+  has_cancel_button_ = true;
+  set_cancel_action(press_of(button));
   return button;
 }
 

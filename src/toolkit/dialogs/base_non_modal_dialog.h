@@ -61,6 +61,7 @@ class BaseNonModalDialog : public ui::Window {
 
  private:
   std::uint64_t style_mask_ = 0;
+  bool has_cancel_button_ = false;
 };
 
 }  // namespace pelmo::toolkit

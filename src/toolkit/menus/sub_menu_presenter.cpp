@@ -1,6 +1,7 @@
 #include "toolkit/menus/sub_menu_presenter.h"
 
 #include "platform/base/log.h"
+#include "platform/ui/window.h"
 
 namespace pelmo::toolkit {
 
@@ -27,6 +28,12 @@ ViewItemsSubMenu* SubMenuPresenter::open(ui::View* content_view, long tag,
   content_view->add_subview(popup);
   popup->fade_alpha(1, kSubMenuFadeSeconds);
   state_->open = popup;
+  // The pop-up takes the keyboard while it is open; the control that had the focus from
+  // the keyboard (the combo box) takes it back when it closes.
+  if (ui::Window* window = content_view->host_window()) {
+    if (ui::View* focused = window->keyboard_focus_view()) state_->return_focus = focused;
+    window->make_first_responder(popup);
+  }
   return popup;
 }
 
@@ -34,6 +41,11 @@ void SubMenuPresenter::close(ViewItemsSubMenu* popup) {
   if (!popup) return;
   // A closing pop-up takes no further choice: a second click during the fade is ignored.
   popup->set_delegate_view(nullptr);
+  if (ui::Window* window = popup->host_window()) {
+    if (window->first_responder() == popup) window->clear_first_responder();
+    if (ui::View* back = state_->return_focus.get()) window->give_keyboard_focus(back);
+  }
+  state_->return_focus.reset();
   std::weak_ptr<State> weak_state = state_;
   ui::WeakRef<ViewItemsSubMenu> weak_popup(popup);
   popup->fade_alpha(0, kSubMenuFadeSeconds, [weak_state, weak_popup](bool) {

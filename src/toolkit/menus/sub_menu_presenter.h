@@ -38,6 +38,7 @@ class SubMenuPresenter {
  private:
   struct State {
     ui::WeakRef<ViewItemsSubMenu> open;
+    ui::WeakRef<ui::View> return_focus;
   };
   std::shared_ptr<State> state_;
 };

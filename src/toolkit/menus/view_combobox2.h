@@ -62,6 +62,10 @@ class ViewCombobox2 : public Control {
   void refresh();
   void resize_content() override;
 
+ public:
+  bool can_press_from_keyboard() const override { return true; }
+  void press_from_keyboard() override { clic(0); }
+
  protected:
   void draw(ui::DrawContext& context) override;
   bool mouse_down(const ui::MouseEvent& event) override;

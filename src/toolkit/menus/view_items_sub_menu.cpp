@@ -1,5 +1,9 @@
 #include "toolkit/menus/view_items_sub_menu.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "platform/ui/key_codes.h"
 #include "platform/ui/layer.h"
 #include "toolkit/menus/sub_menu_placement.h"
 
@@ -76,6 +80,56 @@ bool ViewItemsSubMenu::mouse_moved(const ui::MouseEvent& event) {
         set_selected_state_for_uid(line->parent_uid());
         break;
       }
+    }
+  }
+  return true;
+}
+
+bool ViewItemsSubMenu::key_down(const ui::KeyEvent& event) {
+  ViewItemsSubMenuDelegate* delegate = delegate_.get();
+  if (event.key_code == ui::key::kEscape) {
+    if (delegate) delegate->viewItemsSubMenuCancel(this);
+    return true;
+  }
+  std::vector<ViewItemMenu*> shown;
+  for (ViewItemMenu* line : lines_)
+    if (!line->is_hidden() && line->is_enabled()) shown.push_back(line);
+  // The highlighted line deepest in the menu: an open sub-menu's line before its parent.
+  ViewItemMenu* current = nullptr;
+  for (ViewItemMenu* line : shown)
+    if (line->is_selected() && (!current || !line->is_root_item())) current = line;
+  const auto highlight = [&](ViewItemMenu* line) {
+    for (ViewItemMenu* other : lines_) other->set_unselected();
+    line->set_selected();
+    refresh_view_sub_menu(line);
+    if (!line->is_root_item()) set_selected_state_for_uid(line->parent_uid());
+  };
+  if (event.key_code == ui::key::kDown || event.key_code == ui::key::kUp) {
+    if (shown.empty()) return true;
+    const bool down = event.key_code == ui::key::kDown;
+    auto it = std::find(shown.begin(), shown.end(), current);
+    ViewItemMenu* next = nullptr;
+    if (it == shown.end())
+      next = down ? shown.front() : shown.back();
+    else if (down)
+      next = std::next(it) == shown.end() ? *it : *std::next(it);
+    else
+      next = it == shown.begin() ? *it : *std::prev(it);
+    highlight(next);
+    return true;
+  }
+  const bool choose = event.key_code == ui::key::kReturn || event.key_code == ui::key::kKeypadEnter ||
+                      event.key_code == ui::key::kSpace;
+  if (choose && current) {
+    if (current->is_sub_menu_parent()) {
+      // Into its sub-menu: the first of its lines.
+      for (ViewItemMenu* line : shown)
+        if (!line->is_root_item() && line->parent_uid() == current->uid()) {
+          highlight(line);
+          break;
+        }
+    } else if (delegate) {
+      delegate->viewItemsSubMenuClose(this, current->index(), current->section());
     }
   }
   return true;

@@ -58,6 +58,11 @@ class ViewItemsSubMenu : public ui::View {
   bool mouse_down(const ui::MouseEvent& event) override;
   bool mouse_up(const ui::MouseEvent& event) override;
   bool mouse_moved(const ui::MouseEvent& event) override;
+  // The keyboard while the pop-up is open (it is first responder): Up and Down move the
+  // highlight over the lines that can be chosen (a parent line shows its sub-menu), Return,
+  // Enter or Space choose the highlighted line (or enter a sub-menu), Escape chooses
+  // nothing. Every other key is kept from the window.
+  bool key_down(const ui::KeyEvent& event) override;
 
  private:
   WeakDelegate<ViewItemsSubMenuDelegate> delegate_;

@@ -238,7 +238,8 @@ TEST_F(ControllerInputTest, InAndOutKeysOnRelease) {
       {key::kI, kShift, 5, 50, 5, 50, 5},
       {key::kI, kShift, -1, 50, -1, 50, 0},  // no in point: to the start
       {key::kO, 0, -1, -1, -1, 30, 30},
-      {key::kO, kCommand, -1, -1, -1, 30, 30},
+      {key::kO, kCommand, -1, -1, -1, -1, 30},  // Open's shortcut
+      {key::kO, kCommand, 5, 40, 5, 40, 30},
       {key::kO, kOption, 5, 50, 5, -1, 30},
       {key::kO, kShift, 5, 50, 5, 50, 50},
       {key::kO, kShift, 5, -1, 5, -1, kFrames - 1},  // no out point: to the end

@@ -134,7 +134,8 @@ TEST(FileWrite, MissingFolderFailsCleanly) {
 
 // Runs the write in a child that has only an ordinary user's rights, so that a
 // read-only folder is read-only even when the tests run as root. The child's exit
-// code: 0 refused with "Permission denied", 1 anything else, 2 could not drop rights.
+// code: 0 refused with "Permission denied" in a message that names the file asked for (not
+// the program's temporary file), 1 anything else, 2 could not drop rights.
 int write_without_privileges(const std::string& path) {
   std::fflush(nullptr);
   const pid_t pid = fork();
@@ -146,7 +147,7 @@ int write_without_privileges(const std::string& path) {
     }
     std::string error;
     const bool ok = write_file_atomically(path, "new", &error);
-    _exit(!ok && error.find("Permission denied") != std::string::npos ? 0 : 1);
+    _exit(!ok && error == "Cannot write \"" + path + "\": Permission denied" ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -188,7 +189,7 @@ TEST(FileWrite, FailedWriteLeavesTheOldFile) {
   std::signal(SIGXFSZ, old_handler);
 
   EXPECT_FALSE(ok);
-  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+  EXPECT_EQ(error, "Cannot write \"" + path + "\": File too large");
   EXPECT_EQ(read_file(path), "old");
   EXPECT_EQ(count_entries(tmp.path()), 1u);
 }

@@ -7,6 +7,7 @@
 #include <QListView>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -54,6 +55,49 @@ TEST_F(Dialogs, ScriptedOpenPanelAnswerArrivesOnALaterTurn) {
   run_open_panel(o, [&](int r, std::vector<std::string>) { response = r, ++calls; });
   ASSERT_TRUE(testing::run_until([&] { return calls == 2; }));
   EXPECT_EQ(response, kResponseCancel);
+}
+
+// An open panel for files starts in the folder of the last file chosen in one, also in a
+// later run (the memory file), but not after a cancel; a panel given its own start folder
+// keeps it, and a remembered folder that has gone is forgotten.
+TEST_F(Dialogs, OpenPanelStartsWhereTheLastFileWasChosen) {
+  pelmo::testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "movies");
+  std::filesystem::create_directories(dir.path() / "other");
+  const std::string memory = dir.file("state/open_folder");
+  set_open_panel_folder_memory(memory);
+  int calls = 0;
+  const auto open = [&](OpenPanelOptions o) {
+    const int before = calls;
+    run_open_panel(o, [&](int, std::vector<std::string>) { ++calls; });
+    ASSERT_TRUE(testing::run_until([&] { return calls > before; }));
+  };
+  OpenPanelOptions files;
+  files.extensions = {"mov", "wav"};
+  open(files);
+  EXPECT_EQ(driver->open_requests.back().start_folder, "") << "no file chosen yet";
+  driver->answer_open(kResponseOk, {dir.file("movies/a.mov")});
+  open(files);
+  open(files);  // cancelled: the folder stays
+  EXPECT_EQ(driver->open_requests.back().start_folder, dir.file("movies"));
+
+  set_open_panel_folder_memory(memory);  // as a new run reads it
+  open(files);
+  EXPECT_EQ(driver->open_requests.back().start_folder, dir.file("movies"));
+  OpenPanelOptions given = files;
+  given.start_folder = dir.file("other");
+  open(given);
+  EXPECT_EQ(driver->open_requests.back().start_folder, dir.file("other"));
+  OpenPanelOptions folders;
+  folders.choose_files = false;
+  folders.choose_folders = true;
+  open(folders);
+  EXPECT_EQ(driver->open_requests.back().start_folder, "") << "a folder panel took the files' folder";
+
+  std::filesystem::remove_all(dir.path() / "movies");
+  open(files);
+  EXPECT_EQ(driver->open_requests.back().start_folder, "");
+  set_open_panel_folder_memory({});
 }
 
 TEST_F(Dialogs, SavePanelAddsTheExtensionWhenTheNameLacksIt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cmath>
 
@@ -168,6 +169,48 @@ TEST_F(Windows, ClosingTheMainWindowQuitsWithAPanelVisible) {
   EXPECT_EQ(will_terminate, 1);
   app.set_handlers({});
   app.set_quit_function([] {});  // the counters above go out of scope
+}
+
+// A quit ends the event loop whatever window is open: a panel whose title bar cannot close
+// it, a window showing a sheet, the sheet itself (none of them would agree to close).
+TEST_F(Windows, QuitEndsTheLoopWhileWindowsThatRefuseToCloseAreOpen) {
+  Application& app = Application::shared();
+  int will_terminate = 0;
+  ApplicationHandlers h;
+  h.will_terminate = [&] { ++will_terminate; };
+  app.set_handlers(h);
+  app.set_quit_function(&Application::stop_event_loop);
+
+  Window main_window({400, 300});
+  Window panel({200, 100});
+  panel.set_panel(true);
+  panel.set_close_button_enabled(false);
+  Window sheet({150, 80});
+  app.add_window(&main_window);
+  app.add_window(&panel);
+  main_window.order_front();
+  panel.order_front();
+  main_window.begin_sheet(&sheet, [](int) {});
+
+  QTimer::singleShot(0, [&] { app.terminate(); });
+  bool stuck = false;
+  // Answers a loop that the quit left running.
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    stuck = true;
+    QCoreApplication::exit(3);
+  });
+  watchdog.start(20000);
+  const int code = QApplication::exec();
+  watchdog.stop();
+  EXPECT_FALSE(stuck) << "the quit left the event loop running";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(will_terminate, 1);
+
+  sheet.end_sheet(kResponseCancel);
+  app.set_handlers({});
+  app.set_quit_function([] {});
 }
 
 // The files given at launch are one request, as a drop of them is: a movie and its WAV

@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/ui/screens.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/window.h"
 #include "settings/global_settings.h"
 #include "tasks/benchmark/player_benchmark_task.h"
 #include "tasks/benchmark/view_benchmark_line_results.h"
@@ -132,6 +137,40 @@ TEST_F(DialogBenchmarkTest, DetailLevelsShowTheirRows) {
 
   d.close_dialog_ok();
   EXPECT_EQ(settings.dialog_benchmark().ui_mode(), 2u);
+}
+
+// On a laptop's screen the sheet (expert level, its tallest) fits the screen with its
+// report shorter and its buttons in sight; on a smaller one its content scrolls, and Tab
+// brings each button into sight.
+TEST_F(DialogBenchmarkTest, OnASmallScreenTheSheetFitsAndItsButtonsCanBeReached) {
+  struct Case {
+    ui::Rect screen;
+    bool scrolls;
+  } cases[] = {{{0, 0, 1366, 768}, false}, {{0, 0, 800, 600}, true}};
+  settings.dialog_benchmark().setUi_mode(2);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.screen.height);
+    ui::set_screens_for_testing(std::vector<ui::Rect>{k.screen});
+    ui::Window parent({std::min(1280.0, k.screen.width), std::min(720.0, k.screen.height)});
+    parent.set_content_frame({0, 0, std::min(1280.0, k.screen.width), std::min(720.0, k.screen.height)});
+    parent.order_front();
+    DialogBenchmark d(&settings);
+    parent.begin_sheet(&d, [](int) {});
+    QWidget* window = pelmo::testing::qt_widget(d);
+    const QRect screen(0, 0, int(k.screen.width), int(k.screen.height));
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
+    EXPECT_EQ(d.content_scrolls(), k.scrolls);
+    EXPECT_GE(d.ui_logs->frame().height, 100) << "the report was squeezed";
+    for (toolkit::ViewBtnText* button : d.arr_btn_dialog) {
+      SCOPED_TRACE(button->frame().x);
+      d.give_keyboard_focus(button);
+      const QWidget* b = pelmo::testing::qt_widget(*button);
+      const QRect shown(b->mapTo(window, QPoint(0, 0)), b->size());
+      EXPECT_TRUE(window->rect().contains(shown)) << "a button out of sight";
+    }
+    d.end_sheet(ui::kResponseCancel);
+  }
+  ui::set_screens_for_testing(std::nullopt);
 }
 
 TEST_F(DialogBenchmarkTest, TheOpenDetailLevelListIsTheFirstResponder) {

@@ -89,6 +89,27 @@ TEST_F(TimeDisplay, TypedTimesAndOffsetsAreReported) {
   EXPECT_EQ(owner.reports, (std::vector<std::string>{"by 10", "by -25", "at 2250"}));
 }
 
+// Escape drops a typed time: the time shown comes back, and neither the key nor a later
+// click elsewhere applies what was typed.
+TEST_F(TimeDisplay, EscapeDropsATypedTime) {
+  widget->set_total_time(1000);
+  widget->set_spend_time(40);
+  testing::click_at(*widget->ui_time_spend, {5, 5});
+  ASSERT_FALSE(widget->ui_edit_time_spend->is_hidden());
+  widget->ui_edit_time_spend->set_text("");
+  testing::type_text(*widget->ui_edit_time_spend, "+10");
+  testing::press_key(*widget->ui_edit_time_spend, Qt::Key_Escape);
+  EXPECT_TRUE(widget->ui_edit_time_spend->is_hidden());
+  EXPECT_FALSE(widget->ui_time_spend->is_hidden());
+  EXPECT_EQ(widget->ui_time_spend->text(), "00:00:01:15");
+  EXPECT_FALSE(widget->ui_edit_time_spend->is_editing_text());
+  window->clear_first_responder();
+  testing::click_at(*window->content_view(), {250, 5});
+  EXPECT_TRUE(owner.reports.empty());
+  type_time("+10");  // the next entry works as before
+  EXPECT_EQ(owner.reports, std::vector<std::string>{"by 10"});
+}
+
 TEST_F(TimeDisplay, UnreadableTextIsLoggedAndNothingReported) {
   widget->set_spend_time(12);
   testing::LogCapture log;

@@ -31,11 +31,12 @@ TEST_F(SpinBoxPixels, ArrowsAndPictogramAppearWhereLaidOut) {
   ASSERT_NE(made, nullptr);
   auto* box = host(made.release());
 
-  // The arrows' pictures fade in when the buttons are made.
+  // The arrows' pictures fade in when the buttons are made, each on its own: both are
+  // waited for.
   QImage img;
   testing::run_until([&] {
     img = testing::render_view(*box);
-    return any_pixel(img, 140, 4, 10, 7, is_light);
+    return any_pixel(img, 140, 4, 10, 7, is_light) && any_pixel(img, 140, 15, 10, 7, is_light);
   });
   // The entry's dark background, with white digits in it.
   EXPECT_EQ(img.pixelColor(3, 3), QColor(35, 45, 54));
@@ -46,7 +47,10 @@ TEST_F(SpinBoxPixels, ArrowsAndPictogramAppearWhereLaidOut) {
   EXPECT_FALSE(any_pixel(img, 0, 0, 150, 25, is_red));
 
   test::type_into(*box->entry_value(), "1/0");
-  img = testing::render_view(*box);
+  testing::run_until([&] {
+    img = testing::render_view(*box);
+    return any_pixel(img, 110, 4, 10, 7, is_light) && any_pixel(img, 125, 0, 25, 25, is_red);
+  });
   // The entry shrinks to 105 points, the arrows move to x 110, the pictogram stands at 125.
   EXPECT_TRUE(any_pixel(img, 110, 4, 10, 7, is_light));
   EXPECT_TRUE(any_pixel(img, 125, 0, 25, 25, is_red));

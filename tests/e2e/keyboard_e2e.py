@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Sheets, panels and messages as a keyboard user meets them, on a laptop's screen.
+
+The installed player runs as in player_e2e.py (Xvfb, openbox, a PulseAudio server with a null
+sink, a fresh home folder), here on a 1366 x 768 screen with a small movie that has sound.
+For each sheet and panel, driven by real keys (xdotool): it opens with the keys (the menus'
+Alt letters and arrows; the snapshot parameters from the snapshot button's context menu),
+lies inside the screen, shows the focus moving when Tab walks its controls, and goes with
+Escape; opened again it goes with Return (Escape where it has no default button); opened a
+third time, Ctrl+Q ends the player (status 0, within a bounded time) and the preferences file
+is written. Preferences are also left by the window manager's close, and the player quits by
+the main window's close while they are open; a message sheet ("No results to save") is left
+with Escape. Screenshots of each step go to --out.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import time
+
+import player_e2e as pe
+
+pe.SCREEN_W, pe.SCREEN_H = 1366, 768
+FOCUS_RING = (106, 186, 253)
+EXIT_SECONDS = 20
+
+# name: (keys that open it, Return closes it, it has controls that Tab walks)
+WINDOWS = {
+    "preferences": (["alt+f", "Down", "Return"], True, True),
+    "file-test": (["alt+t", "Return"], True, True),
+    "audio-analyse": (["alt+t", "Down", "Return"], True, True),
+    "benchmark": (["alt+t", "Down", "Down", "Return"], True, True),
+    "hardware": (["alt+t", "Down", "Down", "Down", "Return"], False, True),
+    "shortcuts": (["alt+h", "Return"], False, False),
+    "about": (["alt+h", "Down", "Return"], False, False),
+    "snapshot-parameters": (None, True, True),
+}
+
+
+def ring_pixels(shot, g):
+    x, y, w, h = g
+    return sum(1 for py in range(y, y + h, 1) for px in range(x, x + w, 2)
+               if pe.near(shot.pixel(px, py), FOCUS_RING, 12))
+
+
+class KeyboardRun(pe.Run):
+    def make_media(self):
+        media = os.path.join(self.s.work, "media")
+        os.makedirs(media)
+        movie = os.path.join(media, "clip.mov")
+        self.s.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=640x360:r=25:d=2",
+                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
+                    "-c:v", "hap", "-c:a", "pcm_s16le", "-ac", "2", movie], timeout=120)
+        return {"movie": movie}
+
+    def launch(self):
+        exe = os.path.join(self.state["prefix"], "bin", "pelmo-hap-player")
+        self.s.launch(exe, self.media["movie"])
+        time.sleep(1.0)
+        self.layout = pe.Layout(self.s.geometry())
+        return self.layout
+
+    def windows_now(self):
+        r = self.s.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.s.player.pid)], check=False)
+        found = []
+        for w in r.stdout.split():
+            if w == self.s.window:
+                continue
+            g = self.s.geometry(w, check=False)
+            if g and g[2] >= 100 and g[3] >= 100:  # menus' pop-ups and tooltips are not windows
+                found.append(w)
+        return found
+
+    def open_window(self, name):
+        """Opens the named sheet or panel with the keys; answers its X window."""
+        before = set(self.windows_now())
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        keys = WINDOWS[name][0]
+        if keys is None:
+            # The snapshot button's context menu: right click, then Down and Return.
+            tx, ty, tw, th = self.layout.transport_rect()
+            self.s.click(tx + 85, ty + th / 2, button=3)
+            time.sleep(0.5)
+            self.s.key("Down", "Return")
+        else:
+            self.s.key(keys[0])
+            time.sleep(0.4)
+            self.s.key(*keys[1:])
+        return self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 10,
+                               "the %s window" % name)[0]
+
+    def gone(self, window, timeout=5):
+        try:
+            self.s.wait_for(lambda: window not in self.windows_now(), timeout, "the window to go")
+            return True
+        except pe.StepFailure:
+            return False
+
+    def inside_screen(self, window):
+        x, y, w, h = self.s.geometry(window)
+        left, right, top, bottom = self.s.frame_extents(window)
+        fx, fy, fw, fh = x - left, y - top, w + left + right, h + top + bottom
+        if fx < 0 or fy < 0 or fx + fw > pe.SCREEN_W or fy + fh > pe.SCREEN_H:
+            return ["its frame %dx%d at (%d, %d) passes the %dx%d screen's edge" % (
+                fw, fh, fx, fy, pe.SCREEN_W, pe.SCREEN_H)]
+        return []
+
+    def walk_with_tab(self, name, window):
+        """Tab moves a visible focus: the focus ring's colour appears in the window."""
+        g = self.s.geometry(window)
+        before = ring_pixels(self.s.quick_shot(), g)
+        counts = []
+        for i in range(3):
+            self.s.key("Tab")
+            time.sleep(0.3)
+            counts.append(ring_pixels(self.s.shoot("%s-tab-%d" % (name, i + 1)), g))
+        log_counts = "focus ring pixels %d before Tab, then %s" % (before, counts)
+        pe.log("  " + log_counts)
+        if max(counts) < before + 40:
+            return ["Tab showed no focus (%s)" % log_counts]
+        return []
+
+    def prefs_written_since(self, start):
+        path = os.path.join(self.s.home, pe.PREFS_RELATIVE)
+        return os.path.exists(path) and os.path.getmtime(path) >= start
+
+    def quit_with(self, name, keys, target=None):
+        start = time.time() - 1
+        if target:
+            self.s.xdo("windowactivate", "--sync", target)
+        self.s.key(*keys)
+        try:
+            code = self.s.wait_exit(EXIT_SECONDS)
+        except pe.StepFailure as e:
+            self.s.shoot(name + "-still-running")
+            return [str(e) + " (%s with the %s window open)" % ("+".join(keys), name)]
+        problems = ["the player exited with %d" % code] if code != 0 else []
+        if not self.prefs_written_since(start):
+            problems.append("the preferences file was not written at the quit")
+        return problems
+
+    def window_by_keys(self, name):
+        problems = []
+        self.launch()
+        window = self.open_window(name)
+        time.sleep(0.6)
+        self.s.shoot(name + "-open")
+        problems += self.inside_screen(window)
+        if WINDOWS[name][2]:
+            problems += self.walk_with_tab(name, window)
+        self.s.key("Escape")
+        if not self.gone(window):
+            problems.append("Escape left it open")
+            self.s.xdo("windowactivate", window)
+            self.s.key("alt+F4")
+        enter_closes = WINDOWS[name][1]
+        window = self.open_window(name)
+        time.sleep(0.6)
+        self.s.key("Return" if enter_closes else "Escape")
+        if not self.gone(window):
+            problems.append("%s left it open" % ("Return" if enter_closes else "Escape (again)"))
+        window = self.open_window(name)
+        time.sleep(0.6)
+        problems += self.quit_with(name, ["ctrl+q"])
+        return problems
+
+    def preferences_by_window_manager(self):
+        """The window manager's close (Alt+F4) is the preferences' Cancel; with them open,
+        the main window's close quits."""
+        problems = []
+        self.launch()
+        window = self.open_window("preferences")
+        time.sleep(0.6)
+        self.s.xdo("windowactivate", "--sync", window)
+        self.s.key("alt+F4")
+        if not self.gone(window):
+            problems.append("Alt+F4 left the preferences open")
+        window = self.open_window("preferences")
+        time.sleep(0.6)
+        problems += self.quit_with("preferences", ["alt+F4"], target=self.s.window)
+        return problems
+
+    def message_by_keys(self):
+        """Save results with nothing to save shows the message "No results to save": Escape
+        leaves it, and the sheet under it then goes with Escape too."""
+        problems = []
+        self.launch()
+        window = self.open_window("file-test")
+        time.sleep(0.6)
+        before = set(self.windows_now())
+        # Shift+Tab from the start reaches the last control: the buttons stand last, "Close"
+        # rightmost, "Save results" before it.
+        self.s.key("shift+Tab", "shift+Tab", "space")
+        try:
+            message = self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 5,
+                                      "the message sheet")[0]
+            time.sleep(0.4)
+            self.s.shoot("message-open")
+            self.s.key("Escape")
+            if not self.gone(message):
+                problems.append("Escape left the message open")
+        except pe.StepFailure as e:
+            self.s.shoot("message-missing")
+            problems.append(str(e))
+        self.s.key("Escape")
+        if not self.gone(window):
+            problems.append("Escape left the file test open after the message")
+        problems += self.quit_with("file-test", ["ctrl+q"])
+        return problems
+
+    def main(self):
+        try:
+            self.s.start_display()
+            self.media = self.make_media()
+            self.step("install", self.install)
+            if "prefix" not in self.state:
+                return self.finish()
+            for name in WINDOWS:
+                self.step(name, lambda name=name: self.window_by_keys(name))
+                if self.s.player and self.s.player.poll() is None:
+                    self.s.procs.stop(self.s.player)
+            for name, fn in (("preferences-window-manager", self.preferences_by_window_manager),
+                             ("message", self.message_by_keys)):
+                self.step(name, fn)
+                if self.s.player and self.s.player.poll() is None:
+                    self.s.procs.stop(self.s.player)
+        finally:
+            self.s.close()
+        return self.finish()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", required=True, help="the build tree to install from")
+    parser.add_argument("--out", required=True, help="folder for the screenshots and logs")
+    args = parser.parse_args()
+    args.drag_source = None
+    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "ffmpeg", "pulseaudio", "pactl", "cmake"):
+        if not shutil.which(tool):
+            print("%s is not installed (scripts/setup installs it)" % tool)
+            return 1
+    return KeyboardRun(args).main()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

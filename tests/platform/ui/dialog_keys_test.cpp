@@ -1,0 +1,281 @@
+// The keyboard of a dialog: Escape and the window manager's close run its cancel action,
+// Return and Enter its default action, Tab walks its controls showing the focus; a dialog
+// too tall for its screen scrolls inside a window that fits.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollArea>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "platform/ui/key_codes.h"
+#include "platform/ui/screens.h"
+#include "platform/ui/scroll_container.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/window.h"
+
+namespace pelmo::ui {
+namespace {
+
+using testing::run_until;
+using testing::send_key;
+
+// A control that the keyboard can reach and press: it counts Space presses.
+class KeyControl : public View {
+ public:
+  explicit KeyControl(Rect frame) : View(frame, true) {}
+  bool accepts_keyboard_focus() const override { return true; }
+  int presses = 0;
+
+ protected:
+  bool key_down(const KeyEvent& e) override {
+    if (e.key_code != key::kSpace) return false;
+    ++presses;
+    return true;
+  }
+};
+
+void press_key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  send_key(target, QEvent::KeyPress, key, modifiers);
+  send_key(target, QEvent::KeyRelease, key, modifiers);
+}
+
+class DialogKeys : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::ensure_ui_app(); }
+  void TearDown() override {
+    set_screens_for_testing(std::nullopt);
+    set_usable_areas_for_testing(std::nullopt);
+  }
+};
+
+// The keys reach the window itself (no view has the focus) or a text field being edited;
+// either way Escape cancels and Return or Enter runs the default action, each once, on a
+// later turn. Keys with Ctrl or Alt are left to the menus.
+TEST_F(DialogKeys, EscapeCancelsAndReturnRunsTheDefaultActionWhereverTheFocusIs) {
+  Window dialog({300, 200}, true);
+  std::vector<std::string> ran;
+  dialog.set_cancel_action([&] { ran.push_back("cancel"); });
+  dialog.set_default_action([&] { ran.push_back("default"); });
+  auto* field = new TextField({10, 10, 100, 22});
+  field->set_editable(true);
+  dialog.content_view()->add_subview(field);
+  dialog.make_key_and_order_front();
+
+  struct Case {
+    const char* where;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"window", Qt::Key_Escape, Qt::NoModifier, {"cancel"}},
+      {"window", Qt::Key_Return, Qt::NoModifier, {"default"}},
+      {"window", Qt::Key_Enter, Qt::KeypadModifier, {"default"}},
+      {"window", Qt::Key_Escape, Qt::ControlModifier, {}},
+      {"window", Qt::Key_Return, Qt::AltModifier, {}},
+      {"field", Qt::Key_Escape, Qt::NoModifier, {"cancel"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.where) + " key " + std::to_string(k.key));
+    ran.clear();
+    QWidget* target = qt_widget(dialog);
+    if (std::string(k.where) == "field") {
+      ASSERT_TRUE(field->begin_editing());
+      target = field->qt_line_edit();
+    }
+    press_key(target, k.key, k.modifiers);
+    EXPECT_TRUE(ran.empty()) << "the action ran inside the key's own handling";
+    testing::run_for(0.05);
+    EXPECT_EQ(ran, k.want);
+    dialog.clear_first_responder();
+  }
+}
+
+// The window manager's close (title bar, Alt+F4) is the dialog's Cancel, also where the
+// title bar's button is disabled; the window stays until the action decides. A window
+// without actions closes as before, and Escape does nothing there.
+TEST_F(DialogKeys, TheWindowManagersCloseRunsTheCancelAction) {
+  Window dialog({300, 200});
+  dialog.set_close_button_enabled(false);
+  int cancels = 0;
+  dialog.set_cancel_action([&] {
+    ++cancels;
+    dialog.order_out();
+  });
+  dialog.order_front();
+  EXPECT_FALSE(dialog.perform_close());
+  EXPECT_TRUE(run_until([&] { return cancels == 1; }));
+  EXPECT_FALSE(dialog.is_visible());
+
+  Window plain({200, 100});
+  plain.order_front();
+  press_key(qt_widget(plain), Qt::Key_Escape);
+  testing::run_for(0.05);
+  EXPECT_TRUE(plain.is_visible());
+  EXPECT_TRUE(plain.perform_close());
+
+  // A window that only closes: Escape closes it as its title bar's button does.
+  Window info({200, 100});
+  int closes = 0;
+  info.set_close_handler([&] { ++closes; });
+  info.set_escape_closes(true);
+  info.order_front();
+  press_key(qt_widget(info), Qt::Key_Escape);
+  EXPECT_TRUE(run_until([&] { return closes == 1; }));
+  EXPECT_FALSE(info.is_visible());
+}
+
+// In a dialog Tab walks the controls and the text fields top to bottom, wrapping, and
+// Shift+Tab goes back; the control with the focus takes the keys and shows a ring; a
+// click elsewhere takes the focus away. In a window that is no dialog Tab passes the
+// controls by.
+TEST_F(DialogKeys, TabWalksTheControlsOfADialogWithTheFocusShown) {
+  Window dialog({300, 200}, /*flipped_content=*/true);
+  dialog.set_cancel_action([] {});
+  auto* top = new KeyControl({10, 10, 80, 25});
+  auto* field = new TextField({10, 60, 100, 22});
+  field->set_editable(true);
+  auto* bottom = new KeyControl({10, 150, 80, 25});
+  auto* hidden = new KeyControl({100, 150, 80, 25});
+  hidden->set_hidden(true);
+  for (View* v : std::initializer_list<View*>{bottom, field, top, hidden}) dialog.content_view()->add_subview(v);
+  dialog.make_key_and_order_front();
+
+  EXPECT_EQ(dialog.tab_stops(), (std::vector<View*>{top, field, bottom}));
+  const QImage before = testing::grab_picture(top);
+  press_key(qt_widget(dialog), Qt::Key_Tab);
+  EXPECT_EQ(dialog.first_responder(), top);
+  EXPECT_EQ(dialog.keyboard_focus_view(), top);
+  run_until([] { return false; }, 0.05);
+  const QImage ring = testing::grab_picture(top);
+  EXPECT_NE(ring.pixelColor(1, 12), before.pixelColor(1, 12)) << "no focus ring on the left edge";
+  EXPECT_EQ(ring.pixelColor(1, 12).blue(), 253);
+  press_key(qt_widget(*top), Qt::Key_Space);
+  EXPECT_EQ(top->presses, 1);
+
+  press_key(qt_widget(*top), Qt::Key_Tab);
+  EXPECT_EQ(dialog.first_responder(), field);
+  EXPECT_TRUE(field->is_editing_text());
+  EXPECT_EQ(dialog.keyboard_focus_view(), nullptr);
+  press_key(field->qt_line_edit(), Qt::Key_Tab);
+  EXPECT_EQ(dialog.keyboard_focus_view(), bottom);
+  press_key(qt_widget(*bottom), Qt::Key_Tab);
+  EXPECT_EQ(dialog.keyboard_focus_view(), top) << "Tab does not wrap";
+  press_key(qt_widget(*top), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(dialog.keyboard_focus_view(), bottom);
+
+  testing::click(*dialog.content_view(), {200, 100});
+  EXPECT_EQ(dialog.first_responder(), nullptr) << "a click elsewhere keeps the focus on the control";
+
+  Window plain({300, 200});
+  auto* control = new KeyControl({10, 10, 80, 25});
+  plain.content_view()->add_subview(control);
+  EXPECT_TRUE(plain.tab_stops().empty());
+}
+
+// Controls inside a scroll container are tab stops too, in their place in the order, and
+// one out of sight scrolls into view when Tab reaches it.
+TEST_F(DialogKeys, TabReachesTheControlsInsideAScrollContainer) {
+  Window dialog({300, 200}, /*flipped_content=*/true);
+  dialog.set_cancel_action([] {});
+  auto* scroll = new ScrollContainer({0, 0, 300, 150});
+  scroll->set_content_size({300, 600});
+  auto* first = new KeyControl({10, 10, 80, 25});
+  auto* deep = new KeyControl({10, 500, 80, 25});
+  scroll->content_view()->add_subview(first);
+  scroll->content_view()->add_subview(deep);
+  auto* button = new KeyControl({210, 165, 80, 25});
+  dialog.content_view()->add_subview(scroll);
+  dialog.content_view()->add_subview(button);
+  dialog.make_key_and_order_front();
+
+  EXPECT_EQ(dialog.tab_stops(), (std::vector<View*>{first, deep, button}));
+  press_key(qt_widget(dialog), Qt::Key_Tab);
+  press_key(qt_widget(dialog), Qt::Key_Tab);
+  ASSERT_EQ(dialog.keyboard_focus_view(), deep);
+  EXPECT_GE(scroll->visible_origin().y + scroll->visible_size().height, 525) << "the control stays out of sight";
+}
+
+// A sheet of 700 x 800 on a 1366 x 768 screen whose bottom 32 points a desktop panel
+// takes: the sheet is no taller than the usable area and lies inside it, its content keeps
+// its size and scrolls, and a control at its bottom that Tab reaches comes into view.
+TEST_F(DialogKeys, ASheetTallerThanTheScreenFitsAndItsContentScrolls) {
+  set_screens_for_testing(std::vector<Rect>{{0, 0, 1366, 768}});
+  set_usable_areas_for_testing(std::vector<Rect>{{0, 32, 1366, 736}});
+  Window window({1280, 720});
+  window.set_content_frame({43, 40, 1280, 720});
+  window.order_front();
+  Window sheet({700, 800}, /*flipped_content=*/true);
+  sheet.set_resizable(false);
+  sheet.set_cancel_action([] {});
+  auto* button = new KeyControl({590, 765, 100, 25});  // where a dialog's Close stands
+  sheet.content_view()->add_subview(button);
+  window.begin_sheet(&sheet, [](int) {});
+
+  const QRect usable(0, 0, 1366, 736);  // Qt's coordinates: y down from the top
+  const QRect g = qt_widget(sheet)->frameGeometry();
+  EXPECT_TRUE(usable.contains(g)) << "sheet at " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+  EXPECT_TRUE(sheet.content_scrolls());
+  EXPECT_EQ(sheet.content_view()->frame().size(), (Size{700, 800}));
+  EXPECT_GE(qt_widget(sheet)->width(), 700) << "the scroll bar covers the content";
+
+  const QPoint at_first = qt_widget(*button)->mapTo(qt_widget(sheet), QPoint(0, 25));
+  EXPECT_GT(at_first.y(), qt_widget(sheet)->height()) << "the button was in view from the start";
+  press_key(qt_widget(sheet), Qt::Key_Tab);
+  EXPECT_EQ(sheet.keyboard_focus_view(), button);
+  const QPoint after = qt_widget(*button)->mapTo(qt_widget(sheet), QPoint(0, 25));
+  EXPECT_LE(after.y(), qt_widget(sheet)->height()) << "the focused button stays out of view";
+  sheet.end_sheet(kResponseCancel);
+
+  // One whose owner can lay it out smaller is made smaller and laid out again, without
+  // scrolling; below what it can be laid out in, it scrolls at that size.
+  for (const double least : {600.0, 760.0}) {
+    SCOPED_TRACE(least);
+    Window adapting({700, 800}, /*flipped_content=*/true);
+    adapting.set_resizable(false);
+    adapting.set_content_min_layout_size({0, least});
+    std::vector<Size> laid_out;
+    adapting.set_resize_handler([&] { laid_out.push_back(adapting.content_size()); });
+    window.begin_sheet(&adapting, [](int) {});
+    EXPECT_TRUE(usable.contains(qt_widget(adapting)->frameGeometry()));
+    ASSERT_FALSE(laid_out.empty());
+    if (least == 600) {
+      EXPECT_FALSE(adapting.content_scrolls());
+      EXPECT_EQ(adapting.content_size(), (Size{700, double(qt_widget(adapting)->height())}));
+      EXPECT_EQ(laid_out.back(), adapting.content_size());
+    } else {
+      EXPECT_TRUE(adapting.content_scrolls());
+      EXPECT_EQ(adapting.content_size(), (Size{700, 760}));
+      EXPECT_EQ(laid_out.back(), (Size{700, 760}));
+    }
+    adapting.end_sheet(kResponseCancel);
+  }
+
+  // One that fits does not scroll.
+  Window small({500, 300});
+  window.begin_sheet(&small, [](int) {});
+  EXPECT_FALSE(small.content_scrolls());
+  EXPECT_EQ(qt_widget(small)->size(), QSize(500, 300));
+  small.end_sheet(kResponseCancel);
+}
+
+// A resizable panel larger than the usable area is made smaller when it is brought to the
+// front, and placed inside it.
+TEST_F(DialogKeys, APanelLargerThanTheScreenIsMadeToFit) {
+  set_screens_for_testing(std::vector<Rect>{{0, 0, 800, 600}});
+  Window panel({700, 900});
+  panel.set_panel(true);
+  panel.set_content_frame({50, -200, 700, 900});
+  panel.make_key_and_order_front();
+  const QRect g = qt_widget(panel)->frameGeometry();
+  EXPECT_TRUE(QRect(0, 0, 800, 600).contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+  EXPECT_FALSE(panel.content_scrolls());
+  EXPECT_EQ(panel.content_size().width, 700);
+  EXPECT_GT(panel.content_size().height, 550) << "smaller than the room there is";
+}
+
+}  // namespace
+}  // namespace pelmo::ui
