@@ -27,7 +27,8 @@ void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t
   const double ahead = static_cast<double>(d->run_silence_ahead.load(std::memory_order_relaxed)) -
                        static_cast<double>(total);
   const double heard = latency + ahead / static_cast<double>(os->sample_rate);
-  audio_monitor_place_run_sound(d, audio_monitor_now_ns() + static_cast<int64_t>(std::llround(heard * 1e9)));
+  const int64_t now = audio_monitor_now_ns();
+  audio_monitor_place_run_sound(d, now + static_cast<int64_t>(std::llround(heard * 1e9)), now);
 }
 
 // Hands `frames` frames to the device in the pieces it gives, each filled by
@@ -107,12 +108,31 @@ int64_t audio_monitor_now_ns() {
       .count();
 }
 
-void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_ns) {
-  const int64_t last = d->run_sound_placed_ns.exchange(placed_ns, std::memory_order_relaxed);
-  const bool agrees = last != 0 && std::llabs(placed_ns - last) <= kRunSoundAgreementNs;
-  const uint32_t unsettled = agrees ? 0 : d->run_sound_unsettled.load(std::memory_order_relaxed) + 1;
-  d->run_sound_unsettled.store(unsettled, std::memory_order_relaxed);
-  if (agrees || unsettled > kRunSoundUnsettledLimit) d->run_sound_heard_ns.store(placed_ns, std::memory_order_release);
+void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_ns, int64_t now_ns) {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  const int64_t last = d->run_sound_placed_ns.load(relaxed);
+  if (last != 0 && now_ns - d->run_sound_placed_at_ns.load(relaxed) < kRunSoundJudgedApartNs) return;
+  d->run_sound_placed_ns.store(placed_ns, relaxed);
+  d->run_sound_placed_at_ns.store(now_ns, relaxed);
+  if (last != 0 && std::llabs(placed_ns - last) <= kRunSoundAgreementNs) {
+    d->run_sound_unsettled.store(0, relaxed);
+    d->run_sound_heard_ns.store(placed_ns, std::memory_order_release);
+    return;
+  }
+  const uint32_t unsettled = d->run_sound_unsettled.load(relaxed) + 1;
+  d->run_sound_unsettled.store(unsettled, relaxed);
+  int64_t lo = placed_ns, hi = placed_ns;
+  bool within = false;
+  if (unsettled > 1) {
+    lo = d->run_sound_unsettled_lo_ns.load(relaxed);
+    hi = d->run_sound_unsettled_hi_ns.load(relaxed);
+    within = placed_ns >= lo - kRunSoundAgreementNs && placed_ns <= hi + kRunSoundAgreementNs;
+    lo = std::min(lo, placed_ns);
+    hi = std::max(hi, placed_ns);
+  }
+  d->run_sound_unsettled_lo_ns.store(lo, relaxed);
+  d->run_sound_unsettled_hi_ns.store(hi, relaxed);
+  if (within && unsettled > kRunSoundUnsettledLimit) d->run_sound_heard_ns.store(placed_ns, std::memory_order_release);
 }
 
 void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max) {

@@ -42,8 +42,12 @@ struct AudioMonitorCallbackData {
   std::atomic<uint64_t> run_frames_written{0};
   std::atomic<uint64_t> run_silence_ahead{0};  // frames of silence ahead of the run's sound
   std::atomic<int64_t> run_sound_heard_ns{0};  // 0 until a callback has placed it
-  std::atomic<int64_t> run_sound_placed_ns{0};  // the last callback's own placement, 0 none
+  std::atomic<int64_t> run_sound_placed_ns{0};  // the last judged callback's own placement, 0 none
+  std::atomic<int64_t> run_sound_placed_at_ns{0};  // and when that callback ran
   std::atomic<uint32_t> run_sound_unsettled{0};  // callbacks in a row whose placements disagreed
+  // The earliest and latest of those placements.
+  std::atomic<int64_t> run_sound_unsettled_lo_ns{0};
+  std::atomic<int64_t> run_sound_unsettled_hi_ns{0};
 
   // Ends the feeding of a run: the device gets silence from its next request on.
   void stop_feeding() {
@@ -51,16 +55,21 @@ struct AudioMonitorCallbackData {
   }
 };
 
-// A callback's placement of the run's first sound, on the steady clock: kept as where the
-// run is heard once the callback before placed it within `kRunSoundAgreementNs`. A stream's
-// first latency reports after its queue was flushed come from a stale read position and
-// grow with each write, and a single late report can be off as far: the picture follows
-// this time, so only a placement that holds from one callback to the next moves it. A
-// device whose reports never agree that closely (one that counts its position in whole
-// periods) has each taken as it comes after `kRunSoundUnsettledLimit` callbacks.
+// A callback's placement of the run's first sound, on the steady clock, made at `now_ns`:
+// kept as where the run is heard once the callback judged before placed it within
+// `kRunSoundAgreementNs`. A stream's latency reports after its queue was flushed, and a new
+// stream's first ones, come from a stale read position: their placement moves on with the
+// clock, and a single late report can be off as far. The picture follows this time, so
+// only a placement that holds from one callback to the next moves it, and a callback less
+// than `kRunSoundJudgedApartNs` after the one judged before is not judged (a stale
+// placement would not have moved enough to tell). A device whose reports never agree that
+// closely (one that counts its position in whole periods) has each taken as it comes after
+// `kRunSoundUnsettledLimit` callbacks, when it lies within the span of those before it:
+// stale reports, each later than all before, never are.
 constexpr int64_t kRunSoundAgreementNs = 2'000'000;
+constexpr int64_t kRunSoundJudgedApartNs = 5'000'000;
 constexpr uint32_t kRunSoundUnsettledLimit = 8;
-void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_ns);
+void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_ns, int64_t now_ns);
 
 // The stream's callbacks; the stream's userdata is its AudioMonitorCallbackData.
 void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max);

@@ -17,6 +17,9 @@ namespace {
 
 constexpr uint32_t kRate = 48000;
 constexpr double kRequestedLatency = 0.04;
+// The longest a change of device waits for the old stream to play out (a device that stopped
+// asking never does).
+constexpr double kPlayOutLimit = 0.5;
 
 std::string fmt_err(const char* what, int err) { return std::string(what) + soundio_strerror(err); }
 
@@ -65,6 +68,7 @@ std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, 
                            sound_context_backend_name(soundio) + " output\nand is not heard.";
   AudioMonitor* self = m.get();
   sound_context_hooks(soundio).on_backend_disconnect_monitor = [self](int err) { self->on_backend_disconnect(err); };
+  sound_context_hooks(soundio).on_fallback_leave_monitor = [self] { self->drop_device(); };
   soundio_flush_events(soundio);
   m->select_default_output_device();
   m->cb_.reset(new (std::nothrow) AudioMonitorCallbackData);
@@ -92,7 +96,10 @@ AudioMonitor::~AudioMonitor() {
   worker_.stop();
   destroy_stream();
   if (out_device_) soundio_device_unref(out_device_);
-  if (soundio_) sound_context_hooks(soundio_).on_backend_disconnect_monitor = nullptr;
+  if (soundio_) {
+    sound_context_hooks(soundio_).on_backend_disconnect_monitor = nullptr;
+    sound_context_hooks(soundio_).on_fallback_leave_monitor = nullptr;
+  }
   if (alive_) *alive_ = nullptr;
   audio_planar_ring_buffer_destroy(out_ring_.get());
   audio_planar_ring_buffer_destroy(peak_ring_.get());
@@ -217,6 +224,13 @@ void AudioMonitor::create_audio_out_stream() {
     audio_planar_ring_buffer_destroy(out_ring_.get());
     return;
   }
+  // Until a new device reports where it plays, its delay is not the last one's.
+  const std::string device_id = out_device_->id ? out_device_->id : "";
+  if (device_id != delay_device_id_) {
+    device_delay_ = 0;
+    preview_device_delay_ = 0;
+    delay_device_id_ = device_id;
+  }
   // A new device may have another layout: the mixer never writes more planes than exist.
   if (src_ring_buffer_) {
     create_peak_ring();
@@ -268,6 +282,12 @@ void AudioMonitor::pause_audio_out_stream() {
   });
 }
 
+void AudioMonitor::wait_played_out(double limit_s) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_s);
+  while (quiet_worker_.running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 void AudioMonitor::update_out_default_device() {
   const bool was_running = worker_.running() && !mix_.is_seek_listen;
   const bool was_previewing = worker_.running() && mix_.is_seek_listen;
@@ -276,6 +296,9 @@ void AudioMonitor::update_out_default_device() {
   // A preview cut short by the change still ends once, so the controller stops the sound.
   if (was_previewing) post_seek_end(run_generation_);
   pause_audio_out_stream();
+  // The stream plays out what it was given before it goes, or that sound would be lost with
+  // its queue: play after the change takes up where the sound stopped, as after a pause.
+  wait_played_out(kPlayOutLimit);
   destroy_stream();
   if (soundio_ && soundio_->current_backend == SoundIoBackendNone) {
     // The connection was lost: the device comes with the next one.
@@ -288,6 +311,11 @@ void AudioMonitor::update_out_default_device() {
   if (soundio_) {
     soundio_flush_events(soundio_);
     select_default_output_device();
+    // The context left the dummy backend for a sound server that appeared.
+    if (is_fallback_ && soundio_->current_backend != SoundIoBackendDummy) {
+      is_fallback_ = false;
+      fallback_warning_.clear();
+    }
   }
   create_audio_out_stream();
   if (!have_valid_audio_stream_) return;
@@ -295,16 +323,20 @@ void AudioMonitor::update_out_default_device() {
   if (was_playing) start_audio_out_stream();
 }
 
-void AudioMonitor::on_backend_disconnect(int err) {
+void AudioMonitor::drop_device() {
   const bool was_previewing = worker_.running() && mix_.is_seek_listen;
   worker_.stop();
   if (was_previewing) post_seek_end(run_generation_);
   destroy_stream();
   audio_planar_ring_buffer_destroy(out_ring_.get());
   have_valid_audio_stream_ = false;
-  // The context disconnects after this and connects again for a new device.
   if (out_device_) soundio_device_unref(out_device_);
   out_device_ = nullptr;
+}
+
+void AudioMonitor::on_backend_disconnect(int err) {
+  // The context disconnects after this and connects again for a new device.
+  drop_device();
   const std::string text =
       std::string("Connection to ") + sound_context_backend_name(soundio_) + " lost (" + soundio_strerror(err) + ")";
   pelmo::log_line("ERROR : " + text);
@@ -377,6 +409,7 @@ void AudioMonitor::begin_run(uint32_t fill, bool clear_device) {
   cb_->run_frames_written.store(0);
   cb_->run_silence_ahead.store(fill);
   cb_->run_sound_placed_ns.store(0);
+  cb_->run_sound_placed_at_ns.store(0);
   cb_->run_sound_unsettled.store(0);
   cb_->run_sound_heard_ns.store(0);
   cb_->feeding.store(true);

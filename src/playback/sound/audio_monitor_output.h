@@ -79,7 +79,8 @@ class AudioMonitor {
   std::optional<std::string> error() const;
   // Forgets the last error, so the next operation's own outcome can be read.
   void clear_error();
-  // True when the sound plays to the dummy backend because no sound server answered.
+  // True when the sound plays to the dummy backend because no sound server answered; false
+  // again once the output opens on a server that appeared.
   bool is_fallback_output() const { return is_fallback_; }
   // Then, what to tell the user, in lines short enough for the banner: which servers did
   // not answer and that nothing is heard.
@@ -109,12 +110,17 @@ class AudioMonitor {
   void set_allocation_error(std::string text);
   void select_default_output_device();
   void destroy_stream();
+  // Waits, at most `limit_s` seconds, until a stream being paused has played out what it
+  // was given (see pause_audio_out_stream).
+  void wait_played_out(double limit_s);
   void start_worker(bool after_last_run = false);
   // Empties the output ring and the device's queue, then puts `fill` frames of silence ahead
   // of the new run's sound; the device callback keeps off the ring meanwhile.
   void begin_run(uint32_t fill, bool clear_device);
   void create_peak_ring();
   void on_backend_disconnect(int err);
+  // Drops the stream and the device, which the context is about to take away.
+  void drop_device();
   void post_seek_end(uint64_t gen);
 
   SoundIo* soundio_ = nullptr;
@@ -159,6 +165,7 @@ class AudioMonitor {
   uint64_t run_ring_base_ = 0;
   double device_delay_ = 0;          // of play
   double preview_device_delay_ = 0;  // of one-frame previews
+  std::string delay_device_id_;      // the device they were measured on
   // Shared with posted notifications so none runs after the monitor is gone.
   std::shared_ptr<AudioMonitor*> alive_;
   pelmo::Worker worker_;

@@ -22,8 +22,11 @@ struct SoundContextHub {
   // The PulseAudio server took the connection and did not answer: it is not asked again.
   bool pulse_silent = false;
   // Set while the connection to the PulseAudio server is lost: the library is not connected
-  // until a server answers again.
+  // until a server answers again. Also set while the context plays to the dummy backend for
+  // want of a server: it connects to the server once one answers.
   std::unique_ptr<PulseServerWatch> server_watch;
+  // Connected to the dummy backend because no sound server answered.
+  bool on_fallback = false;
 };
 
 // How long the main thread waits for the PulseAudio server to say whether it has a sink; at
@@ -92,6 +95,32 @@ void on_backend_disconnect(SoundIo* s, int err) {
   });
 }
 
+// Main thread, before the library connects to a PulseAudio server that appeared: true when
+// the context is free for it, leaving the dummy backend it fell back on (the output drops
+// its stream and device first).
+bool free_for_pulse(SoundIo* s) {
+  SoundContextHub* h = hub_of(s);
+  if (s->current_backend == SoundIoBackendNone) return true;
+  if (!h->on_fallback || s->current_backend != SoundIoBackendDummy) return false;
+  if (h->hooks.on_fallback_leave_monitor) h->hooks.on_fallback_leave_monitor();
+  soundio_disconnect(s);
+  h->on_fallback = false;
+  return true;
+}
+
+// Main thread: connecting to the server that appeared failed. A context that left its dummy
+// backend for it goes back there, and waits for the server again.
+void back_to_fallback(SoundIo* s, int err) {
+  pelmo::log_line(std::string("ERROR : Failed to connect to PulseAudio (") + soundio_strerror(err) + ")");
+  SoundContextHub* h = hub_of(s);
+  if (soundio_connect_backend(s, SoundIoBackendDummy) == 0) {
+    h->on_fallback = true;
+    h->outputs_reported = false;
+    soundio_flush_events(s);
+  }
+  watch_for_pulse_server(s);
+}
+
 // Main thread: the server has a sink now. The library connects to it and reports its
 // devices as a change, so the output opens on them.
 void connect_on_pulse_sink(SoundIo* s) {
@@ -100,9 +129,13 @@ void connect_on_pulse_sink(SoundIo* s) {
   // knows without a question that would block this thread, and reports the next sink.
   if (!h->sink_watch || !h->sink_watch->has_sink()) return;
   h->sink_watch.reset();
-  if (s->current_backend != SoundIoBackendNone) return;
+  const bool was_fallback = h->on_fallback;
+  if (!free_for_pulse(s)) return;
   if (int err = soundio_connect_backend(s, SoundIoBackendPulseAudio)) {
-    pelmo::log_line(std::string("ERROR : Failed to connect to PulseAudio (") + soundio_strerror(err) + ")");
+    if (was_fallback)
+      back_to_fallback(s, err);
+    else
+      pelmo::log_line(std::string("ERROR : Failed to connect to PulseAudio (") + soundio_strerror(err) + ")");
     return;
   }
   h->outputs_reported = false;
@@ -117,13 +150,18 @@ void wait_for_pulse_sink(SoundIo* s);
 void connect_on_pulse_server(SoundIo* s, PulseSinkState state) {
   SoundContextHub* h = hub_of(s);
   h->server_watch.reset();
-  if (s->current_backend != SoundIoBackendNone) return;
+  // A context on its fallback keeps it until the server has a sink to play to.
   if (state == PulseSinkState::no_sink) {
-    wait_for_pulse_sink(s);
+    if (s->current_backend == SoundIoBackendNone || h->on_fallback) wait_for_pulse_sink(s);
     return;
   }
+  const bool was_fallback = h->on_fallback;
+  if (!free_for_pulse(s)) return;
   if (int err = soundio_connect_backend(s, SoundIoBackendPulseAudio)) {
-    pelmo::log_line(std::string("ERROR : Failed to connect to PulseAudio (") + soundio_strerror(err) + ")");
+    if (was_fallback)
+      back_to_fallback(s, err);
+    else
+      pelmo::log_line(std::string("ERROR : Failed to connect to PulseAudio (") + soundio_strerror(err) + ")");
     watch_for_pulse_server(s);
     return;
   }
@@ -201,6 +239,7 @@ int sound_context_connect(SoundIo* soundio, const SoundIoBackend* order, size_t 
     *tried += soundio_backend_name(backend);
   };
   int err = SoundIoErrorInvalid;
+  bool pulse_absent = false;  // tried, and no server answered
   for (size_t i = 0; i < n; ++i) {
     if (!soundio_have_backend(order[i])) continue;
     if (order[i] == SoundIoBackendPulseAudio) {
@@ -224,9 +263,13 @@ int sound_context_connect(SoundIo* soundio, const SoundIoBackend* order, size_t 
     }
     err = soundio_connect_backend(soundio, order[i]);
     if (err == 0) {
-      if (is_fallback) *is_fallback = order[i] == SoundIoBackendDummy && n > 1;
+      h->on_fallback = order[i] == SoundIoBackendDummy && n > 1;
+      if (is_fallback) *is_fallback = h->on_fallback;
+      // Nothing is heard: once a sound server starts, the sound goes there.
+      if (h->on_fallback && pulse_absent) watch_for_pulse_server(soundio);
       return 0;
     }
+    if (order[i] == SoundIoBackendPulseAudio) pulse_absent = true;
     failed(order[i]);
   }
   return err;

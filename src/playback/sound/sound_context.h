@@ -15,6 +15,9 @@ struct SoundContextHooks {
   std::function<void()> on_devices_change;                     // the controller's
   std::function<void(int err)> on_backend_disconnect;          // the controller's
   std::function<void(int err)> on_backend_disconnect_monitor;  // the output's own
+  // The output's own: the context is about to leave the Dummy output it fell back on for
+  // a sound server that appeared; the output drops its stream and device.
+  std::function<void()> on_fallback_leave_monitor;
 };
 
 // soundio_create with the event plumbing installed; null when out of memory.
@@ -34,6 +37,9 @@ SoundContextHooks& sound_context_hooks(SoundIo* soundio);
 // PulseAudio server is lost, after `on_backend_disconnect`, the context disconnects and, once a
 // server answers again, connects to it the same way. A PulseAudio server that takes
 // the connection and does not answer within two seconds is left out, then and at later calls.
+// A context that fell back on the dummy backend because no PulseAudio server ran watches
+// for one: once a server answers with a sink, the context leaves the dummy backend (after
+// `on_fallback_leave_monitor`) and connects to it as above.
 int sound_context_connect(SoundIo* soundio, const SoundIoBackend* order, size_t n, bool* is_fallback,
                           std::string* tried = nullptr);
 // Name of the backend in use ("PulseAudio", "JACK", "ALSA", "Dummy"), "None" when not connected.

@@ -28,6 +28,7 @@
 #include "platform/ui/harness.h"
 #include "playback/sound/pulse_server.h"
 #include "playback/sound/timed_recorder.h"
+#include "ramp_runs.h"
 #include "sound_player.h"
 
 namespace pelmo::app {
@@ -39,115 +40,6 @@ constexpr double kRate = RampMovie::kSampleRate;
 constexpr double kSample = 1.0 / kRate;
 // A few samples of source time.
 constexpr double kTolerance = 3 * kSample;
-
-// A stretch of recorded sound whose source time runs on without a jump at one speed (up to 2,
-// either way), with the source times of its first and last samples.
-struct Segment {
-  size_t at = 0;  // first recorded sample
-  size_t length = 0;
-  double from = 0, to = 0;
-  int speed = 0;  // source samples per recorded sample, signed; 0 for a single sample
-};
-
-std::string describe(const std::vector<Segment>& segments) {
-  std::string s;
-  char line[160];
-  for (const Segment& g : segments) {
-    std::snprintf(line, sizeof line, "\n  at %.3f s: %zu samples, source %.5f -> %.5f s (x%d)", double(g.at) / kRate,
-                  g.length, g.from, g.to, g.speed);
-    s += line;
-  }
-  return s.empty() ? "\n  (silence)" : s;
-}
-
-// Silence is exact zeros (the ramp is 0 only at 5 s, where no test listens). A new segment
-// starts after silence, at a jump, and where the speed or the direction changes.
-std::vector<Segment> ramp_segments(const std::vector<float>& interleaved) {
-  std::vector<Segment> out;
-  bool open = false;
-  double previous = 0;
-  for (size_t i = 0; i + 1 < interleaved.size(); i += 2) {
-    const float left = interleaved[i];
-    if (left == 0.0f) {
-      open = false;
-      continue;
-    }
-    const double t = RampMovie::source_time(left);
-    const double step = (t - previous) * kRate;
-    const long k = std::lround(step);
-    const bool joins = open && std::fabs(step - double(k)) < 0.25 && k != 0 && std::labs(k) <= 2 &&
-                       (out.back().speed == 0 || out.back().speed == k);
-    if (!joins) {
-      out.push_back({i / 2, 0, t, t, 0});
-      open = true;
-    } else {
-      out.back().speed = int(k);
-    }
-    out.back().length++;
-    out.back().to = t;
-    previous = t;
-  }
-  return out;
-}
-
-// The same, where a sound server that was late (a loaded machine) played silence in place
-// of the samples it missed and kept its timeline: a run broken by silence whose source
-// jumps by that silence's length at its speed stays one segment.
-std::vector<Segment> ramp_runs(const std::vector<float>& interleaved) {
-  std::vector<Segment> out;
-  for (const Segment& g : ramp_segments(interleaved)) {
-    if (!out.empty()) {
-      Segment& last = out.back();
-      const double silence = double(g.at - (last.at + last.length) + 1) / kRate;
-      const int speed = last.speed != 0 ? last.speed : g.speed;
-      if (speed != 0 && (g.speed == 0 || g.speed == speed) && g.at > last.at + last.length &&
-          std::fabs(g.from - last.to - speed * silence) < 0.002) {
-        last.length = g.at + g.length - last.at;
-        last.to = g.to;
-        last.speed = speed;
-        continue;
-      }
-    }
-    out.push_back(g);
-  }
-  return out;
-}
-
-class PlayerSoundSteps : public RampMovieOnSoundServerTest {
- protected:
-  void SetUp() override {
-    RampMovieOnSoundServerTest::SetUp();
-    if (IsSkipped()) return;
-    player_ = std::make_unique<SoundPlayer>();
-    ASSERT_TRUE(c().audio_monitor()) << "no sound output: " << player_->banner_text();
-    player_->open(movie());
-    ASSERT_TRUE(c().file_play_obj()) << player_->banner_text();
-    ASSERT_TRUE(recorder_.start(testing::PulseNullSink::kMonitorSource));
-    // parec needs a moment to connect; until then the sink takes nothing from the player.
-    ASSERT_TRUE(testing::run_until([&] { return recorder_.frames_received() > 4800; }, 10)) << "parec records nothing";
-  }
-  void TearDown() override {
-    recorder_.stop();
-    player_.reset();
-    PlayerOnSoundServerTest::TearDown();
-  }
-
-  MainController& c() { return player_->c(); }
-  // A key pressed and let go on the video view, then `wait` seconds of the player's life.
-  void key(int qt_key, double wait) {
-    testing::press_key(*c().ui_video, qt_key);
-    testing::run_for(wait);
-  }
-  // The runs heard, through any silence a late sound server left in them.
-  std::vector<Segment> recorded() {
-    testing::run_for(0.3);
-    recorder_.stop();
-    return ramp_runs(recorder_.samples());
-  }
-
-  std::unique_ptr<SoundPlayer> player_;
-  testing::TimedRecorder recorder_;
-};
 
 // One frame's sound, whole: from its first sample to its last.
 void expect_frame(const Segment& g, uint32_t frame) {
@@ -276,16 +168,7 @@ TEST_P(PlayerSoundTakeUp, TheNextRunTakesUpWhereTheSoundEnded) {
     const double silence = double(after.at - (before.at + before.length)) / kRate;
     std::printf("%s: heard up to %.5f s, then %.1f ms of silence, then from %.5f s (x%d)\n", k.name, before.to,
                 silence * 1e3, after.from, after.speed);
-    // A picture that fell far behind its sound (a starved, loaded machine) is not where the
-    // sound was heard: the next run starts from the frame on screen instead, by design. Only
-    // that case may start elsewhere: far from the sound, at a frame's start, inside the span
-    // the run before it played (the picture is behind the sound, never before the run began).
-    const double frame = RampMovie::frame_time(1);
-    const double far = 1.5 * frame + 0.25 * std::abs(before.speed);
-    const double frames_in = after.from / frame;
-    const double lo = std::min(before.from, before.to), hi = std::max(before.from, before.to);
-    if (std::fabs(after.from - before.to) > far && std::fabs(frames_in - std::round(frames_in)) < 1e-3 &&
-        after.from > lo + frame / 2 && after.from < hi) {
+    if (starts_from_lagging_picture(before, after)) {
       std::printf("%s: the picture was behind its sound; run %zu starts from its frame\n", k.name, i);
       continue;
     }

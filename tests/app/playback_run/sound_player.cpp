@@ -8,9 +8,9 @@
 
 namespace pelmo::app {
 
-SoundPlayer::SoundPlayer() {
+SoundPlayer::SoundPlayer(std::vector<SoundIoBackend> backends) {
   MainControllerEnvironment env = default_main_controller_environment();
-  env.sound_backends = {SoundIoBackendPulseAudio};
+  env.sound_backends = std::move(backends);
   env.on_clock_tick = [this](uint32_t frame, double media_time) {
     ticks.push_back({frame, media_time, steady_seconds()});
   };

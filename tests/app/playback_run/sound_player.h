@@ -23,7 +23,8 @@ inline double steady_seconds() {
 
 class SoundPlayer {
  public:
-  SoundPlayer();
+  // `backends`: the sound systems the player tries, in order.
+  explicit SoundPlayer(std::vector<SoundIoBackend> backends = {SoundIoBackendPulseAudio});
   MainController& c() { return description_->controller(); }
   ui::Window& window() { return description_->main_window(); }
 

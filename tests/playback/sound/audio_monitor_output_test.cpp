@@ -206,12 +206,14 @@ TEST(AudioMonitorDevice, PlacesItsSoundAfterTheSilenceAhead) {
 }
 
 // The run's sound is placed where two callbacks in a row agree, so the picture that follows
-// it neither jumps to a stale report after a flush nor to one report off on its own.
+// it neither jumps to a stale report after a flush nor to one report off on its own, nor
+// follows reports that stay stale for long.
 TEST(AudioMonitorDevice, PlacesTheRunOnlyWhereTwoCallbacksAgree) {
   struct Case {
     const char* name;
     std::vector<double> placed_ms;  // each callback's own placement
     std::vector<double> heard_ms;   // the run's placement after it, NAN none
+    std::vector<double> at_ms = {};  // when each callback ran; empty: every 10 ms
   };
   const std::vector<Case> cases = {
       // After a flush: reports from a stale read position, growing by each 10 ms write.
@@ -224,11 +226,22 @@ TEST(AudioMonitorDevice, PlacesTheRunOnlyWhereTwoCallbacksAgree) {
       // each is taken.
       {"never agreeing", {1000, 1005, 1000, 1005, 1000, 1005, 1000, 1005, 1000, 1005, 1000.5},
        {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, 1000, 1005, 1000.5}},
+      // A new stream whose server has not yet told where it reads: each report places the
+      // run later by the time since the last, for longer than eight callbacks.
+      {"stale for long", {900, 910, 920, 930, 940, 950, 960, 970, 980, 990, 1000, 1010},
+       {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN}},
+      // The same in bursts of two callbacks a millisecond apart: their placements are as
+      // close, and still stale.
+      {"stale in bursts", {900, 901, 910, 911, 920, 921, 930, 931},
+       {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN},
+       {0, 1, 10, 11, 20, 21, 30, 31}},
+      {"agreeing in bursts", {1000, 1000.5, 1000.2, 1000.1}, {NAN, NAN, 1000.2, 1000.2}, {0, 1, 10, 11}},
   };
   for (const Case& c : cases) {
     AudioMonitorCallbackData d{};
     for (size_t i = 0; i < c.placed_ms.size(); ++i) {
-      audio_monitor_place_run_sound(&d, std::llround(c.placed_ms[i] * 1e6));
+      const double at_ms = c.at_ms.empty() ? 10.0 * double(i) : c.at_ms[i];
+      audio_monitor_place_run_sound(&d, std::llround(c.placed_ms[i] * 1e6), std::llround((1e6 + at_ms) * 1e6));
       const int64_t heard = d.run_sound_heard_ns.load();
       if (std::isnan(c.heard_ms[i]))
         EXPECT_EQ(heard, 0) << c.name << ", callback " << i;

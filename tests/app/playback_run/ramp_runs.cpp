@@ -1,0 +1,86 @@
+#include "ramp_runs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+
+#include "fixtures/ramp_movie.h"
+
+namespace pelmo::app {
+
+using testing::RampMovie;
+
+namespace {
+constexpr double kRate = RampMovie::kSampleRate;
+}  // namespace
+
+std::string describe(const std::vector<Segment>& segments) {
+  std::string s;
+  char line[160];
+  for (const Segment& g : segments) {
+    std::snprintf(line, sizeof line, "\n  at %.3f s: %zu samples, source %.5f -> %.5f s (x%d)", double(g.at) / kRate,
+                  g.length, g.from, g.to, g.speed);
+    s += line;
+  }
+  return s.empty() ? "\n  (silence)" : s;
+}
+
+std::vector<Segment> ramp_segments(const std::vector<float>& interleaved) {
+  std::vector<Segment> out;
+  bool open = false;
+  double previous = 0;
+  for (size_t i = 0; i + 1 < interleaved.size(); i += 2) {
+    const float left = interleaved[i];
+    if (left == 0.0f) {
+      open = false;
+      continue;
+    }
+    const double t = RampMovie::source_time(left);
+    const double step = (t - previous) * kRate;
+    const long k = std::lround(step);
+    const bool joins = open && std::fabs(step - double(k)) < 0.25 && k != 0 && std::labs(k) <= 2 &&
+                       (out.back().speed == 0 || out.back().speed == k);
+    if (!joins) {
+      out.push_back({i / 2, 0, t, t, 0});
+      open = true;
+    } else {
+      out.back().speed = int(k);
+    }
+    out.back().length++;
+    out.back().to = t;
+    previous = t;
+  }
+  return out;
+}
+
+std::vector<Segment> ramp_runs(const std::vector<float>& interleaved) {
+  std::vector<Segment> out;
+  for (const Segment& g : ramp_segments(interleaved)) {
+    if (!out.empty()) {
+      Segment& last = out.back();
+      const double silence = double(g.at - (last.at + last.length) + 1) / kRate;
+      const int speed = last.speed != 0 ? last.speed : g.speed;
+      if (speed != 0 && (g.speed == 0 || g.speed == speed) && g.at > last.at + last.length &&
+          std::fabs(g.from - last.to - speed * silence) < 0.002) {
+        last.length = g.at + g.length - last.at;
+        last.to = g.to;
+        last.speed = speed;
+        continue;
+      }
+    }
+    out.push_back(g);
+  }
+  return out;
+}
+
+bool starts_from_lagging_picture(const Segment& before, const Segment& after) {
+  const double frame = RampMovie::frame_time(1);
+  const double far = 1.5 * frame + 0.25 * std::abs(before.speed);
+  const double frames_in = after.from / frame;
+  const double lo = std::min(before.from, before.to), hi = std::max(before.from, before.to);
+  return std::fabs(after.from - before.to) > far && std::fabs(frames_in - std::round(frames_in)) < 1e-3 &&
+         after.from > lo + frame / 2 && after.from < hi;
+}
+
+}  // namespace pelmo::app

@@ -1,0 +1,81 @@
+// The player on the ramp movie with its null sink recorded, and the recording cut into runs:
+// the movie's left channel is a ramp, so every recorded sample tells the source time it came
+// from, and a run of sound shows as a stretch whose source time runs on without a jump.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/harness.h"
+#include "playback/sound/timed_recorder.h"
+#include "sound_player.h"
+
+namespace pelmo::app {
+
+// A stretch of recorded sound whose source time runs on without a jump at one speed (up to 2,
+// either way), with the source times of its first and last samples.
+struct Segment {
+  size_t at = 0;  // first recorded sample
+  size_t length = 0;
+  double from = 0, to = 0;
+  int speed = 0;  // source samples per recorded sample, signed; 0 for a single sample
+};
+
+// The segments, one a line, for a failure's message.
+std::string describe(const std::vector<Segment>& segments);
+
+// Silence is exact zeros (the ramp is 0 only at 5 s, where no test listens). A new segment
+// starts after silence, at a jump, and where the speed or the direction changes.
+std::vector<Segment> ramp_segments(const std::vector<float>& interleaved);
+
+// The same, where a sound server that was late (a loaded machine) played silence in place
+// of the samples it missed and kept its timeline: a run broken by silence whose source
+// jumps by that silence's length at its speed stays one segment.
+std::vector<Segment> ramp_runs(const std::vector<float>& interleaved);
+
+// A picture that fell far behind its sound (a starved, loaded machine) is not where the
+// sound was heard: the next run starts from the frame on screen instead, by design. True
+// for a run `after` that starts so: far from where `before` ended, at a frame's start,
+// inside the span `before` played (the picture is behind the sound, never before the run
+// began).
+bool starts_from_lagging_picture(const Segment& before, const Segment& after);
+
+// The ramp movie open in a player on the test's sound server, its sink's monitor recorded.
+class PlayerSoundSteps : public RampMovieOnSoundServerTest {
+ protected:
+  void SetUp() override {
+    RampMovieOnSoundServerTest::SetUp();
+    if (IsSkipped()) return;
+    player_ = std::make_unique<SoundPlayer>();
+    ASSERT_TRUE(c().audio_monitor()) << "no sound output: " << player_->banner_text();
+    player_->open(movie());
+    ASSERT_TRUE(c().file_play_obj()) << player_->banner_text();
+    ASSERT_TRUE(recorder_.start(testing::PulseNullSink::kMonitorSource));
+    // parec needs a moment to connect; until then the sink takes nothing from the player.
+    ASSERT_TRUE(testing::run_until([&] { return recorder_.frames_received() > 4800; }, 10)) << "parec records nothing";
+  }
+  void TearDown() override {
+    recorder_.stop();
+    player_.reset();
+    PlayerOnSoundServerTest::TearDown();
+  }
+
+  MainController& c() { return player_->c(); }
+  // A key pressed and let go on the video view, then `wait` seconds of the player's life.
+  void key(int qt_key, double wait) {
+    testing::press_key(*c().ui_video, qt_key);
+    testing::run_for(wait);
+  }
+  // The runs heard, through any silence a late sound server left in them.
+  std::vector<Segment> recorded() {
+    testing::run_for(0.3);
+    recorder_.stop();
+    return ramp_runs(recorder_.samples());
+  }
+
+  std::unique_ptr<SoundPlayer> player_;
+  testing::TimedRecorder recorder_;
+};
+
+}  // namespace pelmo::app
