@@ -11,13 +11,20 @@
 //   tick -> screen:  when a frame appears minus the end of the player's clock tick that drew it
 //   CPU:             processor time of the whole process per second of play (cores)
 //   unshown:         frames of the play never seen on the screen
+//   start:           from the call that starts play (the player's step, mpv's unpause) to the
+//                    first sound of the run at the sink, and to the first new frame on the
+//                    screen; then picture - sound over the first three frames of the play
 // Cases: the player (in this process, its real window and renderer) in the window and in full
 // screen at steps 1, 2 and -1; its first play after 20 frame steps with their sound previews
 // (picture - sound over the first 2 s and over 4 s to the end); a 59.94 fps movie for the frames
 // unshown, also as 3840 x 2160 HAP Q; and mpv (when installed, unless --no-mpv) at step 1 in
 // the same view sizes. Full screen needs a window manager: openbox is started here when
-// installed. Run under a virtual X server with a full HD screen:
+// installed. `--busy N` runs N busy loops (shells spinning) beside both players for the whole
+// run, on the cores the bench may use: pin the run with taskset to share fewer cores.
+// `--brief` keeps step 1 at 25 fps and the small 59.94 fps movie. Run under a virtual X server
+// with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
+//       [--busy N] [--brief]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -203,6 +210,9 @@ struct Round {
   int unshown = -1;
   int unticked = -1;                  // of those, frames the clock never asked for
   int width = 0;                      // of the picture on the screen
+  double first_sound_ms = NAN;        // from the start of play to its first sound at the sink
+  double first_picture_ms = NAN;      // to its first new frame on the screen
+  double first_av_ms = NAN;           // picture - sound over the first three frames
 };
 
 // Frames between the first and the last seen, stepping by `step`, never seen.
@@ -235,6 +245,19 @@ void judge(Round& r, const std::vector<Appear>& seen, const pelmo::testing::Time
     if (auto it = ticks.find(a.frame); it != ticks.end()) r.tick_ms.push_back(1000.0 * (a.at - it->second));
   }
   r.unshown = count_unshown(played, step);
+  if (!played.empty()) r.first_picture_ms = 1000.0 * (played.front().at - play_at);
+  std::vector<double> first_av(r.av_ms.begin(), r.av_ms.begin() + std::min<std::ptrdiff_t>(3, std::ptrdiff_t(r.av_ms.size())));
+  r.first_av_ms = stats(first_av).median;
+  // The first sample of the movie's sound the sink took after play began.
+  const std::vector<float>& s = rec.samples();
+  for (size_t i = 0; i < s.size() / 2; ++i) {
+    if (!(s[2 * i + 1] > 0.05f)) continue;
+    const double at = rec.sink_time_of(i);
+    if (at > play_at) {
+      r.first_sound_ms = 1000.0 * (at - play_at);
+      break;
+    }
+  }
   if (!ticks.empty() && !played.empty()) {
     // Of the frames never seen between the first and last seen, those never ticked.
     std::set<int> s;
@@ -382,7 +405,11 @@ struct Bench {
 
 void print_case(const char* name, const std::vector<Round>& rounds, bool with_ticks) {
   std::vector<double> med, p10, p90, tick_med, tick_p10, tick_p90, cpu, unshown, unticked, width;
+  std::vector<double> first_sound, first_picture, first_av;
   for (const Round& r : rounds) {
+    first_sound.push_back(r.first_sound_ms);
+    first_picture.push_back(r.first_picture_ms);
+    first_av.push_back(r.first_av_ms);
     const Stats s = stats(r.av_ms), t = stats(r.tick_ms);
     med.push_back(s.median), p10.push_back(s.p10), p90.push_back(s.p90);
     tick_med.push_back(t.median), tick_p10.push_back(t.p10), tick_p90.push_back(t.p90);
@@ -398,6 +425,8 @@ void print_case(const char* name, const std::vector<Round>& rounds, bool with_ti
                 stats(tick_p90).median);
   std::printf("  CPU %.2f cores  unshown %.0f", stats(cpu).median, stats(unshown).median);
   if (with_ticks) std::printf(" (never ticked %.0f)", stats(unticked).median);
+  std::printf("  start: sound %.0f ms, picture %.0f ms, picture-sound %+.1f ms", stats(first_sound).median,
+              stats(first_picture).median, stats(first_av).median);
   std::printf("  (%.0f px wide)\n", stats(width).median);
   std::fflush(stdout);
 }
@@ -421,11 +450,15 @@ void print_after_steps(const std::vector<Round>& rounds) {
 
 int main(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[1], "--read-screen") == 0) return pelmo::bench::read_screen(std::atof(argv[2]));
-  int rounds = 3;
-  bool with_mpv = pelmo::testing::tool_available("mpv");
+  int rounds = 3, busy = 0;
+  bool with_mpv = pelmo::testing::tool_available("mpv"), brief = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-mpv") == 0)
       with_mpv = false;
+    else if (std::strcmp(argv[i], "--brief") == 0)
+      brief = true;
+    else if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc)
+      busy = std::max(0, std::atoi(argv[++i]));
     else
       rounds = std::max(1, std::atoi(argv[i]));
   }
@@ -442,7 +475,7 @@ int main(int argc, char** argv) {
   const Movie movie = write_movie(dir.file("numbers25.mov"), "25", 25, 250);
   const Movie movie60 = write_movie(dir.file("numbers5994.mov"), "60000/1001", 60000.0 / 1001, 235);
   const Movie movie60_4k =
-      write_movie(dir.file("numbers5994_4k.mov"), "60000/1001", 60000.0 / 1001, 235, "hap_q", "3840x2160");
+      brief ? Movie{} : write_movie(dir.file("numbers5994_4k.mov"), "60000/1001", 60000.0 / 1001, 235, "hap_q", "3840x2160");
   pelmo::testing::PulseNullSink server(dir.path().string());
   if (!server.running()) {
     std::fprintf(stderr, "no PulseAudio server: %s\n", server.failure().c_str());
@@ -467,7 +500,10 @@ int main(int argc, char** argv) {
   // Full screen without the transport bar: the picture fills the screen as mpv's does.
   c.settings()->setHide_controls_full_screen(true);
 
-  std::printf("%d round(s) per case; medians over the rounds\n", rounds);
+  // The busy loops: what a show machine runs beside the player, on the same cores.
+  std::vector<pid_t> loops;
+  for (int i = 0; i < busy; ++i) loops.push_back(pelmo::testing::start_child({"sh", "-c", "while :; do :; done"}));
+  std::printf("%d round(s) per case; medians over the rounds; %d busy loop(s) beside the players\n", rounds, busy);
   for (const bool full : {false, true}) {
     if (full != c.is_full_screen()) {
       c.toggle_full_screen();
@@ -478,13 +514,14 @@ int main(int argc, char** argv) {
     // mpv's window: the size of the player's video view, at the screen's corner.
     const pelmo::ui::Rect view{0, 0, c.ui_video->frame().width, c.ui_video->frame().height};
     for (const int step : {1, 2, -1}) {
+      if (brief && step != 1) continue;
       std::vector<Round> rs;
       for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie, step, false));
       char name[64];
       std::snprintf(name, sizeof name, "player %s %+dx", view_name, step);
       print_case(name, rs, true);
     }
-    if (!full) {
+    if (!full && !brief) {
       std::vector<Round> rs;
       for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie, 1, true));
       print_after_steps(rs);
@@ -502,6 +539,7 @@ int main(int argc, char** argv) {
     }
     // 59.94 fps: the frames never shown, of a small picture and of a 4K HAP Q one.
     for (const auto& [m, label] : {std::pair{&movie60, "59.94 fps"}, std::pair{&movie60_4k, "59.94 fps 4K Q"}}) {
+      if (brief && m == &movie60_4k) continue;
       c.try_load_files({m->path}, -1);
       pelmo::testing::run_for(1.0);
       char name[64];
@@ -522,6 +560,10 @@ int main(int argc, char** argv) {
     c.try_load_files({movie.path}, -1);
     pelmo::testing::run_for(1.0);
     c.set_play_mode(0);
+  }
+  for (const pid_t loop : loops) {
+    kill(loop, SIGKILL);
+    waitpid(loop, nullptr, 0);
   }
   if (wm > 0) {
     kill(wm, SIGTERM);

@@ -83,6 +83,8 @@ void MainController::start_sound_at(double t, int32_t step, bool is_seek, bool a
   if (env_.on_sound_start) env_.on_sound_start(t, preview);
   audio_src_buffer_->start_cache_from_time(t, is_seek);
   if (audio_monitor_) {
+    // Play's sound waits only for the picture's way to the screen, not the device's latency.
+    if (!is_seek) audio_monitor_->set_play_lead(play_sound_lead(screen_latency_.median(), fps));
     if (is_seek)
       audio_monitor_->start_bg_thread_seek(preview);
     else

@@ -119,6 +119,12 @@ void MainController::init_ui_start() {
     toolkit::log_console("Fail to create metal renderer");
     return;
   }
+  // The view draws straight into its window, and asks for the picture again where it must
+  // show it another way (exposed, under a view, read back).
+  std::weak_ptr<bool> alive = alive_;
+  ui_video->set_redraw([this, alive] {
+    if (const auto a = alive.lock(); a && *a) redraw_video();
+  });
   ui_progress = new ViewProgressBar({0, 0, 30, 18});
   ui_progress->set_delegate_view(this);
   content->add_subview(ui_progress);

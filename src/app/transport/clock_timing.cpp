@@ -20,6 +20,12 @@ double preview_stop_delay(float fps) {
   return 2.0 * r;
 }
 
+double play_sound_lead(double screen_latency, float fps) {
+  constexpr double kFirstTick = 0.005;
+  const double lead = screen_latency + kFirstTick - 1.0 / static_cast<double>(fps);
+  return lead > 0 ? lead : 0;
+}
+
 AudioRange audio_range_seconds(int32_t in_point, int32_t out_point, float fps, double duration_sec) {
   const double d = 1.0 / static_cast<double>(fps);
   const double start = in_point > 0 ? in_point * d : 0.0;

@@ -20,6 +20,12 @@ float preview_duration(float fps);
 // duration kept between 0.1 and 1 s.
 double preview_stop_delay(float fps);
 
+// The silence ahead of a play's sound: its first new frame is due one frame after the first
+// sample and is drawn that much ahead by its way to the screen; the silence covers what the
+// way takes beyond that frame, with a few milliseconds for the first tick to come. 0 when
+// the frame is long enough.
+double play_sound_lead(double screen_latency, float fps);
+
 // The sound range of the in/out points in seconds: from the in point's start (0 when unset
 // or at 0) to the out point's end (the movie's end when unset).
 struct AudioRange {

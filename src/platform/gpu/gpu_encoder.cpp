@@ -47,6 +47,8 @@ void GpuCommandEncoder::set_pipeline(const GpuPipeline& pipeline) {
   pipeline_ = &pipeline;
 }
 
+void GpuCommandEncoder::disable_blending() { glDisable(GL_BLEND); }
+
 void GpuCommandEncoder::set_vertex_buffer(const GpuBuffer& buffer) {
   if (!vertex_array_) return;
   glBindVertexArray(vertex_array_);

@@ -22,6 +22,9 @@ class GpuCommandEncoder {
   void begin_pass(const GpuDrawable& drawable, const float clear[4]);
   void set_viewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
   void set_pipeline(const GpuPipeline& pipeline);
+  // The pipeline's blending off until the next pipeline: for a draw whose every pixel covers
+  // what is below it, where blending would only read the target back.
+  void disable_blending();
   void set_vertex_buffer(const GpuBuffer& buffer);
   // Binds a texture at a fragment slot (null unbinds).
   void set_fragment_texture(uint32_t slot, const GpuTexture* texture);

@@ -212,9 +212,18 @@ void GlView::forget_target() {
   presented_ = false;
 }
 
+bool GlView::direct_possible() const {
+  if (!redraw_ || to_target_ || !native_ || !surface_ || !surface_->isExposed()) return false;
+  const double dpr = surface_->devicePixelRatio();
+  return std::lround(surface_->width() * dpr) == long(drawable_size_.width) &&
+         std::lround(surface_->height() * dpr) == long(drawable_size_.height);
+}
+
 std::optional<GpuDrawable> GlView::next_drawable() {
   if (drawable_size_.width == 0 || drawable_size_.height == 0) return std::nullopt;
   if (!make_view_context_current()) return std::nullopt;
+  // Straight into the window's back buffer: no copy of a buffer of the view's own.
+  if (direct_possible()) return GpuDrawable{context_->defaultFramebufferObject(), drawable_size_};
   if (target_size_.width != drawable_size_.width || target_size_.height != drawable_size_.height) {
     release_target();
     if (!make_view_context_current()) return std::nullopt;
@@ -242,18 +251,49 @@ std::optional<GpuDrawable> GlView::next_drawable() {
 }
 
 void GlView::present(const GpuDrawable& drawable) {
-  if (drawable.framebuffer != framebuffer_ || !framebuffer_ || !make_view_context_current()) return;
-  presented_ = true;
-  ++presents_;
-  if (native_)
-    show_presented();
-  else
-    update();
+  if (!make_view_context_current()) return;
+  if (framebuffer_ && drawable.framebuffer == framebuffer_) {
+    presented_ = true;
+    last_direct_ = false;
+    if (to_target_) return;  // the picture on screen, drawn again to be read
+    ++presents_;
+    if (native_)
+      show_presented();
+    else
+      update();
+  } else if (drawable.framebuffer == context_->defaultFramebufferObject() && native_ && surface_ &&
+             surface_->isExposed()) {
+    last_direct_ = true;
+    ++presents_;
+    context_->swapBuffers(surface_);
+    shown_at_ = steady_now();
+  }
+}
+
+// Draws the picture last shown straight to the window again, into the view's own buffer,
+// where it can be read or painted with the other views.
+void GlView::redraw_into_target() {
+  if (!last_direct_ || !redraw_ || redrawing_) return;
+  redrawing_ = true;
+  to_target_ = true;
+  const std::function<void()> redraw = redraw_;  // the owner may replace it while drawing
+  redraw();
+  to_target_ = false;
+  redrawing_ = false;
 }
 
 // The presented picture scaled into the native window's back buffer, then shown.
 void GlView::show_presented() {
   if (!native_ || !surface_ || !surface_->isExposed() || !make_own_context_current()) return;
+  if (last_direct_ && redraw_ && !redrawing_) {
+    // The window lost what was drawn straight into it: the owner draws it again.
+    const std::uint64_t before = presents_;
+    redrawing_ = true;
+    const std::function<void()> redraw = redraw_;
+    redraw();
+    redrawing_ = false;
+    if (presents_ != before) return;  // shown, one way or the other
+  }
   QOpenGLExtraFunctions* f = gl();
   const double dpr = surface_->devicePixelRatio();
   const GLint w = GLint(std::lround(surface_->width() * dpr));
@@ -275,6 +315,7 @@ void GlView::show_presented() {
 }
 
 void GlView::read_back() {
+  redraw_into_target();
   picture_presents_ = presents_;
   if (!presented_ || !framebuffer_ || !make_own_context_current()) {
     picture_ = QImage();
@@ -366,12 +407,14 @@ void GlView::choose_path() {
     show_presented();
   } else {
     container_->hide();
+    redraw_into_target();
     update();
   }
 }
 
 std::vector<std::uint8_t> GlView::read_pixels() {
   std::vector<std::uint8_t> out;
+  redraw_into_target();
   if (!presented_ || !framebuffer_ || !make_view_context_current()) return out;
   const std::size_t row = std::size_t(target_size_.width) * 4;
   std::vector<std::uint8_t> bottom_up(row * target_size_.height);

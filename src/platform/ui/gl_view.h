@@ -5,13 +5,17 @@
 // window of its own that swaps its buffers at once, with no composition of the rest of the
 // window; while a view above it overlaps it (or it has subviews, or a view's alpha under 1
 // applies to it), the picture is read back and painted with the window's other views, so
-// that they show over it. The drawable size is the bounds times the window's backing scale
+// that they show over it. A view whose owner can draw its picture again on request (see
+// `set_redraw`) draws straight into its native window's back buffer while that shows it at the
+// drawable size, with no buffer of its own and no copy; it asks for the picture again where it
+// must show it another way (the window exposed, a view over it, its pixels read). The drawable size is the bounds times the window's backing scale
 // factor, or the bounds themselves, as the owner asks. Every GL view's context shares
 // its objects with the others'. Without OpenGL (headless), the view cannot draw: it
 // gives no drawable and no device.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +52,12 @@ class GlView : public View, public pelmo::GpuSurface {
   GpuPixelSize drawable_size() const override { return drawable_size_; }
   std::optional<GpuDrawable> next_drawable() override;
   void present(const GpuDrawable& drawable) override;
+
+  // How the owner draws the view's picture again (next_drawable, its drawing, present), as it
+  // showed last; empty to keep every picture in the view's own buffer.
+  void set_redraw(std::function<void()> redraw) { redraw_ = std::move(redraw); }
+  // True when the last picture went straight into the native window's back buffer.
+  bool drew_directly() const { return last_direct_; }
 
   // Sets the drawable size from the bounds: times the backing scale factor when
   // `scaled` (when the view is in no window, the bounds).
@@ -92,6 +102,8 @@ class GlView : public View, public pelmo::GpuSurface {
   void forget_target();   // the objects are gone with their context
   void show_presented();  // the native path: the picture into the window, buffers swapped
   void read_back();       // the presented picture into picture_
+  bool direct_possible() const;  // the next picture may go straight into the native window
+  void redraw_into_target();     // the last picture drawn again into the view's own buffer
   bool covered() const;
   void schedule_path_choice();
   void choose_path();
@@ -108,7 +120,11 @@ class GlView : public View, public pelmo::GpuSurface {
   GpuPixelSize drawable_size_;
   GpuPixelSize target_size_;
   unsigned framebuffer_ = 0, texture_ = 0;
-  bool presented_ = false;
+  bool presented_ = false;      // the view's own buffer holds a presented picture
+  bool last_direct_ = false;    // the last picture went straight to the window, not to the buffer
+  bool to_target_ = false;      // drawing again into the buffer: not shown, not counted
+  bool redrawing_ = false;
+  std::function<void()> redraw_;
   std::uint64_t presents_ = 0;
   double shown_at_ = 0;
   std::shared_ptr<pelmo::GpuDevice> device_;

@@ -413,8 +413,11 @@ void VideoRenderer::draw_dxt_img(GpuCommandEncoder& enc, const VideoPipelineChoi
   pelmo::GpuPipeline* p = pipelines.get_pipeline(choice.name);
   if (!p || !vertex_buf) return;
   enc.set_pipeline(*p);
-  enc.set_vertex_buffer(*vertex_buf);
   const float opacity = current_layout->obj_c()->video_opacity;
+  // An opaque picture at full opacity replaces what is below it: blending would give the
+  // same pixels after reading every one of the target back.
+  if (choice.opaque && opacity >= 1.0f) enc.disable_blending();
+  enc.set_vertex_buffer(*vertex_buf);
   std::lock_guard<std::mutex> lock(objLockMtlVideoText);
   for (uint32_t i = 0; i < c.tiles.count; ++i) {
     for (uint32_t slot = 0; slot < 2; ++slot) {

@@ -466,6 +466,14 @@ uint64_t AudioMonitor::run_sound_frames_given() const {
   return from_ring > ahead ? from_ring - ahead : 0;
 }
 
+// A flushed stream drops the first few milliseconds written after the flush: the silence
+// ahead of a run is never shorter, so its own sound is heard from its first sample.
+double AudioMonitor::silence_ahead(bool seek, double latency) const {
+  constexpr double kLeast = 0.015;
+  if (seek || play_lead_ < 0) return latency;
+  return std::clamp(play_lead_, std::min(kLeast, latency), latency);
+}
+
 void AudioMonitor::start_worker(bool after_last_run) {
   const uint8_t seek = mix_.is_seek_listen;
   const uint64_t remain = mix_.remain_samples_seek;
@@ -483,7 +491,7 @@ void AudioMonitor::start_worker(bool after_last_run) {
   if (lat <= 0)
     pelmo::log_line("Software latency 0");
   else if (!after_last_run)
-    fill = static_cast<uint32_t>(std::llround(lat * kRate));
+    fill = static_cast<uint32_t>(std::llround(silence_ahead(seek != 0, lat) * kRate));
   begin_run(fill, !after_last_run);
   act_bg_thread_audio_process();
 

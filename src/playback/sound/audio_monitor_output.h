@@ -56,6 +56,10 @@ class AudioMonitor {
   // first sample follows the last one the device was given.
   void start_bg_thread_play(bool after_last_run = false);
   void start_bg_thread_seek(float duration);
+  // The silence put ahead of a new play's sound, in seconds: what its owner needs before the
+  // sound is heard (the picture's way to the screen). Below 0 (the default), the device's
+  // latency; never more than that, nor less than the few milliseconds a flushed stream drops.
+  void set_play_lead(double seconds) { play_lead_ = seconds; }
   // Stops the mixer and publishes the peak of the last shorter block. The device gets
   // silence from its next request on.
   void stop_bg_thread_audio_process();
@@ -163,6 +167,8 @@ class AudioMonitor {
   double run_started_at_ = 0;
   // The device callback's count of frames taken from the ring when the run began.
   uint64_t run_ring_base_ = 0;
+  double silence_ahead(bool seek, double latency) const;
+  double play_lead_ = -1;            // seconds of silence ahead of play; below 0: the latency
   double device_delay_ = 0;          // of play
   double preview_device_delay_ = 0;  // of one-frame previews
   std::string delay_device_id_;      // the device they were measured on

@@ -209,7 +209,9 @@ bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
       tracks_[i]->set_next_sample_to_read_from_time(time);
       start_run(i);
     }
-    for (uint32_t s = 0; s < (is_seek ? 1u : kAudioSrcBufferSeconds); ++s) act_cache_audio();
+    // One second is ready at once; for play, the worker fills the rest of the ring at once
+    // after it, off the caller's thread, so a start waits for one second's reading only.
+    act_cache_audio();
   } catch (const std::exception& e) {
     pelmo::log_line(std::string("ERROR : Audio buffering : ") + e.what());
     return false;

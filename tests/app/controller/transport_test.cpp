@@ -238,8 +238,10 @@ TEST_F(ControllerTest, SoundStartsAtTheFrameOnScreen) {
 TEST_F(ControllerTest, PictureWaitsForItsSound) {
   MainController& c = open(120, true);
   ASSERT_TRUE(c.audio_monitor() && c.audio_monitor()->have_valid_audio_stream());
-  const double silence_ahead = c.audio_monitor()->software_latency();
-  ASSERT_GT(silence_ahead, 0.0);
+  // The silence ahead of each start: what the picture asks for, at least a few milliseconds.
+  const auto silence_ahead_now = [&] { return c.audio_monitor()->callback_data().run_silence_ahead.load() / 48000.0; };
+  const double latency = c.audio_monitor()->software_latency();
+  ASSERT_GT(latency, 0.0);
   struct Case {
     const char* what;
     int32_t from_step;  // playing at this step before (0: paused)
@@ -263,6 +265,8 @@ TEST_F(ControllerTest, PictureWaitsForItsSound) {
     c.set_coeff_play(k.step);
     const double returned = steady_seconds();
     const double origin = c.playback_clock().origin();
+    const double silence_ahead = silence_ahead_now();
+    if (k.waits) EXPECT_GT(silence_ahead, 0.0) << k.what;
     ASSERT_TRUE(run_until([&] { return ticks_.size() >= 4; }, 5)) << k.what;
     const double interval = c.playback_clock().interval();
     if (k.waits) {
@@ -272,7 +276,7 @@ TEST_F(ControllerTest, PictureWaitsForItsSound) {
       EXPECT_GE(c.playback_clock().origin(), called + silence_ahead) << k.what;
     } else if (k.from_step != 0) {
       // The sound taken up follows what the device holds, within one output delay.
-      EXPECT_LE(origin, returned + silence_ahead) << k.what << ": the clock waited for a new lead of silence";
+      EXPECT_LE(origin, returned + latency) << k.what << ": the clock waited for a new lead of silence";
     } else {
       // Its clock started before the call returned, from that moment.
       EXPECT_LE(origin, returned) << k.what << ": a silent play waited for a sound it does not have";
@@ -501,9 +505,13 @@ TEST_F(ControllerTest, PlayModeChangeWhilePlayingLoopsTheSoundAtOnce) {
     c.set_new_out_point(49);  // its last sample ends at 2 s
     c.set_coeff_play(1);
     c.set_play_mode(1);
-    c.pause_video();  // nothing reads or writes the buffer any more
     ASSERT_FALSE(sound_starts_.empty());
-    EXPECT_NEAR(sound_starts_.back().time, 1.0, 1e-9);
+    // From the frame, or after what the device took of the run the change paused.
+    EXPECT_GE(sound_starts_.back().time, 1.0 - 1e-9);
+    EXPECT_LT(sound_starts_.back().time, 1.1);
+    // The start reads one second; the sound worker reads on at once.
+    ASSERT_TRUE(run_until([&] { return buffered_positions(c).size() >= 144000u; }, 5));
+    c.pause_video();  // nothing reads or writes the buffer any more
     // What the output took already is gone: the rest follows from wherever it starts.
     const std::vector<int64_t> at = buffered_positions(c);
     ASSERT_GT(at.size(), 96000u);

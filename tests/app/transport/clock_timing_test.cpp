@@ -30,6 +30,14 @@ TEST(ClockTiming, PreviewStopDelayIsTwoFramesBetweenFifthAndTwoSeconds) {
     EXPECT_DOUBLE_EQ(preview_stop_delay(c.fps), c.delay) << c.fps;
 }
 
+// The picture needs the silence only where its way to the screen is longer than a frame.
+TEST(ClockTiming, PlaySoundLeadCoversTheWayToTheScreenBeyondOneFrame) {
+  struct Case { double latency; float fps; double lead; };
+  for (const Case c : {Case{0.0, 25.0f, 0.0}, {0.013, 25.0f, 0.0}, {0.035, 25.0f, 0.0}, {0.040, 25.0f, 0.005},
+                       {0.030, 60.0f, 0.030 + 0.005 - 1.0 / 60.0}, {0.0, 60.0f, 0.0}})
+    EXPECT_NEAR(play_sound_lead(c.latency, c.fps), c.lead, 1e-9) << c.latency << " at " << c.fps;
+}
+
 TEST(ClockTiming, AudioRangeFollowsTheInAndOutPoints) {
   struct Case { int32_t in, out; double start, end; };
   for (const Case c : {Case{-1, -1, 0.0, 12.0}, {0, -1, 0.0, 12.0}, {25, -1, 1.0, 12.0},

@@ -204,6 +204,74 @@ TEST_F(GlViews, ViewsOverThePictureShowOverItWhateverComesAndGoes) {
                    (30 + 255) / 2, 6));
 }
 
+QColor screen_colour_at(Window& window, int x, int y) {
+  const QImage screen = qt_widget(window)->screen()->grabWindow(qt_widget(window)->winId()).toImage();
+  const double dpr = screen.devicePixelRatio();
+  return screen.pixelColor(int(x * dpr), int(y * dpr));
+}
+
+// An owner that draws again on request: the picture goes straight into the window's back
+// buffer (no buffer of the view's own), and is drawn again wherever the view must show it
+// another way: read back, painted under a view over it, shown again after the window was hidden.
+TEST_F(GlViews, PictureDrawnStraightIntoTheWindowIsDrawnAgainWhereItMustShowOtherwise) {
+  Scene s;
+  ASSERT_TRUE(testing::run_until([&] { return s.gl->can_draw(); }));
+  s.gl->update_drawable_size(true);
+  int colour[3] = {23, 43, 55};
+  int redraws = 0;
+  s.gl->set_redraw([&] {
+    ++redraws;
+    clear_drawable(*s.gl, colour[0], colour[1], colour[2]);
+  });
+  ASSERT_TRUE(testing::run_until([&] {
+    clear_drawable(*s.gl, colour[0], colour[1], colour[2]);
+    return s.gl->drew_directly();
+  })) << "the picture never went straight to the window";
+  colour[0] = 90, colour[1] = 180, colour[2] = 20;
+  clear_drawable(*s.gl, colour[0], colour[1], colour[2]);
+  ASSERT_TRUE(s.gl->drew_directly());
+  testing::run_for(0.3);
+  EXPECT_TRUE(near(screen_colour_at(s.window, 30, 95), 90, 180, 20));
+
+  // Read back: the last picture, drawn again into the view's buffer, not counted as a new one.
+  redraws = 0;
+  const std::uint64_t presents = s.gl->present_count();
+  EXPECT_TRUE(all_pixels_are(s.gl->read_pixels(), 90, 180, 20));
+  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(s.gl->present_count(), presents);
+
+  // A veil over the view: the picture is painted under it, though the owner drew nothing new.
+  s.veil = new Veil({52, 30, 32, 48});
+  s.window.content_view()->add_subview(s.veil);
+  ASSERT_TRUE(testing::run_until([&] { return !s.gl->shows_natively(); }));
+  testing::run_for(0.3);
+  EXPECT_TRUE(near(screen_colour_at(s.window, 30, 95), 90, 180, 20));
+  EXPECT_TRUE(near(screen_colour_at(s.window, 70, 95), (90 + 255) / 2, (180 + 255) / 2, (20 + 255) / 2, 6));
+  clear_drawable(*s.gl, colour[0], colour[1], colour[2]);
+  EXPECT_FALSE(s.gl->drew_directly()) << "a covered view draws into its own buffer";
+
+  // Uncovered, it draws straight to the window again; hidden and shown, its picture comes back.
+  s.veil->remove_from_superview();
+  ASSERT_TRUE(testing::run_until([&] { return s.gl->shows_natively(); }));
+  clear_drawable(*s.gl, colour[0], colour[1], colour[2]);
+  EXPECT_TRUE(s.gl->drew_directly());
+  s.window.order_out();
+  testing::run_for(0.3);
+  colour[0] = 200, colour[1] = 10, colour[2] = 30;  // what the owner draws now
+  s.window.make_key_and_order_front();
+  ASSERT_TRUE(testing::run_until([&] { return near(screen_colour_at(s.window, 30, 95), 200, 10, 30); }))
+      << screen_colour_at(s.window, 30, 95).name().toStdString();
+
+  // A drawable of another size than the window's goes through the view's buffer, scaled.
+  s.gl->update_drawable_size(false);
+  colour[0] = 10, colour[1] = 100, colour[2] = 250;
+  clear_drawable(*s.gl, colour[0], colour[1], colour[2]);
+  EXPECT_FALSE(s.gl->drew_directly());
+  testing::run_for(0.3);
+  EXPECT_TRUE(near(screen_colour_at(s.window, 30, 95), 10, 100, 250));
+  EXPECT_TRUE(all_pixels_are(s.gl->read_pixels(), 10, 100, 250));
+}
+
 TEST_F(GlViews, MovedToAnotherWindowTheViewDrawsAgain) {
   Scene s;
   ASSERT_TRUE(testing::run_until([&] { return s.gl->can_draw(); }));

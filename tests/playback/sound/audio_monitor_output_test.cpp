@@ -205,6 +205,36 @@ TEST(AudioMonitorDevice, PlacesItsSoundAfterTheSilenceAhead) {
   }
 }
 
+// The silence ahead of play is what its owner asks, between the few milliseconds a flushed
+// stream drops and the device's latency; a preview and a run taking up after the last keep
+// theirs (the latency, none).
+TEST(AudioMonitorDevice, PutsTheAskedSilenceAheadOfPlay) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  const double latency = m.software_latency();
+  ASSERT_GT(latency, 0.02);
+  TestRing src(2, 240000);
+  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+  Feeder feed(src);
+  const struct {
+    double lead;
+    int how;  // 0 play, 1 take up after the last run, 2 preview
+    double ahead;
+  } cases[] = {{-1, 0, latency}, {0, 0, 0.015}, {0.02, 0, 0.02}, {1.0, 0, latency},
+               {0.02, 1, 0}, {0.02, 2, latency}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "lead " << c.lead << " how " << c.how);
+    m.set_play_lead(c.lead);
+    if (c.how == 2)
+      m.start_bg_thread_seek(0.04f);
+    else
+      m.start_bg_thread_play(c.how == 1);
+    EXPECT_NEAR(double(m.callback_data().run_silence_ahead.load()), c.ahead * 48000, 1.0);
+    m.stop_bg_thread_audio_process();
+  }
+}
+
 // The run's sound is placed where two callbacks in a row agree, so the picture that follows
 // it neither jumps to a stale report after a flush nor to one report off on its own, nor
 // follows reports that stay stale for long.

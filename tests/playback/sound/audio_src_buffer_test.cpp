@@ -268,7 +268,9 @@ TEST_F(AudioSrcBufferTest, StepsOutOfRangeAreRefused) {
   EXPECT_EQ(buf->src_samples_per_step(0), 48000u);
 }
 
-TEST_F(AudioSrcBufferTest, StartFillsFiveSecondsThenTheWorkerKeepsItFull) {
+// A start waits for one second only; the worker fills the other four at once, then keeps
+// the ring full.
+TEST_F(AudioSrcBufferTest, StartFillsOneSecondThenTheWorkerFillsFiveAndKeepsThemFull) {
   AllAudioSrcTracks all;
   all.add_track(wav("stereo.wav"));
   buf->set_loop_mode(true);
@@ -279,6 +281,8 @@ TEST_F(AudioSrcBufferTest, StartFillsFiveSecondsThenTheWorkerKeepsItFull) {
   ASSERT_TRUE(buf->start_cache_from_time(0.0, false));
   EXPECT_EQ(reader_stops, 1);
   EXPECT_TRUE(buf->is_bg_process_running());
+  EXPECT_GE(readable(), 48000u);
+  for (int i = 0; i < 500 && readable() < 240000u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(readable(), 240000u);
   buf->stop_bg_audio_cache_thread();
   EXPECT_FALSE(buf->act_cache_audio());  // no room for a second: nothing written
