@@ -189,9 +189,17 @@ def one_run(index, player, movie, home, runtime, work):
             if p.poll() is not None:
                 raise Failure("the player exited with status %d before its display went away" % p.returncode)
             return sink_inputs_playing(p.pid, env)
-        tool(["xdotool", "windowfocus", "--sync", window], env)
-        tool(["xdotool", "key", "--clearmodifiers", "space"], env)
-        wait_for(playing, 60, "the player's sound to play on the sound server")
+        # A key that came before the window took the keyboard is lost: pressed again (after a
+        # long wait, so that a slow first one cannot pause the play it started).
+        for attempt in range(3):
+            tool(["xdotool", "windowfocus", "--sync", window], env)
+            tool(["xdotool", "key", "--clearmodifiers", "space"], env)
+            try:
+                wait_for(playing, 30, "the player's sound to play on the sound server")
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
         churn = SinkChurn(env)
         try:
             time.sleep(PLAY_BEFORE_KILL[index % len(PLAY_BEFORE_KILL)])
