@@ -31,5 +31,7 @@ int main(int argc, char** argv) {
   description.main_window().make_key_and_order_front();
   description.controller().draw_when_view_ready();
   pelmo::ui::Application::shared().deliver_launch_paths(argc, argv);
+  // A lost display ends the program from inside the loop: the sound ends first there too.
+  pelmo::ui::set_teardown_at_lost_display([&description] { description.controller().end_sound(); });
   return pelmo::ui::ui_run();
 }

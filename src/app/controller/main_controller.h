@@ -90,6 +90,11 @@ class MainController : public ui::WindowDelegate,
   void update_after_settings_change(bool at_start);
   void save_settings_at_quit();
   void viewWillDisappear();
+  // The teardown's sound steps, in order: the output and the threads that feed it stopped,
+  // then the sound library's context destroyed (its own threads with it). The destructor
+  // runs them; so does an end of the program that destroys nothing (the display went away).
+  // Afterwards nothing plays and no sound thread runs. Main thread; later calls do nothing.
+  void end_sound();
 
   // ---- messages for the user, from any thread
   void display_error(const std::string& title, const std::string& content);

@@ -30,6 +30,10 @@ MainController::MainController(MainControllerEnvironment env) : env_(std::move(e
 MainController::~MainController() {
   *alive_ = false;
   observers_.clear();
+  end_sound();
+}
+
+void MainController::end_sound() {
   // The sound library may still call back until its context is gone: end that first.
   end_sound_device_callbacks();
   if (panel_audio_meter_) panel_audio_meter_->stop_refresh_meters();

@@ -4,9 +4,13 @@
 #include <QApplication>
 #include <QMetaObject>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -23,16 +27,27 @@ std::filesystem::path g_resources_dir;
 
 // The process ending while its event loop runs: the display went away under the program (a
 // desktop session that crashed), and Qt's X11 connection ends the process with exit(1) from
-// inside the loop. The application's will-terminate handler runs first, as at a quit, so the
-// state is saved. Only on the main thread, where the loop's objects are its own.
+// inside the loop. The loop never returns, so nothing that main() owns is destroyed, while
+// exit() goes on to destroy static objects and the libraries' own state under the threads
+// that still run: the sound library's thread posts the sound server's events into the main
+// queue as it is freed. So the program's own way out runs here, on the main thread, where
+// the loop's objects are its own: the application's will-terminate handler, as at a quit
+// (the state is saved), then the teardown that must come first (the sound stopped, its
+// library's threads ended), and the process ends at once with Qt's status, the rest left
+// to the system.
 std::atomic<bool> g_loop_running{false};
 std::thread::id g_loop_thread;
+std::function<void()> g_teardown_at_lost_display;
 
-extern "C" void save_state_at_exit_during_loop() {
+extern "C" void end_program_at_exit_during_loop() {
   if (!g_loop_running.exchange(false) || std::this_thread::get_id() != g_loop_thread) return;
-  if (Application::shared().is_terminating()) return;
-  log_line("The program ends without a quit (the display connection broke?): the state is saved as at a quit");
+  // A quit under way already ran will_terminate; its teardown had not come yet.
+  if (!Application::shared().is_terminating())
+    log_line("The program ends without a quit (the display connection broke?): the state is saved as at a quit");
   Application::shared().terminate();
+  if (auto teardown = std::move(g_teardown_at_lost_display)) teardown();
+  std::fflush(nullptr);
+  _exit(1);
 }
 
 }  // namespace
@@ -69,9 +84,13 @@ void set_resources_dir(std::filesystem::path dir) {
   g_resources_dir = std::move(dir);
 }
 
+void set_teardown_at_lost_display(std::function<void()> teardown) {
+  g_teardown_at_lost_display = std::move(teardown);
+}
+
 int ui_run() {
   // Registered as late as possible: what start-up made is still there when it runs.
-  static const bool hooked = std::atexit(save_state_at_exit_during_loop) == 0;
+  static const bool hooked = std::atexit(end_program_at_exit_during_loop) == 0;
   (void)hooked;
   g_loop_thread = std::this_thread::get_id();
   g_loop_running = true;

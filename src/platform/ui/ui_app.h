@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace pelmo::ui {
 
@@ -19,8 +20,16 @@ std::filesystem::path resources_dir();
 void set_resources_dir(std::filesystem::path dir);
 
 // Runs the event loop until quit (returns its exit code). When the process ends from inside
-// the loop without a quit (the display connection broke and the window system's library
-// called exit), Application's will_terminate handler runs first, as at a quit.
+// the loop (the display connection broke and the window system's library called exit),
+// Application's will_terminate handler runs first, as at a quit, unless a quit ran it
+// already; then the teardown below, and the process ends with status 1 without destroying
+// static objects or running the libraries' exit handlers.
 int ui_run();
+
+// What must be ended before the process when the display goes away: what the program's own
+// teardown would do before the window system's part, which needs the display (threads that
+// write into the program's memory stopped, connections closed). Runs on the main thread,
+// after will_terminate; set before ui_run().
+void set_teardown_at_lost_display(std::function<void()> teardown);
 
 }  // namespace pelmo::ui
