@@ -417,10 +417,9 @@ TEST_F(PrefsFile, UnwritableFolderFailsCleanlyAndKeepsTheEarlierFile) {
   });
   ::chmod(prefs_folder().c_str(), 0755);
   ASSERT_TRUE(logged) << "the unprivileged child did not run";
-  EXPECT_TRUE(
-      logged->starts_with("Fail to write prefs file : Cannot create \"" + prefs_folder() + "/."))
-      << *logged;
-  EXPECT_NE(logged->find("Permission denied\n"), std::string::npos) << *logged;
+  // The message names the preferences file itself and the system's reason.
+  EXPECT_EQ(*logged, "Fail to write prefs file : Cannot write \"" + prefs_folder() +
+                         "/pelmo_hap_player_prefs.xml\": Permission denied\n");
   EXPECT_EQ(read_prefs(), before);
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(prefs_folder()))
