@@ -67,7 +67,10 @@ TEST_F(PlaySession, StepsSpeedsAndAnOutputChangeWhilePlaying) {
             0);
   ASSERT_EQ(testing::run_tool({"pactl", "set-default-sink", "pelmo_phones"}).exit_code, 0);
   ASSERT_TRUE(testing::run_until(
-      [&] { return player.banner_shows("Sound output changed") && c.audio_monitor()->get_out_device_name() == "Phones"; },
+      [&] {
+        return player.banner_was_titled("Sound output changed") &&
+               c.audio_monitor()->get_out_device_name() == "Phones";
+      },
       30))
       << "banner: " << player.banner_text();
   EXPECT_TRUE(c.audio_monitor()->have_valid_audio_stream());

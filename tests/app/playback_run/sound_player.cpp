@@ -34,6 +34,11 @@ bool SoundPlayer::banner_shows(const std::string& title) const {
   return b && b->isShow && b->ui_labTitle->text() == title;
 }
 
+bool SoundPlayer::banner_was_titled(const std::string& title) const {
+  auto* b = description_->controller().ui_info_error;
+  return b && b->ui_labTitle->text() == title;
+}
+
 std::string SoundPlayer::banner_text() const {
   auto* b = description_->controller().ui_info_error;
   return b && b->isShow ? b->ui_labTitle->text() + " / " + b->ui_labContent->text() : std::string("(none)");

@@ -32,6 +32,10 @@ class SoundPlayer {
   // reopens the output and pauses play, so play starts after it.
   void open(const std::string& movie);
   bool banner_shows(const std::string& title) const;
+  // The banner's last title, shown or faded since: a main thread stalled past the banner's
+  // few seconds (as under ThreadSanitizer, waiting for the sound library's lock) may never
+  // see it shown.
+  bool banner_was_titled(const std::string& title) const;
   std::string banner_text() const;
 
   struct Tick {
