@@ -17,6 +17,8 @@ namespace {
 
 constexpr uint32_t kRate = 48000;
 constexpr double kRequestedLatency = 0.04;
+// How long a paused stream keeps running in silence before it is paused at the server.
+constexpr auto kRunningWhilePaused = std::chrono::seconds(10);
 // The longest a change of device waits for the old stream to play out (a device that stopped
 // asking never does).
 constexpr double kPlayOutLimit = 0.5;
@@ -267,16 +269,25 @@ void AudioMonitor::pause_audio_out_stream() {
   quiet_worker_.stop();
   SoundIoOutStream* os = outstream_;
   AudioMonitorCallbackData* d = cb_.get();
+  std::atomic<bool>* played_out = &played_out_;
+  played_out->store(false);
   // The device holds a queue of the run's sound ahead of the silence, and a server that
   // pauses a stream takes back what its device rendered ahead and had not played yet: a
   // second queue of silence after the first keeps that silence too.
   const uint64_t silence = 2 * std::max<uint64_t>(d->queue_frames, 1);
-  quiet_worker_.start([os, d, silence](const pelmo::Worker& w) {
+  quiet_worker_.start([os, d, silence, played_out](const pelmo::Worker& w) {
     // Bounded: a device that stopped asking is paused anyway.
     for (int i = 0; i < 400 && !w.stop_requested(); ++i) {
       if (d->quiet_frames.load() >= silence) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    played_out->store(true);
+    // The stream runs on in silence for a while: a play soon after starts on a running
+    // stream, whose sound is heard several milliseconds sooner than a stream's that the
+    // server must start again. A longer pause lets the server rest its device.
+    const auto until = std::chrono::steady_clock::now() + kRunningWhilePaused;
+    while (!w.stop_requested() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (w.stop_requested()) return;
     if (int err = soundio_outstream_pause(os, true)) pelmo::log_line(fmt_err("WARNING : Can't pause device : ", err));
   });
@@ -284,7 +295,7 @@ void AudioMonitor::pause_audio_out_stream() {
 
 void AudioMonitor::wait_played_out(double limit_s) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_s);
-  while (quiet_worker_.running() && std::chrono::steady_clock::now() < until)
+  while (quiet_worker_.running() && !played_out_.load() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
@@ -469,7 +480,7 @@ uint64_t AudioMonitor::run_sound_frames_given() const {
 // A flushed stream drops the first few milliseconds written after the flush: the silence
 // ahead of a run is never shorter, so its own sound is heard from its first sample.
 double AudioMonitor::silence_ahead(bool seek, double latency) const {
-  constexpr double kLeast = 0.015;
+  constexpr double kLeast = 0.008;
   if (seek || play_lead_ < 0) return latency;
   return std::clamp(play_lead_, std::min(kLeast, latency), latency);
 }

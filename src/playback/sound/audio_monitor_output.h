@@ -34,8 +34,9 @@ class AudioMonitor {
   // Starts the stream the first time, resumes it afterwards.
   void start_audio_out_stream();
   // Ends the sound of the run at once: the device gets silence from its next request, and
-  // once it has played out what it held, the stream is paused. So a paused stream holds
-  // only silence, and the next start plays nothing of this run.
+  // once it has played out what it held, the stream runs on in silence for ten seconds,
+  // for a prompt next start, and is then paused. So a paused stream holds only silence,
+  // and the next start plays nothing of this run.
   void pause_audio_out_stream();
   void update_out_default_device();
   // Throws "Invalid layout monitor" for a layout above 4. Without memory for the peak ring
@@ -175,9 +176,10 @@ class AudioMonitor {
   // Shared with posted notifications so none runs after the monitor is gone.
   std::shared_ptr<AudioMonitor*> alive_;
   pelmo::Worker worker_;
-  // Pauses the stream once the device holds only silence (see pause_audio_out_stream).
+  // Pauses the stream a while after the device holds only silence (see pause_audio_out_stream).
   // Every other use of the stream stops it first, so the two never meet.
   pelmo::Worker quiet_worker_;
+  std::atomic<bool> played_out_{true};  // a paused stream has played out its run's sound
 };
 
 // AudioLayout of a device channel count: 1 -> 0, 2 -> 1, 6 -> 2, 8 -> 4; -1 otherwise.

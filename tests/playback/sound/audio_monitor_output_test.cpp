@@ -221,7 +221,7 @@ TEST(AudioMonitorDevice, PutsTheAskedSilenceAheadOfPlay) {
     double lead;
     int how;  // 0 play, 1 take up after the last run, 2 preview
     double ahead;
-  } cases[] = {{-1, 0, latency}, {0, 0, 0.015}, {0.02, 0, 0.02}, {1.0, 0, latency},
+  } cases[] = {{-1, 0, latency}, {0, 0, 0.008}, {0.02, 0, 0.02}, {1.0, 0, latency},
                {0.02, 1, 0}, {0.02, 2, latency}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "lead " << c.lead << " how " << c.how);
@@ -303,6 +303,34 @@ TEST(AudioMonitorDevice, FiftyStartPauseCycles) {
   EXPECT_EQ(m.callback_data().write_error.load(), 0);
   m.pause_audio_out_stream();
   m.stop_bg_thread_audio_process();
+}
+
+// A paused stream runs on in silence after it has played out its run, so that a play soon
+// after starts on a running stream; a change of device meanwhile waits only for the play-out.
+TEST(AudioMonitorDevice, APausedStreamRunsOnInSilence) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  TestRing src(2, 240000);
+  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+  Feeder feed(src);
+  m.start_bg_thread_play();
+  m.start_audio_out_stream();
+  std::this_thread::sleep_for(100ms);
+  m.pause_audio_out_stream();
+  m.stop_bg_thread_audio_process();
+  auto& cb = m.callback_data();
+  const uint64_t played_out = 2 * std::max<uint64_t>(cb.queue_frames, 1);
+  for (int i = 0; i < 500 && cb.quiet_frames.load() < played_out; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GE(cb.quiet_frames.load(), played_out);
+  const uint64_t quiet = cb.quiet_frames.load(), sound = cb.frames_from_ring.load();
+  for (int i = 0; i < 500 && cb.quiet_frames.load() < quiet + 4800; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_GE(cb.quiet_frames.load(), quiet + 4800) << "the paused stream stopped asking";
+  EXPECT_EQ(cb.frames_from_ring.load(), sound);
+  const auto before = std::chrono::steady_clock::now();
+  m.update_out_default_device();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s) << "the change waited for the whole pause";
+  ASSERT_TRUE(m.have_valid_audio_stream());
 }
 
 TEST(AudioMonitorDevice, DeviceChangeDuringPlaySurvives) {
