@@ -25,6 +25,20 @@ void Worker::start(Block block) {
   });
 }
 
+void Worker::request_stop() {
+  {
+    // Under the lock, so a block about to nap cannot miss the request.
+    std::lock_guard lock(nap_mutex_);
+    stop_.store(true, std::memory_order_release);
+  }
+  nap_wake_.notify_all();
+}
+
+bool Worker::nap(std::chrono::steady_clock::duration d) const {
+  std::unique_lock lock(nap_mutex_);
+  return nap_wake_.wait_for(lock, d, [this] { return stop_requested(); });
+}
+
 void Worker::join() {
   if (thread_.joinable()) {
     if (thread_.get_id() == std::this_thread::get_id()) {

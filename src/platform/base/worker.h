@@ -4,7 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace pelmo {
@@ -24,8 +27,11 @@ class Worker {
   // and the worker ends.
   void start(Block block);
 
-  void request_stop() { stop_.store(true, std::memory_order_release); }
+  void request_stop();
   bool stop_requested() const { return stop_.load(std::memory_order_acquire); }
+  // For the block: sleeps `d`, or less when a stop is requested meanwhile, so a nap never
+  // delays the caller of stop(). True when a stop was requested.
+  bool nap(std::chrono::steady_clock::duration d) const;
 
   // True from start() until the block has returned.
   bool running() const { return running_.load(std::memory_order_acquire); }
@@ -43,6 +49,8 @@ class Worker {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
+  mutable std::mutex nap_mutex_;
+  mutable std::condition_variable nap_wake_;
 };
 
 }  // namespace pelmo

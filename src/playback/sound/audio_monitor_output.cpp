@@ -279,16 +279,13 @@ void AudioMonitor::pause_audio_out_stream() {
     // Bounded: a device that stopped asking is paused anyway.
     for (int i = 0; i < 400 && !w.stop_requested(); ++i) {
       if (d->quiet_frames.load() >= silence) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      w.nap(std::chrono::milliseconds(5));
     }
     played_out->store(true);
     // The stream runs on in silence for a while: a play soon after starts on a running
     // stream, whose sound is heard several milliseconds sooner than a stream's that the
     // server must start again. A longer pause lets the server rest its device.
-    const auto until = std::chrono::steady_clock::now() + kRunningWhilePaused;
-    while (!w.stop_requested() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (w.stop_requested()) return;
+    if (w.nap(kRunningWhilePaused)) return;
     if (int err = soundio_outstream_pause(os, true)) pelmo::log_line(fmt_err("WARNING : Can't pause device : ", err));
   });
 }
@@ -526,13 +523,13 @@ void AudioMonitor::start_worker(bool after_last_run) {
             uint32_t left = 0;
             audio_planar_ring_buffer_read_ptrs(out_ring_.get(), &left, p);
             if (left == 0 || cb_->ring_blocked.load()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            w.nap(std::chrono::milliseconds(1));
           }
           cb_->stop_feeding();
           post_seek_end(gen);
           return;
         }
-        std::this_thread::sleep_for(nap);
+        w.nap(nap);
       }
     } catch (const std::exception& e) {
       pelmo::log_line(std::string("ERROR : Audio monitor : ") + e.what());

@@ -233,7 +233,7 @@ void AudioSrcBuffer::start_bg_audio_cache_thread() {
         pelmo::log_line(std::string("ERROR : Audio buffering : ") + e.what());
         return;
       }
-      if (!did) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!did) w.nap(std::chrono::milliseconds(20));
     }
   });
 }

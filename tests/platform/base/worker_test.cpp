@@ -28,6 +28,26 @@ TEST(Worker, RunsUntilStopRequested) {
   EXPECT_EQ(loops.load(), after);
 }
 
+// A block napping for long is woken by the stop: the caller of stop() does not wait out the
+// nap. A nap with no stop lasts its time, and a worker started again naps again.
+TEST(Worker, AStopEndsANap) {
+  Worker w;
+  for (int round = 0; round < 2; ++round) {
+    std::atomic<int> naps{0};
+    std::atomic<bool> woken{false};
+    w.start([&](const Worker& self) {
+      naps += !self.nap(std::chrono::milliseconds(1));
+      woken = self.nap(std::chrono::hours(1));
+    });
+    while (w.running() && naps.load() == 0) std::this_thread::yield();
+    const auto before = std::chrono::steady_clock::now();
+    w.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30)) << round;
+    EXPECT_EQ(naps.load(), 1) << round;
+    EXPECT_TRUE(woken.load()) << round;
+  }
+}
+
 TEST(Worker, ExceptionEndsTheWorkerQuietly) {
   Worker w;
   w.start([](const Worker&) { throw std::runtime_error("decoder failed"); });
