@@ -305,18 +305,27 @@ TEST(AudioMonitorDevice, FiftyStartPauseCycles) {
   m.stop_bg_thread_audio_process();
 }
 
+// The dummy output playing a counter for 100 ms, as after a press of play.
+struct PlayingOutput {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  TestRing src{2, 240000};
+  std::unique_ptr<Feeder> feed;
+  PlayingOutput() {
+    m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+    feed = std::make_unique<Feeder>(src);
+    m.start_bg_thread_play();
+    m.start_audio_out_stream();
+    std::this_thread::sleep_for(100ms);
+  }
+};
+
 // A paused stream runs on in silence after it has played out its run, so that a play soon
 // after starts on a running stream; a change of device meanwhile waits only for the play-out.
 TEST(AudioMonitorDevice, APausedStreamRunsOnInSilence) {
-  DummyOutput out;
-  AudioMonitor& m = *out.mon;
+  PlayingOutput play;
+  AudioMonitor& m = play.m;
   ASSERT_TRUE(m.have_valid_audio_stream());
-  TestRing src(2, 240000);
-  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
-  Feeder feed(src);
-  m.start_bg_thread_play();
-  m.start_audio_out_stream();
-  std::this_thread::sleep_for(100ms);
   m.pause_audio_out_stream();
   m.stop_bg_thread_audio_process();
   auto& cb = m.callback_data();
@@ -334,15 +343,9 @@ TEST(AudioMonitorDevice, APausedStreamRunsOnInSilence) {
 }
 
 TEST(AudioMonitorDevice, DeviceChangeDuringPlaySurvives) {
-  DummyOutput out;
-  AudioMonitor& m = *out.mon;
+  PlayingOutput play;
+  AudioMonitor& m = play.m;
   ASSERT_TRUE(m.have_valid_audio_stream());
-  TestRing src(2, 240000);
-  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
-  Feeder feed(src);
-  m.start_bg_thread_play();
-  m.start_audio_out_stream();
-  std::this_thread::sleep_for(100ms);
   m.update_out_default_device();
   ASSERT_TRUE(m.have_valid_audio_stream());
   EXPECT_TRUE(m.is_bg_process_running());
