@@ -130,6 +130,15 @@ class FragmentReader {
     const int failed = mov_walk_atoms(moof.data(), 0, moof.size(), [&](const MovAtomHeader& child) {
       if (mov_type_is(child.type, "traf")) {
         previous_end = read_traf(moof.data() + child.data_offset, child.data_len, moof_start, previous_end);
+      } else if (mov_type_is(child.type, "mfhd")) {
+        // Fragments are read in file order; one out of sequence is told, not reordered.
+        FieldReader r{moof.data() + child.data_offset, child.data_len};
+        r.u32();
+        const uint32_t sequence = r.u32();
+        if (!r.damaged && sequence <= last_sequence_ && out_.nb_fragments > 1) {
+          engine_printf("Warning : movie fragment %u after fragment %u\n", sequence, last_sequence_);
+        }
+        last_sequence_ = sequence;
       }
       return true;
     });
@@ -308,6 +317,7 @@ class FragmentReader {
   Mov_Demuxer* d_;
   MovFragments& out_;
   std::vector<TrackDefaults> defaults_;
+  uint32_t last_sequence_ = 0;
 };
 
 }  // namespace

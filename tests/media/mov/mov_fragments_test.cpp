@@ -19,25 +19,7 @@ namespace {
 
 using namespace pelmo::testing;
 
-struct Packet {
-  uint64_t pos;
-  uint32_t size;
-  bool operator==(const Packet&) const = default;
-};
-
-std::vector<Packet> ffprobe_video_packets(const std::string& path) {
-  const ToolResult r = run_tool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                 "packet=pos,size", "-of", "csv=p=0", path});
-  EXPECT_EQ(r.exit_code, 0);
-  std::vector<Packet> out;
-  std::istringstream in(r.out);
-  std::string line;
-  while (std::getline(in, line)) {
-    Packet p{};
-    if (sscanf(line.c_str(), "%u,%lu", &p.size, &p.pos) == 2) out.push_back(p);
-  }
-  return out;
-}
+using Packet = MovPacket;
 
 // One value of ffprobe's stream entries, e.g. ("a:0", "duration_ts"); "nb_read_frames" counts
 // the frames by reading them.
@@ -93,7 +75,7 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
 }
 
-class MovFragments : public ::testing::Test {
+class FragmentedMovies : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(tool_available("ffmpeg") && tool_available("ffprobe")); }
 
@@ -113,7 +95,7 @@ class MovFragments : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(MovFragments, FramesSoundAndFiguresAreThoseOfFfmpeg) {
+TEST_F(FragmentedMovies, FramesSoundAndFiguresAreThoseOfFfmpeg) {
   struct Case {
     const char* name;
     const char* rate;
@@ -175,7 +157,7 @@ TEST_F(MovFragments, FramesSoundAndFiguresAreThoseOfFfmpeg) {
   }
 }
 
-TEST_F(MovFragments, AFileCutInsideAFragmentKeepsTheFramesBefore) {
+TEST_F(FragmentedMovies, AFileCutInsideAFragmentKeepsTheFramesBefore) {
   const std::string path = movie("cut.mov", "25", "1", {"-movflags", "frag_keyframe+empty_moov"});
   const std::vector<Packet> packets = ffprobe_video_packets(path);
   ASSERT_EQ(packets.size(), 25u);
@@ -204,7 +186,7 @@ TEST_F(MovFragments, AFileCutInsideAFragmentKeepsTheFramesBefore) {
   }
 }
 
-TEST_F(MovFragments, DamagedFragmentsAreWarningsOrErrors) {
+TEST_F(FragmentedMovies, DamagedFragmentsAreWarningsOrErrors) {
   const std::string path = movie("small.mov", "25", "0.2", {"-movflags", "frag_keyframe+empty_moov"});
   const std::vector<uint8_t> bytes = read_file(path);
   const std::vector<size_t> truns = find_atoms(bytes, "moof/traf/trun");
