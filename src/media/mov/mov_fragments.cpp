@@ -2,6 +2,7 @@
 // track fragments ("tfhd", "tfdt", "trun"), read into runs of samples per track.
 #include "media/mov/mov_fragments.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,9 @@ constexpr uint32_t kTrunDuration = 0x100;
 constexpr uint32_t kTrunSize = 0x200;
 constexpr uint32_t kTrunFlags = 0x400;
 constexpr uint32_t kTrunCompositionOffset = 0x800;
+
+// Bytes read at each root atom: its header and, for a small "moof", all of it.
+constexpr uint64_t kHeadBytes = 512;
 
 // Most tracks whose fragments are read (and whose "trex" defaults are kept).
 constexpr size_t kMaxTracks = 256;
@@ -98,31 +102,44 @@ class FragmentReader {
     if (failed) engine_printf("Warning : Fail to parse mvex childs\n");
   }
 
-  // Every "moof" from `pos` to the end of the file; other root atoms are skipped.
+  // Every "moof" from `pos` to the end of the file; other root atoms are skipped. Each header
+  // is read with the start of what follows it and parsed in memory: one read per atom.
   void read_root_atoms(uint64_t pos) {
     const uint64_t filesize = d_->filesize;
     while (pos <= filesize && filesize - pos >= 8) {
-      file_seek_set(d_->pfile, pos);
+      const uint64_t remaining = filesize - pos;
+      uint8_t head[kHeadBytes];
+      const uint64_t head_len = std::min<uint64_t>(remaining, kHeadBytes);
+      file_read_at(d_->pfile, head, pos, head_len);
       MovAtomHeader h;
-      if (mov_atom_read_header(&h, d_->pfile, filesize - pos)) {
+      if (mov_atom_parse_header(&h, head, 0, remaining)) {
         engine_printf("Warning : movie fragments end at a damaged atom (offset %" PRIu64 ")\n", pos);
-        out_.seek_table_result_flags |= MOV_SEEK_TABLE_TRUNCATED_FILE | MOV_SEEK_TABLE_INCOMPLETE;
+        // An atom that claims more than the file holds: the file was cut there.
+        const uint64_t size32 = mov_rb32(head);
+        const bool cut = size32 > remaining || (size32 == 1 && (remaining < 16 || mov_rb64(head + 8) > remaining));
+        if (cut) out_.seek_table_result_flags |= MOV_SEEK_TABLE_TRUNCATED_FILE | MOV_SEEK_TABLE_INCOMPLETE;
         return;
       }
-      if (mov_type_is(h.type, "moof")) read_moof(pos, h);
-      pos = h.data_offset + h.data_len;
+      if (mov_type_is(h.type, "moof")) read_moof(pos, h, head, head_len);
+      pos += h.data_offset + h.data_len;
     }
   }
 
  private:
-  void read_moof(uint64_t moof_start, const MovAtomHeader& h) {
+  // `h` is the header of the "moof" at `moof_start` parsed from `head`, its first
+  // `head_len` bytes; its data offset is relative to `moof_start`.
+  void read_moof(uint64_t moof_start, const MovAtomHeader& h, const uint8_t* head, uint64_t head_len) {
     if (h.data_len > kMovMaxMoofBytes) {
       engine_printf("Warning : movie fragment too large, ignored (offset %" PRIu64 " ; size %" PRIu64 ")\n",
                     moof_start, h.size);
       return;
     }
     std::vector<uint8_t> moof(h.data_len);
-    file_read_at(d_->pfile, moof.data(), h.data_offset, h.data_len);
+    const uint64_t in_head = std::min(h.data_len, head_len - std::min(head_len, h.data_offset));
+    std::copy(head + h.data_offset, head + h.data_offset + in_head, moof.begin());
+    if (in_head < h.data_len) {
+      file_read_at(d_->pfile, moof.data() + in_head, moof_start + h.data_offset + in_head, h.data_len - in_head);
+    }
     ++out_.nb_fragments;
     // The first track fragment's data is based at the "moof", a later one's where the data
     // of the one before ended; unknown after a damaged one.
