@@ -9,6 +9,7 @@
 #include <string>
 
 #include "media/io/file_io.h"
+#include "media/mov/mov_fragments.h"
 #include "media/mov/mov_internal.h"
 #include "media/console/engine_console.h"
 
@@ -140,9 +141,13 @@ bool collect_trak_atoms(const uint8_t* moov, const MovAtomHeader& trak, MovTrakA
   return !give_up;
 }
 
-void read_trak(Mov_Demuxer* d, const uint8_t* moov, const MovAtomHeader& trak) {
+void read_trak(Mov_Demuxer* d, const uint8_t* moov_buffer, uint64_t moov_len, const MovAtomHeader& trak,
+               const MovFragments& fragments) {
   MovTrakAtoms atoms{};
-  if (!collect_trak_atoms(moov, trak, atoms)) return;
+  if (!collect_trak_atoms(moov_buffer, trak, atoms)) return;
+  // A fragmented track's sample tables also hold the samples of its fragments.
+  std::vector<uint8_t> merged;
+  const uint8_t* moov = mov_add_fragment_samples(fragments, atoms, moov_buffer, moov_len, merged);
   if (mov_type_is(atoms.handler_type, "vide")) {
     if (!all_present(atoms)) {
       engine_printf("Trak video missing atoms\n");
@@ -251,12 +256,14 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
     throw;
   }
 
+  const MovFragments fragments = mov_read_fragments(d, moov.get(), moov_len, h.data_offset + moov_len);
   mov_walk_atoms(moov.get(), 0, moov_len, [&](const MovAtomHeader& child) {
     if (mov_type_is(child.type, "udta") && child.data_len > 8) {
       mov_read_udta(d, moov.get() + child.data_offset, child.data_len);
     } else if (mov_type_is(child.type, "trak")) {
-      read_trak(d, moov.get(), child);
+      read_trak(d, moov.get(), moov_len, child, fragments);
     }
     return true;
   });
+  d->video_seek_table_result_flags |= fragments.seek_table_result_flags;
 }
