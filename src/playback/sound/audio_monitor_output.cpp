@@ -11,6 +11,7 @@
 #include "platform/base/log.h"
 #include "platform/base/main_queue.h"
 #include "playback/sound/audio_monitor_device.h"
+#include "playback/sound/audio_monitor_layout.h"
 #include "playback/sound/sound_context.h"
 
 namespace {
@@ -180,6 +181,11 @@ void AudioMonitor::create_audio_out_stream() {
     outstream_->underflow_callback = audio_monitor_underflow_callback;
     outstream_->error_callback = audio_monitor_error_callback;
     outstream_->name = "Pelmo HAP Player output";
+    // The device's own speakers, each channel of the mix on its own one. PulseAudio (and
+    // PipeWire's server for its clients) routes the stream's channels by their positions.
+    if (const auto chosen = audio_monitor_stream_layout(
+            *out_device_, soundio_ && soundio_->current_backend == SoundIoBackendPulseAudio))
+      outstream_->layout = chosen->layout;
     if (int err = soundio_outstream_open(outstream_)) {
       pelmo::log_line(fmt_err("Can't open device : ", err));
       set_error(fmt_err("Can't open sound device : ", err));

@@ -15,6 +15,7 @@
 #include "playback/sound/audio_monitor_output.h"
 #include "playback/sound/audio_src_buffer.h"
 #include "playback/sound/sound_context.h"
+#include "pulse_chain_play.h"
 #include "pulse_server.h"
 
 namespace {
@@ -78,48 +79,10 @@ TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
   if (!server.running()) GTEST_SKIP() << "no PulseAudio server for the sound test: " << server.failure();
   const std::string wav = write_tones(dir);
 
-  SoundIo* ctx = sound_context_create();
-  ASSERT_NE(ctx, nullptr);
-  std::vector<float> rec;
-  {
-    const SoundIoBackend pulse[] = {SoundIoBackendPulseAudio};
-    auto mon = AudioMonitor::init_with_soundio(ctx, pulse, 1);
-    ASSERT_FALSE(mon->error()) << *mon->error();
-    mon->create_audio_out_stream();
-    ASSERT_TRUE(mon->have_valid_audio_stream());
-    auto buf = AudioSrcBuffer::init_with_soundio(ctx);
-    AudioMonitor* m = mon.get();
-    buf->set_ring_reader_stop([m] { m->stop_bg_thread_audio_process(); });
-
-    AllAudioSrcTracks all;
-    all.add_track(AudioSrcTrack::init_with_wav_filepath(wav));
-    all.set_start_range(0, kSeconds);
-    all.guess_layout();
-    buf->set_loop_mode(false);
-    buf->rebuild_audio_buffer_from_audio_tracks(all);
-    ASSERT_TRUE(buf->have_audio_buffering());
-    mon->set_src_ring_buffer(buf->dst_buffer_ring_buffer(), buf->dst_layout(), buf->is_dst_clamp());
-
-    ASSERT_TRUE(server.start_recording(dir.file("rec.raw")));
-    ASSERT_TRUE(buf->update_audio_buffering_for_coeff_read(step));
-    ASSERT_TRUE(buf->start_cache_from_time(step < 0 ? 7.9 : 0.1, false));
-    mon->start_bg_thread_play();
-    mon->start_audio_out_stream();
-    for (int i = 0; i < 400; ++i) {  // 4 s, flushing the library's events as the main loop does
-      std::this_thread::sleep_for(10ms);
-      pelmo::drain_main_queue();
-    }
-    EXPECT_FALSE(mon->error());
-    buf->stop_bg_audio_cache_thread();
-    mon->pause_audio_out_stream();
-    mon->stop_bg_thread_audio_process();
-    std::this_thread::sleep_for(200ms);
-    rec = server.stop_recording();
-    buf.reset();
-    mon.reset();
-  }
-  pelmo::drain_main_queue();
-  sound_context_destroy(ctx);
+  PulseChainRecording run;
+  ASSERT_NO_FATAL_FAILURE(play_wav_through_pulse(server, wav, dir.file("rec.raw"),
+                                                 {kSeconds, step, step < 0 ? 7.9 : 0.1, 4000}, &run));
+  const std::vector<float>& rec = run.samples;
 
   // The sound: 1 s from 0.1 s after its first audible sample.
   size_t first = 0;

@@ -33,8 +33,10 @@ void stop(pid_t& pid) {
   pid = -1;
 }
 
-std::string sink_module_args() {
-  return std::string("module-null-sink sink_name=") + kSinkName + " format=float32le rate=48000 channels=2";
+// The null sink's arguments after the module name.
+std::vector<std::string> sink_args(int channels, const std::string& channel_map) {
+  return {std::string("sink_name=") + kSinkName, "format=float32le", "rate=48000",
+          "channels=" + std::to_string(channels), "channel_map=" + channel_map};
 }
 
 // The last lines of the server's log (errors only), where it says why it did not answer.
@@ -53,7 +55,9 @@ std::string log_tail(const std::string& path) {
 
 }  // namespace
 
-PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink) : runtime_dir_(runtime_dir) {
+PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink, std::string channel_map)
+    : runtime_dir_(runtime_dir), channel_map_(channel_map.empty() ? "front-left,front-right" : std::move(channel_map)) {
+  channels_ = static_cast<int>(std::count(channel_map_.begin(), channel_map_.end(), ',')) + 1;
   if (!tool_available("pulseaudio") || !tool_available("parec") || !tool_available("pactl")) {
     failure_ = "pulseaudio, parec or pactl is not installed (scripts/setup installs them)";
     return;
@@ -65,7 +69,11 @@ PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink) : r
   std::vector<std::string> argv = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                                    "--disallow-exit", "--use-pid-file=no", "--log-target=stderr",
                                    "--log-level=0", "--load=module-native-protocol-unix auth-anonymous=1"};
-  if (with_sink) argv.push_back(std::string("--load=") + sink_module_args());
+  if (with_sink) {
+    std::string load = "--load=module-null-sink";
+    for (const std::string& a : sink_args(channels_, channel_map_)) load += " " + a;
+    argv.push_back(load);
+  }
   // The server ends with the thread that starts it (the tests' main thread), and writes its
   // errors to a log of its own rather than to the test's output.
   const std::string log_path = runtime_dir_ + "/pulseaudio.log";
@@ -97,7 +105,8 @@ PulseNullSink::~PulseNullSink() {
 bool PulseNullSink::start_recording(const std::string& raw_path) {
   raw_path_ = raw_path;
   recorder_ = start_child({"parec", std::string("--device=") + kMonitorSource, "--format=float32le", "--rate=48000",
-                           "--channels=2", "--raw", "--latency-msec=10", raw_path_},
+                           "--channels=" + std::to_string(channels_), "--channel-map=" + channel_map_, "--raw",
+                           "--latency-msec=10", raw_path_},
                           -1, runtime_dir_ + "/parec.log");
   if (recorder_ < 0) return false;
   // parec needs a moment to connect; what it misses is silence before play anyway.
@@ -115,9 +124,9 @@ std::vector<float> PulseNullSink::stop_recording() {
 }
 
 bool PulseNullSink::add_sink() {
-  return run_tool({"pactl", "load-module", "module-null-sink", std::string("sink_name=") + kSinkName,
-                   "format=float32le", "rate=48000", "channels=2"})
-                 .exit_code == 0 &&
+  std::vector<std::string> argv = {"pactl", "load-module", "module-null-sink"};
+  for (std::string& a : sink_args(channels_, channel_map_)) argv.push_back(std::move(a));
+  return run_tool(argv).exit_code == 0 &&
          run_tool({"pactl", "set-default-sink", kSinkName}).exit_code == 0;
 }
 

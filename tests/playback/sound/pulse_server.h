@@ -13,8 +13,9 @@ namespace pelmo::testing {
 class PulseNullSink {
  public:
   // Starts the server and waits until it answers; `failure()` says why when it did not.
-  // Without `with_sink` the server has no sink at all until add_sink.
-  explicit PulseNullSink(const std::string& runtime_dir, bool with_sink = true);
+  // Without `with_sink` the server has no sink at all until add_sink. The sink's speakers
+  // are `channel_map` (PulseAudio's position names joined by commas), stereo when empty.
+  explicit PulseNullSink(const std::string& runtime_dir, bool with_sink = true, std::string channel_map = "");
   ~PulseNullSink();
   PulseNullSink(const PulseNullSink&) = delete;
   PulseNullSink& operator=(const PulseNullSink&) = delete;
@@ -25,9 +26,10 @@ class PulseNullSink {
   bool running() const { return failure_.empty(); }
   const std::string& failure() const { return failure_; }
 
-  // Records the monitor (stereo, 32-bit float, 48000 Hz) into `raw_path` until stop_recording.
+  // Records the monitor (the sink's channels, 32-bit float, 48000 Hz) into `raw_path` until
+  // stop_recording.
   bool start_recording(const std::string& raw_path);
-  std::vector<float> stop_recording();  // interleaved L, R
+  std::vector<float> stop_recording();  // interleaved, in the sink's channel order (L, R)
   // Loads the null sink into a server started without it; it becomes the default.
   bool add_sink();
   // Unloads it again: the server has no sink.
@@ -37,6 +39,8 @@ class PulseNullSink {
 
  private:
   std::string runtime_dir_;
+  std::string channel_map_;  // PulseAudio's names of the sink's channels
+  int channels_ = 2;
   std::string raw_path_;
   std::string failure_;
   pid_t server_ = -1;

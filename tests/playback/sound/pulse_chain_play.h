@@ -1,0 +1,31 @@
+// A WAV file played through the whole sound chain (track set, mixing buffer, output mixer,
+// PulseAudio device) on a test server, with the sink's monitor recorded meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "processing/audio/audio_monitor.h"
+#include "pulse_server.h"
+
+namespace pelmo::testing {
+
+struct PulseChainPlay {
+  double wav_seconds = 0;  // the file's length: the track set's range
+  int32_t step = 1;        // play step: 1 forwards, -1 backwards, 2 double speed
+  double from = 0.1;       // where play starts, in seconds of the file
+  int play_ms = 4000;      // how long it plays
+};
+
+struct PulseChainRecording {
+  std::vector<float> samples;  // interleaved, in the sink's channel order
+  AudioLayout source_layout = 0;  // the track set's guess
+  uint32_t device_channels = 0;   // of the output stream
+};
+
+// Fails the calling test (wrap it in ASSERT_NO_FATAL_FAILURE) when the chain does not play.
+void play_wav_through_pulse(PulseNullSink& server, const std::string& wav, const std::string& raw_path,
+                            const PulseChainPlay& play, PulseChainRecording* out);
+
+}  // namespace pelmo::testing
