@@ -128,6 +128,34 @@ TEST_F(MovEditList, FramesAndSoundAreTheOnesFfmpegDecodes) {
   }
 }
 
+// A variable-rate movie: the edits select the samples, the conversion to a constant rate
+// then holds each on its presentation time.
+TEST_F(MovEditList, VariableRateFramesAtTheirTimes) {
+  const std::string vfr = dir.file("vfr.mov");
+  ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x32:r=25", "-frames:v", "20", "-vf", "setpts='if(lt(N,10),N,N*2)/25/TB'",
+          "-fps_mode", "vfr", "-c:v", "hap", vfr});
+  const Edits cases[] = {{{400, -1}, {2000, 0}}, {{200, 2 * 512}, {600, 20 * 512}}};
+  for (const Edits& edits : cases) {
+    SCOPED_TRACE(edits.size());
+    MovEdit edit(vfr);
+    edit.set_edit_list("vide", edits);
+    const std::string path = dir.file("edited.mov");
+    edit.write(path);
+    MovOpen m(path);
+    ASSERT_EQ(m.error, "");
+    ASSERT_TRUE(m.d.is_vfps);
+    const std::vector<Frame> frames = ffprobe_frames(path);
+    ASSERT_FALSE(frames.empty());
+    for (long i = 0; i < std::lround(frames[0].time * kFps); ++i)
+      EXPECT_EQ(m.d.video_seek_table[i].offset, frames[0].pos) << i;
+    for (const Frame& f : frames) {
+      const long i = std::lround(f.time * kFps);
+      ASSERT_LT(i, long(m.d.duration_f));
+      EXPECT_EQ(m.d.video_seek_table[i].offset, f.pos) << i;
+    }
+  }
+}
+
 TEST_F(MovEditList, ListsThatShowTheWholeMediaChangeNothing) {
   MovOpen plain(source);
   ASSERT_EQ(plain.error, "");
