@@ -31,6 +31,15 @@ void write_wav(const std::string& path) {
   pelmo::testing::write_bytes(path, pelmo::testing::wav_build_simple(fmt, std::vector<uint8_t>(9600, 0)));
 }
 
+// A video track of three 64 x 32 HAP frames.
+MovVideoTrack three_frame_video() {
+  MovVideoTrack video;
+  video.width = 64;
+  video.height = 32;
+  for (uint32_t i = 0; i < 3; ++i)
+    video.frames.push_back(hap_write_frame({hap_write_texture(hap_test_blocks(64, 32, 8, i), {})}));
+  return video;
+}
 
 class MainControllerTest : public ::testing::Test {
  protected:
@@ -242,11 +251,7 @@ TEST_F(MainControllerTest, ImportMessagesNameTheirReason) {
   // and the banner counts the other.
   c.settings()->setWarn_about_unsupported_audio(true);
   MovSpec spec;
-  MovVideoTrack video;
-  video.width = 64;
-  video.height = 32;
-  for (uint32_t i = 0; i < 3; ++i)
-    video.frames.push_back(hap_write_frame({hap_write_texture(hap_test_blocks(64, 32, 8, i), {})}));
+  const MovVideoTrack video = three_frame_video();
   spec.video.push_back(video);
   spec.sound.push_back(sound);
   MovSoundTrack silent = sound;
@@ -267,11 +272,7 @@ TEST_F(MainControllerTest, TracksAndEditsLeftOutAreTold) {
   MainWindowDescription d(app::testing::headless_environment());
   MainController& c = d.controller();
   MovSpec spec;
-  MovVideoTrack video;
-  video.width = 64;
-  video.height = 32;
-  for (uint32_t i = 0; i < 3; ++i)
-    video.frames.push_back(hap_write_frame({hap_write_texture(hap_test_blocks(64, 32, 8, i), {})}));
+  const MovVideoTrack video = three_frame_video();
   spec.video = {video, video};
   const std::string path = media_.file("two_videos.mov");
   mov_write(path, spec);
