@@ -25,6 +25,7 @@ import time
 import xml.etree.ElementTree as ET
 
 from displayfd import read_display
+import waiting
 
 PREFS_RELATIVE = ".config/PelmoHapEncoder/pelmo_hap_player_prefs.xml"
 # A background mode other than the default: the session's state, read at the start. Loop
@@ -44,14 +45,8 @@ class Failure(Exception):
     pass
 
 
-def wait_for(predicate, seconds, what, interval=0.2):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(interval)
-    raise Failure("timed out after %d s waiting for %s" % (seconds, what))
+def wait_for(predicate, seconds, what, seen=None, interval=0.2):
+    return waiting.wait_for(predicate, seconds, what, seen=seen, interval=interval, error=Failure)
 
 
 def clean_env(home, runtime):
@@ -71,8 +66,8 @@ def start_sound_server(env, work):
          "--log-target=stderr", "--load=module-null-sink sink_name=pelmo_null rate=48000 channels=2",
          "--load=module-native-protocol-unix auth-anonymous=1"],
         env=env, stdout=open(os.path.join(work, "pulseaudio.log"), "w"), stderr=subprocess.STDOUT)
-    wait_for(lambda: server.poll() is not None or tool(["pactl", "info"], env).returncode == 0, 30,
-             "the sound server to start")
+    wait_for(lambda: server.poll() is not None or tool(["pactl", "info"], env).returncode == 0,
+             waiting.HELPER_SECONDS, "the sound server to start")
     if server.poll() is not None:
         raise Failure("the sound server did not start (status %d)" % server.returncode)
     tool(["pactl", "set-default-sink", "pelmo_null"], env)
@@ -118,13 +113,17 @@ def remove_display_files(display, pid):
         pass
 
 
-def sink_inputs_playing(pid, env):
-    """Whether the player's stream on the sound server runs (is not corked)."""
+def player_streams(pid, env):
+    """The player's streams on the sound server: a list of "corked" or "running"."""
     out = tool(["pactl", "list", "sink-inputs"], env).stdout
-    for block in out.split("Sink Input #")[1:]:
-        if 'application.process.id = "%d"' % pid in block and "Corked: no" in block:
-            return True
-    return False
+    return ["corked" if "Corked: yes" in block else "running"
+            for block in out.split("Sink Input #")[1:]
+            if 'application.process.id = "%d"' % pid in block]
+
+
+def describe_streams(pid, env):
+    streams = player_streams(pid, env)
+    return "the player's streams on the sound server: %s" % (", ".join(streams) if streams else "none")
 
 
 class SinkChurn:
@@ -183,22 +182,24 @@ def one_run(index, player, movie, home, runtime, work):
             found = tool(["xdotool", "search", "--onlyvisible", "--pid", str(p.pid), "--name",
                           os.path.basename(movie)], env).stdout.split()
             return found[0] if found else None
-        window = wait_for(movie_window, 90, "the player's window with the movie")
-        # No window manager: the window takes the keyboard itself; space starts play.
+        window = wait_for(movie_window, waiting.PROGRAM_SECONDS, "the player's window with the movie")
+        # No window manager: the window takes the keyboard itself; L starts play forwards.
         def playing():
             if p.poll() is not None:
                 raise Failure("the player exited with status %d before its display went away" % p.returncode)
-            return sink_inputs_playing(p.pid, env)
-        # A key that came before the window took the keyboard is lost: pressed again (after a
-        # long wait, so that a slow first one cannot pause the play it started).
-        for attempt in range(3):
+            return "running" in player_streams(p.pid, env)
+        # A key that came before the window took the keyboard is lost, so L is pressed once more
+        # if play has not begun after a while. L, not Space: a second L taken by a slow player
+        # plays at twice the speed, with its sound, where a second Space would pause it.
+        for attempt, seconds in enumerate((20, waiting.PROGRAM_SECONDS)):
             tool(["xdotool", "windowfocus", "--sync", window], env)
-            tool(["xdotool", "key", "--clearmodifiers", "space"], env)
+            tool(["xdotool", "key", "--clearmodifiers", "l"], env)
             try:
-                wait_for(playing, 30, "the player's sound to play on the sound server")
+                wait_for(playing, seconds, "the player's sound to play on the sound server",
+                         seen=lambda: describe_streams(p.pid, env))
                 break
             except Failure:
-                if attempt == 2:
+                if attempt == 1:
                     raise
         churn = SinkChurn(env)
         try:
@@ -208,12 +209,12 @@ def one_run(index, player, movie, home, runtime, work):
             xvfb.wait()
             remove_display_files(display, xvfb.pid)
             try:
-                code = p.wait(60)
+                code = p.wait(waiting.PROGRAM_SECONDS)
                 print("run %d: the X server killed while playing: the player ended with status %d" % (index, code))
                 if code < 0:
                     problems.append("the player was ended by signal %d" % -code)
             except subprocess.TimeoutExpired:
-                problems.append("the player still runs 60 s after its display went away")
+                problems.append("the player still runs %d s after its display went away" % waiting.PROGRAM_SECONDS)
         finally:
             churn.end()
     except Failure as e:

@@ -30,6 +30,8 @@ import traceback
 import xml.etree.ElementTree as ET
 
 from displayfd import read_display
+import waiting
+from waiting import PROGRAM_SECONDS
 
 SCREEN_W, SCREEN_H = 1920, 1080
 # The main window's title begins so; with a movie open it names the movie.
@@ -244,15 +246,15 @@ class Session:
                          os.path.join(self.out, "openbox.log"))
         self.wait_for(lambda: self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                        check=False).stdout.find("window id") >= 0,
-                      10, "the window manager to start")
+                      waiting.HELPER_SECONDS, "the window manager to start")
         pulse = os.path.join(self.runtime, "pulse")
         self.procs.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                           "--disallow-exit", "--use-pid-file=no", "--log-target=stderr",
                           "--load=module-null-sink sink_name=pelmo_null rate=48000 channels=2",
                           "--load=module-native-protocol-unix auth-anonymous=1"],
                          self.env(PULSE_RUNTIME_PATH=pulse), os.path.join(self.out, "pulseaudio.log"))
-        self.wait_for(lambda: self.run(["pactl", "info"], check=False).returncode == 0, 10,
-                      "the sound server to start")
+        self.wait_for(lambda: self.run(["pactl", "info"], check=False).returncode == 0,
+                      waiting.HELPER_SECONDS, "the sound server to start")
         self.run(["pactl", "set-default-sink", "pelmo_null"])
 
     def close(self):
@@ -261,14 +263,8 @@ class Session:
         shutil.rmtree(self.work, ignore_errors=True)
 
     @staticmethod
-    def wait_for(predicate, timeout, what, interval=0.1):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            value = predicate()
-            if value:
-                return value
-            time.sleep(interval)
-        raise StepFailure("timed out waiting for " + what)
+    def wait_for(predicate, timeout, what, interval=0.1, seen=None):
+        return waiting.wait_for(predicate, timeout, what, seen=seen, interval=interval, error=StepFailure)
 
     # -- the program
 
@@ -284,7 +280,8 @@ class Session:
             same = found if found and found == previous[0] else None
             previous[0] = found
             return same
-        self.window = self.wait_for(settled, 30, "the player's window", interval=0.3)
+        self.window = self.wait_for(settled, PROGRAM_SECONDS, "the player's window", interval=0.3,
+                                    seen=lambda: "its windows: %s" % (previous[0] or "none"))
         log("window %s mapped %.2f s after launch" % (self.window, time.monotonic() - self.launch_time))
         return self.window
 
@@ -321,7 +318,7 @@ class Session:
         m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", r.stdout)
         return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
 
-    def placed_geometry(self, placed, timeout=10):
+    def placed_geometry(self, placed, timeout=PROGRAM_SECONDS):
         """The main window's client area once placed(geometry) holds: the window manager
         frames a new window after it is mapped, and only then does the program set the
         window's place with the decoration counted. On time out, the last geometry read."""
@@ -343,7 +340,7 @@ class Session:
         with open(self.player.log_path, "r", errors="replace") as f:
             return f.read()
 
-    def wait_exit(self, timeout=10):
+    def wait_exit(self, timeout=PROGRAM_SECONDS):
         try:
             return self.player.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -389,7 +386,7 @@ class Session:
         src = self.procs.start([self.args.drag_source, *paths], self.env(),
                                os.path.join(self.out, "drag-source.log"))
         win = self.wait_for(lambda: self.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                              str(src.pid)], check=False).stdout.split(), 10,
+                                              str(src.pid)], check=False).stdout.split(), PROGRAM_SECONDS,
                             "the drag source window")[0]
         # In the screen's bottom-right corner, clear of the player's window, and on top.
         self.xdo("windowmove", win, str(SCREEN_W - 300), str(SCREEN_H - 180))
@@ -758,7 +755,7 @@ class Run:
         self.state["geometry_at_quit"] = self.s.geometry()
         self.s.xdo("windowactivate", "--sync", self.s.window)
         self.s.key("alt+F4")
-        code = self.s.wait_exit(15)
+        code = self.s.wait_exit()
         problems = []
         if code != 0:
             problems.append("the player exited with %d" % code)
@@ -960,7 +957,7 @@ class Run:
         """File > Open..., then the file's path typed into the file dialog's name field."""
         before = set(self.panel_windows())
         self.menu_bar_choose(0, 0)
-        self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 5,
+        self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], PROGRAM_SECONDS,
                         "the file dialog")
         time.sleep(0.5)
         self.s.shoot("open-dialog")
@@ -1065,7 +1062,7 @@ class Run:
             self.s.shoot("menu-" + name)
             self.s.key("Return")
             try:
-                window = self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 5,
+                window = self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], PROGRAM_SECONDS,
                                          "a new window")[0]
             except StepFailure:
                 problems.append("%s then Return opened no window (expected %s)" % (
@@ -1080,7 +1077,7 @@ class Run:
             if what == "File test":
                 # Its Close button (a sheet ignores the window manager's close), clicked again
                 # until the sheet goes: a slow build shows the sheet before it takes clicks.
-                deadline = time.monotonic() + 10
+                deadline = time.monotonic() + PROGRAM_SECONDS
                 while window in self.panel_windows() and time.monotonic() < deadline:
                     self.s.click(x + w - 61, y + h - 23)
                     time.sleep(0.5)
@@ -1149,7 +1146,7 @@ class Run:
         self.click_transport_button("snapshot")
         try:
             new = self.s.wait_for(lambda: os.path.isdir(desktop) and set(os.listdir(desktop)) - before,
-                                  6, "a snapshot file on the Desktop")
+                                  PROGRAM_SECONDS, "a snapshot file on the Desktop")
         finally:
             self.s.shoot("snapshot-taken")
         name = sorted(new)[0]
@@ -1196,7 +1193,7 @@ class Run:
         report = os.path.join(self.s.home, report_name)
         before = set(self.panel_windows())
         self.menu_bar_choose(2, item)
-        new = self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 5,
+        new = self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], PROGRAM_SECONDS,
                               "the %s dialog" % name)
         dialog = new[0]
         x, y, w, h = self.s.geometry(dialog)
@@ -1205,7 +1202,7 @@ class Run:
         self.s.shoot(name + "-done")
         before_save = set(self.panel_windows())
         self.s.click(x + w - 166, y + h - 23)  # Save results
-        self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before_save], 5,
+        self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before_save], PROGRAM_SECONDS,
                         "the save panel")
         time.sleep(0.5)
         self.s.shoot(name + "-save-panel")
@@ -1214,7 +1211,7 @@ class Run:
         self.s.key("Return")
         problems = []
         try:
-            self.s.wait_for(lambda: os.path.exists(report) and os.path.getsize(report) > 0, 10,
+            self.s.wait_for(lambda: os.path.exists(report) and os.path.getsize(report) > 0, PROGRAM_SECONDS,
                             "the report " + report_name)
             with open(report, "rb") as f:
                 head = f.read(200)
@@ -1248,10 +1245,20 @@ class Run:
             return sum(1 for dx in (-2, 0, 2) for py in range(y + 60, y + h - 60, 3)
                        for r, g, b in [shot.pixel(column_x + dx, py)] if g > 110 and b < 110)
         left = right = 0
-        deadline = time.monotonic() + 1.5
-        while time.monotonic() < deadline:
+
+        def right_lit():
+            nonlocal left, right
             shot = self.s.quick_shot()
             left, right = max(left, lit(shot, x + 64)), max(right, lit(shot, x + 98))
+            return right > 0
+        # Until the play has begun (the right bar lights), then 1.5 s more for the left one.
+        try:
+            self.s.wait_for(right_lit, PROGRAM_SECONDS, "the right meter to move", interval=0)
+        except StepFailure:
+            pass
+        deadline = time.monotonic() + 1.5
+        while time.monotonic() < deadline:
+            right_lit()
         self.s.shoot("muted-left-played")
         self.s.key("space")
         log("  lit meter pixels while playing: left %d, right %d" % (left, right))
@@ -1306,7 +1313,7 @@ class Run:
         self.state["geometry_at_quit"] = self.s.geometry()
         self.s.xdo("windowactivate", "--sync", self.s.window)
         self.s.key("ctrl+q")
-        code = self.s.wait_exit(8)
+        code = self.s.wait_exit()
         problems = ["the player exited with %d" % code] if code != 0 else []
         return problems + self.check_prefs_file(self.state["geometry_at_quit"])
 
@@ -1328,14 +1335,14 @@ class Run:
         os.remove(prefs)  # read at the start; only the quit writes it again
         before = set(self.panel_windows())
         self.menu_bar_choose(2, self.ANALYSES["benchmark"][0])
-        dialog = self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], 5,
+        dialog = self.s.wait_for(lambda: [w for w in self.panel_windows() if w not in before], PROGRAM_SECONDS,
                                  "the benchmark dialog")[0]
         x, y, _, _ = self.s.geometry(dialog)
         run_x, run_y = self.ANALYSES["benchmark"][1]
         self.s.click(x + run_x, y + run_y)
         self.s.shoot("benchmark-before-quit")
         self.s.key("ctrl+q")
-        code = self.s.wait_exit(15)
+        code = self.s.wait_exit()
         problems = ["the player exited with %d" % code] if code != 0 else []
         return problems + self.check_prefs_file(geometry)
 
@@ -1349,11 +1356,11 @@ class Run:
         self.focus_video()
         self.s.key("Home", "space")
         first, _ = frame_number_on_screen(self.s.quick_shot(), self.layout)
-        self.s.wait_for(lambda: frame_number_on_screen(self.s.quick_shot(), self.layout)[0] != first, 5,
+        self.s.wait_for(lambda: frame_number_on_screen(self.s.quick_shot(), self.layout)[0] != first, PROGRAM_SECONDS,
                         "the movie to play")
         self.s.shoot("playing-before-sigterm")
         self.s.player.send_signal(signal.SIGTERM)
-        code = self.s.wait_exit(10)
+        code = self.s.wait_exit()
         problems = ["the player ended with %d" % code] if code != 0 else []
         problems += self.check_prefs_file(geometry)
         if self.state.get("params", {}).get("view_show_controls") != "NO":
@@ -1371,7 +1378,8 @@ class Run:
                             ("movie-first", (self.media["movie"], self.media["wav"]))):
             self.s.launch(exe, *files)
             try:
-                self.s.wait_for(lambda: self.media["movie"] in self.s.window_title(), 15, "the movie's title")
+                self.s.wait_for(lambda: self.media["movie"] in self.s.window_title(), PROGRAM_SECONDS,
+                                "the movie's title", seen=lambda: "the title %r" % self.s.window_title())
             except StepFailure as e:
                 problems.append("%s: %s" % (name, e))
             self.s.shoot("launch-" + name)
@@ -1470,7 +1478,7 @@ def main():
     parser.add_argument("--build", required=True, help="the build tree to install from")
     parser.add_argument("--drag-source", required=True, help="the drag source helper program")
     parser.add_argument("--out", required=True, help="folder for the screenshots and logs")
-    parser.add_argument("--first-frame-timeout", type=float, default=10.0,
+    parser.add_argument("--first-frame-timeout", type=float, default=PROGRAM_SECONDS,
                         help="seconds after the launch by which the first frame must show")
     args = parser.parse_args()
     for tool in ("Xvfb", "openbox", "xdotool", "xprop", "ffmpeg", "pulseaudio", "pactl",

@@ -1,7 +1,7 @@
 // Frames read and decoded through the open movie: every frame of ffmpeg's HAP, HAP Alpha
-// and HAP Q movies and of our writer's six variants equals the serial decoder's planes;
-// each way a frame can fail marks it corrupt with its own number and leaves the plane
-// alone; decodes from two threads at once stay exact.
+// and HAP Q movies (fragmented ones too) and of our writer's six variants equals the serial
+// decoder's planes; each way a frame can fail marks it corrupt with its own number and
+// leaves the plane alone; decodes from two threads at once stay exact.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -51,6 +51,15 @@ class FileDecode : public ::testing::Test {
           m.frames = hap_movie_frames(m.path);
           movies_->push_back(std::move(m));
         }
+      }
+      // Fragmented, with sound: the first fragment inside "moov", and an empty "moov".
+      for (const char* movflags : {"frag_keyframe", "frag_keyframe+empty_moov+default_base_moof"}) {
+        Movie m{std::string("ffmpeg_fragmented_") + movflags, "", 64, 48, {}};
+        m.path = dir_->file(m.name + ".mov");
+        ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25", "-f", "lavfi", "-i", "sine=r=48000", "-t", "0.2",
+                "-c:v", "hap", "-c:a", "pcm_s16le", "-movflags", movflags, m.path});
+        m.frames = hap_movie_frames(m.path);
+        movies_->push_back(std::move(m));
       }
     }
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "media/io/file_io.h"
+#include "media/mov/mov_fragments.h"
 #include "media/mov/mov_internal.h"
 #include "media/console/engine_console.h"
 
@@ -162,15 +163,21 @@ void read_video_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8_t* 
 }
 
 // The movie shows its first enabled video track; while none is found, the first disabled
-// one waits in `fallback` for a movie that enables none.
+// one waits in `fallback` (with the tables its fragments add, when it has any) for a movie
+// that enables none.
 struct VideoChoice {
   bool read = false;
   std::optional<MovTrakAtoms> fallback;
+  std::vector<uint8_t> fallback_merged;
 };
 
-void read_trak(Mov_Demuxer* d, const uint8_t* moov, const MovAtomHeader& trak, VideoChoice& video) {
+void read_trak(Mov_Demuxer* d, const uint8_t* moov_buffer, uint64_t moov_len, const MovAtomHeader& trak,
+               const MovFragments& fragments, VideoChoice& video) {
   MovTrakAtoms atoms{};
-  if (!collect_trak_atoms(moov, trak, atoms)) return;
+  if (!collect_trak_atoms(moov_buffer, trak, atoms)) return;
+  // A fragmented track's sample tables also hold the samples of its fragments.
+  std::vector<uint8_t> merged;
+  const uint8_t* moov = mov_add_fragment_samples(fragments, atoms, moov_buffer, moov_len, merged);
   if (mov_type_is(atoms.handler_type, "vide")) {
     if (!all_present(atoms)) {
       engine_printf("Trak video missing atoms\n");
@@ -187,12 +194,14 @@ void read_trak(Mov_Demuxer* d, const uint8_t* moov, const MovAtomHeader& trak, V
       engine_printf("Disabled video track. Track ignored\n");
       if (!video.fallback) {
         video.fallback = atoms;
+        video.fallback_merged = std::move(merged);
         d->video_track_index = index;
       }
       return;
     }
     video.read = true;
     video.fallback.reset();
+    video.fallback_merged.clear();
     d->video_track_index = index;
     read_video_track(d, atoms, moov);
   } else if (mov_type_is(atoms.handler_type, "soun")) {
@@ -297,6 +306,7 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
     throw;
   }
 
+  const MovFragments fragments = mov_read_fragments(d, moov.get(), moov_len, h.data_offset + moov_len);
   VideoChoice video;
   mov_walk_atoms(moov.get(), 0, moov_len, [&](const MovAtomHeader& child) {
     if (mov_type_is(child.type, "udta") && child.data_len > 8) {
@@ -304,12 +314,13 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
     } else if (mov_type_is(child.type, "mvhd")) {
       read_mvhd(d, moov.get() + child.data_offset, child.data_len);
     } else if (mov_type_is(child.type, "trak")) {
-      read_trak(d, moov.get(), child, video);
+      read_trak(d, moov.get(), moov_len, child, fragments, video);
     }
     return true;
   });
+  d->video_seek_table_result_flags |= fragments.seek_table_result_flags;
   if (video.fallback) {
     engine_printf("No enabled video track : the first one is shown\n");
-    read_video_track(d, *video.fallback, moov.get());
+    read_video_track(d, *video.fallback, video.fallback_merged.empty() ? moov.get() : video.fallback_merged.data());
   }
 }

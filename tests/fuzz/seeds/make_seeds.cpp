@@ -207,6 +207,17 @@ void ffmpeg_seeds() {
           "-c:v", "hap", "-c:a", "pcm_f32be", "-movflags", "+faststart", faststart});
   seed("mov_demuxer", "ffmpeg_faststart.mov", read_file(faststart));
   seed("audio_demuxer", "ffmpeg_faststart.mov", read_file(faststart));
+  // Fragmented: the first fragment inside "moov", then an empty "moov" with fragments based
+  // at the "moof" and where the previous track fragment's data ended.
+  for (const char* movflags : {"frag_keyframe", "frag_keyframe+empty_moov+default_base_moof",
+                               "frag_keyframe+empty_moov+omit_tfhd_offset"}) {
+    const std::string fragmented = tmp.file("fragmented.mov");
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=16x16:r=25", "-f", "lavfi", "-i", "sine=r=8000", "-t", "0.12", "-c:v",
+            "hap", "-c:a", "pcm_s16le", "-movflags", movflags, fragmented});
+    const std::string name = std::string("ffmpeg_") + movflags + ".mov";
+    seed("mov_demuxer", name, read_file(fragmented));
+    seed("audio_demuxer", name, read_file(fragmented));
+  }
 
   // Pictures in every PNG colour type and depth the reader turns into RGBA or RGBX.
   for (const char* pix_fmt : {"rgba", "rgb24", "rgb48be", "rgba64be", "gray", "gray16be", "ya8", "pal8", "monob"}) {

@@ -17,25 +17,7 @@ namespace {
 
 using namespace pelmo::testing;
 
-struct Packet {
-  uint64_t pos;
-  uint32_t size;
-  bool operator==(const Packet&) const = default;
-};
-
-std::vector<Packet> ffprobe_packets(const std::string& path) {
-  const ToolResult r = run_tool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                 "packet=pos,size", "-of", "csv=p=0", path});
-  EXPECT_EQ(r.exit_code, 0);
-  std::vector<Packet> out;
-  std::istringstream in(r.out);
-  std::string line;
-  while (std::getline(in, line)) {
-    Packet p{};
-    if (sscanf(line.c_str(), "%u,%lu", &p.size, &p.pos) == 2) out.push_back(p);
-  }
-  return out;
-}
+using Packet = MovPacket;
 
 // mov-info's "key: value" lines and its frame lines.
 struct MovInfo {
@@ -90,7 +72,7 @@ TEST_F(MovFfmpeg, HapMoviesMatchFfprobe) {
       ffmpeg({"-f", "lavfi", "-i", std::string("testsrc2=s=64x32:r=") + r.rate, "-frames:v", "9", "-c:v", "hap",
               "-format", f.name, "-chunks", "2", path});
       const MovInfo info = mov_info(path);
-      const std::vector<Packet> packets = ffprobe_packets(path);
+      const std::vector<Packet> packets = ffprobe_video_packets(path);
       ASSERT_EQ(info.exit_code, 0);
       EXPECT_EQ(info.keys.at("codec"), f.fourcc);
       EXPECT_EQ(info.keys.at("video_fps"), r.fps);
@@ -129,7 +111,7 @@ TEST_F(MovFfmpeg, FaststartMovieCutInsideAFrame) {
   const std::string path = dir.file("fast.mov");
   ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x32:r=25", "-frames:v", "10", "-c:v", "hap", "-movflags", "+faststart",
           path});
-  const std::vector<Packet> packets = ffprobe_packets(path);
+  const std::vector<Packet> packets = ffprobe_video_packets(path);
   ASSERT_EQ(packets.size(), 10u);
   for (uint32_t k : {1u, 6u, 9u}) {
     SCOPED_TRACE(k);
@@ -157,7 +139,7 @@ TEST_F(MovFfmpeg, PatchedMetadataOnFfmpegMovies) {
     if (faststart) args.insert(args.end(), {"-movflags", "+faststart"});
     args.push_back(path);
     ffmpeg(args);
-    std::vector<Packet> packets = ffprobe_packets(path);
+    std::vector<Packet> packets = ffprobe_video_packets(path);
     MovBytes udta;
     udta.append(mov_pely(1, 2, 1, 60, 30, 2, 1)).append(mov_alfa({0, 0, 0, 0, 0, 1, 0, 0, 0, 1}));
     const MovBytes atom = mov_atom("udta", udta);
@@ -165,7 +147,7 @@ TEST_F(MovFfmpeg, PatchedMetadataOnFfmpegMovies) {
     if (faststart) {
       for (Packet& p : packets) p.pos += atom.size();
     }
-    EXPECT_EQ(ffprobe_packets(path), packets);
+    EXPECT_EQ(ffprobe_video_packets(path), packets);
     MovOpen m(path);
     ASSERT_EQ(m.error, "");
     EXPECT_TRUE(m.d.pel_metadata.is_set);

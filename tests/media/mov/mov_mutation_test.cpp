@@ -3,11 +3,14 @@
 // opened can be read through its tables without leaving the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures/mov_writer.h"
+#include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
 #include "media/io/file_io.h"
 #include "mov_test_util.h"
@@ -54,6 +57,8 @@ void open_and_read(const std::string& path) {
     std::vector<uint8_t> buf;
     for (uint32_t i = 0; i < d.duration_f; ++i) {
       const OffsetLen& e = d.video_seek_table[i];
+      // A frame shown longer repeats its entry: read once.
+      if (i > 0 && e.offset == d.video_seek_table[i - 1].offset && e.len == d.video_seek_table[i - 1].len) continue;
       ASSERT_LE(e.len, d.filesize);
       ASSERT_LE(e.offset, d.filesize - e.len);
       buf.resize(e.len);
@@ -111,6 +116,51 @@ TEST(MovMutation, TruncationAtEveryOffset) {
       write_file(path, std::vector<uint8_t>(movie.data.begin(), movie.data.begin() + cut));
       open_and_read(path);
     }
+  }
+}
+
+// A fragmented movie of ffmpeg (the first fragment inside "moov", then one fragment per
+// frame): every 32-bit word of "mvex" and of the fragments set to extreme values, and the
+// movie cut at every offset after "moov".
+TEST(MovMutation, Fragments) {
+  ASSERT_TRUE(tool_available("ffmpeg"));
+  TempDir dir;
+  const std::string source = dir.file("fragmented.mov");
+  ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=16x16:r=25", "-f", "lavfi", "-i", "sine=r=8000", "-t", "0.16", "-c:v",
+          "hap", "-c:a", "pcm_s16le", "-movflags", "frag_keyframe", source});
+  const std::vector<uint8_t> movie = read_file(source);
+  const auto be32 = [&](size_t at) {
+    return uint32_t(movie[at]) << 24 | uint32_t(movie[at + 1]) << 16 | uint32_t(movie[at + 2]) << 8 | movie[at + 3];
+  };
+  // The words of "mvex" (last in "moov") and of every "moof".
+  std::vector<size_t> words;
+  const size_t mvex = size_t(std::search(movie.begin(), movie.end(), "mvex", "mvex" + 4) - movie.begin()) - 4;
+  ASSERT_LT(mvex, movie.size());
+  for (size_t w = mvex; w < mvex + be32(mvex); w += 4) words.push_back(w);
+  for (size_t at = 0; at + 8 <= movie.size() && be32(at) >= 8; at += be32(at)) {
+    if (std::memcmp(&movie[at + 4], "moof", 4) != 0) continue;
+    for (size_t w = at; w < at + be32(at); w += 4) words.push_back(w);
+  }
+  ASSERT_GT(words.size(), 80u);
+  {
+    MovOpen intact(source);
+    ASSERT_EQ(intact.error, "");
+    ASSERT_EQ(intact.d.duration_f, 4u);
+  }
+  const std::string path = dir.file("m.mov");
+  for (size_t field : words) {
+    for (uint32_t value : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+      SCOPED_TRACE("word at " + std::to_string(field) + " = " + std::to_string(value));
+      std::vector<uint8_t> bytes = movie;
+      for (int i = 0; i < 4; ++i) bytes[field + i] = uint8_t(value >> (24 - 8 * i));
+      write_file(path, bytes);
+      open_and_read(path);
+    }
+  }
+  for (size_t cut = mvex; cut < movie.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    write_file(path, std::vector<uint8_t>(movie.begin(), movie.begin() + cut));
+    open_and_read(path);
   }
 }
 

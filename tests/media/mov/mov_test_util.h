@@ -1,12 +1,16 @@
 // Opening movies in tests: the record, the console lines printed while opening and the
-// error text when the opening failed.
+// error text when the opening failed; and where ffprobe finds the video packets.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "fixtures/run_tool.h"
 #include "media/mov/mov_demuxer.h"
 
 namespace pelmo::testing {
@@ -36,5 +40,26 @@ struct MovOpen {
 
   bool printed(const std::string& text) const { return out.find(text) != std::string::npos; }
 };
+
+// File offset and size of one video packet, as ffprobe gives them.
+struct MovPacket {
+  uint64_t pos;
+  uint32_t size;
+  bool operator==(const MovPacket&) const = default;
+};
+
+inline std::vector<MovPacket> ffprobe_video_packets(const std::string& path) {
+  const ToolResult r = run_tool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                 "packet=pos,size", "-of", "csv=p=0", path});
+  EXPECT_EQ(r.exit_code, 0);
+  std::vector<MovPacket> out;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    MovPacket p{};
+    if (sscanf(line.c_str(), "%u,%lu", &p.size, &p.pos) == 2) out.push_back(p);
+  }
+  return out;
+}
 
 }  // namespace pelmo::testing

@@ -10,6 +10,7 @@
 #include "fixtures/alloc/failing_new.h"
 #include "fixtures/hap_writer.h"
 #include "fixtures/mov_writer.h"
+#include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
 #include "playback/file/file_to_play.h"
 #include "media/hap/hap_decode.h"
@@ -179,6 +180,22 @@ TEST(TestHapFileProcessTask, DamagedMoviesAreReported) {
   for (const auto& l : summary(4, 2, 0u)) expected.push_back(l);
   EXPECT_EQ(run.lines, expected);
   EXPECT_EQ(run.end_state, ProcessTaskState_EndedError);
+}
+
+// Fragmented movies as recorders write them: the frames of every fragment are tested, those
+// of the first fragment inside "moov" and of an empty "moov" alike.
+TEST(TestHapFileProcessTask, EveryFrameOfAFragmentedMovieIsTested) {
+  ASSERT_TRUE(pelmo::testing::tool_available("ffmpeg"));
+  TempDir dir;
+  for (const char* movflags : {"frag_keyframe", "frag_keyframe+empty_moov+default_base_moof"}) {
+    SCOPED_TRACE(movflags);
+    const std::string path = dir.file(std::string(movflags) + ".mov");
+    pelmo::testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x32:r=25", "-f", "lavfi", "-i", "sine=r=48000", "-t",
+                            "2", "-c:v", "hap", "-c:a", "pcm_s16le", "-movflags", movflags, path});
+    const TaskRun run = run_task(path);
+    EXPECT_EQ(run.lines, summary(50, 0, 0u));
+    EXPECT_EQ(run.end_state, ProcessTaskState_Ended);
+  }
 }
 
 // A tester thread that cannot get the memory to decode a frame says so, and the test ends
