@@ -101,18 +101,12 @@ TEST_F(MovieLayouts, OpenedOrRefusedAsTheFileIs) {
        {"Pixel aspect : 21:16", "Display size : 84 x 36 pixels"}},
       {"track 84 x 36 without a pixel aspect atom", [](MovEdit& e) { e.set_track_size("vide", 84, 36); }, "",
        {"Pixel aspect : 21:16", "Display size : 84 x 36 pixels"}},
-      {"rotated a quarter clockwise, track 36 x 64",
-       [](MovEdit& e) {
-         e.set_track_size("vide", 36, 64);
-         e.set_track_matrix("vide", 0, kOne, -kOne, 0);
-       },
+      {"rotated a quarter clockwise: the track header's size is the one before its matrix",
+       [](MovEdit& e) { e.set_track_matrix("vide", 0, kOne, -kOne, 0); },
        "",
        {"Rotation : 90 degrees clockwise", "Display size : 36 x 64 pixels"}},
-      {"rotated a quarter anticlockwise, track 36 x 64",
-       [](MovEdit& e) {
-         e.set_track_size("vide", 36, 64);
-         e.set_track_matrix("vide", 0, -kOne, kOne, 0);
-       },
+      {"rotated a quarter anticlockwise: the track header's size is the one before its matrix",
+       [](MovEdit& e) { e.set_track_matrix("vide", 0, -kOne, kOne, 0); },
        "",
        {"Rotation : 270 degrees clockwise", "Display size : 36 x 64 pixels"}},
       {"upside down", [](MovEdit& e) { e.set_track_matrix("vide", -kOne, 0, 0, -kOne); }, "",

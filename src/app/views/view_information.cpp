@@ -49,7 +49,13 @@ void ViewInformation::clear_information() {
     line->set_text("");
   delete_view_crop_box();
   delete_view_display();
+  delete_view_left_out();
   delete_view_audio();
+}
+
+void ViewInformation::delete_view_left_out() {
+  for (ViewLabel* label : ui_arr_view_left_out) label->remove_from_superview();
+  ui_arr_view_left_out.clear();
 }
 
 void ViewInformation::delete_view_display() {
@@ -107,6 +113,9 @@ void ViewInformation::set_information_from_file(const FileToPlay* file,
   ui_bitrate_gpu->set_text(file->is_hap_codec()
                                ? "GPU Bandwidth : " + file->get_gpu_bandwidth_str(ui_bandwidth_gpu_unit_bits_)
                                : "");
+  delete_view_left_out();
+  for (const std::string& text : file->get_left_out_tracks_arr_str_for_info())
+    ui_arr_view_left_out.push_back(add_label(text, kValueType));
 
   if (tracks)
     set_audio_information(*tracks);
@@ -167,6 +176,7 @@ void ViewInformation::resize_view() {
   for (ViewLabel* label : ui_arr_view_crop_box) line(label);
   for (ViewLabel* label : {ui_duration, ui_fps, ui_timecode, ui_codec, ui_alpha, ui_bitrate, ui_bitrate_gpu})
     line(label);
+  for (ViewLabel* label : ui_arr_view_left_out) line(label);
   y -= 5;
 
   if (!ui_arr_audio_view_embeded.empty()) {

@@ -35,6 +35,7 @@ class ViewInformation : public ui::View {
   void clear_information();
   void delete_view_crop_box();
   void delete_view_display();
+  void delete_view_left_out();
   void delete_view_audio();
   void resize_view();
 
@@ -54,6 +55,8 @@ class ViewInformation : public ui::View {
   toolkit::ViewLabel* ui_alpha = nullptr;
   toolkit::ViewLabel* ui_bitrate = nullptr;
   toolkit::ViewLabel* ui_bitrate_gpu = nullptr;
+  // The tracks of the movie that are not shown or played, after the video lines.
+  std::vector<toolkit::ViewLabel*> ui_arr_view_left_out;
   toolkit::ViewLabel* ui_lab_title_audio_embeded = nullptr;
   std::vector<toolkit::ViewLabel*> ui_arr_audio_view_embeded;
   toolkit::ViewLabel* ui_lab_title_audio_external = nullptr;

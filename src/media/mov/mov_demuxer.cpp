@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -124,6 +125,12 @@ bool collect_trak_atoms(const uint8_t* moov, const MovAtomHeader& trak, MovTrakA
   auto trak_child = [&](const MovAtomHeader& h) {
     if (mov_type_is(h.type, "tkhd")) {
       record(atoms.tkhd, h);
+    } else if (mov_type_is(h.type, "edts")) {
+      // A damaged edit list is only left unread: the track plays its whole media.
+      mov_walk_atoms(moov, h.data_offset, h.data_len, [&](const MovAtomHeader& e) {
+        if (mov_type_is(e.type, "elst")) record(atoms.elst, e);
+        return true;
+      });
     } else if (mov_type_is(h.type, "mdia")) {
       if (mov_walk_atoms(moov, h.data_offset, h.data_len, mdia_child)) {
         engine_printf("Fail to parse Mdia childs\n");
@@ -141,8 +148,31 @@ bool collect_trak_atoms(const uint8_t* moov, const MovAtomHeader& trak, MovTrakA
   return !give_up;
 }
 
+// The track header's "enabled" flag: a disabled track is neither shown nor heard.
+bool track_enabled(const MovTrakAtoms& atoms, const uint8_t* moov) {
+  return atoms.tkhd.len >= 4 && (mov_rb32(moov + atoms.tkhd.offset) & 0x1) != 0;
+}
+
+void read_video_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8_t* moov) {
+  try {
+    mov_read_video_track(d, atoms, moov);
+  } catch (...) {
+    engine_printf("ERROR : Video track\n");
+    throw;
+  }
+}
+
+// The movie shows its first enabled video track; while none is found, the first disabled
+// one waits in `fallback` (with the tables its fragments add, when it has any) for a movie
+// that enables none.
+struct VideoChoice {
+  bool read = false;
+  std::optional<MovTrakAtoms> fallback;
+  std::vector<uint8_t> fallback_merged;
+};
+
 void read_trak(Mov_Demuxer* d, const uint8_t* moov_buffer, uint64_t moov_len, const MovAtomHeader& trak,
-               const MovFragments& fragments) {
+               const MovFragments& fragments, VideoChoice& video) {
   MovTrakAtoms atoms{};
   if (!collect_trak_atoms(moov_buffer, trak, atoms)) return;
   // A fragmented track's sample tables also hold the samples of its fragments.
@@ -153,23 +183,37 @@ void read_trak(Mov_Demuxer* d, const uint8_t* moov_buffer, uint64_t moov_len, co
       engine_printf("Trak video missing atoms\n");
       return;
     }
-    ++d->nb_video_tracks;
-    if (d->nb_video_tracks > 1) {
+    const uint32_t index = d->nb_video_tracks++;
+    const bool enabled = track_enabled(atoms, moov);
+    if (!enabled && index < 64) d->disabled_video_tracks |= uint64_t{1} << index;
+    if (video.read) {
       engine_printf("More than 1 video track found. Track ignored\n");
       return;
     }
-    try {
-      mov_read_video_track(d, atoms, moov);
-    } catch (...) {
-      engine_printf("ERROR : Video track\n");
-      throw;
+    if (!enabled) {
+      engine_printf("Disabled video track. Track ignored\n");
+      if (!video.fallback) {
+        video.fallback = atoms;
+        video.fallback_merged = std::move(merged);
+        d->video_track_index = index;
+      }
+      return;
     }
+    video.read = true;
+    video.fallback.reset();
+    video.fallback_merged.clear();
+    d->video_track_index = index;
+    read_video_track(d, atoms, moov);
   } else if (mov_type_is(atoms.handler_type, "soun")) {
     if (!all_present(atoms)) {
       engine_printf("Trak audio missing atoms\n");
       return;
     }
-    if (!(d->demuxing_flags & MOV_DEMUXING_IGNORE_AUDIO)) mov_read_sound_track(d, atoms, moov);
+    if (!(d->demuxing_flags & MOV_DEMUXING_IGNORE_AUDIO)) {
+      mov_read_sound_track(d, atoms, moov);
+      if (!track_enabled(atoms, moov) && d->audio_tracks && d->nb_audio_tracks > 0)
+        d->audio_tracks[d->nb_audio_tracks - 1].track_flags |= MOV_AUDIO_TRACK_DISABLED;
+    }
   } else if (mov_type_is(atoms.handler_type, "tmcd")) {
     if (!all_present(atoms)) {
       engine_printf("Trak tc missing atoms\n");
@@ -177,6 +221,12 @@ void read_trak(Mov_Demuxer* d, const uint8_t* moov_buffer, uint64_t moov_len, co
     }
     mov_read_timecode_track(d, atoms, moov);
   }
+}
+
+// The movie's time scale, in which edit lists count; 0 (edits left unread) without one.
+void read_mvhd(Mov_Demuxer* d, const uint8_t* p, uint64_t len) {
+  const bool v1 = len >= 1 && p[0] == 1;
+  if (len >= (v1 ? 24u : 16u)) d->movie_timescale = mov_rb32(p + (v1 ? 20 : 12));
 }
 
 }  // namespace
@@ -257,13 +307,20 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
   }
 
   const MovFragments fragments = mov_read_fragments(d, moov.get(), moov_len, h.data_offset + moov_len);
+  VideoChoice video;
   mov_walk_atoms(moov.get(), 0, moov_len, [&](const MovAtomHeader& child) {
     if (mov_type_is(child.type, "udta") && child.data_len > 8) {
       mov_read_udta(d, moov.get() + child.data_offset, child.data_len);
+    } else if (mov_type_is(child.type, "mvhd")) {
+      read_mvhd(d, moov.get() + child.data_offset, child.data_len);
     } else if (mov_type_is(child.type, "trak")) {
-      read_trak(d, moov.get(), moov_len, child, fragments);
+      read_trak(d, moov.get(), moov_len, child, fragments, video);
     }
     return true;
   });
   d->video_seek_table_result_flags |= fragments.seek_table_result_flags;
+  if (video.fallback) {
+    engine_printf("No enabled video track : the first one is shown\n");
+    read_video_track(d, *video.fallback, video.fallback_merged.empty() ? moov.get() : video.fallback_merged.data());
+  }
 }

@@ -58,7 +58,11 @@ struct MovAudioChunk {
 enum : uint64_t {
   MOV_AUDIO_TRACK_TRUNCATED = 0x2,  // chunk table cut at a chunk past the end of the file
   MOV_AUDIO_TRACK_FAILED = 0x4,
+  MOV_AUDIO_TRACK_DISABLED = 0x8,  // the track header does not enable it: not played
 };
+
+// Chunk offset of the stretches of silence an edit list puts into a sound track.
+constexpr uint64_t kMovSilentChunk = UINT64_MAX;
 
 // Linear PCM flags, as in a Core Audio stream description.
 enum : uint32_t {
@@ -99,6 +103,10 @@ enum : uint64_t {
   MOV_SEEK_TABLE_TRUNCATED_FILE = 0x10,
 };
 
+enum : uint64_t {
+  MOV_EDITS_RATE_UNSUPPORTED = 0x1,  // an edit list plays its media at a rate other than 1: not applied
+};
+
 struct Mov_Demuxer {
   char* filepath;
   uint64_t demuxing_flags;
@@ -137,6 +145,13 @@ struct Mov_Demuxer {
   uint32_t display_width;
   uint32_t display_height;
   uint32_t display_rotation;
+  // Time units per second of the movie (its header), in which edit lists give durations.
+  uint32_t movie_timescale;
+  uint64_t edit_list_flags;
+  // Of the `nb_video_tracks` complete video tracks, the one shown (the first enabled one,
+  // else the first) and those the track header leaves disabled (bit k for track k < 64).
+  uint32_t video_track_index;
+  uint64_t disabled_video_tracks;
 };
 
 struct MovDemuxerOpenParams {
@@ -171,6 +186,7 @@ struct MovTrakAtoms {
   MovAtomLoc stsz;
   MovAtomLoc stsc;
   MovAtomLoc stco;
+  MovAtomLoc elst;
 };
 
 void mov_demuxer_init(Mov_Demuxer* demuxer);

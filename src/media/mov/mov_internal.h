@@ -52,6 +52,14 @@ void mov_read_video_stsd_extensions(Mov_Demuxer* d, const uint8_t* data, uint64_
 void mov_check_first_frame(Mov_Demuxer* d);
 void mov_read_sound_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8_t* moov);
 void mov_read_timecode_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8_t* moov);
+// Applies the track's edit list to the frames found (`samples`, in decoding order): true
+// when it built `video_seek_table` and `duration_f` itself, false when the track has no
+// list, a list that presents the whole media as stored, or one that cannot be applied.
+bool mov_apply_video_edits(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8_t* moov,
+                           const std::vector<OffsetLen>& samples, uint32_t timescale);
+// Rewrites a sound track's chunk table to what its edit list presents, with chunks at
+// `kMovSilentChunk` for empty edits.
+void mov_apply_sound_edits(Mov_Demuxer* d, MovAudioTrackData& t, const MovTrakAtoms& atoms, const uint8_t* moov);
 
 // Longest converted variable-rate seek table: 2^24 frames (256 MiB, 77 hours at 60 frames
 // per second).

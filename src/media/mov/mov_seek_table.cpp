@@ -127,11 +127,13 @@ void mov_build_video_seek_table(Mov_Demuxer* d, const MovTrakAtoms& atoms, const
     d->video_seek_table_result_flags |= MOV_SEEK_TABLE_INCOMPLETE;
     if (!convert) d->duration_f = static_cast<uint32_t>(m);
   }
+  samples.resize(m);
+  if (mov_apply_video_edits(d, atoms, moov, samples, static_cast<uint32_t>(timescale))) return;
 
   if (!convert) {
     d->video_seek_table = static_cast<OffsetLen*>(malloc(sizeof(OffsetLen) * m));
     if (!d->video_seek_table) throw std::bad_alloc();
-    std::copy(samples.begin(), samples.begin() + m, d->video_seek_table);
+    std::copy(samples.begin(), samples.end(), d->video_seek_table);
     return;
   }
 
@@ -164,7 +166,6 @@ void mov_build_video_seek_table(Mov_Demuxer* d, const MovTrakAtoms& atoms, const
       t += double(dur) / timescale;
     }
   }
-  samples.resize(m);
   // Frames past the time of the samples found would all repeat the last one: a damaged
   // count or a cut file must not make the table longer than those samples last.
   const uint32_t span = std::max<uint32_t>(1, mov_clamp_u32(std::round(t * d->video_fps_f)));

@@ -1,11 +1,22 @@
 // Sound reads through a track's chunk table, as stored in the file.
 #include <cinttypes>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
 #include "media/io/file_io.h"
 #include "media/mov/mov_internal.h"
 #include "media/console/engine_console.h"
+
+namespace {
+
+// The byte of silence: 0x80 for unsigned 8-bit samples, else 0.
+uint8_t silence_byte(const MovAudioTrackData& t) {
+  const bool is_unsigned = !(t.pcm_flags & (MOV_PCM_FLAG_SIGNED_INT | MOV_PCM_FLAG_FLOAT));
+  return t.bits_per_sample == 8 && is_unsigned ? 0x80 : 0;
+}
+
+}  // namespace
 
 uint64_t mov_demuxer_read_audio_samples(Mov_Demuxer* d, void* dst, uint32_t track, uint64_t first, uint64_t count) {
   if (track >= d->nb_audio_tracks) {
@@ -55,8 +66,12 @@ uint64_t mov_demuxer_read_audio_samples(Mov_Demuxer* d, void* dst, uint32_t trac
       engine_printf("ERROR empty data to read\n");
       return done;
     }
-    // The chunk table only holds chunks that end inside the file: no overflow here.
-    file_read_at(d->pfile, out, t.chunks[chunk].offset + pos * t.bytes_per_frame, span * t.bytes_per_frame);
+    if (t.chunks[chunk].offset == kMovSilentChunk) {
+      std::memset(out, silence_byte(t), span * t.bytes_per_frame);
+    } else {
+      // The chunk table only holds chunks that end inside the file: no overflow here.
+      file_read_at(d->pfile, out, t.chunks[chunk].offset + pos * t.bytes_per_frame, span * t.bytes_per_frame);
+    }
     out += span * t.bytes_per_frame;
     done += span;
     ++chunk;

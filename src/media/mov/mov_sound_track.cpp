@@ -235,7 +235,10 @@ void mov_read_sound_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8
       throw std::runtime_error("Audio trak timescale not equal to frequency");
     }
     t.nb_samples = v1 ? mov_rb64(mdhd + 24) : mov_rb32(mdhd + 16);
-    if (t.is_demuxable && !(d->demuxing_flags & MOV_DEMUXING_HEADER_ONLY)) build_chunk_table(d, t, atoms, moov);
+    if (t.is_demuxable && !(d->demuxing_flags & MOV_DEMUXING_HEADER_ONLY)) {
+      build_chunk_table(d, t, atoms, moov);
+      mov_apply_sound_edits(d, t, atoms, moov);
+    }
   } catch (const std::runtime_error& e) {
     t.track_flags = MOV_AUDIO_TRACK_FAILED;
     engine_printf("ERROR : Failed to parse audio trak : %s\n", e.what());

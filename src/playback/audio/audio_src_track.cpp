@@ -122,6 +122,8 @@ std::shared_ptr<AudioSrcTrack> AudioSrcTrack::init_mov_not_pcm(const std::string
                                                                uint32_t codec_dataformat, const uint64_t* mapping) {
   return create(path, [&](AudioSrcTrack* t) {
     PlayerAudioSrcTrack& r = *t->rec_;
+    // The code is named in the track's line even when the track is refused below.
+    r.codec_dataformat = codec_dataformat;
     if (channels == 0) throw std::runtime_error("Invalid channel count for track (0)");
     if (frequency == 0) throw std::runtime_error("Invalid frequency for track (0)");
     r.frequence = frequency;
@@ -130,7 +132,6 @@ std::shared_ptr<AudioSrcTrack> AudioSrcTrack::init_mov_not_pcm(const std::string
     r.track_origin = AUDIO_SRC_ORIGIN_MOV;
     r.mov_track_index = track_index;
     r.is_pcm = 0;
-    r.codec_dataformat = codec_dataformat;
   });
 }
 

@@ -7,7 +7,8 @@
 
 bool have_supported_audio_tracks(const Mov_Demuxer& demuxer) {
   for (uint32_t i = 0; demuxer.audio_tracks && i < demuxer.nb_audio_tracks; ++i) {
-    if (demuxer.audio_tracks[i].is_demuxable) return true;
+    const MovAudioTrackData& t = demuxer.audio_tracks[i];
+    if (t.is_demuxable && !(t.track_flags & MOV_AUDIO_TRACK_DISABLED)) return true;
   }
   return false;
 }
@@ -54,6 +55,8 @@ std::vector<std::shared_ptr<AudioSrcTrack>> get_array_mov_audio_tracks(const std
   if (!demuxer || !demuxer->audio_tracks) return tracks;
   for (uint32_t i = 0; i < demuxer->nb_audio_tracks; ++i) {
     const MovAudioTrackData& t = demuxer->audio_tracks[i];
+    // A track the movie disables is not played; the information panel names it.
+    if (t.track_flags & MOV_AUDIO_TRACK_DISABLED) continue;
     std::vector<uint64_t> masks;
     try {
       masks.resize(t.channels);

@@ -77,11 +77,16 @@ class FileToPlay : public FrameSource {
   std::string get_alpha_str_for_info() const;
 
   // How the movie is meant to be shown, where that is not its frames as they are: the
-  // pixel aspect (the "pasp" atom's, else the one the track header's size implies), a
-  // rotation of the track matrix and the size shown. 1:1 and no lines otherwise.
+  // pixel aspect (the "pasp" atom's, else the one the track header's size, taken before
+  // its matrix, implies), a rotation of the track matrix and the size shown once both are
+  // applied. 1:1 and no lines otherwise.
   PelRational get_pixel_aspect() const;
   uint32_t get_display_rotation() const { return mov_demuxer.display_rotation; }
   std::vector<std::string> get_display_arr_str_for_info() const;
+
+  // The tracks the movie holds but does not show or play: the video tracks other than the
+  // one shown, and the sound tracks its track headers disable.
+  std::vector<std::string> get_left_out_tracks_arr_str_for_info() const;
 
   bool have_crop_box_metadata() const;
   std::vector<std::string> get_crop_box_arr_str_for_info() const;

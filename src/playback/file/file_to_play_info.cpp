@@ -1,4 +1,5 @@
 // Movie values and the information texts of the open movie.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -141,11 +142,9 @@ PelRational FileToPlay::get_pixel_aspect() const {
   const PelRational pasp = mov_demuxer.video_aspect_ratio_pasp;
   if (pasp.num != 0 && pasp.den != 0 && pasp.num != pasp.den) return pasp;
   // Without a pixel aspect atom, the track header's size tells it: the frames are shown
-  // at that size (turned back first when the matrix turns them a quarter).
-  const bool quarter = mov_demuxer.display_rotation == 90 || mov_demuxer.display_rotation == 270;
-  const uint64_t shown_w = quarter ? mov_demuxer.display_height : mov_demuxer.display_width;
-  const uint64_t shown_h = quarter ? mov_demuxer.display_width : mov_demuxer.display_height;
-  uint64_t num = shown_w * mov_demuxer.height, den = uint64_t{mov_demuxer.width} * shown_h;
+  // at that size, before its matrix turns them.
+  uint64_t num = uint64_t{mov_demuxer.display_width} * mov_demuxer.height;
+  uint64_t den = uint64_t{mov_demuxer.width} * mov_demuxer.display_height;
   if (num == 0 || den == 0 || num == den) return {1, 1};
   const uint64_t g = std::gcd(num, den);
   num /= g;
@@ -158,11 +157,30 @@ std::vector<std::string> FileToPlay::get_display_arr_str_for_info() const {
   std::vector<std::string> lines;
   const PelRational par = get_pixel_aspect();
   if (par.num != par.den) lines.push_back("Pixel aspect : " + std::to_string(par.num) + ":" + std::to_string(par.den));
-  if (mov_demuxer.display_rotation != 0)
-    lines.push_back("Rotation : " + std::to_string(mov_demuxer.display_rotation) + " degrees clockwise");
-  const uint32_t w = mov_demuxer.display_width, h = mov_demuxer.display_height;
+  const uint32_t rotation = mov_demuxer.display_rotation;
+  if (rotation != 0) lines.push_back("Rotation : " + std::to_string(rotation) + " degrees clockwise");
+  // The frames widened (or narrowed) by the pixel aspect, then turned.
+  const double wide = std::round(double(get_width()) * par.num / par.den);
+  uint64_t w = wide >= 1.0 && wide <= double(UINT32_MAX) ? static_cast<uint64_t>(wide) : get_width();
+  uint64_t h = get_height();
+  if (rotation == 90 || rotation == 270) std::swap(w, h);
   if (!lines.empty() && w != 0 && h != 0 && (w != get_width() || h != get_height()))
     lines.push_back("Display size : " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
+  return lines;
+}
+
+std::vector<std::string> FileToPlay::get_left_out_tracks_arr_str_for_info() const {
+  std::vector<std::string> lines;
+  const Mov_Demuxer& d = mov_demuxer;
+  for (uint32_t k = 0; d.nb_video_tracks > 1 && k < d.nb_video_tracks; ++k) {
+    if (k == d.video_track_index) continue;
+    const bool disabled = k < 64 && (d.disabled_video_tracks >> k & 1);
+    lines.push_back("Video track " + std::to_string(k + 1) + (disabled ? " : disabled, not shown" : " : not shown"));
+  }
+  for (uint32_t k = 0; d.audio_tracks && k < d.nb_audio_tracks; ++k) {
+    if (d.audio_tracks[k].track_flags & MOV_AUDIO_TRACK_DISABLED)
+      lines.push_back("Audio track " + std::to_string(k + 1) + " : disabled, not played");
+  }
   return lines;
 }
 
@@ -265,5 +283,9 @@ std::vector<std::string> FileToPlay::get_mov_parser_warning() const {
   if (mov_demuxer.video_seek_table_result_flags & MOV_SEEK_TABLE_INVALID_DURATION)
     out.push_back("File contains frame(s) with invalid duration");
   if (mov_demuxer.video_seek_table_result_flags & MOV_SEEK_TABLE_TRUNCATED_FILE) out.push_back("Incomplete mov file");
+  if (mov_demuxer.nb_video_tracks == 2) out.push_back("1 video track ignored");
+  if (mov_demuxer.nb_video_tracks > 2) out.push_back(std::to_string(mov_demuxer.nb_video_tracks - 1) + " video tracks ignored");
+  if (mov_demuxer.edit_list_flags & MOV_EDITS_RATE_UNSUPPORTED)
+    out.push_back("Edit list with a media rate other than 1 ignored : the whole media is played");
   return out;
 }

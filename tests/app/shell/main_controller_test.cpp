@@ -10,6 +10,7 @@
 #include "app/shell/notification_names.h"
 #include "app/controller/controller_fixture.h"
 #include "fixtures/hap_writer.h"
+#include "fixtures/mov_editor.h"
 #include "fixtures/mov_writer.h"
 #include "fixtures/small_hap_movie.h"
 #include "platform/ui/application.h"
@@ -30,6 +31,15 @@ void write_wav(const std::string& path) {
   pelmo::testing::write_bytes(path, pelmo::testing::wav_build_simple(fmt, std::vector<uint8_t>(9600, 0)));
 }
 
+// A video track of three 64 x 32 HAP frames.
+MovVideoTrack three_frame_video() {
+  MovVideoTrack video;
+  video.width = 64;
+  video.height = 32;
+  for (uint32_t i = 0; i < 3; ++i)
+    video.frames.push_back(hap_write_frame({hap_write_texture(hap_test_blocks(64, 32, 8, i), {})}));
+  return video;
+}
 
 class MainControllerTest : public ::testing::Test {
  protected:
@@ -241,11 +251,7 @@ TEST_F(MainControllerTest, ImportMessagesNameTheirReason) {
   // and the banner counts the other.
   c.settings()->setWarn_about_unsupported_audio(true);
   MovSpec spec;
-  MovVideoTrack video;
-  video.width = 64;
-  video.height = 32;
-  for (uint32_t i = 0; i < 3; ++i)
-    video.frames.push_back(hap_write_frame({hap_write_texture(hap_test_blocks(64, 32, 8, i), {})}));
+  const MovVideoTrack video = three_frame_video();
   spec.video.push_back(video);
   spec.sound.push_back(sound);
   MovSoundTrack silent = sound;
@@ -258,6 +264,36 @@ TEST_F(MainControllerTest, ImportMessagesNameTheirReason) {
   EXPECT_TRUE(banner_shows(c, "File import Warning", "1 unsupported audio track"))
       << c.ui_info_error->ui_labContent->text();
   EXPECT_EQ(c.all_audio_src_tracks()->get_number_supported_audio_tracks(), 1u);
+}
+
+// What the movie leaves out is told in the banner: a second video track, and an edit list
+// at a media rate the player does not apply.
+TEST_F(MainControllerTest, TracksAndEditsLeftOutAreTold) {
+  MainWindowDescription d(app::testing::headless_environment());
+  MainController& c = d.controller();
+  MovSpec spec;
+  const MovVideoTrack video = three_frame_video();
+  spec.video = {video, video};
+  const std::string path = media_.file("two_videos.mov");
+  mov_write(path, spec);
+  c.try_load_files({path}, -1);
+  ASSERT_EQ(c.file_play_obj()->get_filepath(), path);
+  EXPECT_TRUE(banner_shows(c, "File import Warning", "1 video track ignored")) << c.ui_info_error->ui_labContent->text();
+
+  MovEdit edit(path);
+  // A movie header of 1000 units a second, which edit lists count in.
+  auto& moov = edit.root_atom("moov").children;
+  moov.insert(moov.begin(), mov_node("mvhd", MovBytes{}.be32(0).be32(0).be32(0).be32(1000).be32(120).zeros(80)));
+  edit.set_edit_list("vide", {{240, 0, 0x8000}});
+  const std::string slow = media_.file("slow.mov");
+  edit.write(slow);
+  c.try_load_files({slow}, -1);
+  ASSERT_EQ(c.file_play_obj()->get_filepath(), slow);
+  EXPECT_TRUE(banner_shows(c, "File import Warning",
+                           "1 video track ignored\nEdit list with a media rate other than 1 ignored : the whole "
+                           "media is played"))
+      << c.ui_info_error->ui_labContent->text();
+  EXPECT_EQ(c.file_play_obj()->get_duration_f(), 3u);
 }
 
 // The files given at launch (a file manager passes them in any order) are one request, as

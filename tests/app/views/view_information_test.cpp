@@ -168,38 +168,95 @@ TEST_F(Information, CropBoxMetadataLines) {
 }
 
 // A movie shown otherwise than its frames are (non-square pixels, a turned track) says how
-// under its picture size; the lines after it move down, and a plain movie removes them.
+// under its picture size, as ffprobe reads it: the track header's size is the size before
+// its matrix turns the picture. The lines after them move down; a plain movie removes them.
 TEST_F(Information, PixelAspectAndRotationLines) {
   const std::string path =
-      movie("wide.mov", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25", "-frames:v", "2", "-c:v", "hap"});
-  testing::MovEdit edit(path);
-  edit.set_track_size("vide", 84, 48);
-  edit.add_sample_description_atom("vide", testing::mov_atom("pasp", testing::MovBytes{}.be32(21).be32(16)));
-  edit.write(dir.file("anamorphic.mov"));
-  auto anamorphic = open(dir.file("anamorphic.mov"));
-  panel->set_information_from_file(anamorphic.get(), &tracks);
-  EXPECT_EQ(panel->ui_res->text(), "64 x 48 pixels");
-  EXPECT_EQ(texts(panel->ui_arr_view_display),
-            (std::vector<std::string>{"Pixel aspect : 21:16", "Display size : 84 x 48 pixels"}));
+      movie("plain.mov", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25", "-frames:v", "2", "-c:v", "hap"});
+  const std::string sar = movie("sar.mov", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25", "-frames:v", "2", "-vf",
+                                            "setsar=21/16", "-c:v", "hap"});
+  const std::string pasp = "Pixel aspect : 21:16";
+  struct Case {
+    const char* name;
+    std::string source;
+    uint16_t width, height;  // the track header's; 0 leaves it
+    int32_t b, c;            // the matrix's quarter turn; 0 leaves it
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"ffmpeg's anamorphic movie", sar, 0, 0, 0, 0, {pasp, "Display size : 84 x 48 pixels"}},
+      {"anamorphic by its track header", path, 84, 48, 0, 0, {pasp, "Display size : 84 x 48 pixels"}},
+      {"turned a quarter left", path, 0, 0, -0x10000, 0x10000,
+       {"Rotation : 270 degrees clockwise", "Display size : 48 x 64 pixels"}},
+      {"turned a quarter right", path, 0, 0, 0x10000, -0x10000,
+       {"Rotation : 90 degrees clockwise", "Display size : 48 x 64 pixels"}},
+      {"anamorphic and turned", sar, 0, 0, 0x10000, -0x10000,
+       {pasp, "Rotation : 90 degrees clockwise", "Display size : 48 x 84 pixels"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MovEdit edit(c.source);
+    if (c.width) edit.set_track_size("vide", c.width, c.height);
+    if (c.b) edit.set_track_matrix("vide", 0, c.b, c.c, 0);
+    edit.write(dir.file("shown.mov"));
+    auto file = open(dir.file("shown.mov"));
+    panel->set_information_from_file(file.get(), &tracks);
+    EXPECT_EQ(panel->ui_res->text(), "64 x 48 pixels");
+    EXPECT_EQ(texts(panel->ui_arr_view_display), c.lines);
+  }
+  auto wide = open(sar);
+  panel->set_information_from_file(wide.get(), &tracks);
   const double H = 760;
   EXPECT_EQ(panel->ui_arr_view_display[0]->frame().y, H - 195);
   EXPECT_EQ(panel->ui_arr_view_display[1]->frame().y, H - 220);
   EXPECT_EQ(panel->ui_duration->frame().y, H - 245);
 
-  testing::MovEdit turn(path);
-  turn.set_track_size("vide", 48, 64);
-  turn.set_track_matrix("vide", 0, 0x10000, -0x10000, 0);
-  turn.write(dir.file("turned.mov"));
-  auto turned = open(dir.file("turned.mov"));
-  panel->set_information_from_file(turned.get(), &tracks);
-  EXPECT_EQ(panel->ui_res->text(), "64 x 48 pixels");
-  EXPECT_EQ(texts(panel->ui_arr_view_display),
-            (std::vector<std::string>{"Rotation : 90 degrees clockwise", "Display size : 48 x 64 pixels"}));
-
   auto plain = open(path);
   panel->set_information_from_file(plain.get(), &tracks);
   EXPECT_TRUE(panel->ui_arr_view_display.empty());
   EXPECT_EQ(panel->ui_duration->frame().y, H - 195);
+}
+
+// The tracks left out are named under the video lines: the video tracks other than the one
+// shown (the first enabled one) and the disabled sound tracks, which are not played.
+TEST_F(Information, TracksLeftOutLines) {
+  const std::string path = movie(
+      "tracks.mov", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25", "-f", "lavfi", "-i", "testsrc2=s=32x16:r=25",
+                     "-f", "lavfi", "-i", "sine=sample_rate=48000", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                     "-frames:v", "3", "-t", "0.12", "-map", "1:v", "-map", "0:v", "-map", "2:a", "-map", "3:a",
+                     "-c:v", "hap", "-c:a", "pcm_s16le"});
+  struct Case {
+    const char* name;
+    std::vector<bool> video_enabled, sound_enabled;
+    const char* size;
+    std::vector<std::string> left_out;
+    std::vector<std::string> sound;
+  };
+  const Case cases[] = {
+      {"first of each enabled", {true, true}, {true, true}, "32 x 16 pixels", {"Video track 2 : not shown"},
+       {"Mono, PCM S16bits LE, 48000 Hz", "Mono, PCM S16bits LE, 44100 Hz"}},
+      {"first video track disabled", {false, true}, {true, false}, "64 x 48 pixels",
+       {"Video track 1 : disabled, not shown", "Audio track 2 : disabled, not played"},
+       {"1 track : Mono, PCM S16bits LE, 48000 Hz"}},
+      {"every track disabled: the first video track is shown", {false, false}, {false, false}, "32 x 16 pixels",
+       {"Video track 2 : disabled, not shown", "Audio track 1 : disabled, not played",
+        "Audio track 2 : disabled, not played"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MovEdit edit(path);
+    for (size_t k = 0; k < 2; ++k) edit.set_track_enabled("vide", c.video_enabled[k], k);
+    for (size_t k = 0; k < 2; ++k) edit.set_track_enabled("soun", c.sound_enabled[k], k);
+    edit.write(dir.file("edited.mov"));
+    auto file = open(dir.file("edited.mov"));
+    panel->set_information_from_file(file.get(), &tracks);
+    EXPECT_EQ(panel->ui_res->text(), c.size);
+    EXPECT_EQ(texts(panel->ui_arr_view_left_out), c.left_out);
+    EXPECT_EQ(texts(panel->ui_arr_audio_view_embeded), c.sound);
+    EXPECT_EQ(file->get_mov_parser_warning(), std::vector<std::string>{"1 video track ignored"});
+    EXPECT_EQ(panel->ui_arr_view_left_out[0]->frame().y, panel->ui_bitrate_gpu->frame().y - 25);
+  }
 }
 
 TEST_F(Information, EmbeddedAndExternalSoundLines) {
@@ -208,7 +265,8 @@ TEST_F(Information, EmbeddedAndExternalSoundLines) {
                                           "-i", "sine=f=440:sample_rate=48000", "-frames:v", "5", "-t",
                                           "0.2", "-c:v", "hap", "-ac", "2", "-c:a", "pcm_s16le"};
   auto args = video;
-  args.insert(args.end(), {"-map", "0:v", "-map", "1:a", "-map", "1:a"});
+  // ffmpeg enables only the first sound track unless each is marked default.
+  args.insert(args.end(), {"-map", "0:v", "-map", "1:a", "-map", "1:a", "-disposition:a", "default"});
   auto two = open(movie("two_tracks.mov", args));
   panel->set_information_from_file(two.get(), &tracks);
   EXPECT_FALSE(panel->ui_lab_title_audio_embeded->is_hidden());
@@ -219,7 +277,7 @@ TEST_F(Information, EmbeddedAndExternalSoundLines) {
   args = {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25", "-f", "lavfi", "-i", "sine=f=440:sample_rate=48000",
           "-f", "lavfi", "-i", "sine=f=220:sample_rate=44100", "-frames:v", "5", "-t", "0.2", "-c:v", "hap",
           "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:a:0", "pcm_s16le", "-ac:a:0", "1",
-          "-c:a:1", "pcm_s24le", "-ac:a:1", "2"};
+          "-c:a:1", "pcm_s24le", "-ac:a:1", "2", "-disposition:a", "default"};
   auto mixed = open(movie("mixed_tracks.mov", args));
 
   // Two external WAV files after the embedded tracks.

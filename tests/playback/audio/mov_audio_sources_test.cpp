@@ -66,7 +66,8 @@ void expect_source(const AudioSrcTrack& t, const Expect& e) {
   EXPECT_EQ(masks_of(t), e.masks);
 }
 
-// Movies written by ffmpeg: one track of each codec it writes into a .mov.
+// Movies written by ffmpeg: one track of each codec it writes into a .mov (each marked
+// default: ffmpeg enables only the first sound track otherwise).
 TEST(MovAudioSources, FfmpegMovies) {
   TempDir dir;
   const std::string path = dir.file("m.mov");
@@ -80,7 +81,7 @@ TEST(MovAudioSources, FfmpegMovies) {
           "-ac:a:0",   "2",         "-c:a:1",  "pcm_s16le",
           "-c:a:2",    "pcm_s24le", "-ac:a:2", "6",
           "-c:a:3",    "pcm_f32le", "-c:a:4",  "aac",
-          "-ac:a:4",   "2",         path});
+          "-ac:a:4",   "2",         "-disposition:a", "default", path});
   auto file = open_file(path);
   EXPECT_TRUE(have_supported_audio_tracks(*file));
   const auto tracks = get_array_mov_audio_tracks(file);
@@ -293,3 +294,20 @@ TEST(MovAudioSources, ReaderMustMatchTheTrack) {
 }
 
 }  // namespace
+
+// A sound track of 0 channels is refused; its line names the code the file gives.
+TEST(MovAudioSources, TrackOfNoChannelsNamesItsCode) {
+  TempDir dir;
+  MovSoundTrack t;
+  t.codec = "sowt";
+  t.channels = 0;
+  t.bytes_per_frame = 2;
+  t.data.assign(96, 0);
+  const std::string path = dir.file("none.mov");
+  mov_write(path, hap_spec({t}));
+  auto file = open_file(path);
+  const auto tracks = get_array_mov_audio_tracks(file);
+  ASSERT_EQ(tracks.size(), 1u);
+  EXPECT_FALSE(tracks[0]->is_pcm());
+  EXPECT_EQ(tracks[0]->get_description_for_ui(), "0 channels, sowt (Unsupported), 0 Hz");
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/hap_writer.h"
+#include "fixtures/mov_editor.h"
 #include "fixtures/mov_writer.h"
 #include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
@@ -310,6 +311,34 @@ TEST(HapTester, ACleanMovieWrittenByFfmpegHasNoProblem) {
       EXPECT_EQ(run.results[i].frame_num, i);
       EXPECT_EQ(run.results[i].flags, 0u) << f.format << " frame " << i;
     }
+  }
+}
+
+// The file test goes through the frames the movie presents: those its edit list selects,
+// with the first one held while an empty edit delays the movie.
+TEST(HapTester, EditListsGiveTheFramesTested) {
+  if (!pelmo::testing::tool_available("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+  TempDir dir;
+  const std::string source = dir.file("source.mov");
+  pelmo::testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x32:rate=25", "-frames:v", "50", "-c:v", "hap", source});
+  const struct {
+    const char* name;
+    std::vector<pelmo::testing::MovEdit::EditEntry> edits;
+    size_t frames;
+  } cases[] = {
+      {"frames 0-9 then 30-49", {{400, 0}, {800, 30 * 512}}, 30},
+      {"1 s late", {{1000, -1}, {2000, 0}}, 75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pelmo::testing::MovEdit edit(source);
+    edit.set_edit_list("vide", c.edits);
+    const std::string path = dir.file("edited.mov");
+    edit.write(path);
+    const TesterRun run = test_movie(path);
+    ASSERT_FALSE(run.read_error);
+    ASSERT_EQ(run.results.size(), c.frames);
+    for (const auto& r : run.results) EXPECT_EQ(r.flags, 0u) << r.frame_num;
   }
 }
 
