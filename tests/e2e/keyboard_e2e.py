@@ -10,7 +10,9 @@ Escape; opened again it goes with Return (Escape where it has no default button)
 third time, Ctrl+Q ends the player (status 0, within a bounded time) and the preferences file
 is written. Preferences are also left by the window manager's close, and the player quits by
 the main window's close while they are open; a message sheet ("No results to save") is left
-with Escape. Screenshots of each step go to --out.
+with Escape. The audio mapping panel's layout and channel boxes and the main window's
+transport bar are used by keys alone, with the focus ring shown, and Escape gives the keys
+back to the picture. Screenshots of each step go to --out.
 """
 
 import argparse
@@ -209,6 +211,121 @@ class KeyboardRun(pe.Run):
         problems += self.quit_with("file-test", ["ctrl+q"])
         return problems
 
+    def differing_pixels(self, a, b, g, step=2):
+        x, y, w, h = g
+        return sum(1 for py in range(y, y + h, step) for px in range(x, x + w, step)
+                   if not pe.near(a.pixel(px, py), b.pixel(px, py), 24))
+
+    def mapping_panel_by_keys(self):
+        """The audio mapping panel from the keyboard: opened with Alt+W Down Return and given
+        the keyboard, Tab rings its layout pop-up; Space opens the list, Down and Return
+        choose "Dual Stereo" (four columns in place of two); Tab rings the first channel box
+        and Space, on the next box, routes the channel there."""
+        problems = []
+        self.launch()
+        before = set(self.windows_now())
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        self.s.key("alt+w")
+        time.sleep(0.4)
+        self.s.key("Down", "Return")
+        panel = self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 10,
+                                "the audio mapping panel")[0]
+        self.s.xdo("windowactivate", "--sync", panel)
+        time.sleep(0.6)
+        g = self.s.geometry(panel)
+        start = self.s.shoot("mapping-open")
+        problems += self.inside_screen(panel)
+        ring_before = ring_pixels(start, g)
+        self.s.key("Tab")
+        time.sleep(0.3)
+        combo = self.s.shoot("mapping-tab-combo")
+        if ring_pixels(combo, g) < ring_before + 40:
+            problems.append("Tab showed no focus on the layout pop-up (%d ring pixels, %d before)" % (
+                ring_pixels(combo, g), ring_before))
+        self.s.key("space")
+        time.sleep(0.4)
+        self.s.shoot("mapping-list-open")
+        self.s.key("Down", "Return")
+        time.sleep(0.5)
+        dual = self.s.shoot("mapping-dual-stereo")
+        changed = self.differing_pixels(combo, dual, g)
+        pe.log("  %d pixels changed with the layout chosen by keys" % changed)
+        if changed < 200:
+            problems.append("choosing a layout by keys changed %d pixels" % changed)
+        self.s.key("Tab", "Tab")
+        time.sleep(0.3)
+        box = self.s.shoot("mapping-tab-box")
+        self.s.key("space")
+        time.sleep(0.4)
+        routed = self.s.shoot("mapping-routed")
+        changed = self.differing_pixels(box, routed, g)
+        pe.log("  %d pixels changed with a channel routed by Space" % changed)
+        if changed < 40:
+            problems.append("Space on a channel box changed %d pixels" % changed)
+        problems += self.quit_with("mapping", ["ctrl+q"])
+        return problems
+
+    def main_window_by_keys(self):
+        """The main window from the keyboard: Tab from the picture rings the transport bar's
+        first control; Tab to the time display, "+25" and Return move the picture there; on
+        to the loop button, Space turns loop on; Escape takes the ring away and gives the
+        keys back to the picture, where L plays and K pauses."""
+        problems = []
+        self.launch()
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        time.sleep(0.4)
+        bar = tuple(int(v) for v in self.layout.transport_rect())
+        video = tuple(int(v) for v in self.layout.video_rect())
+        start = self.s.shoot("main-keys-start")
+        ring_before = ring_pixels(start, bar)
+        self.s.key("Tab")
+        time.sleep(0.3)
+        first = self.s.shoot("main-keys-tab-1")
+        if ring_pixels(first, bar) < ring_before + 40:
+            problems.append("Tab showed no focus in the transport bar (%d ring pixels, %d before)" % (
+                ring_pixels(first, bar), ring_before))
+        # Snapshot, set in, set out, then the time display.
+        self.s.key("Tab", "Tab", "Tab")
+        time.sleep(0.3)
+        self.s.shoot("main-keys-time")
+        self.s.key("plus", "2", "5", "Return")
+        time.sleep(0.6)
+        moved = self.s.shoot("main-keys-time-typed")
+        if self.differing_pixels(first, moved, video, step=4) < 50:
+            problems.append("the time typed in the time display did not move the picture")
+        # On through start, previous, reverse, play, next and end to the loop button.
+        self.s.key(*["Tab"] * 7)
+        time.sleep(0.3)
+        self.s.shoot("main-keys-loop")
+        self.s.key("space")
+        time.sleep(0.3)
+        self.s.key("Escape")
+        time.sleep(0.4)
+        back = self.s.shoot("main-keys-escape")
+        if ring_pixels(back, bar) > ring_before + 10:
+            problems.append("Escape left a focus ring in the transport bar")
+        tx, ty, tw, th = self.layout.transport_rect()
+        lx, ly = tx + tw / 2 + 160, ty + th / 2
+        if not any(b > 180 and b > r + 60 for r, g, b in
+                   (back.pixel(lx + dx, ly + dy) for dx in range(-10, 11) for dy in range(-10, 11))):
+            problems.append("Space on the loop button did not turn loop on")
+        self.s.key("l")
+        time.sleep(0.5)
+        a = self.s.quick_shot()
+        time.sleep(0.5)
+        b = self.s.quick_shot()
+        if self.differing_pixels(a, b, video, step=4) < 50:
+            problems.append("L after Escape did not play")
+        self.s.key("k")
+        time.sleep(0.4)
+        a = self.s.quick_shot()
+        time.sleep(0.5)
+        b = self.s.quick_shot()
+        if self.differing_pixels(a, b, video, step=4) > 20:
+            problems.append("K after Escape did not pause")
+        problems += self.quit_with("main-window", ["ctrl+q"])
+        return problems
+
     def main(self):
         try:
             self.s.start_display()
@@ -221,7 +338,9 @@ class KeyboardRun(pe.Run):
                 if self.s.player and self.s.player.poll() is None:
                     self.s.procs.stop(self.s.player)
             for name, fn in (("preferences-window-manager", self.preferences_by_window_manager),
-                             ("message", self.message_by_keys)):
+                             ("message", self.message_by_keys),
+                             ("mapping-panel", self.mapping_panel_by_keys),
+                             ("main-window", self.main_window_by_keys)):
                 self.step(name, fn)
                 if self.s.player and self.s.player.poll() is None:
                     self.s.procs.stop(self.s.player)
