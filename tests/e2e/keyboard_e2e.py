@@ -302,10 +302,14 @@ class KeyboardRun(pe.Run):
         self.s.key("Escape")
         time.sleep(0.4)
         back = self.s.shoot("main-keys-escape")
-        if ring_pixels(back, bar) > ring_before + 10:
-            problems.append("Escape left a focus ring in the transport bar")
         tx, ty, tw, th = self.layout.transport_rect()
         lx, ly = tx + tw / 2 + 160, ty + th / 2
+        # The lit loop button is blue as the ring is: the bar is looked at beside it.
+        left = (bar[0], bar[1], int(lx) - 20 - bar[0], bar[3])
+        right = (int(lx) + 20, bar[1], bar[0] + bar[2] - int(lx) - 20, bar[3])
+        if (ring_pixels(back, left) + ring_pixels(back, right) >
+                ring_pixels(start, left) + ring_pixels(start, right) + 10):
+            problems.append("Escape left a focus ring in the transport bar")
         if not any(b > 180 and b > r + 60 for r, g, b in
                    (back.pixel(lx + dx, ly + dy) for dx in range(-10, 11) for dy in range(-10, 11))):
             problems.append("Space on the loop button did not turn loop on")
@@ -333,14 +337,14 @@ class KeyboardRun(pe.Run):
             self.step("install", self.install)
             if "prefix" not in self.state:
                 return self.finish()
-            for name in WINDOWS:
-                self.step(name, lambda name=name: self.window_by_keys(name))
-                if self.s.player and self.s.player.poll() is None:
-                    self.s.procs.stop(self.s.player)
-            for name, fn in (("preferences-window-manager", self.preferences_by_window_manager),
-                             ("message", self.message_by_keys),
-                             ("mapping-panel", self.mapping_panel_by_keys),
-                             ("main-window", self.main_window_by_keys)):
+            steps = [(name, lambda name=name: self.window_by_keys(name)) for name in WINDOWS]
+            steps += [("preferences-window-manager", self.preferences_by_window_manager),
+                      ("message", self.message_by_keys),
+                      ("mapping-panel", self.mapping_panel_by_keys),
+                      ("main-window", self.main_window_by_keys)]
+            for name, fn in steps:
+                if self.args.only and name not in self.args.only:
+                    continue
                 self.step(name, fn)
                 if self.s.player and self.s.player.poll() is None:
                     self.s.procs.stop(self.s.player)
@@ -353,6 +357,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", required=True, help="the build tree to install from")
     parser.add_argument("--out", required=True, help="folder for the screenshots and logs")
+    parser.add_argument("--only", type=lambda v: v.split(","), default=None,
+                        help="run only these steps (names separated by commas)")
     args = parser.parse_args()
     args.drag_source = None
     for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "ffmpeg", "pulseaudio", "pactl", "cmake"):

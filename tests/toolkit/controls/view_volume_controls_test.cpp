@@ -78,8 +78,8 @@ TEST_F(Volume, SliderSetsTheGainAndZeroMutes) {
 
 // From the keyboard: Tab reaches the mute button, then the slider, each showing the focus;
 // Space mutes and unmutes, the arrows change the volume by 5 % (Shift: 1 %) within 0 to
-// 150 %, and the output hears each change as it hears the pointer's. Arrows without the
-// focus change nothing.
+// 150 %, 0 muting, and the output hears each change as it hears the pointer's. Arrows
+// without the focus change nothing.
 TEST_F(Volume, TheKeyboardMutesAndChangesTheVolume) {
   window->set_keyboard_walks_controls(true);
   ui::View* focus = nullptr;
@@ -121,7 +121,11 @@ TEST_F(Volume, TheKeyboardMutesAndChangesTheVolume) {
   EXPECT_EQ(volume->ui_label_percent_son->text(), "150%");
   for (int i = 0; i < 30; ++i) press(Qt::Key_Down);
   EXPECT_EQ(volume->ui_label_percent_son->text(), "Mute");
-  EXPECT_EQ(volume->ui_slider_volume->get_value(), 0);
+  EXPECT_TRUE(volume->is_mute);
+  // As after the pointer took it to 0: the slider keeps the last volume, which Up raises.
+  EXPECT_EQ(volume->ui_slider_volume->get_value(), 5);
+  press(Qt::Key_Up);
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "10%");
 }
 
 TEST_F(Volume, OptionClickOnTheLabelReturnsTo100Percent) {
