@@ -216,6 +216,26 @@ class KeyboardRun(pe.Run):
         return sum(1 for py in range(y, y + h, step) for px in range(x, x + w, step)
                    if not pe.near(a.pixel(px, py), b.pixel(px, py), 24))
 
+    def tab_rings(self, shot_name, region, before, what):
+        """Tab, then the ring's colour appears in the region: answers the shot and problems."""
+        self.s.key("Tab")
+        time.sleep(0.3)
+        shot = self.s.shoot(shot_name)
+        was, now = ring_pixels(before, region), ring_pixels(shot, region)
+        if now < was + 40:
+            return shot, ["Tab showed no focus on %s (%d ring pixels, %d before)" % (what, now, was)]
+        return shot, []
+
+    def keys_change(self, keys, before, region, shot_name, least, what):
+        """The keys change at least `least` pixels of the region: answers the shot and
+        problems."""
+        self.s.key(*keys)
+        time.sleep(0.5)
+        shot = self.s.shoot(shot_name)
+        changed = self.differing_pixels(before, shot, region)
+        pe.log("  %d pixels changed with %s" % (changed, what))
+        return shot, ["%s changed %d pixels" % (what, changed)] if changed < least else []
+
     def mapping_panel_by_keys(self):
         """The audio mapping panel from the keyboard: opened with Alt+W Down Return and given
         the keyboard, Tab rings its layout pop-up; Space opens the list, Down and Return
@@ -235,35 +255,35 @@ class KeyboardRun(pe.Run):
         g = self.s.geometry(panel)
         start = self.s.shoot("mapping-open")
         problems += self.inside_screen(panel)
-        ring_before = ring_pixels(start, g)
-        self.s.key("Tab")
-        time.sleep(0.3)
-        combo = self.s.shoot("mapping-tab-combo")
-        if ring_pixels(combo, g) < ring_before + 40:
-            problems.append("Tab showed no focus on the layout pop-up (%d ring pixels, %d before)" % (
-                ring_pixels(combo, g), ring_before))
+        combo, found = self.tab_rings("mapping-tab-combo", g, start, "the layout pop-up")
+        problems += found
         self.s.key("space")
         time.sleep(0.4)
         self.s.shoot("mapping-list-open")
-        self.s.key("Down", "Return")
-        time.sleep(0.5)
-        dual = self.s.shoot("mapping-dual-stereo")
-        changed = self.differing_pixels(combo, dual, g)
-        pe.log("  %d pixels changed with the layout chosen by keys" % changed)
-        if changed < 200:
-            problems.append("choosing a layout by keys changed %d pixels" % changed)
+        _, found = self.keys_change(["Down", "Return"], combo, g, "mapping-dual-stereo", 200,
+                                    "the layout chosen by keys")
+        problems += found
         self.s.key("Tab", "Tab")
         time.sleep(0.3)
         box = self.s.shoot("mapping-tab-box")
-        self.s.key("space")
-        time.sleep(0.4)
-        routed = self.s.shoot("mapping-routed")
-        changed = self.differing_pixels(box, routed, g)
-        pe.log("  %d pixels changed with a channel routed by Space" % changed)
-        if changed < 40:
-            problems.append("Space on a channel box changed %d pixels" % changed)
+        _, found = self.keys_change(["space"], box, g, "mapping-routed", 40, "a channel routed by Space")
+        problems += found
         problems += self.quit_with("mapping", ["ctrl+q"])
         return problems
+
+    def picture_changes_after(self, key, video, seconds=1.6):
+        """The most pixels of the picture that changed, in the `seconds` after the key was
+        typed, from how it looked a moment after it: the test movie's picture changes only
+        with its seconds counter, so a playing movie shows a change within 1.6 s."""
+        self.s.key(key)
+        time.sleep(0.3)
+        first = self.s.quick_shot()
+        end = time.time() + seconds
+        most = 0
+        while time.time() < end:
+            time.sleep(0.2)
+            most = max(most, self.differing_pixels(first, self.s.quick_shot(), video, step=4))
+        return most
 
     def main_window_by_keys(self):
         """The main window from the keyboard: Tab from the picture rings the transport bar's
@@ -277,13 +297,8 @@ class KeyboardRun(pe.Run):
         bar = tuple(int(v) for v in self.layout.transport_rect())
         video = tuple(int(v) for v in self.layout.video_rect())
         start = self.s.shoot("main-keys-start")
-        ring_before = ring_pixels(start, bar)
-        self.s.key("Tab")
-        time.sleep(0.3)
-        first = self.s.shoot("main-keys-tab-1")
-        if ring_pixels(first, bar) < ring_before + 40:
-            problems.append("Tab showed no focus in the transport bar (%d ring pixels, %d before)" % (
-                ring_pixels(first, bar), ring_before))
+        first, found = self.tab_rings("main-keys-tab-1", bar, start, "the transport bar")
+        problems += found
         # Snapshot, set in, set out, then the time display.
         self.s.key("Tab", "Tab", "Tab")
         time.sleep(0.3)
@@ -313,19 +328,9 @@ class KeyboardRun(pe.Run):
         if not any(b > 180 and b > r + 60 for r, g, b in
                    (back.pixel(lx + dx, ly + dy) for dx in range(-10, 11) for dy in range(-10, 11))):
             problems.append("Space on the loop button did not turn loop on")
-        self.s.key("l")
-        time.sleep(0.5)
-        a = self.s.quick_shot()
-        time.sleep(0.5)
-        b = self.s.quick_shot()
-        if self.differing_pixels(a, b, video, step=4) < 50:
+        if self.picture_changes_after("l", video) < 50:
             problems.append("L after Escape did not play")
-        self.s.key("k")
-        time.sleep(0.4)
-        a = self.s.quick_shot()
-        time.sleep(0.5)
-        b = self.s.quick_shot()
-        if self.differing_pixels(a, b, video, step=4) > 20:
+        if self.picture_changes_after("k", video) > 20:
             problems.append("K after Escape did not pause")
         problems += self.quit_with("main-window", ["ctrl+q"])
         return problems

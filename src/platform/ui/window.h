@@ -178,8 +178,8 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   // window), though Escape and Return do nothing there of their own.
   void set_keyboard_walks_controls(bool on) { walks_controls_ = on; }
   // The view that has the keys while no control has them (the player's picture, which
-  // takes keys of its own): it lets Tab through to the window, comes first in the Tab
-  // order, and Escape on a control Tab reached gives the keys back to it.
+  // takes keys of its own and hands Tab to the window): it comes first in the Tab order,
+  // and Escape on a control Tab reached gives the keys back to it.
   void set_home_key_view(View* view) { home_key_view_ = view; }
   View* home_key_view() const { return home_key_view_.get(); }
   // The control Tab brought the focus to (it is first responder and shows the focus); null
