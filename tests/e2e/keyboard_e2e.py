@@ -10,7 +10,9 @@ Escape; opened again it goes with Return (Escape where it has no default button)
 third time, Ctrl+Q ends the player (status 0, within a bounded time) and the preferences file
 is written. Preferences are also left by the window manager's close, and the player quits by
 the main window's close while they are open; a message sheet ("No results to save") is left
-with Escape. Screenshots of each step go to --out.
+with Escape. The audio mapping panel's layout and channel boxes and the main window's
+transport bar are used by keys alone, with the focus ring shown, and Escape gives the keys
+back to the picture. Screenshots of each step go to --out.
 """
 
 import argparse
@@ -209,6 +211,130 @@ class KeyboardRun(pe.Run):
         problems += self.quit_with("file-test", ["ctrl+q"])
         return problems
 
+    def differing_pixels(self, a, b, g, step=2):
+        x, y, w, h = g
+        return sum(1 for py in range(y, y + h, step) for px in range(x, x + w, step)
+                   if not pe.near(a.pixel(px, py), b.pixel(px, py), 24))
+
+    def tab_rings(self, shot_name, region, before, what):
+        """Tab, then the ring's colour appears in the region: answers the shot and problems."""
+        self.s.key("Tab")
+        time.sleep(0.3)
+        shot = self.s.shoot(shot_name)
+        was, now = ring_pixels(before, region), ring_pixels(shot, region)
+        if now < was + 40:
+            return shot, ["Tab showed no focus on %s (%d ring pixels, %d before)" % (what, now, was)]
+        return shot, []
+
+    def keys_change(self, keys, before, region, shot_name, least, what):
+        """The keys change at least `least` pixels of the region: answers the shot and
+        problems."""
+        self.s.key(*keys)
+        time.sleep(0.5)
+        shot = self.s.shoot(shot_name)
+        changed = self.differing_pixels(before, shot, region)
+        pe.log("  %d pixels changed with %s" % (changed, what))
+        return shot, ["%s changed %d pixels" % (what, changed)] if changed < least else []
+
+    def mapping_panel_by_keys(self):
+        """The audio mapping panel from the keyboard: opened with Alt+W Down Return and given
+        the keyboard, Tab rings its layout pop-up; Space opens the list, Down and Return
+        choose "Dual Stereo" (four columns in place of two); Tab rings the first channel box
+        and Space, on the next box, routes the channel there."""
+        problems = []
+        self.launch()
+        before = set(self.windows_now())
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        self.s.key("alt+w")
+        time.sleep(0.4)
+        self.s.key("Down", "Return")
+        panel = self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 10,
+                                "the audio mapping panel")[0]
+        self.s.xdo("windowactivate", "--sync", panel)
+        time.sleep(0.6)
+        g = self.s.geometry(panel)
+        start = self.s.shoot("mapping-open")
+        problems += self.inside_screen(panel)
+        combo, found = self.tab_rings("mapping-tab-combo", g, start, "the layout pop-up")
+        problems += found
+        self.s.key("space")
+        time.sleep(0.4)
+        self.s.shoot("mapping-list-open")
+        _, found = self.keys_change(["Down", "Return"], combo, g, "mapping-dual-stereo", 200,
+                                    "the layout chosen by keys")
+        problems += found
+        self.s.key("Tab", "Tab")
+        time.sleep(0.3)
+        box = self.s.shoot("mapping-tab-box")
+        _, found = self.keys_change(["space"], box, g, "mapping-routed", 40, "a channel routed by Space")
+        problems += found
+        problems += self.quit_with("mapping", ["ctrl+q"])
+        return problems
+
+    def picture_changes_after(self, key, video, seconds=1.6):
+        """The most pixels of the picture that changed, in the `seconds` after the key was
+        typed, from how it looked a moment after it: the test movie's picture changes only
+        with its seconds counter, so a playing movie shows a change within 1.6 s."""
+        self.s.key(key)
+        time.sleep(0.3)
+        first = self.s.quick_shot()
+        end = time.time() + seconds
+        most = 0
+        while time.time() < end:
+            time.sleep(0.2)
+            most = max(most, self.differing_pixels(first, self.s.quick_shot(), video, step=4))
+        return most
+
+    def main_window_by_keys(self):
+        """The main window from the keyboard: Tab from the picture rings the transport bar's
+        first control; Tab to the time display, "+25" and Return move the picture there; on
+        to the loop button, Space turns loop on; Escape takes the ring away and gives the
+        keys back to the picture, where L plays and K pauses."""
+        problems = []
+        self.launch()
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        time.sleep(0.4)
+        bar = tuple(int(v) for v in self.layout.transport_rect())
+        video = tuple(int(v) for v in self.layout.video_rect())
+        start = self.s.shoot("main-keys-start")
+        first, found = self.tab_rings("main-keys-tab-1", bar, start, "the transport bar")
+        problems += found
+        # Snapshot, set in, set out, then the time display.
+        self.s.key("Tab", "Tab", "Tab")
+        time.sleep(0.3)
+        self.s.shoot("main-keys-time")
+        self.s.key("plus", "2", "5", "Return")
+        time.sleep(0.6)
+        moved = self.s.shoot("main-keys-time-typed")
+        if self.differing_pixels(first, moved, video, step=4) < 50:
+            problems.append("the time typed in the time display did not move the picture")
+        # On through start, previous, reverse, play, next and end to the loop button.
+        self.s.key(*["Tab"] * 7)
+        time.sleep(0.3)
+        self.s.shoot("main-keys-loop")
+        self.s.key("space")
+        time.sleep(0.3)
+        self.s.key("Escape")
+        time.sleep(0.4)
+        back = self.s.shoot("main-keys-escape")
+        tx, ty, tw, th = self.layout.transport_rect()
+        lx, ly = tx + tw / 2 + 160, ty + th / 2
+        # The lit loop button is blue as the ring is: the bar is looked at beside it.
+        left = (bar[0], bar[1], int(lx) - 20 - bar[0], bar[3])
+        right = (int(lx) + 20, bar[1], bar[0] + bar[2] - int(lx) - 20, bar[3])
+        if (ring_pixels(back, left) + ring_pixels(back, right) >
+                ring_pixels(start, left) + ring_pixels(start, right) + 10):
+            problems.append("Escape left a focus ring in the transport bar")
+        if not any(b > 180 and b > r + 60 for r, g, b in
+                   (back.pixel(lx + dx, ly + dy) for dx in range(-10, 11) for dy in range(-10, 11))):
+            problems.append("Space on the loop button did not turn loop on")
+        if self.picture_changes_after("l", video) < 50:
+            problems.append("L after Escape did not play")
+        if self.picture_changes_after("k", video) > 20:
+            problems.append("K after Escape did not pause")
+        problems += self.quit_with("main-window", ["ctrl+q"])
+        return problems
+
     def main(self):
         try:
             self.s.start_display()
@@ -216,12 +342,14 @@ class KeyboardRun(pe.Run):
             self.step("install", self.install)
             if "prefix" not in self.state:
                 return self.finish()
-            for name in WINDOWS:
-                self.step(name, lambda name=name: self.window_by_keys(name))
-                if self.s.player and self.s.player.poll() is None:
-                    self.s.procs.stop(self.s.player)
-            for name, fn in (("preferences-window-manager", self.preferences_by_window_manager),
-                             ("message", self.message_by_keys)):
+            steps = [(name, lambda name=name: self.window_by_keys(name)) for name in WINDOWS]
+            steps += [("preferences-window-manager", self.preferences_by_window_manager),
+                      ("message", self.message_by_keys),
+                      ("mapping-panel", self.mapping_panel_by_keys),
+                      ("main-window", self.main_window_by_keys)]
+            for name, fn in steps:
+                if self.args.only and name not in self.args.only:
+                    continue
                 self.step(name, fn)
                 if self.s.player and self.s.player.poll() is None:
                     self.s.procs.stop(self.s.player)
@@ -234,6 +362,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", required=True, help="the build tree to install from")
     parser.add_argument("--out", required=True, help="folder for the screenshots and logs")
+    parser.add_argument("--only", type=lambda v: v.split(","), default=None,
+                        help="run only these steps (names separated by commas)")
     args = parser.parse_args()
     args.drag_source = None
     for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "ffmpeg", "pulseaudio", "pactl", "cmake"):

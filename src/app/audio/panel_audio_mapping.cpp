@@ -50,6 +50,8 @@ void PanelAudioMapping::build() {
   set_panel(true);
   set_resizable(true);
   set_level(ui::WindowLevel::Floating);
+  // Tab walks the layout combo box and every channel box; Space opens or presses them.
+  set_keyboard_walks_controls(true);
   ui::View* content = content_view();
   content->layer().set_background_color(toolkit::palette::kTransportBackground);
   root_ = new DropView({0, 0, 600, 300}, *this);

@@ -52,8 +52,15 @@ void MainController::resize_main_win() {
   }
 }
 
+// A control the keyboard user walked to with Tab keeps the keys while it is shown: pressing
+// it from the keyboard leaves the focus there, and Escape gives the keys back to the picture.
 void MainController::assign_first_responder_video() {
-  if (auto* w = main_window(); w && ui_video) w->make_first_responder(ui_video);
+  auto* w = main_window();
+  if (!w || !ui_video) return;
+  bool shown = false;
+  for (const ui::View* v = w->keyboard_focus_view(); v && !v->is_hidden(); v = v->superview())
+    shown = v == w->content_view();
+  if (!shown) w->make_first_responder(ui_video);
 }
 
 bool MainController::is_full_screen() const {

@@ -114,6 +114,9 @@ void MainController::init_ui_start() {
   ui_video = new ViewVideo({0, 0, 30, 40});
   ui_video->set_delegate_view(this);
   content->add_subview(ui_video);
+  // Tab walks the transport bar's controls from the picture; Escape gives the keys back.
+  window->set_home_key_view(ui_video);
+  window->set_keyboard_walks_controls(true);
   ui_info_error = new toolkit::ViewInfoError({0, 0, 350, 150});
   content->add_subview(ui_info_error);
 

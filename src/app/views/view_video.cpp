@@ -1,6 +1,8 @@
 #include "app/views/view_video.h"
 
 #include "app/views/video_keys.h"
+#include "platform/ui/key_codes.h"
+#include "platform/ui/window.h"
 #include "toolkit/control/control_support.h"
 
 namespace pelmo::app {
@@ -82,8 +84,13 @@ bool ViewVideo::magnify(const ui::MagnifyEvent& event) {
   return true;
 }
 
-// Keys outside the tables are taken and dropped: no beep, no other view hears them.
+// Keys outside the tables are taken and dropped: no beep, no other view hears them. Tab
+// and Shift+Tab go to the window, which moves the keys to its controls.
 bool ViewVideo::key_down(const ui::KeyEvent& event) {
+  if (event.key_code == ui::key::kTab) {
+    if (ui::Window* w = host_window()) w->perform_key_equivalent(event);
+    return true;
+  }
   if (is_video_key_down(event.key_code))
     if (auto* d = delegateView.get()) d->viewVideoPressValidKey(event);
   return true;

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <tuple>
+#include <utility>
 
 #include "platform/ui/application.h"
 #include "platform/ui/key_map.h"
@@ -130,42 +130,77 @@ void Window::moveEvent(QMoveEvent* e) {
 
 // ---- tab order
 
+namespace {
+
+// A view, or a scrolling area's views, and where it stands.
+struct TabUnit {
+  QRect rect;
+  std::vector<View*> views;
+};
+
+// Reading order: by top edge, then lines of units side by side, each line left to right.
+// A unit shares the line of the unit that opened it when each one's middle lies within
+// the other's height (a text beside a taller button), so a row of controls of several
+// heights is walked left to right.
+std::vector<View*> in_reading_order(std::vector<TabUnit> units) {
+  std::stable_sort(units.begin(), units.end(), [](const TabUnit& a, const TabUnit& b) {
+    return std::pair(a.rect.top(), a.rect.left()) < std::pair(b.rect.top(), b.rect.left());
+  });
+  const auto within = [](int y, const QRect& r) { return y >= r.top() && y <= r.bottom(); };
+  std::vector<View*> out;
+  for (std::size_t i = 0; i < units.size();) {
+    const QRect first = units[i].rect;
+    std::size_t end = i + 1;
+    while (end < units.size() && within(units[end].rect.center().y(), first) &&
+           within(first.center().y(), units[end].rect))
+      ++end;
+    std::stable_sort(units.begin() + std::ptrdiff_t(i), units.begin() + std::ptrdiff_t(end),
+                     [](const TabUnit& a, const TabUnit& b) { return a.rect.left() < b.rect.left(); });
+    for (; i < end; ++i) out.insert(out.end(), units[i].views.begin(), units[i].views.end());
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<View*> Window::tab_stops() const {
   std::vector<View*> out;
   std::vector<QWidget*> todo{qt_widget(*content_)};
-  const bool controls = is_dialog();
+  const bool controls = is_dialog() || walks_controls_;
+  View* home = home_key_view_.get();
   while (!todo.empty()) {
     QWidget* w = todo.back();
     todo.pop_back();
     View* v = as_view(w);
     if (v ? v->is_hidden() : w->isHidden()) continue;
-    if (v && v != content_ && (v->is_tab_stop() || (controls && v->accepts_keyboard_focus()))) out.push_back(v);
+    if (v && v != content_ && v != home && (v->is_tab_stop() || (controls && v->accepts_keyboard_focus())))
+      out.push_back(v);
     // Also through the plain widgets between views (a scroll area's viewport).
     for (QObject* o : w->children())
       if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) todo.push_back(c);
   }
-  // Top to bottom, then left to right; a scrolling area's views in their place in its
-  // content (also those scrolled out of sight), where the area stands in the window.
-  struct Placed {
-    QPoint outer, inner;
-    View* view;
-  };
-  std::vector<Placed> placed;
+  // A scrolling area's views are walked together, in their place in its content (also
+  // those scrolled out of sight), where the area stands in the window.
   const QWidget* window_widget = this;
+  std::vector<TabUnit> units;
+  std::vector<std::pair<const QScrollArea*, std::vector<TabUnit>>> areas;
   for (View* v : out) {
     const QWidget* w = qt_widget(*v);
     const QScrollArea* area = nullptr;
     for (const QWidget* p = w->parentWidget(); p && p != window_widget; p = p->parentWidget())
       if ((area = qobject_cast<const QScrollArea*>(p))) break;
-    if (area && area->widget())
-      placed.push_back({area->mapTo(window_widget, QPoint(0, 0)), w->mapTo(area->widget(), QPoint(0, 0)), v});
-    else
-      placed.push_back({w->mapTo(window_widget, QPoint(0, 0)), QPoint(0, 0), v});
+    if (area && area->widget()) {
+      auto it = std::find_if(areas.begin(), areas.end(), [&](const auto& a) { return a.first == area; });
+      if (it == areas.end()) it = areas.insert(areas.end(), {area, {}});
+      it->second.push_back({QRect(w->mapTo(area->widget(), QPoint(0, 0)), w->size()), {v}});
+    } else {
+      units.push_back({QRect(w->mapTo(window_widget, QPoint(0, 0)), w->size()), {v}});
+    }
   }
-  const auto key = [](const Placed& p) { return std::tuple(p.outer.y(), p.outer.x(), p.inner.y(), p.inner.x()); };
-  std::stable_sort(placed.begin(), placed.end(), [&](const Placed& a, const Placed& b) { return key(a) < key(b); });
-  out.clear();
-  for (const Placed& p : placed) out.push_back(p.view);
+  for (auto& [area, inner] : areas)
+    units.push_back({QRect(area->mapTo(window_widget, QPoint(0, 0)), area->size()), in_reading_order(std::move(inner))});
+  out = in_reading_order(std::move(units));
+  if (home && !home->is_hidden() && home->host_window() == this) out.insert(out.begin(), home);
   return out;
 }
 
@@ -196,6 +231,8 @@ void Window::give_keyboard_focus(View* view) {
   if (view == first_responder_) return;
   View* old = first_responder_;
   if (old && !old->resign_first_responder()) return;
+  // The end of the old responder's edit chose another responder: that choice stands.
+  if (first_responder_ != old) return;
   if (View* shown = keyboard_focus_) shown->set_needs_display();
   first_responder_ = view;
   keyboard_focus_ = view;
@@ -224,6 +261,10 @@ bool Window::perform_key_equivalent(const KeyEvent& ev) {
     return true;
   }
   if (mods != 0) return false;
+  if (View* home = home_key_view_.get(); ev.key_code == key::kEscape && home && keyboard_focus_) {
+    make_first_responder(home);
+    return true;
+  }
   if (ev.key_code == key::kEscape && cancel_action_) {
     run_later(cancel_action_);
     return true;
@@ -340,6 +381,9 @@ bool Window::make_first_responder(View* view) {
   if (view && !view->accepts_first_responder()) return false;
   View* old = first_responder_;
   if (old && !old->resign_first_responder()) return false;
+  // The end of the old responder's edit chose another responder (its owner, told of the
+  // end, gave the keys elsewhere): that later choice stands.
+  if (first_responder_ != old) return first_responder_ == view;
   first_responder_ = view;
   if (View* shown = keyboard_focus_) {
     keyboard_focus_ = nullptr;

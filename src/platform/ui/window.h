@@ -168,10 +168,20 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   // responder, wrapping around; with no other tab stop the first responder is cleared
   // (the edit ends).
   void select_next_key_view(bool backwards = false);
-  // The views that take Tab, top to bottom, then left to right: text fields, and in a
-  // dialog (a window with a cancel or default action) the controls that accept the
-  // keyboard focus too.
+  // The views that take Tab, in reading order (line by line from the top, each line left
+  // to right; views side by side whose heights differ share a line when each one's middle
+  // lies within the other): text fields, and in a dialog (a window with a cancel or
+  // default action) or a window whose controls the keyboard walks the controls that
+  // accept the keyboard focus too; the home view, when there is one, comes first.
   std::vector<View*> tab_stops() const;
+  // Tab walks the window's controls as in a dialog (a panel of controls, the player
+  // window), though Escape and Return do nothing there of their own.
+  void set_keyboard_walks_controls(bool on) { walks_controls_ = on; }
+  // The view that has the keys while no control has them (the player's picture, which
+  // takes keys of its own and hands Tab to the window): it comes first in the Tab order,
+  // and Escape on a control Tab reached gives the keys back to it.
+  void set_home_key_view(View* view) { home_key_view_ = view; }
+  View* home_key_view() const { return home_key_view_.get(); }
   // The control Tab brought the focus to (it is first responder and shows the focus); null
   // when the first responder is no such control.
   View* keyboard_focus_view() const { return keyboard_focus_.get(); }
@@ -192,8 +202,9 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   // button does. It is a dialog too.
   void set_escape_closes(bool on) { escape_closes_ = on; }
   bool is_dialog() const { return cancel_action_ || default_action_ || escape_closes_; }
-  // A key down that no view took: Tab and Shift+Tab move the focus, Escape cancels,
-  // Return and Enter run the default action. Answers whether it was used.
+  // A key down that no view took: Tab and Shift+Tab move the focus, Escape cancels (or,
+  // from a control Tab reached, gives the keys back to the home view), Return and Enter
+  // run the default action. Answers whether it was used.
   bool perform_key_equivalent(const KeyEvent& event);
 
   // ---- key and main (see WindowDelegate)
@@ -258,6 +269,8 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   View* content_ = nullptr;
   WeakRef<View> first_responder_;
   WeakRef<View> keyboard_focus_;
+  WeakRef<View> home_key_view_;
+  bool walks_controls_ = false;
   std::function<void()> cancel_action_;
   std::function<void()> default_action_;
   bool escape_closes_ = false;

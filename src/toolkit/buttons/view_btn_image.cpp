@@ -114,7 +114,9 @@ bool ViewBtnImage::mouse_down(const ui::MouseEvent& event) {
 void ViewBtnImage::press_from_keyboard() {
   layer().add_animation(kPressAnimationKey, press_click_animation());
   if (mode_ == kModeClick && nb_state_ >= 2) increment_state_num();
-  perform_selector_action(nullptr);
+  ui::MouseEvent keys;
+  keys.modifiers = keyboard_press_modifiers();
+  perform_selector_action(&keys);
 }
 
 bool ViewBtnImage::mouse_up(const ui::MouseEvent&) {

@@ -93,6 +93,8 @@ class ViewBtnImage : public Control {
   // A held button that repeats (a spin box's arrows) is no keyboard stop.
   bool can_press_from_keyboard() const override { return mode_ != kModeRepeat; }
   bool is_push_button() const override { return true; }
+  // Space with Shift, Option or Command reports them as a click with them does.
+  bool takes_modifiers_with_space() const override { return true; }
   void press_from_keyboard() override;
 
  protected:

@@ -130,6 +130,12 @@ class ControlView : public Base {
   virtual bool is_push_button() const { return false; }
   virtual void press_from_keyboard() {}
   bool accepts_keyboard_focus() const override { return is_enabled() && can_press_from_keyboard(); }
+  // A control whose click reads Shift, Option or Command takes them with Space as well
+  // (Ctrl, the window system's own, never).
+  virtual bool takes_modifiers_with_space() const { return false; }
+  // The modifiers held with the key that is pressing the control now, for the press's
+  // report; 0 outside a key's press.
+  std::uint64_t keyboard_press_modifiers() const { return press_modifiers_; }
 
   // ---- layout, called by the owner after it sets the frame
   virtual void resize_view() {}
@@ -148,11 +154,17 @@ class ControlView : public Base {
 
   bool key_down(const ui::KeyEvent& e) override {
     const bool enter = e.key_code == ui::key::kReturn || e.key_code == ui::key::kKeypadEnter;
-    const bool press = (e.key_code == ui::key::kSpace || (enter && is_push_button())) &&
-                       (e.modifiers & (ui::kModCommand | ui::kModOption | ui::kModControl)) == 0;
+    const std::uint64_t held = e.modifiers & (ui::kModCommand | ui::kModOption | ui::kModControl);
+    const bool space = e.key_code == ui::key::kSpace;
+    const bool press = (space || (enter && is_push_button())) &&
+                       (held == 0 || (space && takes_modifiers_with_space() && !(held & ui::kModControl)));
     const ui::Window* w = this->host_window();
     if (press && w && w->keyboard_focus_view() == this && can_press_from_keyboard()) {
-      if (is_enabled() && !e.is_repeat) press_from_keyboard();
+      if (is_enabled() && !e.is_repeat) {
+        press_modifiers_ = e.modifiers & ui::kDeviceIndependentFlags;
+        press_from_keyboard();
+        press_modifiers_ = 0;
+      }
       return true;
     }
     return Base::key_down(e);
@@ -163,6 +175,7 @@ class ControlView : public Base {
 
  private:
   ControlCore core_;
+  std::uint64_t press_modifiers_ = 0;
 };
 
 // A control over a plain view, one over an editable text field, and one over a painted

@@ -1,8 +1,11 @@
 #include "toolkit/controls/view_editable_time_spend_total.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "platform/base/log.h"
+#include "platform/ui/key_codes.h"
+#include "platform/ui/window.h"
 
 namespace pelmo::toolkit {
 namespace {
@@ -115,11 +118,24 @@ void ViewEditableTimeSpendTotal::ViewLabel_Clic(long tag, std::uint64_t modifier
     return;
   }
   if (tag != kTagSpend || !is_time_set) return;
+  keyboard_edit_ = false;
+  begin_entry_edit(ui_time_spend->text());
+}
+
+void ViewEditableTimeSpendTotal::begin_entry_edit(const std::string& text) {
   ui_time_spend->set_hidden(true);
-  ui_edit_time_spend->set_text(ui_time_spend->text());
+  ui_edit_time_spend->set_text(text);
   ui_edit_time_spend->set_hidden(false);
   ui_edit_time_spend->enable_text_edition();
   ui_edit_time_spend->enter_in_edit();
+}
+
+void ViewEditableTimeSpendTotal::press_from_keyboard() {
+  if (!is_time_set || !ui_edit_time_spend->is_hidden()) return;
+  keyboard_edit_ = true;
+  const std::string shown = ui_time_spend->text();
+  begin_entry_edit(shown);
+  ui_edit_time_spend->set_selection(0, shown.size());
 }
 
 ui::MenuDesc ViewEditableTimeSpendTotal::time_mode_menu() {
@@ -163,14 +179,48 @@ void ViewEditableTimeSpendTotal::end_entry_edit() {
   ui_edit_time_spend->set_hidden(true);
 }
 
+void ViewEditableTimeSpendTotal::keep_keyboard_focus_after_edit() {
+  if (!keyboard_edit_) return;
+  keyboard_edit_ = false;
+  if (ui::Window* w = host_window()) w->give_keyboard_focus(this);
+}
+
 bool ViewEditableTimeSpendTotal::key_down(const ui::KeyEvent& event) {
-  if (event.key_code != ui::key::kEscape || ui_edit_time_spend->is_hidden()) return Control::key_down(event);
-  // Ending the edit reports its end: the report then finds the entry cancelled.
-  entry_cancelled_ = true;
-  if (ui::Window* w = host_window(); w && w->first_responder() == ui_edit_time_spend) w->clear_first_responder();
-  end_entry_edit();
-  entry_cancelled_ = false;
-  return true;
+  namespace key = ui::key;
+  if (event.key_code == key::kEscape && !ui_edit_time_spend->is_hidden()) {
+    // Ending the edit reports its end: the report then finds the entry cancelled.
+    entry_cancelled_ = true;
+    if (ui::Window* w = host_window(); w && w->first_responder() == ui_edit_time_spend) w->clear_first_responder();
+    end_entry_edit();
+    entry_cancelled_ = false;
+    keep_keyboard_focus_after_edit();
+    return true;
+  }
+  const ui::Window* w = host_window();
+  const bool focused = w && w->keyboard_focus_view() == this && ui_edit_time_spend->is_hidden() &&
+                       (event.modifiers & (ui::kModCommand | ui::kModOption | ui::kModControl)) == 0;
+  if (!focused) return Control::key_down(event);
+  if (event.key_code == key::kReturn || event.key_code == key::kKeypadEnter) {
+    press_from_keyboard();
+    return true;
+  }
+  if (event.key_code == key::kDown) {
+    increment_time_mode();
+    return true;
+  }
+  if (event.key_code == key::kUp) {
+    const std::uint32_t mode = time_mode > kTimeModeFrames ? kTimeModeFrom0 : time_mode;
+    act_context_menu_time_mode((mode + 3) % 4);
+    return true;
+  }
+  if (event.text.size() == 1 && std::string_view("0123456789+-:;.,").find(event.text[0]) != std::string_view::npos) {
+    if (is_time_set) {
+      keyboard_edit_ = true;
+      begin_entry_edit(event.text);
+    }
+    return true;
+  }
+  return Control::key_down(event);
 }
 
 void ViewEditableTimeSpendTotal::ViewTextEntry_EndEdit(long) {
@@ -181,6 +231,7 @@ void ViewEditableTimeSpendTotal::ViewTextEntry_EndEdit(long) {
     return;
   }
   end_entry_edit();
+  keep_keyboard_focus_after_edit();
   std::string read;
   const TimeEntryContext ctx{fps_rat_time, is_drop_frame_tc, time_mode, start_tc};
   const auto entry = parse_time_entry(ui_edit_time_spend->text(), ctx, &read);

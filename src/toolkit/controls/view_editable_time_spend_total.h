@@ -52,6 +52,13 @@ class ViewEditableTimeSpendTotal : public Control,
   // The context menu "Time mode": the four modes, the current one checked.
   ui::MenuDesc time_mode_menu();
 
+  // The keyboard, once Tab brought the focus here: Space or Return opens the typing of a
+  // time with the time shown selected, and a digit, "+", "-" or separator opens it with
+  // that character; Return applies it and Escape drops it, the focus staying here. Up and
+  // Down step through the display modes.
+  bool can_press_from_keyboard() const override { return true; }
+  void press_from_keyboard() override;
+
   WeakDelegate<ViewEditableTimeSpendTotalDelegate> delegateView;
   bool is_time_set = false;
   std::uint32_t time_mode = kTimeModeFrom0;
@@ -71,8 +78,12 @@ class ViewEditableTimeSpendTotal : public Control,
   bool key_down(const ui::KeyEvent& event) override;
 
  private:
+  void begin_entry_edit(const std::string& text);
   void end_entry_edit();
+  // An edit the keyboard opened gives the focus back to the display when it ends.
+  void keep_keyboard_focus_after_edit();
   bool entry_cancelled_ = false;
+  bool keyboard_edit_ = false;
 };
 
 }  // namespace pelmo::toolkit

@@ -1,9 +1,12 @@
 #include "toolkit/controls/view_slider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "platform/base/log.h"
+#include "platform/ui/key_codes.h"
+#include "platform/ui/window.h"
 #include "toolkit/controls/slider_law.h"
 
 namespace pelmo::toolkit {
@@ -174,6 +177,28 @@ bool ViewSlider::mouse_up(const ui::MouseEvent& event) {
   else
     set_current_val_from_percent(slider_law::fraction_at(event.location.x));
   refresh_slider();
+  perform_selector_action();
+  return true;
+}
+
+std::int64_t ViewSlider::keyboard_step(bool fine) const {
+  if (fine) return 1;
+  return std::max<std::int64_t>(1, std::llround(double(maxVal - minVal) / 30.0));
+}
+
+bool ViewSlider::key_down(const ui::KeyEvent& event) {
+  namespace key = ui::key;
+  const bool up = event.key_code == key::kRight || event.key_code == key::kUp;
+  const bool down = event.key_code == key::kLeft || event.key_code == key::kDown;
+  const ui::Window* w = host_window();
+  if (!(up || down) || !w || w->keyboard_focus_view() != this ||
+      (event.modifiers & (ui::kModCommand | ui::kModOption | ui::kModControl)))
+    return Control::key_down(event);
+  if (!is_enabled()) return true;
+  const std::int64_t step = keyboard_step((event.modifiers & ui::kModShift) != 0);
+  const std::int64_t value = std::clamp(currentVal + (up ? step : -step), minVal, maxVal);
+  if (value == currentVal) return true;
+  set_current_val(value);
   perform_selector_action();
   return true;
 }

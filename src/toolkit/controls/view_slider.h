@@ -42,6 +42,12 @@ class ViewSlider : public Control {
 
   void set_delegate_view(ViewSliderDelegate* delegate) { delegateView = delegate; }
 
+  // The keyboard: Tab reaches an enabled slider; with the focus, Right and Up raise its
+  // value by a thirtieth of the range (at least 1), Left and Down lower it, with Shift by
+  // 1; each change is reported as a pointer's is.
+  bool accepts_keyboard_focus() const override { return is_enabled(); }
+  std::int64_t keyboard_step(bool fine) const;
+
   void refresh_slider();
   // The target-action on a later turn of the main loop, then the delegate at once.
   void perform_selector_action();
@@ -61,6 +67,7 @@ class ViewSlider : public Control {
   bool mouse_down(const ui::MouseEvent& event) override;
   bool mouse_dragged(const ui::MouseEvent& event) override;
   bool mouse_up(const ui::MouseEvent& event) override;
+  bool key_down(const ui::KeyEvent& event) override;
 
  private:
   explicit ViewSlider(ui::Rect frame);

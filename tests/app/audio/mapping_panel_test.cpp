@@ -2,6 +2,8 @@
 // window level that follows the application's activation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/audio/panel_audio_mapping.h"
 #include "app/audio/view_track_map_name.h"
 #include "audio_tracks.h"
@@ -141,6 +143,60 @@ TEST_F(MappingPanel, ChoosingALayoutReportsItAndRenamesTheColumns) {
   panel->viewItemsSubMenuClose(panel->ui_tmp_view_items_submenu(), 3, 0);  // "5.1"
   EXPECT_EQ(rec.layouts.back(), AUDIO_LAYOUT_5_1);
   EXPECT_EQ(panel->get_layout_out_from_combobox(), AUDIO_LAYOUT_5_1);
+}
+
+void press_in(ui::Window& window, int key, std::uint64_t flags = 0) {
+  pelmo::testing::press_key_in_window(window, key, flags);
+}
+
+// By the keyboard alone: Tab walks the layout combo box, then each row's delete button
+// (WAV rows) and channel boxes, line by line; Space opens the layout list, Down and Return
+// choose in it; Space on a channel box routes the channel there alone, Ctrl+Space adds or
+// removes that output; Shift+Tab walks back.
+TEST_F(MappingPanel, TheKeyboardChoosesTheLayoutAndRoutesEachChannel) {
+  panel->set_all_audio_tracks(tracks);
+  rec.layouts.clear();
+  panel->make_key_and_order_front();
+  const auto& rows = panel->arr_track_view();
+  std::vector<ui::View*> want{panel->ui_combo_out_layout()};
+  for (auto* row : rows) {
+    if (!row->ui_btn_delete()->is_hidden()) want.push_back(row->ui_btn_delete());
+    for (auto* line : row->arr_view_channels())
+      for (auto* box : line->arr_btn_mapping())
+        if (!box->is_hidden()) want.push_back(box);
+  }
+  ASSERT_EQ(want.size(), 1u + 1u + 3u * 2u * 2u);
+  EXPECT_EQ(panel->tab_stops(), want);
+
+  press_in(*panel, Qt::Key_Tab);
+  ASSERT_EQ(panel->keyboard_focus_view(), panel->ui_combo_out_layout());
+  press_in(*panel, Qt::Key_Space);
+  ASSERT_NE(panel->ui_tmp_view_items_submenu(), nullptr);
+  press_in(*panel, Qt::Key_Down);
+  press_in(*panel, Qt::Key_Return);
+  EXPECT_EQ(rec.layouts, std::vector<uint32_t>{AUDIO_LAYOUT_DUAL_STEREO});
+  EXPECT_EQ(header_names(), (std::vector<std::string>{"L", "R", "L", "R"}));
+  EXPECT_EQ(panel->keyboard_focus_view(), panel->ui_combo_out_layout());
+
+  // The WAV row: its delete button, then its first channel's four boxes.
+  auto* line = rows[2]->arr_view_channels()[0];
+  const auto& stops = panel->tab_stops();
+  const auto at = std::find(stops.begin(), stops.end(), line->arr_btn_mapping()[2]) - stops.begin();
+  for (std::ptrdiff_t i = 0; i < at; ++i) press_in(*panel, Qt::Key_Tab);
+  ASSERT_EQ(panel->keyboard_focus_view(), line->arr_btn_mapping()[2]);
+  press_in(*panel, Qt::Key_Space);
+  EXPECT_EQ(tracks.array_tracks()[2]->get_enabled_user_channel_mask(0), 0b100u);
+  press_in(*panel, Qt::Key_Tab);
+  press_in(*panel, Qt::Key_Space, ui::kModCommand);
+  EXPECT_EQ(tracks.array_tracks()[2]->get_enabled_user_channel_mask(0), 0b1100u);
+  press_in(*panel, Qt::Key_Space, ui::kModCommand);
+  EXPECT_EQ(tracks.array_tracks()[2]->get_enabled_user_channel_mask(0), 0b100u);
+  EXPECT_EQ(rec.mapping_changes, 3);
+  press_in(*panel, Qt::Key_Backtab, ui::kModShift);
+  press_in(*panel, Qt::Key_Backtab, ui::kModShift);
+  EXPECT_EQ(panel->keyboard_focus_view(), line->arr_btn_mapping()[1]);
+  press_in(*panel, Qt::Key_Return);
+  EXPECT_EQ(tracks.array_tracks()[2]->get_enabled_user_channel_mask(0), 0b10u);
 }
 
 TEST_F(MappingPanel, SetLayoutSelectsTheComboItemWithoutReporting) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/main_window_description.h"
+#include "app/views/view_bottom_ctrl.h"
 #include "app/windows/shortcut_lists.h"
 #include "fixtures/small_hap_movie.h"
 #include "fixtures/temp_dir.h"
@@ -257,6 +258,72 @@ TEST_F(ControllerInputTest, InAndOutKeysOnRelease) {
     EXPECT_EQ(cache->get_out_point(), k.want_out) << what;
     EXPECT_EQ(c().current_frame, k.want_frame) << what;
   }
+}
+
+// The main window by keys, delivered where the window system delivers them: Tab leaves the
+// picture for the transport bar's controls, left to right, with the ring; Space presses the
+// control with the focus (play, loop) and the focus stays there; the time display takes a
+// typed offset; Escape gives the keys back to the picture, whose playback keys work as
+// before; Shift+Tab from the picture goes to the last control.
+TEST_F(ControllerInputTest, TabWalksTheTransportBarAndEscapeGivesTheKeysBackToThePicture) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  ui::Window& window = d_->main_window();
+  window.set_content_size({1280, 720});
+  window.make_key_and_order_front();
+  ASSERT_TRUE(pelmo::testing::run_until(
+      [&] { return QApplication::activeWindow() == pelmo::testing::qt_widget(window); }));
+  c().assign_first_responder_video();
+  const auto press_in = [&](int qt_key, std::uint64_t flags = 0, const std::string& text = {}) {
+    pelmo::testing::press_key_in_window(window, qt_key, flags, text);
+  };
+  ViewBottomCtrl* bar = c().ui_controls;
+  const std::vector<ui::View*> stops = window.tab_stops();
+  ASSERT_GE(stops.size(), 2u);
+  EXPECT_EQ(stops.front(), c().ui_video);
+  for (std::size_t i = 2; i < stops.size(); ++i)
+    EXPECT_LT(stops[i - 1]->convert_rect_to_window(stops[i - 1]->bounds()).x,
+              stops[i]->convert_rect_to_window(stops[i]->bounds()).x)
+        << "the bar's controls are not walked left to right at stop " << i;
+  const auto tab_to = [&](ui::View* control) {
+    for (std::size_t i = 0; i < stops.size() && window.keyboard_focus_view() != control; ++i) press_in(Qt::Key_Tab);
+    ASSERT_EQ(window.keyboard_focus_view(), control);
+  };
+
+  press_in(Qt::Key_Tab);
+  EXPECT_EQ(window.keyboard_focus_view(), stops[1]);
+  ASSERT_NO_FATAL_FAILURE(tab_to(bar->ui_btn_play));
+  press_in(Qt::Key_Space, {}, " ");
+  EXPECT_EQ(c().get_coeff_play(), 1);
+  EXPECT_EQ(window.keyboard_focus_view(), bar->ui_btn_play) << "pressing play took the focus away";
+  press_in(Qt::Key_Space, {}, " ");
+  EXPECT_EQ(c().get_coeff_play(), 0);
+
+  ASSERT_NO_FATAL_FAILURE(tab_to(bar->ui_btn_play_mode));
+  const bool loop = bar->is_play_loop();
+  press_in(Qt::Key_Space, {}, " ");
+  EXPECT_NE(bar->is_play_loop(), loop);
+  EXPECT_EQ(c().frame_compressed_buffer()->get_play_mode() != 0, !loop);
+
+  ASSERT_NO_FATAL_FAILURE(tab_to(bar->ui_time_spend_total));
+  c().refresh_pause_frame(20);
+  press_in(Qt::Key_Plus, {}, "+");
+  for (const char* digit : {"1", "0"}) press_in(Qt::Key_0 + (digit[0] - '0'), {}, digit);
+  press_in(Qt::Key_Return);
+  EXPECT_EQ(c().current_frame, 30u);
+  EXPECT_EQ(window.keyboard_focus_view(), bar->ui_time_spend_total);
+
+  press_in(Qt::Key_Escape);
+  EXPECT_EQ(window.first_responder(), c().ui_video);
+  EXPECT_EQ(window.keyboard_focus_view(), nullptr);
+  press_in(Qt::Key_Right);
+  EXPECT_EQ(c().current_frame, 31u);
+  press_in(Qt::Key_L, {}, "l");
+  EXPECT_EQ(c().get_coeff_play(), 1);
+  press_in(Qt::Key_K, {}, "k");
+  EXPECT_EQ(c().get_coeff_play(), 0);
+
+  press_in(Qt::Key_Backtab, kShift);
+  EXPECT_EQ(window.keyboard_focus_view(), stops.back());
 }
 
 TEST_F(ControllerInputTest, WithoutMovieOnlyEscapeAndTheKeyUpsAct) {

@@ -140,6 +140,30 @@ TEST_F(VideoView, KeysOutsideTheTablesAreDroppedWithoutReachingOtherViews) {
   EXPECT_EQ(calls.keys_up.front(), ui::key::kI);
 }
 
+// Tab and Shift+Tab reach no view but go to the window, which gives the keys to its
+// controls: the picture's keys are left for the controls Tab walks to.
+TEST_F(VideoView, TabAndShiftTabGoToTheWindowsControls) {
+  class FocusTarget : public ui::View {
+   public:
+    using ui::View::View;
+    bool accepts_keyboard_focus() const override { return true; }
+  };
+  auto* first = new FocusTarget({10, 450, 40, 30});
+  auto* last = new FocusTarget({100, 450, 40, 30});
+  window.content_view()->add_subview(first);
+  window.content_view()->add_subview(last);
+  window.set_keyboard_walks_controls(true);
+  window.set_home_key_view(video);
+  ASSERT_TRUE(window.make_first_responder(video));
+  key(QEvent::KeyPress, Qt::Key_Tab);
+  EXPECT_EQ(window.keyboard_focus_view(), first);
+  ASSERT_TRUE(window.make_first_responder(video));
+  key(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(window.keyboard_focus_view(), last);
+  EXPECT_EQ(backdrop->keys, 0);
+  EXPECT_TRUE(calls.log.empty());
+}
+
 // A held key as X11 sends it: the press, then for each automatic repeat a release and a
 // press both marked as repeats, then the real release. Every repeated press passes; the
 // key goes up once, when it is let go.

@@ -5,6 +5,7 @@
 // at; the tests check what a picture can prove.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
@@ -26,6 +27,7 @@
 #include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
 #include "platform/ui/harness.h"
+#include "platform/ui/key_codes.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/window.h"
 #include "playback/audio/mov_audio_sources.h"
@@ -221,6 +223,93 @@ TEST_F(PlayerViews, TransportBarsAtThreeWidthsAndTheTimeline) {
   EXPECT_TRUE(near(at(img, 5 + 12 + 1246 * 0.6, 5 + 9), 137, 94, 29, 4));
   EXPECT_TRUE(near(at(img, 5 + 12 + 1246 * 0.1, 5 + 9), 45, 78, 84, 4));
   EXPECT_TRUE(near(at(img, 5 + 12 + 1246 * 0.9, 5 + 9), 23, 29, 35, 4));
+}
+
+// The pixels of the focus ring's colour inside a view's area of a picture of its window.
+int ring_pixels(const QImage& img, ui::View& view) {
+  const QWidget* w = testing::qt_widget(view);
+  const QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+  int n = 0;
+  for (double y = r.top(); y <= r.bottom(); y += 0.5)
+    for (double x = r.left(); x <= r.right(); x += 0.5) n += near(at(img, x, y), 106, 186, 253, 12);
+  return n;
+}
+
+// The transport bar walked by real key events sent where the window system sends them:
+// Tab leaves the picture for the snapshot button, then the in and out buttons and the time
+// display, each drawn with the ring; Space opens the time for typing, Escape drops it with
+// the ring back; the volume slider takes the ring and Right raises it; Escape gives the
+// keys back to the picture and no ring is left.
+TEST_F(PlayerViews, TheTransportBarWalkedByTabShowsTheFocusRing) {
+  class Picture : public ui::View {
+   public:
+    explicit Picture(ui::Rect r) : View(r, true) { set_accepts_first_responder(true); }
+    int keys = 0;
+
+   protected:
+    bool key_down(const ui::KeyEvent& e) override {
+      if (e.key_code == ui::key::kTab) return false;
+      ++keys;
+      return true;
+    }
+  };
+  ui::Window window({1280, 160}, /*flipped_content=*/true);
+  window.set_title("Transport bar by keys");
+  window.content_view()->layer().set_background_color(toolkit::palette::kWindowBackground);
+  auto* picture = new Picture({0, 0, 1280, 90});
+  window.content_view()->add_subview(picture);
+  auto settings = std::make_shared<GlobalSettings>();
+  auto* bar = new ViewBottomCtrl({5, 95, 30, 40}, settings);
+  window.content_view()->add_subview(bar);
+  bar->set_frame({5, 95, 1270, 55});
+  bar->resize_view();
+  bar->ui_time_spend_total->set_fps({25, 1});
+  bar->ui_time_spend_total->set_total_time(250);
+  bar->ui_time_spend_total->set_spend_time(100);
+  window.set_keyboard_walks_controls(true);
+  window.set_home_key_view(picture);
+  window.make_key_and_order_front();
+  ASSERT_TRUE(testing::run_until([&] { return QApplication::activeWindow() == testing::qt_widget(window); }));
+  ASSERT_TRUE(window.make_first_responder(picture));
+  const auto press = [&](int qt_key, const std::string& text = {}) {
+    testing::press_key_in_window(window, qt_key, 0, text);
+  };
+
+  EXPECT_EQ(ring_pixels(shot(window, "transport_keys_0_picture.png"), *bar), 0);
+  press(Qt::Key_Space, " ");
+  EXPECT_EQ(picture->keys, 1);
+  press(Qt::Key_Tab);
+  ASSERT_EQ(window.keyboard_focus_view(), bar->ui_btn_snapshot);
+  QImage img = shot(window, "transport_keys_1_snapshot.png");
+  EXPECT_GT(ring_pixels(img, *bar->ui_btn_snapshot), 200);
+  EXPECT_EQ(ring_pixels(img, *bar->ui_time_spend_total), 0);
+
+  for (int i = 0; i < 3; ++i) press(Qt::Key_Tab);
+  ASSERT_EQ(window.keyboard_focus_view(), bar->ui_time_spend_total);
+  img = shot(window, "transport_keys_2_time.png");
+  EXPECT_GT(ring_pixels(img, *bar->ui_time_spend_total), 400);
+  EXPECT_EQ(ring_pixels(img, *bar->ui_btn_snapshot), 0);
+  press(Qt::Key_Space, " ");
+  EXPECT_TRUE(bar->ui_time_spend_total->ui_edit_time_spend->is_editing_text());
+  shot(window, "transport_keys_3_typing.png");
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(bar->ui_time_spend_total->ui_edit_time_spend->is_hidden());
+  EXPECT_GT(ring_pixels(shot(window, "transport_keys_4_time_again.png"), *bar->ui_time_spend_total), 400);
+
+  toolkit::ViewSlider* slider = bar->ui_btn_volume->ui_slider_volume;
+  ASSERT_TRUE(slider);
+  for (int i = 0; i < 12 && window.keyboard_focus_view() != slider; ++i) press(Qt::Key_Tab);
+  ASSERT_EQ(window.keyboard_focus_view(), slider);
+  press(Qt::Key_Right);
+  EXPECT_EQ(slider->get_value(), 105);
+  img = shot(window, "transport_keys_5_volume.png");
+  EXPECT_GT(ring_pixels(img, *slider), 100);
+
+  press(Qt::Key_Escape);
+  EXPECT_EQ(window.first_responder(), picture);
+  EXPECT_EQ(ring_pixels(shot(window, "transport_keys_6_picture_again.png"), *bar), 0);
+  press(Qt::Key_Space, " ");
+  EXPECT_EQ(picture->keys, 2);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QScrollArea>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -174,6 +176,99 @@ TEST_F(DialogKeys, TabWalksTheControlsOfADialogWithTheFocusShown) {
   auto* control = new KeyControl({10, 10, 80, 25});
   plain.content_view()->add_subview(control);
   EXPECT_TRUE(plain.tab_stops().empty());
+}
+
+// A picture that takes every key for itself but Tab, which it lets through to the window.
+class Picture : public View {
+ public:
+  explicit Picture(Rect frame) : View(frame, true) { set_accepts_first_responder(true); }
+  std::vector<std::uint16_t> keys;
+
+ protected:
+  bool key_down(const KeyEvent& e) override {
+    if (e.key_code == key::kTab) return false;
+    keys.push_back(e.key_code);
+    return true;
+  }
+};
+
+void press_in(Window& window, int key, std::uint64_t flags = 0) { testing::press_key_in_window(window, key, flags); }
+
+// A window whose controls the keyboard walks, with a home view that has the keys: Tab
+// leaves the home view for the controls, in reading order (a row of controls of several
+// heights left to right), Shift+Tab from it goes to the last one, Escape on a control
+// gives the keys back to it, and there Escape and Space are its own again.
+TEST_F(DialogKeys, TabLeavesTheHomeViewForTheControlsAndEscapeGivesTheKeysBack) {
+  Window window({400, 200}, /*flipped_content=*/true);
+  window.set_keyboard_walks_controls(true);
+  auto* picture = new Picture({0, 0, 400, 90});
+  auto* tall = new KeyControl({200, 100, 32, 32});
+  auto* low = new KeyControl({50, 106, 80, 20});
+  auto* right = new KeyControl({300, 100, 32, 32});
+  auto* below = new KeyControl({10, 160, 80, 25});
+  for (View* v : std::initializer_list<View*>{right, below, tall, picture, low}) window.content_view()->add_subview(v);
+  window.set_home_key_view(picture);
+  window.make_key_and_order_front();
+  ASSERT_TRUE(window.make_first_responder(picture));
+
+  EXPECT_EQ(window.tab_stops(), (std::vector<View*>{picture, low, tall, right, below}));
+  press_in(window, Qt::Key_Space);
+  press_in(window, Qt::Key_Tab);
+  EXPECT_EQ(picture->keys, std::vector<std::uint16_t>{key::kSpace});
+  EXPECT_EQ(window.keyboard_focus_view(), low);
+  press_in(window, Qt::Key_Space);
+  EXPECT_EQ(low->presses, 1);
+  press_in(window, Qt::Key_Tab);
+  EXPECT_EQ(window.keyboard_focus_view(), tall);
+  press_in(window, Qt::Key_Escape);
+  EXPECT_EQ(window.first_responder(), picture);
+  EXPECT_EQ(window.keyboard_focus_view(), nullptr);
+  press_in(window, Qt::Key_Escape);
+  EXPECT_EQ(picture->keys, (std::vector<std::uint16_t>{key::kSpace, key::kEscape}));
+  press_in(window, Qt::Key_Backtab, kModShift);
+  EXPECT_EQ(window.keyboard_focus_view(), below);
+  press_in(window, Qt::Key_Tab);
+  EXPECT_EQ(window.first_responder(), picture) << "Tab past the last control does not wrap to the picture";
+
+  // Without a home view Escape on a control of such a window does nothing.
+  window.set_home_key_view(nullptr);
+  window.give_keyboard_focus(right);
+  press_in(window, Qt::Key_Escape);
+  EXPECT_EQ(window.keyboard_focus_view(), right);
+}
+
+// A responder whose end of edit gives the keys to another view (its owner hears of the end
+// and moves the keys): that view keeps them when the window clears or moves its responder.
+TEST_F(DialogKeys, AResponderChosenWhileTheOldOneResignsKeepsTheKeys) {
+  class Handing : public View {
+   public:
+    using View::View;
+    std::function<void()> on_resign;
+    bool resign_first_responder() override {
+      if (on_resign) std::exchange(on_resign, {})();
+      return true;
+    }
+  };
+  Window window({300, 100}, true);
+  auto* editing = new Handing({0, 0, 100, 30});
+  editing->set_accepts_first_responder(true);
+  auto* owner_choice = new Picture({0, 40, 100, 30});
+  auto* control = new KeyControl({150, 40, 80, 25});
+  window.content_view()->add_subview(editing);
+  window.content_view()->add_subview(owner_choice);
+  window.content_view()->add_subview(control);
+  window.order_front();
+  for (bool by_tab : {false, true}) {
+    SCOPED_TRACE(by_tab ? "the keyboard focus given" : "the responder cleared");
+    ASSERT_TRUE(window.make_first_responder(editing));
+    editing->on_resign = [&] { window.make_first_responder(owner_choice); };
+    if (by_tab)
+      window.give_keyboard_focus(control);
+    else
+      window.clear_first_responder();
+    EXPECT_EQ(window.first_responder(), owner_choice);
+    EXPECT_EQ(window.keyboard_focus_view(), nullptr);
+  }
 }
 
 // Controls inside a scroll container are tab stops too, in their place in the order, and

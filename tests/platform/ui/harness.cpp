@@ -223,6 +223,14 @@ void press_key(ui::View& view, int qt_key, std::uint64_t flags, const std::strin
   send_key(target, QEvent::KeyRelease, qt_key, qt_modifiers(flags), t);
 }
 
+void press_key_in_window(ui::Window& window, int qt_key, std::uint64_t flags, const std::string& text) {
+  QWidget* focus = QApplication::focusWidget();
+  QWidget* target = focus && focus->window() == ui::qt_widget(window) ? focus : ui::qt_widget(window);
+  const QString t = QString::fromStdString(text);
+  send_key(target, QEvent::KeyPress, qt_key, qt_modifiers(flags), t);
+  send_key(target, QEvent::KeyRelease, qt_key, qt_modifiers(flags), t);
+}
+
 void type_text(ui::TextField& field, const std::string& text) {
   for (QChar c : QString::fromStdString(text)) {
     const int k = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();

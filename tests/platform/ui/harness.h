@@ -98,6 +98,11 @@ void hover_exit(ui::View& view);
 // delivers them to its first responder. Keys are Qt keys (Qt::Key_Return, Qt::Key_A...).
 void press_key(ui::View& view, int qt_key, std::uint64_t modifier_flags = 0,
                const std::string& text = {});
+// A key press and release sent where the window system sends a key typed in the window:
+// to the widget with the focus in it, else to the window itself (which hands it to its
+// first responder).
+void press_key_in_window(ui::Window& window, int qt_key, std::uint64_t modifier_flags = 0,
+                         const std::string& text = {});
 // Types the characters one key each into the field's editor (it must be editing).
 void type_text(ui::TextField& field, const std::string& text);
 

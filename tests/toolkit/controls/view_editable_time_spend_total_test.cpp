@@ -110,6 +110,53 @@ TEST_F(TimeDisplay, EscapeDropsATypedTime) {
   EXPECT_EQ(owner.reports, std::vector<std::string>{"by 10"});
 }
 
+// From the keyboard, once Tab brought the focus: Space or Return opens the typing with the
+// time shown selected (typing replaces it), a digit or a sign opens it with that character;
+// Return applies and Escape drops, the focus staying on the display each time; Down and Up
+// step through the modes. Nothing opens before a time is shown.
+TEST_F(TimeDisplay, TheKeyboardTypesTimesAndOffsetsAndStepsTheModes) {
+  window->set_keyboard_walks_controls(true);
+  window->select_next_key_view();
+  ASSERT_EQ(window->keyboard_focus_view(), widget);
+  testing::press_key(*widget, Qt::Key_Space);
+  EXPECT_TRUE(widget->ui_edit_time_spend->is_hidden()) << "an entry opened before a time was shown";
+
+  widget->set_total_time(1000);
+  widget->set_spend_time(40);
+  const struct {
+    int open_key;
+    const char* open_text;
+    const char* typed;
+    int end_key;
+    const char* report;  // nothing for a dropped entry
+  } cases[] = {
+      {Qt::Key_Space, " ", "+10", Qt::Key_Return, "by 10"},
+      {Qt::Key_Return, "", "2:00", Qt::Key_Return, "at 50"},
+      {Qt::Key_Minus, "-", "1:00", Qt::Key_Return, "by -25"},
+      {Qt::Key_7, "7", "5", Qt::Key_Return, "at 75"},
+      {Qt::Key_Space, " ", "99", Qt::Key_Escape, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("opened by '") + c.open_text + "', typed " + c.typed);
+    owner.reports.clear();
+    testing::press_key(*widget, c.open_key, 0, c.open_text);
+    ASSERT_FALSE(widget->ui_edit_time_spend->is_hidden());
+    ASSERT_TRUE(widget->ui_edit_time_spend->is_editing_text());
+    if (c.open_key == Qt::Key_Space || c.open_key == Qt::Key_Return)
+      EXPECT_EQ(widget->ui_edit_time_spend->selection_length(), widget->ui_time_spend->text().size());
+    testing::type_text(*widget->ui_edit_time_spend, c.typed);
+    testing::press_key(*widget->ui_edit_time_spend, c.end_key);
+    EXPECT_TRUE(widget->ui_edit_time_spend->is_hidden());
+    EXPECT_EQ(owner.reports, c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{});
+    EXPECT_EQ(window->keyboard_focus_view(), widget) << "the display lost the focus";
+  }
+
+  owner.reports.clear();
+  for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}) testing::press_key(*widget, key);
+  EXPECT_EQ(owner.reports, (std::vector<std::string>{"mode 1", "mode 2", "mode 1", "mode 0", "mode 3"}));
+  EXPECT_EQ(widget->ui_time_spend->text(), "40");
+}
+
 TEST_F(TimeDisplay, UnreadableTextIsLoggedAndNothingReported) {
   widget->set_spend_time(12);
   testing::LogCapture log;

@@ -76,6 +76,58 @@ TEST_F(Volume, SliderSetsTheGainAndZeroMutes) {
   EXPECT_EQ(volume->ui_btn_mute->get_state_num(), 1u);
 }
 
+// From the keyboard: Tab reaches the mute button, then the slider, each showing the focus;
+// Space mutes and unmutes, the arrows change the volume by 5 % (Shift: 1 %) within 0 to
+// 150 %, 0 muting, and the output hears each change as it hears the pointer's. Arrows
+// without the focus change nothing.
+TEST_F(Volume, TheKeyboardMutesAndChangesTheVolume) {
+  window->set_keyboard_walks_controls(true);
+  ui::View* focus = nullptr;
+  const auto press = [&](int key, std::uint64_t flags = 0) {
+    const std::size_t before = output.gains.size() + output.mutes;
+    testing::press_key(focus ? *focus : *window->content_view(), key, flags);
+    testing::run_until([&] { return output.gains.size() + output.mutes > before; }, 0.3);
+  };
+  press(Qt::Key_Right);
+  EXPECT_EQ(volume->ui_slider_volume->get_value(), 100) << "the arrows reached an unfocused slider";
+  EXPECT_EQ(window->tab_stops(), (std::vector<ui::View*>{volume->ui_btn_mute, volume->ui_slider_volume}));
+
+  window->select_next_key_view();
+  focus = window->keyboard_focus_view();
+  ASSERT_EQ(focus, volume->ui_btn_mute);
+  press(Qt::Key_Space);
+  EXPECT_EQ(output.mutes, 1);
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "Mute");
+  press(Qt::Key_Space);
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "100%");
+
+  window->select_next_key_view();
+  focus = window->keyboard_focus_view();
+  ASSERT_EQ(focus, volume->ui_slider_volume);
+  const struct {
+    int key;
+    std::uint64_t flags;
+    const char* shown;
+  } steps[] = {
+      {Qt::Key_Right, 0, "105%"}, {Qt::Key_Up, 0, "110%"},         {Qt::Key_Left, ui::kModShift, "109%"},
+      {Qt::Key_Down, 0, "104%"},  {Qt::Key_Left, ui::kModShift, "103%"},
+  };
+  for (const auto& step : steps) {
+    press(step.key, step.flags);
+    EXPECT_EQ(volume->ui_label_percent_son->text(), step.shown);
+  }
+  EXPECT_EQ(output.gains.size(), 1u + std::size(steps));
+  for (int i = 0; i < 10; ++i) press(Qt::Key_Up);  // the last one only to the end
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "150%");
+  for (int i = 0; i < 30; ++i) press(Qt::Key_Down);
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "Mute");
+  EXPECT_TRUE(volume->is_mute);
+  // As after the pointer took it to 0: the slider keeps the last volume, which Up raises.
+  EXPECT_EQ(volume->ui_slider_volume->get_value(), 5);
+  press(Qt::Key_Up);
+  EXPECT_EQ(volume->ui_label_percent_son->text(), "10%");
+}
+
 TEST_F(Volume, OptionClickOnTheLabelReturnsTo100Percent) {
   slide_to(42.5);
   testing::click_at(*volume->ui_label_percent_son, {5, 5});  // a plain click: nothing
