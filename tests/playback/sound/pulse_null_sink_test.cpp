@@ -1,13 +1,17 @@
-// The sound chain on a real PulseAudio server: a WAV with a 1 kHz tone on the left and a
-// 440 Hz tone on the right plays forwards, backwards and at double speed through the mixing
-// buffer, the output mixer and the device; the null sink's monitor records what arrived.
+// The sound chain on a real sound server (PulseAudio, and PipeWire's pulse server with
+// small and large periods): a WAV with a 1 kHz tone on the left and a 440 Hz tone on the
+// right plays forwards, backwards and at double speed through the mixing buffer, the output
+// mixer and the device, also with every core busy; the null sink's monitor records what
+// arrived.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "fixtures/temp_dir.h"
 #include "fixtures/wav_writer.h"
@@ -16,6 +20,7 @@
 #include "playback/sound/audio_src_buffer.h"
 #include "playback/sound/sound_context.h"
 #include "pulse_server.h"
+#include "recording_analysis.h"
 
 namespace {
 
@@ -43,39 +48,48 @@ std::string write_tones(TempDir& dir) {
   return path;
 }
 
-// Relative power of `hz` in x (Goertzel).
-double power_at(const std::vector<float>& x, double hz) {
-  const double w = 2 * M_PI * hz / kRate, c = 2 * std::cos(w);
-  double s1 = 0, s2 = 0;
-  for (float v : x) {
-    const double s = v + c * s1 - s2;
-    s2 = s1;
-    s1 = s;
+// A load on every core of the test, as a build beside it makes: busy loops at the test's
+// own priority, for as long as the object lives.
+class BusyCores {
+ public:
+  explicit BusyCores(bool on) {
+    if (!on) return;
+    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        volatile uint64_t spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
   }
-  return (s1 * s1 + s2 * s2 - c * s1 * s2) / (double(x.size()) * x.size());
-}
+  ~BusyCores() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
 
-struct Channel {
-  std::vector<float> samples;
-  double peak_amplitude() const {
-    double sum = 0;
-    for (float v : samples) sum += double(v) * v;
-    return std::sqrt(2.0 * sum / samples.size());  // a sine's amplitude from its RMS
-  }
-  double largest_step() const {
-    double m = 0;
-    for (size_t i = 1; i < samples.size(); ++i) m = std::max(m, std::fabs(double(samples[i]) - samples[i - 1]));
-    return m;
-  }
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
 };
 
-class PulseNullSinkTest : public ::testing::TestWithParam<int32_t> {};
+struct PlayCase {
+  const char* name;
+  int32_t step;
+  SoundServerKind server;
+  int quantum;  // PipeWire's period in frames; 0: the server's own
+  bool busy;    // every core busy while the sound plays
+};
 
+class PulseNullSinkTest : public ::testing::TestWithParam<PlayCase> {};
+
+// The tones reach the sink whole: each on its channel at its level, with no hole and no
+// break from their first sample to their last, on any period the server plays in, and on a
+// machine whose cores are all busy.
 TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
-  const int32_t step = GetParam();
+  const PlayCase c = GetParam();
   TempDir dir;
-  PulseNullSink server(dir.path().string());
-  if (!server.running()) GTEST_SKIP() << "no PulseAudio server for the sound test: " << server.failure();
+  PulseNullSink server(dir.path().string(), true, c.server);
+  if (!server.running()) GTEST_SKIP() << "no sound server for the sound test: " << server.failure();
+  if (c.quantum > 0) ASSERT_TRUE(server.force_quantum(c.quantum));
   const std::string wav = write_tones(dir);
 
   SoundIo* ctx = sound_context_create();
@@ -101,8 +115,9 @@ TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
     mon->set_src_ring_buffer(buf->dst_buffer_ring_buffer(), buf->dst_layout(), buf->is_dst_clamp());
 
     ASSERT_TRUE(server.start_recording(dir.file("rec.raw")));
-    ASSERT_TRUE(buf->update_audio_buffering_for_coeff_read(step));
-    ASSERT_TRUE(buf->start_cache_from_time(step < 0 ? 7.9 : 0.1, false));
+    BusyCores load(c.busy);
+    ASSERT_TRUE(buf->update_audio_buffering_for_coeff_read(c.step));
+    ASSERT_TRUE(buf->start_cache_from_time(c.step < 0 ? 7.9 : 0.1, false));
     mon->start_bg_thread_play();
     mon->start_audio_out_stream();
     for (int i = 0; i < 400; ++i) {  // 4 s, flushing the library's events as the main loop does
@@ -113,7 +128,8 @@ TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
     buf->stop_bg_audio_cache_thread();
     mon->pause_audio_out_stream();
     mon->stop_bg_thread_audio_process();
-    std::this_thread::sleep_for(200ms);
+    // What the device was given plays out: a period of the largest quantum and more.
+    std::this_thread::sleep_for(600ms);
     rec = server.stop_recording();
     buf.reset();
     mon.reset();
@@ -121,40 +137,35 @@ TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
   pelmo::drain_main_queue();
   sound_context_destroy(ctx);
 
-  // The sound: 1 s from 0.1 s after its first audible sample.
-  size_t first = 0;
-  while (first < rec.size() && std::fabs(rec[first]) < 1e-3f) ++first;
-  first -= first % 2;
-  ASSERT_LT(first + 2 * 52800, rec.size()) << "less than 1.1 s of sound reached the sink";
-  Channel left, right;
-  for (size_t i = first + 2 * 4800; i < first + 2 * 52800; i += 2) {
-    left.samples.push_back(rec[i]);
-    right.samples.push_back(rec[i + 1]);
-  }
-  const double speed = std::abs(step);
+  const StereoRecording r = deinterleave_stereo(rec);
+  const SampleRange sound = audible_range(r);
+  // 4 s of play; the recorder may miss its first second on a busy machine.
+  ASSERT_GT(sound.size(), size_t(2.5 * kRate)) << "only " << sound.size() / kRate << " s of sound reached the sink, from " << sound.begin / kRate << " s of " << r.size() / kRate;
+  const double speed = std::abs(c.step);
   const double lhz = kLeftHz * speed, rhz = kRightHz * speed;
-  EXPECT_GT(power_at(left.samples, lhz), 100 * power_at(left.samples, rhz));
-  EXPECT_GT(power_at(right.samples, rhz), 100 * power_at(right.samples, lhz));
-  EXPECT_NEAR(left.peak_amplitude(), kLeftAmp, 0.02 * kLeftAmp);
-  EXPECT_NEAR(right.peak_amplitude(), kRightAmp, 0.02 * kRightAmp);
-  // No jump larger than the tone's own steepest step (plus the 16-bit rounding). A server
-  // starved by a loaded machine drops a period now and then (seen once backwards, at a step
-  // of 0.24), so the largest step is recorded and reported rather than failed on here.
-  const double left_limit = 2 * M_PI * lhz / kRate * kLeftAmp * 1.02 + 1e-3;
-  const double right_limit = 2 * M_PI * rhz / kRate * kRightAmp * 1.02 + 1e-3;
-  RecordProperty("left_largest_step", std::to_string(left.largest_step()));
-  RecordProperty("right_largest_step", std::to_string(right.largest_step()));
-  if (left.largest_step() >= left_limit || right.largest_step() >= right_limit)
-    std::printf("PulseNullSink: a step above the tone's own (left %.4f of %.4f, right %.4f of %.4f)\n",
-                left.largest_step(), left_limit, right.largest_step(), right_limit);
+  // Level and channels over 1 s from 0.1 s after the first sound.
+  const SampleRange second{sound.begin + 4800, sound.begin + 52800};
+  EXPECT_GT(tone_power(r.left, second, lhz, kRate), 100 * tone_power(r.left, second, rhz, kRate));
+  EXPECT_GT(tone_power(r.right, second, rhz, kRate), 100 * tone_power(r.right, second, lhz, kRate));
+  EXPECT_NEAR(sine_amplitude(r.left, second), kLeftAmp, 0.02 * kLeftAmp);
+  EXPECT_NEAR(sine_amplitude(r.right, second), kRightAmp, 0.02 * kRightAmp);
+  // Whole from the first sound to the last (the pause ends it wherever the tone was).
+  const SampleRange whole{sound.begin + 480, sound.end - 480};
+  const ContinuityReport report = check_continuity(r, whole, lhz, rhz, {});
+  EXPECT_TRUE(report.gaps.empty() && report.breaks.empty()) << report.describe(kRate);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, PulseNullSinkTest, ::testing::Values(1, -1, 2),
-                         [](const auto& info) {
-                           return info.param == 1 ? std::string("Forwards")
-                                  : info.param == -1 ? std::string("Backwards")
-                                                     : std::string("DoubleSpeed");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PulseNullSinkTest,
+    ::testing::Values(PlayCase{"Forwards", 1, SoundServerKind::pulseaudio, 0, false},
+                      PlayCase{"Backwards", -1, SoundServerKind::pulseaudio, 0, false},
+                      PlayCase{"DoubleSpeed", 2, SoundServerKind::pulseaudio, 0, false},
+                      PlayCase{"ForwardsOnBusyCores", 1, SoundServerKind::pulseaudio, 0, true},
+                      PlayCase{"PipeWire", 1, SoundServerKind::pipewire, 0, false},
+                      PlayCase{"PipeWireSmallPeriod", 1, SoundServerKind::pipewire, 256, false},
+                      PlayCase{"PipeWireLargestPeriod", 1, SoundServerKind::pipewire, 8192, false},
+                      PlayCase{"PipeWireLargestPeriodOnBusyCores", 1, SoundServerKind::pipewire, 8192, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The server going away while the sound plays: the output reports the lost connection,
 // and the program goes on.

@@ -53,15 +53,26 @@ std::string log_tail(const std::string& path) {
 
 }  // namespace
 
-PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink) : runtime_dir_(runtime_dir) {
-  if (!tool_available("pulseaudio") || !tool_available("parec") || !tool_available("pactl")) {
-    failure_ = "pulseaudio, parec or pactl is not installed (scripts/setup installs them)";
+PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink, SoundServerKind kind)
+    : runtime_dir_(runtime_dir), kind_(kind) {
+  if (!tool_available("parec") || !tool_available("pactl")) {
+    failure_ = "parec or pactl is not installed (scripts/setup installs them)";
     return;
   }
   // The server, the recorder and the library under test all find the server here.
   setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
   setenv("PULSE_RUNTIME_PATH", (runtime_dir_ + "/pulse").c_str(), 1);
   unsetenv("PULSE_SERVER");
+  if (kind_ == SoundServerKind::pipewire) {
+    const std::string log_path = runtime_dir_ + "/pipewire.log";
+    if (!start_pipewire(log_path) || !wait_until_answering(log_path)) return;
+    if (with_sink && !add_sink()) failure_ = "pipewire-pulse did not make the null sink;" + log_tail(log_path);
+    return;
+  }
+  if (!tool_available("pulseaudio")) {
+    failure_ = "pulseaudio is not installed (scripts/setup installs it)";
+    return;
+  }
   std::vector<std::string> argv = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                                    "--disallow-exit", "--use-pid-file=no", "--log-target=stderr",
                                    "--log-level=0", "--load=module-native-protocol-unix auth-anonymous=1"};
@@ -74,11 +85,12 @@ PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink) : r
     failure_ = "the pulseaudio server could not be started";
     return;
   }
+  if (wait_until_answering(log_path) && with_sink) run_tool({"pactl", "set-default-sink", kSinkName});
+}
+
+bool PulseNullSink::wait_until_answering(const std::string& log_path) {
   for (int i = 0; i < 100; ++i) {
-    if (run_tool({"pactl", "info"}).exit_code == 0) {
-      if (with_sink) run_tool({"pactl", "set-default-sink", kSinkName});
-      return;
-    }
+    if (run_tool({"pactl", "info"}).exit_code == 0) return true;
     if (waitpid(server_, nullptr, WNOHANG) == server_) {
       server_ = -1;
       break;
@@ -86,12 +98,48 @@ PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink) : r
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   stop(server_);
-  failure_ = "the pulseaudio server did not answer;" + log_tail(log_path);
+  failure_ = std::string(kind_ == SoundServerKind::pipewire ? "pipewire-pulse" : "the pulseaudio server") +
+             " did not answer;" + log_tail(log_path);
+  return false;
+}
+
+bool PulseNullSink::start_pipewire(const std::string& log_path) {
+  for (const char* tool : {"pipewire", "pipewire-pulse", "wireplumber", "pw-metadata", "dbus-daemon"})
+    if (!tool_available(tool)) {
+      failure_ = std::string(tool) + " is not installed (scripts/setup installs it)";
+      return false;
+    }
+  // The session manager needs a session bus: one of the test's own, as the desktop's is not
+  // this test's; its remembered defaults stay in the runtime folder too.
+  const std::string bus = "unix:path=" + runtime_dir_ + "/bus";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  setenv("XDG_STATE_HOME", (runtime_dir_ + "/state").c_str(), 1);
+  bus_ = start_child({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus}, -1, log_path);
+  for (int i = 0; i < 100 && access((runtime_dir_ + "/bus").c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  graph_ = start_child({"pipewire"}, -1, log_path);
+  for (int i = 0; i < 100 && access((runtime_dir_ + "/pipewire-0").c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  session_ = start_child({"wireplumber"}, -1, log_path);
+  server_ = start_child({"pipewire-pulse"}, -1, log_path);
+  if (bus_ < 0 || graph_ < 0 || session_ < 0 || server_ < 0) {
+    failure_ = "PipeWire could not be started;" + log_tail(log_path);
+    return false;
+  }
+  return true;
+}
+
+bool PulseNullSink::force_quantum(int frames) {
+  return kind_ == SoundServerKind::pipewire &&
+         run_tool({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string(frames)}).exit_code == 0;
 }
 
 PulseNullSink::~PulseNullSink() {
   stop(recorder_);
   stop(server_);
+  stop(session_);
+  stop(graph_);
+  stop(bus_);
 }
 
 bool PulseNullSink::start_recording(const std::string& raw_path) {
@@ -115,10 +163,18 @@ std::vector<float> PulseNullSink::stop_recording() {
 }
 
 bool PulseNullSink::add_sink() {
-  return run_tool({"pactl", "load-module", "module-null-sink", std::string("sink_name=") + kSinkName,
-                   "format=float32le", "rate=48000", "channels=2"})
-                 .exit_code == 0 &&
-         run_tool({"pactl", "set-default-sink", kSinkName}).exit_code == 0;
+  if (run_tool({"pactl", "load-module", "module-null-sink", std::string("sink_name=") + kSinkName,
+                "format=float32le", "rate=48000", "channels=2"})
+          .exit_code != 0)
+    return false;
+  // PipeWire's session manager makes the sink a moment after the module is loaded.
+  for (int i = 0; i < 100; ++i) {
+    if (run_tool({"pactl", "set-default-sink", kSinkName}).exit_code == 0 &&
+        run_tool({"pactl", "get-default-sink"}).out.find(kSinkName) != std::string::npos)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 bool PulseNullSink::remove_sink() { return run_tool({"pactl", "unload-module", "module-null-sink"}).exit_code == 0; }
