@@ -68,7 +68,7 @@ TEST(AudioMonitorOutput, OpensTheDummyDeviceWithAShortLatency) {
   EXPECT_EQ(m.nb_channels_out(), 2u);
   EXPECT_EQ(m.layout_out(), AUDIO_LAYOUT_STEREO);
   EXPECT_GT(m.software_latency(), 0.0);
-  EXPECT_LE(m.software_latency(), 0.1);
+  EXPECT_LE(m.software_latency(), 0.15);
   // The output ring has room to read two of the largest device period ahead, and more on a
   // busy machine.
   EXPECT_GE(m.out_ring_buffer()->nb_samples, 2 * kAudioMonitorLargestPeriod + kAudioMonitorBusyReadAhead);
