@@ -113,25 +113,26 @@ bool limit_rt_time(SystemBus& bus) {
   return setrlimit(RLIMIT_RTTIME, &lim) == 0;
 }
 
-bool rtkit_realtime(SystemBus& bus, pid_t tid, int priority) {
-  const int64_t most = bus.property("MaxRealtimePriority");
-  if (most <= 0 || !limit_rt_time(bus)) return false;
-  DBusMessage* msg = dbus_message_new_method_call(kRtkitName, kRtkitPath, kRtkitName, "MakeThreadRealtime");
+// Calls one of the service's methods on the thread with its one numeric argument.
+template <class T>
+bool rtkit_thread_call(SystemBus& bus, const char* method, pid_t tid, int dbus_type, T value) {
+  DBusMessage* msg = dbus_message_new_method_call(kRtkitName, kRtkitPath, kRtkitName, method);
   if (!msg) return false;
   const dbus_uint64_t thread = static_cast<dbus_uint64_t>(tid);
-  const dbus_uint32_t prio = static_cast<dbus_uint32_t>(std::min<int64_t>(priority, most));
-  dbus_message_append_args(msg, DBUS_TYPE_UINT64, &thread, DBUS_TYPE_UINT32, &prio, DBUS_TYPE_INVALID);
+  dbus_message_append_args(msg, DBUS_TYPE_UINT64, &thread, dbus_type, &value, DBUS_TYPE_INVALID);
   return bus.call(msg);
 }
 
+bool rtkit_realtime(SystemBus& bus, pid_t tid, int priority) {
+  const int64_t most = bus.property("MaxRealtimePriority");
+  if (most <= 0 || !limit_rt_time(bus)) return false;
+  return rtkit_thread_call(bus, "MakeThreadRealtime", tid, DBUS_TYPE_UINT32,
+                           static_cast<dbus_uint32_t>(std::min<int64_t>(priority, most)));
+}
+
 bool rtkit_nice(SystemBus& bus, pid_t tid, int nice_level) {
-  const int64_t least = bus.property("MinNiceLevel");
-  DBusMessage* msg = dbus_message_new_method_call(kRtkitName, kRtkitPath, kRtkitName, "MakeThreadHighPriority");
-  if (!msg) return false;
-  const dbus_uint64_t thread = static_cast<dbus_uint64_t>(tid);
-  const dbus_int32_t level = static_cast<dbus_int32_t>(std::max<int64_t>(nice_level, least));
-  dbus_message_append_args(msg, DBUS_TYPE_UINT64, &thread, DBUS_TYPE_INT32, &level, DBUS_TYPE_INVALID);
-  return bus.call(msg);
+  return rtkit_thread_call(bus, "MakeThreadHighPriority", tid, DBUS_TYPE_INT32,
+                           static_cast<dbus_int32_t>(std::max<int64_t>(nice_level, bus.property("MinNiceLevel"))));
 }
 
 }  // namespace
