@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -120,7 +121,24 @@ bool PulseNullSink::start_pipewire(const std::string& log_path) {
   graph_ = start_child({"pipewire"}, -1, log_path);
   for (int i = 0; i < 100 && access((runtime_dir_ + "/pipewire-0").c_str(), F_OK) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The session manager leaves the machine's own cards and Bluetooth devices to the
+  // desktop's server: its configuration, in the runtime folder, turns their monitors off.
+  const std::string config = runtime_dir_ + "/config";
+  const std::pair<const char*, const char*> parts[] = {
+      {"main.lua.d", "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n"},
+      {"bluetooth.lua.d", "bluez_monitor.enabled = false\n"}};
+  for (const auto& [part, text] : parts) {
+    std::filesystem::create_directories(config + "/wireplumber/" + part);
+    std::ofstream(config + "/wireplumber/" + part + "/60-test-server.lua") << text;
+  }
+  const char* old_config = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = old_config ? old_config : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   session_ = start_child({"wireplumber"}, -1, log_path);
+  if (old_config)
+    setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
   server_ = start_child({"pipewire-pulse"}, -1, log_path);
   if (bus_ < 0 || graph_ < 0 || session_ < 0 || server_ < 0) {
     failure_ = "PipeWire could not be started;" + log_tail(log_path);
