@@ -81,6 +81,8 @@ struct PlayCase {
   bool busy;    // every core busy while the sound plays
 };
 
+void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
+
 class PulseNullSinkTest : public ::testing::TestWithParam<PlayCase> {};
 
 // The tones reach the sink whole: each on its channel at its level, with no hole and no
