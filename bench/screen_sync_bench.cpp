@@ -4,8 +4,8 @@
 // green bottom half; its left channel is a ramp of its own time and its right channel a
 // steady level that gives the gain the sound was played at. A child process reads one row of
 // the screen through Xlib every 1.5 ms and notes when each frame number first appears; parec
-// records the PulseAudio null sink's monitor with the time of each read; the ramp says which
-// moment of the movie was heard when. Printed for each case, as medians over the rounds:
+// records the null sink's monitor with the time of each read; the ramp says which moment of
+// the movie was heard when. Printed for each case, as medians over the rounds:
 //   picture - sound: when a frame appears minus when the sound of its first moment is heard
 //                    (median and p10..p90 over the frames of a play, ms; positive: picture late)
 //   tick -> screen:  when a frame appears minus the end of the player's clock tick that drew it
@@ -14,6 +14,8 @@
 //   start:           from the call that starts play (the player's step, mpv's unpause) to the
 //                    first sound of the run at the sink, and to the first new frame on the
 //                    screen; then picture - sound over the first three frames of the play
+//   heard:           seconds of the movie's sound that reached the sink, of the play's length,
+//                    and the holes of 5 ms or more in it (how many, and their total)
 // Cases: the player (in this process, its real window and renderer) in the window and in full
 // screen at steps 1, 2 and -1; its first play after 20 frame steps with their sound previews
 // (picture - sound over the first 2 s and over 4 s to the end); a 59.94 fps movie for the frames
@@ -21,10 +23,12 @@
 // the same view sizes. Full screen needs a window manager: openbox is started here when
 // installed. `--busy N` runs N busy loops (shells spinning) beside both players for the whole
 // run, on the cores the bench may use: pin the run with taskset to share fewer cores.
+// `--pipewire` plays through PipeWire's pulse server instead of PulseAudio, and
+// `--quantum N` makes every period of its graph N frames (64 to 8192).
 // `--brief` keeps step 1 at 25 fps and the small 59.94 fps movie. Run under a virtual X server
 // with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
-//       [--busy N] [--brief]
+//       [--busy N] [--brief] [--pipewire [--quantum N]]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -213,6 +217,10 @@ struct Round {
   double first_sound_ms = NAN;        // from the start of play to its first sound at the sink
   double first_picture_ms = NAN;      // to its first new frame on the screen
   double first_av_ms = NAN;           // picture - sound over the first three frames
+  double heard_s = NAN;               // seconds of the movie's sound the sink took
+  double played_s = NAN;              // seconds the play lasted
+  int holes = -1;                     // silences of 5 ms or more inside the sound
+  double holes_ms = NAN;              // and their total
 };
 
 // Frames between the first and the last seen, stepping by `step`, never seen.
@@ -248,8 +256,23 @@ void judge(Round& r, const std::vector<Appear>& seen, const pelmo::testing::Time
   if (!played.empty()) r.first_picture_ms = 1000.0 * (played.front().at - play_at);
   std::vector<double> first_av(r.av_ms.begin(), r.av_ms.begin() + std::min<std::ptrdiff_t>(3, std::ptrdiff_t(r.av_ms.size())));
   r.first_av_ms = stats(first_av).median;
-  // The first sample of the movie's sound the sink took after play began.
+  // The movie's sound at the sink (its right channel's steady level) and the holes in it.
   const std::vector<float>& s = rec.samples();
+  size_t sounding = 0, first = SIZE_MAX, last = 0;
+  for (size_t i = 0; i < s.size() / 2; ++i)
+    if (s[2 * i + 1] > 0.05f) ++sounding, first = std::min(first, i), last = i;
+  r.heard_s = double(sounding) / 48000.0;
+  r.holes = 0;
+  r.holes_ms = 0;
+  for (size_t i = first, run = 0; first != SIZE_MAX && i <= last; ++i) {
+    if (s[2 * i + 1] > 0.05f) {
+      if (run >= 240) ++r.holes, r.holes_ms += run / 48.0;
+      run = 0;
+    } else {
+      ++run;
+    }
+  }
+  // The first sample of the movie's sound the sink took after play began.
   for (size_t i = 0; i < s.size() / 2; ++i) {
     if (!(s[2 * i + 1] > 0.05f)) continue;
     const double at = rec.sink_time_of(i);
@@ -329,6 +352,7 @@ struct Bench {
         },
         m.seconds() / std::abs(step) + 10);
     const double end = steady_seconds();
+    r.played_s = end - play_at;
     record_ticks = false;
     pelmo::testing::run_for(0.3);
     rec.stop();
@@ -370,6 +394,7 @@ struct Bench {
           },
           m.seconds() + 10);
       const double end = steady_seconds();
+      r.played_s = end - play_at;
       pelmo::testing::run_for(0.3);
       rec.stop();
       reader.stop();
@@ -427,7 +452,12 @@ void print_case(const char* name, const std::vector<Round>& rounds, bool with_ti
   if (with_ticks) std::printf(" (never ticked %.0f)", stats(unticked).median);
   std::printf("  start: sound %.0f ms, picture %.0f ms, picture-sound %+.1f ms", stats(first_sound).median,
               stats(first_picture).median, stats(first_av).median);
-  std::printf("  (%.0f px wide)\n", stats(width).median);
+  std::printf("  (%.0f px wide)", stats(width).median);
+  std::vector<double> heard, played, holes, holes_ms;
+  for (const Round& r : rounds)
+    heard.push_back(r.heard_s), played.push_back(r.played_s), holes.push_back(r.holes), holes_ms.push_back(r.holes_ms);
+  std::printf("  heard %.2f of %.2f s, holes %.0f (%.0f ms)\n", stats(heard).median, stats(played).median,
+              stats(holes).median, stats(holes_ms).median);
   std::fflush(stdout);
 }
 
@@ -450,7 +480,8 @@ void print_after_steps(const std::vector<Round>& rounds) {
 
 int main(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[1], "--read-screen") == 0) return pelmo::bench::read_screen(std::atof(argv[2]));
-  int rounds = 3, busy = 0;
+  int rounds = 3, busy = 0, quantum = 0;
+  auto server_kind = pelmo::testing::SoundServerKind::pulseaudio;
   bool with_mpv = pelmo::testing::tool_available("mpv"), brief = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-mpv") == 0)
@@ -459,6 +490,10 @@ int main(int argc, char** argv) {
       brief = true;
     else if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc)
       busy = std::max(0, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--pipewire") == 0)
+      server_kind = pelmo::testing::SoundServerKind::pipewire;
+    else if (std::strcmp(argv[i], "--quantum") == 0 && i + 1 < argc)
+      quantum = std::max(0, std::atoi(argv[++i]));
     else
       rounds = std::max(1, std::atoi(argv[i]));
   }
@@ -476,9 +511,13 @@ int main(int argc, char** argv) {
   const Movie movie60 = write_movie(dir.file("numbers5994.mov"), "60000/1001", 60000.0 / 1001, 235);
   const Movie movie60_4k =
       brief ? Movie{} : write_movie(dir.file("numbers5994_4k.mov"), "60000/1001", 60000.0 / 1001, 235, "hap_q", "3840x2160");
-  pelmo::testing::PulseNullSink server(dir.path().string());
+  pelmo::testing::PulseNullSink server(dir.path().string(), true, server_kind);
   if (!server.running()) {
-    std::fprintf(stderr, "no PulseAudio server: %s\n", server.failure().c_str());
+    std::fprintf(stderr, "no sound server: %s\n", server.failure().c_str());
+    return 2;
+  }
+  if (quantum > 0 && !server.force_quantum(quantum)) {
+    std::fprintf(stderr, "the period of %d frames could not be set (PipeWire only)\n", quantum);
     return 2;
   }
   Bench b;
@@ -503,7 +542,10 @@ int main(int argc, char** argv) {
   // The busy loops: what a show machine runs beside the player, on the same cores.
   std::vector<pid_t> loops;
   for (int i = 0; i < busy; ++i) loops.push_back(pelmo::testing::start_child({"sh", "-c", "while :; do :; done"}));
-  std::printf("%d round(s) per case; medians over the rounds; %d busy loop(s) beside the players\n", rounds, busy);
+  std::printf("%d round(s) per case; medians over the rounds; %d busy loop(s) beside the players; %s", rounds, busy,
+              server_kind == pelmo::testing::SoundServerKind::pipewire ? "PipeWire" : "PulseAudio");
+  if (quantum > 0) std::printf(", period %d frames", quantum);
+  std::printf("\n");
   for (const bool full : {false, true}) {
     if (full != c.is_full_screen()) {
       c.toggle_full_screen();

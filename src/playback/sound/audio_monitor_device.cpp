@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "playback/sound/audio_monitor_mix.h"
+#include "playback/sound/sound_thread_priority.h"
 
 namespace {
 
@@ -108,6 +109,14 @@ int64_t audio_monitor_now_ns() {
       .count();
 }
 
+uint32_t audio_monitor_read_ahead(const AudioMonitorCallbackData& d, uint32_t capacity) {
+  uint32_t asked = d.largest_request.load(std::memory_order_relaxed);
+  if (d.requests.load(std::memory_order_relaxed) < kAudioMonitorRequestsToLearn)
+    asked = std::max(asked, kAudioMonitorLargestPeriod);
+  const uint32_t want = std::max({2 * asked, 2 * d.queue_frames, kAudioMonitorBusyReadAhead});
+  return std::min(want, capacity);
+}
+
 void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_ns, int64_t now_ns) {
   constexpr auto relaxed = std::memory_order_relaxed;
   const int64_t last = d->run_sound_placed_ns.load(relaxed);
@@ -138,10 +147,14 @@ void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_n
 void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max) {
   auto* d = static_cast<AudioMonitorCallbackData*>(os->userdata);
   d->in_callback.fetch_add(1);
+  static thread_local const pid_t thread_id = sound_thread_id();
+  if (thread_id != d->owner_thread.load(std::memory_order_relaxed))
+    d->device_thread.store(thread_id, std::memory_order_relaxed);
   const int min = std::max(frame_count_min, 0);
-  int most = std::max(frame_count_max, 0);
-  if (d->queue_frames > 0) most = std::min<int>(most, static_cast<int>(d->queue_frames));
-  most = std::max(most, min);
+  const int most = std::max(std::max(frame_count_max, 0), min);
+  if (static_cast<uint32_t>(most) > d->largest_request.load(std::memory_order_relaxed))
+    d->largest_request.store(static_cast<uint32_t>(most), std::memory_order_relaxed);
+  d->requests.fetch_add(1, std::memory_order_relaxed);
   uint64_t written = 0;
   if (d->ring_blocked.load()) {
     // A new run is being put in place: the least the device needs.

@@ -6,6 +6,8 @@
 
 #include <soundio/soundio.h>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -14,9 +16,20 @@
 struct AudioMonitorCallbackData {
   AudioPlanarRingBuffer* ring;  // the output ring
   // The frames the stream's queue holds (its granted latency), set before the stream
-  // starts; 0 when unknown. No callback writes more at once: a server refuses a write
-  // larger than its queue whole, and the sound in it is lost.
+  // starts; 0 when unknown. A server may still ask for more at once: PipeWire's takes a
+  // whole period of its graph (up to 8192 frames) whatever the queue it granted, and plays
+  // nothing of a period it did not get whole. Every request is answered in full.
   uint32_t queue_frames = 0;
+  // The most frames the device asked for in one callback, and the callbacks so far: how far
+  // the output mixer must read ahead of the device.
+  std::atomic<uint32_t> largest_request{0};
+  std::atomic<uint32_t> requests{0};
+  // The kernel's id of the thread the callbacks run on, 0 before the first; the output mixer
+  // asks for that thread's priority (the callback itself never does what can block).
+  std::atomic<pid_t> device_thread{0};
+  // The monitor's owner thread, which the library makes run the first callback of a stream
+  // that it starts: never taken for the device thread.
+  std::atomic<pid_t> owner_thread{0};
   // True while a run's mixer feeds the ring. Between runs the ring is left alone and every
   // request is answered in full with silence: a stream left without its answer runs dry,
   // and a server that ran dry then counts more room than its queue has.
@@ -70,6 +83,18 @@ constexpr int64_t kRunSoundAgreementNs = 2'000'000;
 constexpr int64_t kRunSoundJudgedApartNs = 5'000'000;
 constexpr uint32_t kRunSoundUnsettledLimit = 8;
 void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_ns, int64_t now_ns);
+
+// The largest period a sound server asks for at once: PipeWire's largest graph quantum.
+constexpr uint32_t kAudioMonitorLargestPeriod = 8192;
+// Until the device has asked this many times, its period is taken to be the largest one.
+constexpr uint32_t kAudioMonitorRequestsToLearn = 16;
+// How far, at least, the output mixer reads ahead of the device: what a thread of the busy
+// machine may wait before it runs again.
+constexpr uint32_t kAudioMonitorBusyReadAhead = 4800;
+// The frames the output ring should hold ahead of the device: two of its largest requests
+// (two of the largest period until its requests are known), two of its queue, and never
+// less than kAudioMonitorBusyReadAhead; at most `capacity`.
+uint32_t audio_monitor_read_ahead(const AudioMonitorCallbackData& d, uint32_t capacity);
 
 // The stream's callbacks; the stream's userdata is its AudioMonitorCallbackData.
 void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max);

@@ -70,6 +70,10 @@ AudioMonitorStep audio_monitor_mix_step(AudioMonitorMix& m, uint64_t muted_mask,
   void* out[kAudioMonitorMaxChannels];
   uint32_t w = 0;
   audio_planar_ring_buffer_write_ptrs(m.out, &w, out);
+  if (m.out_fill_limit > 0) {
+    const uint32_t held = m.out->nb_samples > w ? m.out->nb_samples - w : 0;
+    w = held >= m.out_fill_limit ? 0 : std::min(w, m.out_fill_limit - held);
+  }
   if (w == 0) return AudioMonitorStep::out_full;
   if (!m.src || !m.src->rings || m.src->nb_planes < m.params.nb_channel_in ||
       m.params.nb_channel_in > kAudioMonitorMaxChannels) {

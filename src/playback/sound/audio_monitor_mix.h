@@ -34,6 +34,9 @@ struct AudioMonitorMix {
   uint8_t is_seek_listen;
   uint64_t remain_samples_seek;
   uint8_t logged_src_state;  // the empty or missing source is logged once per run
+  // The most samples the output ring may hold (0: its capacity): how far the mixer reads
+  // ahead of the device. Gain, mute and peaks apply when a sample is mixed, so no further.
+  uint32_t out_fill_limit;
 };
 
 void audio_monitor_mix_init(AudioMonitorMix& m);

@@ -13,11 +13,17 @@
 #include "playback/sound/audio_monitor_device.h"
 #include "playback/sound/audio_monitor_layout.h"
 #include "playback/sound/sound_context.h"
+#include "playback/sound/sound_thread_priority.h"
 
 namespace {
 
 constexpr uint32_t kRate = 48000;
-constexpr double kRequestedLatency = 0.04;
+constexpr double kRequestedLatency = 0.1;
+// Real-time priorities of the sound threads (the device's above the mixer's, both far below
+// the sound server's own), and the niceness asked for where real-time is refused.
+constexpr int kDeviceThreadRtPriority = 12;
+constexpr int kMixerThreadRtPriority = 10;
+constexpr int kSoundThreadNice = -11;
 // How long a paused stream keeps running in silence before it is paused at the server.
 constexpr auto kRunningWhilePaused = std::chrono::seconds(10);
 // The longest a change of device waits for the old stream to play out (a device that stopped
@@ -96,6 +102,7 @@ std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, 
 }
 
 AudioMonitor::~AudioMonitor() {
+  priority_worker_.stop();
   worker_.stop();
   destroy_stream();
   if (out_device_) soundio_device_unref(out_device_);
@@ -209,10 +216,14 @@ void AudioMonitor::create_audio_out_stream() {
       cb_->queue_frames = outstream_->software_latency > 0
                               ? static_cast<uint32_t>(std::llround(outstream_->software_latency * kRate))
                               : 0;
-      // Twice the granted latency: enough to never starve the device, small enough that
-      // the sound does not lag the picture.
+      cb_->largest_request.store(0);
+      cb_->requests.store(0);
+      cb_->owner_thread.store(sound_thread_id());
+      // Room for the mixer to read ahead of the device (audio_monitor_read_ahead) on any
+      // device: the ring's content is not yet given to the device, so it adds no latency.
       const double lat = std::max(outstream_->software_latency, 0.01);
-      const uint32_t cap = std::max<uint32_t>(128, static_cast<uint32_t>(2.0 * lat * kRate));
+      const uint32_t cap = std::max({static_cast<uint32_t>(2.0 * lat * kRate),
+                                     2 * kAudioMonitorLargestPeriod + kAudioMonitorBusyReadAhead});
       try {
         audio_planar_ring_buffer_create(soundio_, out_ring_.get(), nb_channels_out_, kRate, cap, 4);
       } catch (const std::bad_alloc&) {
@@ -280,7 +291,7 @@ void AudioMonitor::pause_audio_out_stream() {
   // The device holds a queue of the run's sound ahead of the silence, and a server that
   // pauses a stream takes back what its device rendered ahead and had not played yet: a
   // second queue of silence after the first keeps that silence too.
-  const uint64_t silence = 2 * std::max<uint64_t>(d->queue_frames, 1);
+  const uint64_t silence = 2 * std::max<uint64_t>({d->queue_frames, d->largest_request.load(), 1});
   quiet_worker_.start([os, d, silence, played_out](const pelmo::Worker& w) {
     // Bounded: a device that stopped asking is paused anyway.
     for (int i = 0; i < 400 && !w.stop_requested(); ++i) {
@@ -451,6 +462,7 @@ AudioMonitorStep AudioMonitor::act_bg_thread_audio_process() {
   mix_.src = src_ring_buffer_;
   mix_.out = out_ring_.get();
   mix_.peaks = peak_ring_.get();
+  mix_.out_fill_limit = audio_monitor_read_ahead(*cb_, out_ring_->nb_samples);
   return audio_monitor_mix_step(mix_, muted_mask_.load(), no_need_peak_mask_.load(), need_peak_calc_.load(),
                                 get_coeff_gain_ecoute());
 }
@@ -512,7 +524,9 @@ void AudioMonitor::start_worker(bool after_last_run) {
   // Short naps instead of spinning: a quarter of the device latency, 1 to 10 ms.
   const auto nap = std::chrono::microseconds(std::clamp<int64_t>(static_cast<int64_t>(lat * 250000.0), 1000, 10000));
   const uint64_t gen = ++run_generation_;
+  mixer_thread_.store(0);
   worker_.start([this, nap, gen](const pelmo::Worker& w) {
+    mixer_thread_.store(sound_thread_id());
     try {
       while (!w.stop_requested()) {
         if (int err = cb_->write_error.exchange(0)) {
@@ -539,6 +553,28 @@ void AudioMonitor::start_worker(bool after_last_run) {
       }
     } catch (const std::exception& e) {
       pelmo::log_line(std::string("ERROR : Audio monitor : ") + e.what());
+    }
+  });
+  raise_sound_threads();
+}
+
+void AudioMonitor::raise_sound_threads() {
+  if (priority_worker_.running()) return;
+  priority_worker_.start([this](const pelmo::Worker& w) {
+    // The device thread is known from its first callback, the mixer's as it starts.
+    for (int i = 0; i < 400 && !w.stop_requested(); ++i) {
+      const pid_t device = cb_->device_thread.load(std::memory_order_relaxed);
+      const pid_t mixer = mixer_thread_.load();
+      if (device != 0 && device != raised_device_thread_) {
+        device_thread_priority_.store(sound_thread_raise_priority(device, kDeviceThreadRtPriority, kSoundThreadNice));
+        raised_device_thread_ = device;
+      }
+      if (mixer != 0 && mixer != raised_mixer_thread_) {
+        mixer_thread_priority_.store(sound_thread_raise_priority(mixer, kMixerThreadRtPriority, kSoundThreadNice));
+        raised_mixer_thread_ = mixer;
+      }
+      if (device == raised_device_thread_ && mixer == raised_mixer_thread_ && device != 0 && mixer != 0) return;
+      w.nap(std::chrono::milliseconds(5));
     }
   });
 }

@@ -18,6 +18,7 @@
 #include "playback/sound/audio_monitor_device.h"
 #include "playback/sound/audio_monitor_mix.h"
 #include "playback/sound/audio_planar_ring_buffer.h"
+#include "playback/sound/sound_thread_priority.h"
 
 class AudioMonitor {
  public:
@@ -103,6 +104,9 @@ class AudioMonitor {
   bool is_bg_process_running() const { return worker_.running(); }
   // Counters of the device side (tests, benchmark).
   AudioMonitorCallbackData& callback_data() { return *cb_; }
+  // What the system granted the device callback's thread and the mixer's (tests, benchmark).
+  SoundThreadPriority device_thread_priority() const { return device_thread_priority_.load(); }
+  SoundThreadPriority mixer_thread_priority() const { return mixer_thread_priority_.load(); }
   AudioPlanarRingBuffer* out_ring_buffer() { return out_ring_.get(); }
 
   // One mixer step; exposed for tests.
@@ -180,6 +184,15 @@ class AudioMonitor {
   // Every other use of the stream stops it first, so the two never meet.
   pelmo::Worker quiet_worker_;
   std::atomic<bool> played_out_{true};  // a paused stream has played out its run's sound
+  // Asks, off the sound threads, for their priority once each is known (a new mixer thread
+  // each run; a new device thread with each connection).
+  void raise_sound_threads();
+  pelmo::Worker priority_worker_;
+  std::atomic<pid_t> mixer_thread_{0};
+  pid_t raised_device_thread_ = 0;  // the priority worker's own
+  pid_t raised_mixer_thread_ = 0;
+  std::atomic<SoundThreadPriority> device_thread_priority_{SoundThreadPriority::normal};
+  std::atomic<SoundThreadPriority> mixer_thread_priority_{SoundThreadPriority::normal};
 };
 
 // AudioLayout of a device channel count: 1 -> 0, 2 -> 1, 6 -> 2, 8 -> 4; -1 otherwise.

@@ -36,6 +36,22 @@ TEST(AudioMonitorMix, GainFromDecibels) {
   EXPECT_NEAR(audio_monitor_gain_from_db(6.0f), 1.9952623f, 1e-6);
 }
 
+// The mixer reads no further ahead of the device than its limit: gain, mute and peaks apply
+// when a sample is mixed.
+TEST(AudioMonitorMix, FillsTheOutputOnlyToItsLimit) {
+  TestRing src(2, 48000), out(2, 4800);
+  Mixer mx(src, out, nullptr);
+  mx.m.out_fill_limit = 300;
+  src.push(1000, [](uint32_t, uint32_t) { return 0.5f; });
+  ASSERT_EQ(audio_monitor_mix_step(mx.m, 0, 0, false, 1.0f), AudioMonitorStep::moved);
+  EXPECT_EQ(out.readable(), 300u);
+  EXPECT_EQ(audio_monitor_mix_step(mx.m, 0, 0, false, 1.0f), AudioMonitorStep::out_full);
+  out.pop(100);  // the device took 100
+  ASSERT_EQ(audio_monitor_mix_step(mx.m, 0, 0, false, 1.0f), AudioMonitorStep::moved);
+  EXPECT_EQ(out.readable(), 300u);
+  EXPECT_EQ(src.readable(), 600u);
+}
+
 TEST(AudioMonitorMix, GainAndMuteApplyToTheOutput) {
   struct Case {
     float gain;

@@ -68,9 +68,10 @@ TEST(AudioMonitorOutput, OpensTheDummyDeviceWithAShortLatency) {
   EXPECT_EQ(m.nb_channels_out(), 2u);
   EXPECT_EQ(m.layout_out(), AUDIO_LAYOUT_STEREO);
   EXPECT_GT(m.software_latency(), 0.0);
-  EXPECT_LE(m.software_latency(), 0.1);
-  // The output ring holds about twice the granted latency.
-  EXPECT_EQ(m.out_ring_buffer()->nb_samples, std::max<uint32_t>(128, uint32_t(2.0 * m.software_latency() * 48000)));
+  EXPECT_LE(m.software_latency(), 0.15);
+  // The output ring has room to read two of the largest device period ahead, and more on a
+  // busy machine.
+  EXPECT_GE(m.out_ring_buffer()->nb_samples, 2 * kAudioMonitorLargestPeriod + kAudioMonitorBusyReadAhead);
   EXPECT_NE(m.get_out_device_name(), "Undefined");
   EXPECT_EQ(m.description().rfind("Audio Monitor :\nOutput device :\nId : ", 0), 0u) << m.description();
   EXPECT_NE(m.get_output_device_info().find("\nFormats\n"), std::string::npos);

@@ -59,7 +59,8 @@ void play_wav_through_pulse(PulseNullSink& server, const std::string& wav, const
   buf->stop_bg_audio_cache_thread();
   mon->pause_audio_out_stream();
   mon->stop_bg_thread_audio_process();
-  std::this_thread::sleep_for(200ms);
+  // What the device was given plays out: a period of the largest quantum and more.
+  std::this_thread::sleep_for(600ms);
   out->samples = server.stop_recording();
   buf.reset();
   mon.reset();

@@ -1,13 +1,17 @@
-// The sound chain on a real PulseAudio server: a WAV with a 1 kHz tone on the left and a
-// 440 Hz tone on the right plays forwards, backwards and at double speed through the mixing
-// buffer, the output mixer and the device; the null sink's monitor records what arrived.
+// The sound chain on a real sound server (PulseAudio, and PipeWire's pulse server with
+// small and large periods): a WAV with a 1 kHz tone on the left and a 440 Hz tone on the
+// right plays forwards, backwards and at double speed through the mixing buffer, the output
+// mixer and the device, also with every core busy; the null sink's monitor records what
+// arrived.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "fixtures/temp_dir.h"
 #include "fixtures/wav_writer.h"
@@ -17,6 +21,7 @@
 #include "playback/sound/sound_context.h"
 #include "pulse_chain_play.h"
 #include "pulse_server.h"
+#include "recording_analysis.h"
 
 namespace {
 
@@ -27,6 +32,8 @@ constexpr double kRate = 48000.0;
 constexpr double kLeftHz = 1000.0, kLeftAmp = 0.5;
 constexpr double kRightHz = 440.0, kRightAmp = 0.25;
 constexpr int kSeconds = 8;
+// One fragment the recorder (10 ms) or the server failed to take in time on a loaded machine.
+constexpr size_t kServerHiccup = 576;  // 12 ms
 
 std::string write_tones(TempDir& dir) {
   WavFmt fmt;  // stereo, 48 kHz, 16 bits
@@ -44,80 +51,96 @@ std::string write_tones(TempDir& dir) {
   return path;
 }
 
-// Relative power of `hz` in x (Goertzel).
-double power_at(const std::vector<float>& x, double hz) {
-  const double w = 2 * M_PI * hz / kRate, c = 2 * std::cos(w);
-  double s1 = 0, s2 = 0;
-  for (float v : x) {
-    const double s = v + c * s1 - s2;
-    s2 = s1;
-    s1 = s;
+// A load on every core of the test, as a build beside it makes: busy loops at the test's
+// own priority, for as long as the object lives.
+class BusyCores {
+ public:
+  explicit BusyCores(bool on) {
+    if (!on) return;
+    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        volatile uint64_t spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
   }
-  return (s1 * s1 + s2 * s2 - c * s1 * s2) / (double(x.size()) * x.size());
-}
+  ~BusyCores() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
 
-struct Channel {
-  std::vector<float> samples;
-  double peak_amplitude() const {
-    double sum = 0;
-    for (float v : samples) sum += double(v) * v;
-    return std::sqrt(2.0 * sum / samples.size());  // a sine's amplitude from its RMS
-  }
-  double largest_step() const {
-    double m = 0;
-    for (size_t i = 1; i < samples.size(); ++i) m = std::max(m, std::fabs(double(samples[i]) - samples[i - 1]));
-    return m;
-  }
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
 };
 
-class PulseNullSinkTest : public ::testing::TestWithParam<int32_t> {};
+struct PlayCase {
+  const char* name;
+  int32_t step;
+  SoundServerKind server;
+  int quantum;  // PipeWire's period in frames; 0: the server's own
+  bool busy;    // every core busy while the sound plays
+};
 
+void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
+
+class PulseNullSinkTest : public ::testing::TestWithParam<PlayCase> {};
+
+// The tones reach the sink whole: each on its channel at its level, with no hole and no
+// break from their first sample to their last, on any period the server plays in, and on a
+// machine whose cores are all busy.
 TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
-  const int32_t step = GetParam();
+  const PlayCase c = GetParam();
   TempDir dir;
-  PulseNullSink server(dir.path().string());
-  if (!server.running()) GTEST_SKIP() << "no PulseAudio server for the sound test: " << server.failure();
+  PulseNullSink server(dir.path().string(), true, c.server);
+  if (!server.running()) GTEST_SKIP() << "no sound server for the sound test: " << server.failure();
+  if (c.quantum > 0) ASSERT_TRUE(server.force_quantum(c.quantum));
   const std::string wav = write_tones(dir);
 
   PulseChainRecording run;
-  ASSERT_NO_FATAL_FAILURE(play_wav_through_pulse(server, wav, dir.file("rec.raw"),
-                                                 {kSeconds, step, step < 0 ? 7.9 : 0.1, 4000}, &run));
+  {
+    BusyCores load(c.busy);
+    ASSERT_NO_FATAL_FAILURE(play_wav_through_pulse(server, wav, dir.file("rec.raw"),
+                                                   {kSeconds, c.step, c.step < 0 ? 7.9 : 0.1, 4000}, &run));
+  }
   const std::vector<float>& rec = run.samples;
 
-  // The sound: 1 s from 0.1 s after its first audible sample.
-  size_t first = 0;
-  while (first < rec.size() && std::fabs(rec[first]) < 1e-3f) ++first;
-  first -= first % 2;
-  ASSERT_LT(first + 2 * 52800, rec.size()) << "less than 1.1 s of sound reached the sink";
-  Channel left, right;
-  for (size_t i = first + 2 * 4800; i < first + 2 * 52800; i += 2) {
-    left.samples.push_back(rec[i]);
-    right.samples.push_back(rec[i + 1]);
-  }
-  const double speed = std::abs(step);
+  const StereoRecording r = deinterleave_stereo(rec);
+  const SampleRange sound = audible_range(r);
+  // 4 s of play; the recorder may miss its first second on a busy machine.
+  ASSERT_GT(sound.size(), size_t(2.5 * kRate)) << "only " << sound.size() / kRate << " s of sound reached the sink, from " << sound.begin / kRate << " s of " << r.size() / kRate;
+  const double speed = std::abs(c.step);
   const double lhz = kLeftHz * speed, rhz = kRightHz * speed;
-  EXPECT_GT(power_at(left.samples, lhz), 100 * power_at(left.samples, rhz));
-  EXPECT_GT(power_at(right.samples, rhz), 100 * power_at(right.samples, lhz));
-  EXPECT_NEAR(left.peak_amplitude(), kLeftAmp, 0.02 * kLeftAmp);
-  EXPECT_NEAR(right.peak_amplitude(), kRightAmp, 0.02 * kRightAmp);
-  // No jump larger than the tone's own steepest step (plus the 16-bit rounding). A server
-  // starved by a loaded machine drops a period now and then (seen once backwards, at a step
-  // of 0.24), so the largest step is recorded and reported rather than failed on here.
-  const double left_limit = 2 * M_PI * lhz / kRate * kLeftAmp * 1.02 + 1e-3;
-  const double right_limit = 2 * M_PI * rhz / kRate * kRightAmp * 1.02 + 1e-3;
-  RecordProperty("left_largest_step", std::to_string(left.largest_step()));
-  RecordProperty("right_largest_step", std::to_string(right.largest_step()));
-  if (left.largest_step() >= left_limit || right.largest_step() >= right_limit)
-    std::printf("PulseNullSink: a step above the tone's own (left %.4f of %.4f, right %.4f of %.4f)\n",
-                left.largest_step(), left_limit, right.largest_step(), right_limit);
+  // Level and channels over 1 s from 0.1 s after the first sound.
+  const SampleRange second{sound.begin + 4800, sound.begin + 52800};
+  EXPECT_GT(tone_power(r.left, second, lhz, kRate), 100 * tone_power(r.left, second, rhz, kRate));
+  EXPECT_GT(tone_power(r.right, second, rhz, kRate), 100 * tone_power(r.right, second, lhz, kRate));
+  EXPECT_NEAR(sine_amplitude(r.left, second), kLeftAmp, 0.02 * kLeftAmp);
+  EXPECT_NEAR(sine_amplitude(r.right, second), kRightAmp, 0.02 * kRightAmp);
+  // Whole from the first sound to the last (the pause ends it wherever the tone was): no
+  // sample lost or corrupted on its way, and no hole of the output's making. A hole left by
+  // a device starved for its queue, or a period it did not get whole, lasts 15 ms and more;
+  // the test's own server and recorder, starved on a loaded machine, may drop one fragment.
+  const SampleRange whole{sound.begin + 480, sound.end - 480};
+  const ContinuityReport report = check_continuity(r, whole, lhz, rhz, {});
+  size_t silent = 0;
+  for (const SampleRange& g : report.gaps) silent += g.size();
+  EXPECT_EQ(report.breaks_without_silence(), 0u) << report.describe(kRate);
+  EXPECT_LE(report.longest_gap(), kServerHiccup) << report.describe(kRate);
+  EXPECT_LT(silent, whole.size() / 100) << report.describe(kRate);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, PulseNullSinkTest, ::testing::Values(1, -1, 2),
-                         [](const auto& info) {
-                           return info.param == 1 ? std::string("Forwards")
-                                  : info.param == -1 ? std::string("Backwards")
-                                                     : std::string("DoubleSpeed");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PulseNullSinkTest,
+    ::testing::Values(PlayCase{"Forwards", 1, SoundServerKind::pulseaudio, 0, false},
+                      PlayCase{"Backwards", -1, SoundServerKind::pulseaudio, 0, false},
+                      PlayCase{"DoubleSpeed", 2, SoundServerKind::pulseaudio, 0, false},
+                      PlayCase{"ForwardsOnBusyCores", 1, SoundServerKind::pulseaudio, 0, true},
+                      PlayCase{"PipeWire", 1, SoundServerKind::pipewire, 0, false},
+                      PlayCase{"PipeWireSmallPeriod", 1, SoundServerKind::pipewire, 256, false},
+                      PlayCase{"PipeWireLargestPeriod", 1, SoundServerKind::pipewire, 8192, false},
+                      PlayCase{"PipeWireLargestPeriodOnBusyCores", 1, SoundServerKind::pipewire, 8192, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The server going away while the sound plays: the output reports the lost connection,
 // and the program goes on.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -55,17 +56,30 @@ std::string log_tail(const std::string& path) {
 
 }  // namespace
 
-PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink, std::string channel_map)
-    : runtime_dir_(runtime_dir), channel_map_(channel_map.empty() ? "front-left,front-right" : std::move(channel_map)) {
+PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink, SoundServerKind kind,
+                             std::string channel_map)
+    : runtime_dir_(runtime_dir),
+      channel_map_(channel_map.empty() ? "front-left,front-right" : std::move(channel_map)),
+      kind_(kind) {
   channels_ = static_cast<int>(std::count(channel_map_.begin(), channel_map_.end(), ',')) + 1;
-  if (!tool_available("pulseaudio") || !tool_available("parec") || !tool_available("pactl")) {
-    failure_ = "pulseaudio, parec or pactl is not installed (scripts/setup installs them)";
+  if (!tool_available("parec") || !tool_available("pactl")) {
+    failure_ = "parec or pactl is not installed (scripts/setup installs them)";
     return;
   }
   // The server, the recorder and the library under test all find the server here.
   setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
   setenv("PULSE_RUNTIME_PATH", (runtime_dir_ + "/pulse").c_str(), 1);
   unsetenv("PULSE_SERVER");
+  if (kind_ == SoundServerKind::pipewire) {
+    const std::string log_path = runtime_dir_ + "/pipewire.log";
+    if (!start_pipewire(log_path) || !wait_until_answering(log_path)) return;
+    if (with_sink && !add_sink()) failure_ = "pipewire-pulse did not make the null sink;" + log_tail(log_path);
+    return;
+  }
+  if (!tool_available("pulseaudio")) {
+    failure_ = "pulseaudio is not installed (scripts/setup installs it)";
+    return;
+  }
   std::vector<std::string> argv = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                                    "--disallow-exit", "--use-pid-file=no", "--log-target=stderr",
                                    "--log-level=0", "--load=module-native-protocol-unix auth-anonymous=1"};
@@ -82,11 +96,12 @@ PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink, std
     failure_ = "the pulseaudio server could not be started";
     return;
   }
+  if (wait_until_answering(log_path) && with_sink) run_tool({"pactl", "set-default-sink", kSinkName});
+}
+
+bool PulseNullSink::wait_until_answering(const std::string& log_path) {
   for (int i = 0; i < 100; ++i) {
-    if (run_tool({"pactl", "info"}).exit_code == 0) {
-      if (with_sink) run_tool({"pactl", "set-default-sink", kSinkName});
-      return;
-    }
+    if (run_tool({"pactl", "info"}).exit_code == 0) return true;
     if (waitpid(server_, nullptr, WNOHANG) == server_) {
       server_ = -1;
       break;
@@ -94,12 +109,65 @@ PulseNullSink::PulseNullSink(const std::string& runtime_dir, bool with_sink, std
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   stop(server_);
-  failure_ = "the pulseaudio server did not answer;" + log_tail(log_path);
+  failure_ = std::string(kind_ == SoundServerKind::pipewire ? "pipewire-pulse" : "the pulseaudio server") +
+             " did not answer;" + log_tail(log_path);
+  return false;
+}
+
+bool PulseNullSink::start_pipewire(const std::string& log_path) {
+  for (const char* tool : {"pipewire", "pipewire-pulse", "wireplumber", "pw-metadata", "dbus-daemon"})
+    if (!tool_available(tool)) {
+      failure_ = std::string(tool) + " is not installed (scripts/setup installs it)";
+      return false;
+    }
+  // The session manager needs a session bus: one of the test's own, as the desktop's is not
+  // this test's; its remembered defaults stay in the runtime folder too.
+  const std::string bus = "unix:path=" + runtime_dir_ + "/bus";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  setenv("XDG_STATE_HOME", (runtime_dir_ + "/state").c_str(), 1);
+  bus_ = start_child({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus}, -1, log_path);
+  for (int i = 0; i < 100 && access((runtime_dir_ + "/bus").c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  graph_ = start_child({"pipewire"}, -1, log_path);
+  for (int i = 0; i < 100 && access((runtime_dir_ + "/pipewire-0").c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The session manager leaves the machine's own cards and Bluetooth devices to the
+  // desktop's server: its configuration, in the runtime folder, turns their monitors off.
+  const std::string config = runtime_dir_ + "/config";
+  const std::pair<const char*, const char*> parts[] = {
+      {"main.lua.d", "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n"},
+      {"bluetooth.lua.d", "bluez_monitor.enabled = false\n"}};
+  for (const auto& [part, text] : parts) {
+    std::filesystem::create_directories(config + "/wireplumber/" + part);
+    std::ofstream(config + "/wireplumber/" + part + "/60-test-server.lua") << text;
+  }
+  const char* old_config = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = old_config ? old_config : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  session_ = start_child({"wireplumber"}, -1, log_path);
+  if (old_config)
+    setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  server_ = start_child({"pipewire-pulse"}, -1, log_path);
+  if (bus_ < 0 || graph_ < 0 || session_ < 0 || server_ < 0) {
+    failure_ = "PipeWire could not be started;" + log_tail(log_path);
+    return false;
+  }
+  return true;
+}
+
+bool PulseNullSink::force_quantum(int frames) {
+  return kind_ == SoundServerKind::pipewire &&
+         run_tool({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string(frames)}).exit_code == 0;
 }
 
 PulseNullSink::~PulseNullSink() {
   stop(recorder_);
   stop(server_);
+  stop(session_);
+  stop(graph_);
+  stop(bus_);
 }
 
 bool PulseNullSink::start_recording(const std::string& raw_path) {
@@ -126,8 +194,15 @@ std::vector<float> PulseNullSink::stop_recording() {
 bool PulseNullSink::add_sink() {
   std::vector<std::string> argv = {"pactl", "load-module", "module-null-sink"};
   for (std::string& a : sink_args(channels_, channel_map_)) argv.push_back(std::move(a));
-  return run_tool(argv).exit_code == 0 &&
-         run_tool({"pactl", "set-default-sink", kSinkName}).exit_code == 0;
+  if (run_tool(argv).exit_code != 0) return false;
+  // PipeWire's session manager makes the sink a moment after the module is loaded.
+  for (int i = 0; i < 100; ++i) {
+    if (run_tool({"pactl", "set-default-sink", kSinkName}).exit_code == 0 &&
+        run_tool({"pactl", "get-default-sink"}).out.find(kSinkName) != std::string::npos)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 bool PulseNullSink::remove_sink() { return run_tool({"pactl", "unload-module", "module-null-sink"}).exit_code == 0; }

@@ -1,6 +1,8 @@
 // A private PulseAudio server with one null sink, for tests that listen to what really
 // reached a sound device: started in its own runtime folder, recorded from the sink's
-// monitor with parec, stopped by the destructor.
+// monitor with parec, stopped by the destructor. The server is PulseAudio itself, or
+// PipeWire answering PulseAudio clients (pipewire, its session manager and pipewire-pulse
+// on a session bus of their own), as Debian's desktops run it.
 #pragma once
 
 #include <sys/types.h>
@@ -10,12 +12,15 @@
 
 namespace pelmo::testing {
 
+enum class SoundServerKind { pulseaudio, pipewire };
+
 class PulseNullSink {
  public:
   // Starts the server and waits until it answers; `failure()` says why when it did not.
   // Without `with_sink` the server has no sink at all until add_sink. The sink's speakers
   // are `channel_map` (PulseAudio's position names joined by commas), stereo when empty.
-  explicit PulseNullSink(const std::string& runtime_dir, bool with_sink = true, std::string channel_map = "");
+  explicit PulseNullSink(const std::string& runtime_dir, bool with_sink = true,
+                         SoundServerKind kind = SoundServerKind::pulseaudio, std::string channel_map = "");
   ~PulseNullSink();
   PulseNullSink(const PulseNullSink&) = delete;
   PulseNullSink& operator=(const PulseNullSink&) = delete;
@@ -36,6 +41,9 @@ class PulseNullSink {
   bool remove_sink();
   // Ends the server at once, as a crashed or stopped sound server goes away.
   void kill_server();
+  // PipeWire only: every period of its graph is `frames` long from now on (as Bluetooth
+  // and power-saving set-ups make it); false when that could not be set.
+  bool force_quantum(int frames);
 
  private:
   std::string runtime_dir_;
@@ -43,8 +51,15 @@ class PulseNullSink {
   int channels_ = 2;
   std::string raw_path_;
   std::string failure_;
-  pid_t server_ = -1;
+  SoundServerKind kind_;
+  pid_t server_ = -1;  // the process answering PulseAudio clients
   pid_t recorder_ = -1;
+  // PipeWire's own processes: its bus, the graph and the session manager.
+  pid_t bus_ = -1;
+  pid_t graph_ = -1;
+  pid_t session_ = -1;
+  bool start_pipewire(const std::string& log_path);
+  bool wait_until_answering(const std::string& log_path);
 };
 
 }  // namespace pelmo::testing

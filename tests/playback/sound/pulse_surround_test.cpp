@@ -103,7 +103,7 @@ TEST_P(PulseSurroundTest, EveryChannelLandsOnItsOwnSpeaker) {
   const SinkCase& sink = GetParam();
   const int nb_speakers = static_cast<int>(sink.speakers.size());
   TempDir dir;
-  PulseNullSink server(dir.path().string(), true, channel_map(sink));
+  PulseNullSink server(dir.path().string(), true, SoundServerKind::pulseaudio, channel_map(sink));
   if (!server.running()) GTEST_SKIP() << "no PulseAudio server for the sound test: " << server.failure();
   const std::string wav = write_surround_tones(dir);
 

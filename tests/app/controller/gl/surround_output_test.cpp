@@ -28,7 +28,7 @@ class SurroundOutputTest : public ControllerGlTest, public ::testing::WithParamI
 TEST_P(SurroundOutputTest, StreamHasTheSpeakersAndThePanelsTheMoviesChannels) {
   const SinkCase& k = GetParam();
   pelmo::testing::TempDir runtime;
-  pelmo::testing::PulseNullSink server(runtime.path().string(), true, k.channel_map);
+  pelmo::testing::PulseNullSink server(runtime.path().string(), true, pelmo::testing::SoundServerKind::pulseaudio, k.channel_map);
   if (!server.running()) GTEST_SKIP() << server.failure();
   MainControllerEnvironment env = environment();
   env.sound_backends = {SoundIoBackendPulseAudio};
