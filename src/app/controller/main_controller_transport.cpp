@@ -1,4 +1,5 @@
 // Transport: the playback step, the playback clock, seeking and the in/out points.
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/controller/main_controller.h"
@@ -162,6 +163,7 @@ void MainController::start_timer_refresh() {
   // been measured to take from its tick to the screen, so that it appears with its sound.
   double delay = 0;
   if (const auto heard = sound_heard_at()) delay = *heard - screen_latency_.median() - timer_refresh_play_.now();
+  frame_stall_.start();
   timer_refresh_play_.start(file_play_obj_->get_fps_float(), [this](uint64_t due) { act_timer_refresh(due); },
                             delay);
 }
@@ -189,8 +191,9 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   VideoFrame* frame = nullptr;
   const int64_t slot = cache.acquire_first_cache_frame(&frame);
   if (slot < 0) {
-    display_error("Playback error", "Not enough disk bandwidth.\nTry to put your media on a faster storage");
-    pause_video();
+    // No frame ready: the picture holds its last frame and play goes on with its sound; the
+    // next frame ready is shown at its tick. Told only when it lasts.
+    if (frame_stall_.no_frame(due_tick, timer_refresh_play_.interval())) report_frame_stall();
     return;
   }
   if (!frame) {
@@ -204,6 +207,7 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   }
   current_frame = frame->frame_number;
   cache.consume_first_cache_frame_at_index(slot);
+  frame_stall_.frame_shown(due_tick);
   refresh_ui_controls_for_current_f();
   redraw_video();
   last_tick_at_ = tick_at;
@@ -215,6 +219,28 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   // The device says when the sound is heard, more exactly once it has taken samples, and
   // at its own pace: the next ticks keep to it.
   if (const auto heard = sound_heard_at()) timer_refresh_play_.align(*heard - screen_latency_.median());
+}
+
+// Frames have not come for a while: the disk is the cause when it reads slower than the
+// movie is played, and play pauses; otherwise decoding is behind and play goes on.
+void MainController::report_frame_stall() {
+  double disk = -1, movie = 0;
+  if (file_play_obj_) {
+    disk = file_play_obj_->read_meter().bytes_per_second(FrameReadMeter::now());
+    const float file_fps = file_play_obj_->get_fps_float_src_file();
+    if (file_fps > 0)
+      movie = double(file_play_obj_->get_video_bitrate_bits_by_s()) / 8.0 * file_play_obj_->get_fps_float() / file_fps;
+  }
+  const StallMessage m = stall_message(stall_cause(disk, movie));
+  char rates[128];
+  std::snprintf(rates, sizeof rates, "Frames late : disk %.1f MB/s, movie %.1f MB/s", disk / 1e6, movie / 1e6);
+  toolkit::log_console(rates);
+  if (!m.pauses) {
+    display_warning(m.title, m.content);
+    return;
+  }
+  display_error(m.title, m.content);
+  pause_video();
 }
 
 void MainController::refresh_ui_controls_for_current_f() {

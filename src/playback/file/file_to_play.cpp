@@ -201,7 +201,9 @@ bool FileToPlay::read_and_decode_locked(uint32_t index, VideoFrame* frame) {
     try {
       read_buf.bytes_used = 0;
       buffer_alloc(&read_buf, entry.len);
+      read_meter_.read_started(FrameReadMeter::now());
       file_read_at(mov_demuxer.pfile, read_buf.data, entry.offset, entry.len);
+      read_meter_.read_done(entry.len, FrameReadMeter::now());
       read_buf.bytes_used = entry.len;
       read_ok = true;
     } catch (const std::runtime_error& e) {

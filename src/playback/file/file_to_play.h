@@ -14,6 +14,7 @@
 #include "media/frame/buffer.h"
 #include "media/frame/video_frame.h"
 #include "media/mov/mov_demuxer.h"
+#include "playback/file/frame_read_meter.h"
 #include "playback/file/frame_source.h"
 
 // How the movie's rate is interpreted for playback ("Interpret Fps" menu).
@@ -47,6 +48,8 @@ class FileToPlay : public FrameSource {
   // The frame becomes a one-plane byte frame holding the encoded sample.
   bool load_frame(uint32_t index, VideoFrame* frame);
   bool read_and_decode_frame(uint32_t index, VideoFrame* frame) override;
+  // How fast the frames read for playback came off the disk.
+  FrameReadMeter& read_meter() { return read_meter_; }
 
   uint32_t get_duration_f() const override { return mov_demuxer.duration_f; }
   double get_duration_sec() const;
@@ -128,4 +131,5 @@ class FileToPlay : public FrameSource {
   std::mutex read_buf_lock;
   Buffer read_buf{};
   Mov_Demuxer mov_demuxer{};
+  FrameReadMeter read_meter_;
 };
