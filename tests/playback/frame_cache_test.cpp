@@ -1,5 +1,5 @@
 // The read-ahead cache with a movie that stamps each frame's number into its plane: the
-// synchronous prefill, the ring's front and back, the worker's waits and its failures,
+// synchronous prefill, the ring's front and back, the workers' waits and their failures,
 // the range setters and the shaping of the frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -166,6 +166,31 @@ TEST(FrameCompressedBuffer, RingRunsEmptyWhileTheWorkerDecodes) {
   cache.stop_bg_thread_cache_frame();
 }
 
+// A frame slow to decode does not hold up the decoding of the frames after it, and none of
+// them is ready before it: the clock takes them in playback order once it is done.
+TEST(FrameCompressedBuffer, FramesAreDecodedSideBySideAndReadyInOrder) {
+  auto file = movie(100);
+  FrameCompressedBuffer cache(25, 2);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));  // 1, 2
+  file->close_gate(3);
+  cache.start_bg_thread_cache_frame();
+  file->wait_at_gate();
+  // Every other slot is decoded meanwhile: frames 4 to 25.
+  ASSERT_TRUE(eventually([&] { return file->started.load() == 2 + 23 && file->in_progress.load() == 1; }));
+  take(cache, 1);
+  take(cache, 2);
+  EXPECT_TRUE(cache.is_queue_empty()) << "a frame after the one held became ready first";
+  file->open_gate();
+  ASSERT_TRUE(eventually([&] { return !cache.is_queue_empty(); }));
+  for (uint32_t f = 3; f <= 60; ++f) {
+    ASSERT_TRUE(eventually([&] { return !cache.is_queue_empty(); }));
+    take(cache, f);
+  }
+  cache.stop_bg_thread_cache_frame();
+}
+
 // A clock that comes late says which tick is due: the ready frames due before it go back
 // unshown, all but the newest ready one, which stands in for a due frame not decoded yet.
 TEST(FrameCompressedBuffer, LateFramesAreReleasedUnshown) {
@@ -274,7 +299,8 @@ TEST(FrameCompressedBuffer, StopReturnsWithinOneDecode) {
     std::this_thread::sleep_for(std::chrono::microseconds(round * 500));
     const uint64_t before = file->started.load();
     cache.stop_bg_thread_cache_frame();
-    EXPECT_LE(file->started.load() - before, 1u);  // at most the decode that was starting
+    // At most the decodes that were starting, one a worker.
+    EXPECT_LE(file->started.load() - before, uint64_t{FrameCompressedBuffer::kWorkers});
     EXPECT_EQ(file->in_progress.load(), 0);
   }
   // A full ring: the waiting worker is woken by stop.

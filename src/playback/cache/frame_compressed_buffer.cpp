@@ -14,6 +14,7 @@ FrameCompressedBuffer::FrameCompressedBuffer(uint32_t buf_frame_size, uint64_t m
   min_buffering_play = std::min<uint64_t>(min_buffering, buf_frame_size);
   array_lock_fifo = std::make_unique<std::mutex[]>(buf_frame_size);
   fifo_tick = std::make_unique<uint64_t[]>(buf_frame_size);
+  slot_decoded = std::make_unique<bool[]>(buf_frame_size);
   try {
     frame_pause = video_frame_alloc();
     fifo_play.array = new VideoFrame*[buf_frame_size]();
@@ -273,6 +274,8 @@ void FrameCompressedBuffer::clear_locked() {
              (unsigned long)fifo_play.nb_frames);
   index_first_f = 0;
   nb_items_cache = 0;
+  nb_pending = 0;
+  for (uint32_t i = 0; i < fifo_play.nb_frames; ++i) slot_decoded[i] = false;
   ++ring_generation;
 }
 
@@ -280,7 +283,7 @@ void FrameCompressedBuffer::start_bg_thread_cache_frame() {
   stop_bg_thread_cache_frame();
   need_stop_bg_processing.store(false);
   is_bg_process_running.store(true);
-  bg_worker.start([this](const pelmo::Worker&) { worker_loop(); });
+  for (pelmo::Worker& w : bg_workers) w.start([this](const pelmo::Worker&) { worker_loop(); });
 }
 
 void FrameCompressedBuffer::stop_bg_thread_cache_frame() {
@@ -291,7 +294,7 @@ void FrameCompressedBuffer::stop_bg_thread_cache_frame() {
     need_stop_bg_processing.store(true);
   }
   slot_free.notify_all();
-  bg_worker.stop();
+  for (pelmo::Worker& w : bg_workers) w.stop();
   is_bg_process_running.store(false);
 }
 
@@ -301,7 +304,7 @@ void FrameCompressedBuffer::worker_loop() {
       {
         std::unique_lock global(objLockGlobalBufPlay);
         // A full ring waits for the clock to give a slot back instead of spinning a core.
-        slot_free.wait(global, [this] { return need_stop_bg_processing.load() || !queue_full_locked(); });
+        slot_free.wait(global, [this] { return need_stop_bg_processing.load() || !slots_taken_locked(); });
         if (need_stop_bg_processing.load()) break;
       }
       act_bg_thread_cache_next_frame();
@@ -324,9 +327,9 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
   std::unique_lock<std::mutex> slot;
   {
     std::lock_guard global(objLockGlobalBufPlay);
-    if (queue_full_locked()) return;
-    write = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache));
-    if (nb_items_cache > 0 && write == index_first_f) play_log("Next indice write == index first !!");
+    if (slots_taken_locked()) return;
+    // The slot after the ready ones and those other workers took.
+    write = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache + nb_pending));
     // A frame whose tick has come could only be shown late: a worker that fell behind goes
     // straight to the first frame still ahead of the clock.
     tick = std::max(last_tick_cache + 1, due_tick + 1);
@@ -337,6 +340,9 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
     // the decode. The clock never holds this slot: it lies past the ready frames.
     slot = std::unique_lock(array_lock_fifo[write]);
     target = fifo_play.array[write];
+    ++nb_pending;
+    last_frame_cache = next;
+    last_tick_cache = tick;
   }
   if (file) {
     file->read_and_decode_frame(next, target);
@@ -345,18 +351,22 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
     target->status_flags = VIDEO_FRAME_STATUS_CORRUPT;
   }
   slot.unlock();
-  std::lock_guard global(objLockGlobalBufPlay);
-  if (generation != ring_generation) return;  // emptied or reshaped meanwhile
-  if (queue_full_locked()) {
-    play_log("Possible ?? : queue full a la fin de l'ajout au fifo");
-    return;
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    if (generation != ring_generation) return;  // emptied or reshaped meanwhile
+    // Frames given back meanwhile moved the front, not the end: the slots taken still
+    // follow the ready frames. The frames decoded become ready in order.
+    fifo_tick[write] = tick;
+    slot_decoded[write] = true;
+    while (nb_pending > 0) {
+      const auto after = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache));
+      if (!slot_decoded[after]) break;
+      slot_decoded[after] = false;
+      ++nb_items_cache;
+      --nb_pending;
+    }
   }
-  // Frames given back meanwhile moved the front, not the end: the slot written is still
-  // the one after the last ready frame.
-  fifo_tick[write] = tick;
-  ++nb_items_cache;
-  last_frame_cache = next;
-  last_tick_cache = tick;
+  // A worker waiting for a slot is not woken here: a frame made ready frees none.
 }
 
 bool FrameCompressedBuffer::load_frame(uint32_t frame, uint32_t slot) {
