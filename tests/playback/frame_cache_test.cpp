@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -251,6 +252,53 @@ TEST(FrameCompressedBuffer, WorkerSkipsFramesAlreadyLate) {
     // The prefill's 10, then the 24 that filled the ring from the first frame still ahead.
     EXPECT_EQ(file->started.load(), 34u);
   }
+}
+
+// A clock that moves three ticks on during every decode: the workers learn it and aim each
+// decode at the frame due when it will be done, so the frames come ready ahead of their
+// ticks instead of each one late.
+class ClockDuringDecode : public FakeFrameSource {
+ public:
+  explicit ClockDuringDecode(uint32_t frames) : FakeFrameSource(frames) {}
+  bool read_and_decode_frame(uint32_t index, VideoFrame* frame) override {
+    FakeFrameSource::read_and_decode_frame(index, frame);
+    std::lock_guard lock(lock_);
+    due_ += 3;
+    cache->release_late_cache_frames(due_);
+    decoded.push_back({index, due_});
+    return true;
+  }
+  struct Decode {
+    uint32_t frame;  // at step 1 from frame 0, the frame's tick
+    uint64_t due_when_done;
+  };
+  FrameCompressedBuffer* cache = nullptr;
+  std::vector<Decode> decoded;
+  std::mutex lock_;
+
+ private:
+  uint64_t due_ = 0;
+};
+
+TEST(FrameCompressedBuffer, WorkersAimAtTheFrameDueWhenTheirDecodeIsDone) {
+  auto file = std::make_shared<ClockDuringDecode>(1000);
+  FrameCompressedBuffer cache(25, 0);
+  file->cache = &cache;
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));
+  cache.start_bg_thread_cache_frame();
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(file->lock_);
+    return file->decoded.size() >= 40;
+  }));
+  cache.stop_bg_thread_cache_frame();
+  std::lock_guard lock(file->lock_);
+  // The first decodes are late: nothing was known yet. Later ones are on time.
+  size_t on_time = 0;
+  for (size_t i = 20; i < 40; ++i) on_time += file->decoded[i].frame >= file->decoded[i].due_when_done ? 1 : 0;
+  EXPECT_GE(on_time, 18u);
+  EXPECT_LT(file->decoded[0].frame, file->decoded[0].due_when_done);
 }
 
 // Emptying the ring while the worker decodes drops that frame: the ring holds only the

@@ -124,10 +124,10 @@ void MainController::set_coeff_play(int32_t step) {
     }
     cache.cache_min_buffer_frame_from_frame(from.frame);
     cache.start_bg_thread_cache_frame();
-    // The sound runs on its own clock from the current frame's time: it starts once the
-    // first frames are decoded, with the clock, or it would lead the picture by the time
-    // the refill took. The step is in the cache already: the start time depends on the
-    // direction.
+    // The sound runs on its own clock from the current frame's time and starts at once,
+    // while the cache's workers decode the first frames: the clock follows the sound, so
+    // the picture keeps to it from its first new frame. The step is in the cache already:
+    // the start time depends on the direction.
     start_sound_for_step(c, resume);
     if (clock_follows_sound_) sound_clock_lead_ = from.into / std::abs(c);
     start_timer_refresh();
@@ -189,7 +189,8 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   // keeps to its sound instead of falling one frame further behind each time.
   cache.release_late_cache_frames(due_tick);
   VideoFrame* frame = nullptr;
-  const int64_t slot = cache.acquire_first_cache_frame(&frame);
+  // A frame decoded ahead of its tick waits for it.
+  const int64_t slot = cache.get_first_cache_frame_tick() > due_tick ? -1 : cache.acquire_first_cache_frame(&frame);
   if (slot < 0) {
     // No frame ready: the picture holds its last frame and play goes on with its sound; the
     // next frame ready is shown at its tick. Told only when it lasts.

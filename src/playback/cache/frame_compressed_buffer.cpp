@@ -68,6 +68,7 @@ bool FrameCompressedBuffer::set_new_file(std::shared_ptr<FrameSource> file) {
     std::lock_guard global(objLockGlobalBufPlay);
     access.play_mode = acces_frame.play_mode;
     acces_frame = access;
+    decode_ticks = 0;
     ++ring_generation;
   }
   slot_free.notify_all();
@@ -322,6 +323,7 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
   uint32_t write;
   uint64_t tick;
   uint64_t generation;
+  uint64_t due_at_start;
   std::shared_ptr<FrameSource> file;
   VideoFrame* target;
   std::unique_lock<std::mutex> slot;
@@ -331,8 +333,10 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
     // The slot after the ready ones and those other workers took.
     write = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache + nb_pending));
     // A frame whose tick has come could only be shown late: a worker that fell behind goes
-    // straight to the first frame still ahead of the clock.
-    tick = std::max(last_tick_cache + 1, due_tick + 1);
+    // straight to the first frame still ahead of the clock once decoded.
+    constexpr double kMostAhead = 8;  // ticks: a hung read does not send the workers far ahead
+    tick = std::max(last_tick_cache + 1, due_tick + 1 + static_cast<uint64_t>(std::min(decode_ticks, kMostAhead) + 0.5));
+    due_at_start = due_tick;
     next = access_frame_after(acces_frame, last_frame_cache, static_cast<int64_t>(tick - last_tick_cache));
     generation = ring_generation;
     file = file_play_obj;
@@ -354,6 +358,7 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
   {
     std::lock_guard global(objLockGlobalBufPlay);
     if (generation != ring_generation) return;  // emptied or reshaped meanwhile
+    decode_ticks += (static_cast<double>(due_tick - due_at_start) - decode_ticks) * 0.25;
     // Frames given back meanwhile moved the front, not the end: the slots taken still
     // follow the ready frames. The frames decoded become ready in order.
     fifo_tick[write] = tick;

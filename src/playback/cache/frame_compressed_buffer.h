@@ -9,8 +9,9 @@
 // Every frame in the ring carries its tick: the playback clock's tick it is due at, counted
 // from the start of play (the frame on screen then is tick 0, the prefill's frames ticks 1,
 // 2, ...). The clock tells the cache which tick is due; frames already late are released
-// unshown, and the worker skips decoding them, so a machine that falls behind drops frames
-// instead of showing the picture later and later.
+// unshown, and the workers skip decoding them, aiming at the frame due when a decode will be
+// done, so a machine that falls behind drops frames instead of showing the picture later
+// and later.
 //
 // Locks: the global lock guards the ring indices, the counts, the newest frame number, the
 // range and the step; one lock per slot is held while the slot is decoded into and while the
@@ -131,6 +132,10 @@ class FrameCompressedBuffer {
   // The newest frame given to a worker and its tick, and the last tick the clock said was due.
   uint32_t last_frame_cache = 0;
   uint64_t last_tick_cache = 0;
+  // Ticks the clock moved on during the recent decodes (smoothed): a worker aims at the
+  // frame due when its decode will be done, so a slow decode is not shown late. Kept from
+  // play to play of a movie.
+  double decode_ticks = 0;
   uint64_t due_tick = 0;
   VideoFrame* frame_pause = nullptr;
   std::shared_ptr<FrameSource> file_play_obj;

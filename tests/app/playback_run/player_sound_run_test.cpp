@@ -414,26 +414,29 @@ TEST_F(PlayerSoundRun, StarvedCacheHoldsThePictureWhileItsSoundPlaysOn) {
   EXPECT_TRUE(player.banner_was_titled("Playback too slow")) << player.banner_text();
   EXPECT_FALSE(player.banner_was_titled(kPlaybackError)) << player.banner_text();
   // The last frame drawn before the stall is held: no tick drew from a second in on.
+  const double fed_at = steady_seconds();
   size_t drawn_while_held = 0;
-  for (const Tick& t : player.ticks) drawn_while_held += t.at > starved_at + 1.2 ? 1 : 0;
+  for (const Tick& t : player.ticks) drawn_while_held += t.at > starved_at + 1.2 && t.at < fed_at ? 1 : 0;
   EXPECT_EQ(drawn_while_held, 0u);
 
   c.frame_compressed_buffer()->start_bg_thread_cache_frame();
-  const double fed_at = steady_seconds();
   testing::run_for(1.5);
   EXPECT_EQ(c.get_coeff_play(), 1) << player.banner_text();
+  // Play started at frame 0: tick k of the clock, kept to the sound, is frame k.
+  const double origin = c.playback_clock().origin(), interval = c.playback_clock().interval();
   c.pause_video();
   testing::run_for(0.3);
   recorder.stop();
 
-  // Frames again, and the frame of their moment: the clock ran on through the stall.
+  // Frames again, and the frame of their moment: the clock ran on through the stall, the
+  // picture did not fall behind by it (a loaded machine may leave it a few frames late).
   std::vector<Tick> after;
   for (const Tick& t : player.ticks)
     if (t.at > fed_at) after.push_back(t);
   ASSERT_GT(after.size(), 10u) << "no frames after the cache was fed again";
-  const double ran = after.back().at - starved_at;
-  EXPECT_GE(double(after.back().frame), double(frame_at_starve) + ran * ToneMovie::kFps - 12)
-      << "the picture fell behind by the stall";
+  const double due = std::floor((after.back().at - origin) / interval);
+  EXPECT_GE(double(after.back().frame), due - 6) << "the picture fell behind by the stall, from frame "
+                                                  << frame_at_starve;
 
   // The sound played through the stall: hardly a silent sample while the picture held.
   const std::vector<float>& s = recorder.samples();
