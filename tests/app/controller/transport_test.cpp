@@ -420,6 +420,21 @@ TEST_F(ClockByHand, WorkerCatchesUpWithALateClock) {
   c.pause_video();
 }
 
+// A frame decoded ahead of its tick (the workers aim at the frame due when a slow decode is
+// done) is not shown before it: the tick before holds the picture.
+TEST_F(ClockByHand, AFrameAheadOfItsTickWaitsForIt) {
+  MainController& c = open(300, false);
+  play_filled(c, 100, 1, 0);  // ticks 1 to 25
+  c.invalidate_timer_refresh();
+  tick_at(c, 0);
+  EXPECT_TRUE(ticks_.empty());
+  EXPECT_EQ(c.current_frame, 100u);
+  tick_at(c, 1);
+  EXPECT_EQ(ticks_, (std::vector<uint32_t>{101}));
+  EXPECT_EQ(c.get_coeff_play(), 1);
+  c.pause_video();
+}
+
 // At the ends of the range: in clamp mode a late tick shows the end frame (never past it)
 // and pauses there; in loop mode the frames released wrap and play goes on.
 TEST_F(ClockByHand, LateTicksStopAtTheEndFrameOrWrap) {
