@@ -10,8 +10,7 @@ StallCause stall_cause(double disk_bytes_per_second, double movie_bytes_per_seco
 StallMessage stall_message(StallCause cause) {
   if (cause == StallCause::disk)
     return {"Playback error", "Not enough disk bandwidth.\nTry to put your media on a faster storage", true};
-  return {"Playback too slow",
-          "The frames cannot be decoded in time: some are skipped.\nOther programs are keeping the processor busy",
+  return {"Playback too slow", "Not enough processing power to decode every frame.\nTry to close other applications",
           false};
 }
 

@@ -236,7 +236,7 @@ TEST_F(DryCache, DecodingBehindHoldsThePictureAndPlaysOn) {
 
   tick_at(c, dry + 24);  // the 25th tick with no new frame: a second
   EXPECT_TRUE(banner_shows(c, "Playback too slow",
-                           "The frames cannot be decoded in time: some are skipped.\nOther programs are keeping the processor busy"));
+                           "Not enough processing power to decode every frame.\nTry to close other applications"));
   EXPECT_EQ(c.get_coeff_play(), 1);
   EXPECT_TRUE(sound_runs(c));
   for (uint64_t t = dry + 25; t < dry + 100; ++t) tick_at(c, t);

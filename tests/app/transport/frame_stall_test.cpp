@@ -33,7 +33,7 @@ TEST(FrameStall, OnlyTheDiskPausesAndKeepsItsMessage) {
   EXPECT_EQ(std::string(disk.content), "Not enough disk bandwidth.\nTry to put your media on a faster storage");
   const StallMessage decoding = stall_message(StallCause::decoding);
   EXPECT_FALSE(decoding.pauses);
-  EXPECT_NE(std::string(decoding.content).find("decoded"), std::string::npos);
+  EXPECT_NE(std::string(decoding.content).find("decode"), std::string::npos);
 }
 
 // At 59.94 fps a second is 60 ticks: ticks with no frame before it say nothing, the one that
