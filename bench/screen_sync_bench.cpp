@@ -482,6 +482,25 @@ void stop_busy_loops(std::vector<pid_t>& loops) {
   loops.clear();
 }
 
+// The player at step 1 on `m`, then mpv (when asked) in the same view size.
+void play_both(Bench& b, const Movie& m, bool full, const pelmo::ui::Rect& view, const char* view_name,
+               const char* label, int rounds, bool with_mpv) {
+  char name[64];
+  std::vector<Round> rs;
+  for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(m, 1, false));
+  std::snprintf(name, sizeof name, "player %s %s", view_name, label);
+  print_case(name, rs, true);
+  if (!with_mpv) return;
+  rs.clear();
+  b.window->order_out();
+  pelmo::testing::run_for(0.3);
+  for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(m, full, view));
+  b.window->make_key_and_order_front();
+  pelmo::testing::run_for(1.0);
+  std::snprintf(name, sizeof name, "mpv %s %s", view_name, label);
+  print_case(name, rs, false);
+}
+
 // Heavy movies, quiet and then with `busy` loops, in the window and in full screen: the
 // player and mpv one after the other on the same file.
 void run_heavy(Bench& b, const std::vector<std::pair<const Movie*, const char*>>& movies, int busy, int rounds,
@@ -501,20 +520,7 @@ void run_heavy(Bench& b, const std::vector<std::pair<const Movie*, const char*>>
         c.try_load_files({m->path}, -1);
         pelmo::testing::run_for(1.0);
         c.set_play_mode(0);
-        char name[64];
-        std::vector<Round> rs;
-        for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(*m, 1, false));
-        std::snprintf(name, sizeof name, "player %s %s", full ? "full" : "window", label);
-        print_case(name, rs, true);
-        if (!with_mpv) continue;
-        rs.clear();
-        b.window->order_out();
-        pelmo::testing::run_for(0.3);
-        for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(*m, full, view));
-        b.window->make_key_and_order_front();
-        pelmo::testing::run_for(1.0);
-        std::snprintf(name, sizeof name, "mpv %s %s", full ? "full" : "window", label);
-        print_case(name, rs, false);
+        play_both(b, *m, full, view, full ? "full" : "window", label, rounds, with_mpv);
       }
     }
     stop_busy_loops(loops);
@@ -629,20 +635,7 @@ int main(int argc, char** argv) {
       if (brief && m == &movie60_4k) continue;
       c.try_load_files({m->path}, -1);
       pelmo::testing::run_for(1.0);
-      char name[64];
-      std::vector<Round> rs;
-      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(*m, 1, false));
-      std::snprintf(name, sizeof name, "player %s %s", view_name, label);
-      print_case(name, rs, true);
-      if (!with_mpv) continue;
-      rs.clear();
-      b.window->order_out();
-      pelmo::testing::run_for(0.3);
-      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(*m, full, view));
-      b.window->make_key_and_order_front();
-      pelmo::testing::run_for(1.0);
-      std::snprintf(name, sizeof name, "mpv %s %s", view_name, label);
-      print_case(name, rs, false);
+      play_both(b, *m, full, view, view_name, label, rounds, with_mpv);
     }
     c.try_load_files({movie.path}, -1);
     pelmo::testing::run_for(1.0);
