@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -256,43 +257,68 @@ TEST(FrameCompressedBuffer, WorkerSkipsFramesAlreadyLate) {
 
 // A clock that moves three ticks on during every decode: the workers learn it and aim each
 // decode at the frame due when it will be done, so the frames come ready ahead of their
-// ticks instead of each one late.
+// ticks instead of each one late. The clock runs on a thread of its own, as the player's
+// does, and each decode waits until it has moved.
 class ClockDuringDecode : public FakeFrameSource {
  public:
   explicit ClockDuringDecode(uint32_t frames) : FakeFrameSource(frames) {}
   bool read_and_decode_frame(uint32_t index, VideoFrame* frame) override {
     FakeFrameSource::read_and_decode_frame(index, frame);
-    std::lock_guard lock(lock_);
-    due_ += 3;
-    cache->release_late_cache_frames(due_);
+    std::unique_lock lock(lock_);
+    const uint64_t ticket = ++asked_;
+    moved_.notify_all();
+    moved_.wait(lock, [&] { return done_ >= ticket || stop_; });
     decoded.push_back({index, due_});
     return true;
+  }
+  void run_clock(FrameCompressedBuffer& cache) {
+    std::unique_lock lock(lock_);
+    while (true) {
+      moved_.wait(lock, [&] { return asked_ > done_ || stop_; });
+      if (stop_) return;
+      due_ += 3;
+      const uint64_t due = due_;
+      lock.unlock();
+      cache.release_late_cache_frames(due);
+      lock.lock();
+      ++done_;
+      moved_.notify_all();
+    }
+  }
+  void stop_clock() {
+    std::lock_guard lock(lock_);
+    stop_ = true;
+    moved_.notify_all();
   }
   struct Decode {
     uint32_t frame;  // at step 1 from frame 0, the frame's tick
     uint64_t due_when_done;
   };
-  FrameCompressedBuffer* cache = nullptr;
   std::vector<Decode> decoded;
   std::mutex lock_;
 
  private:
-  uint64_t due_ = 0;
+  std::condition_variable moved_;
+  uint64_t due_ = 0, asked_ = 0, done_ = 0;
+  bool stop_ = false;
 };
 
 TEST(FrameCompressedBuffer, WorkersAimAtTheFrameDueWhenTheirDecodeIsDone) {
   auto file = std::make_shared<ClockDuringDecode>(1000);
   FrameCompressedBuffer cache(25, 0);
-  file->cache = &cache;
   ASSERT_TRUE(cache.set_new_file(file));
   cache.set_coeff_play(1);
   ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));
+  std::thread clock([&] { file->run_clock(cache); });
   cache.start_bg_thread_cache_frame();
-  ASSERT_TRUE(eventually([&] {
+  const bool enough = eventually([&] {
     std::lock_guard lock(file->lock_);
     return file->decoded.size() >= 40;
-  }));
+  });
   cache.stop_bg_thread_cache_frame();
+  file->stop_clock();
+  clock.join();
+  ASSERT_TRUE(enough);
   std::lock_guard lock(file->lock_);
   // The first decodes are late: nothing was known yet. Later ones are on time.
   size_t on_time = 0;
