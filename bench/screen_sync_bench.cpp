@@ -10,6 +10,8 @@
 //                    (median and p10..p90 over the frames of a play, ms; positive: picture late)
 //   tick -> screen:  when a frame appears minus the end of the player's clock tick that drew it
 //   CPU:             processor time of the whole process per second of play (cores)
+//   shown:           distinct frames of the play seen on the screen
+//   stops:           times the player paused by itself before the last frame
 //   unshown:         frames of the play never seen on the screen
 //   start:           from the call that starts play (the player's step, mpv's unpause) to the
 //                    first sound of the run at the sink, and to the first new frame on the
@@ -25,10 +27,13 @@
 // run, on the cores the bench may use: pin the run with taskset to share fewer cores.
 // `--pipewire` plays through PipeWire's pulse server instead of PulseAudio, and
 // `--quantum N` makes every period of its graph N frames (64 to 8192).
-// `--brief` keeps step 1 at 25 fps and the small 59.94 fps movie. Run under a virtual X server
-// with a full HD screen:
+// `--brief` keeps step 1 at 25 fps and the small 59.94 fps movie. `--heavy` plays only heavy
+// movies (3840 x 2160 HAP Q at 59.94 fps, 1920 x 1080 HAP at 120 fps), quiet and then with the
+// busy loops of `--busy` (6 when not given), each player in the window and in full screen:
+// frames shown, stops (a pause before the last frame; play is started again) and the start.
+// Run under a virtual X server with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
-//       [--busy N] [--brief] [--pipewire [--quantum N]]
+//       [--busy N] [--brief] [--heavy] [--pipewire [--quantum N]]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -221,6 +226,8 @@ struct Round {
   double played_s = NAN;              // seconds the play lasted
   int holes = -1;                     // silences of 5 ms or more inside the sound
   double holes_ms = NAN;              // and their total
+  int shown = -1;                     // distinct frames of the play seen on the screen
+  int stops = 0;                      // times the player paused by itself before the end
 };
 
 // Frames between the first and the last seen, stepping by `step`, never seen.
@@ -253,6 +260,9 @@ void judge(Round& r, const std::vector<Appear>& seen, const pelmo::testing::Time
     if (auto it = ticks.find(a.frame); it != ticks.end()) r.tick_ms.push_back(1000.0 * (a.at - it->second));
   }
   r.unshown = count_unshown(played, step);
+  std::set<int> distinct;
+  for (const Appear& a : played) distinct.insert(a.frame);
+  r.shown = int(distinct.size());
   if (!played.empty()) r.first_picture_ms = 1000.0 * (played.front().at - play_at);
   std::vector<double> first_av(r.av_ms.begin(), r.av_ms.begin() + std::min<std::ptrdiff_t>(3, std::ptrdiff_t(r.av_ms.size())));
   r.first_av_ms = stats(first_av).median;
@@ -345,12 +355,21 @@ struct Bench {
     CpuTrace cpu;
     const double play_at = steady_seconds();
     c->set_coeff_play(step);
-    pelmo::testing::run_until(
-        [&] {
-          cpu.note(getpid());
-          return c->get_coeff_play() == 0;
-        },
-        m.seconds() / std::abs(step) + 10);
+    // A pause before the last frame is a stop: counted, and play goes on as a user would
+    // start it again.
+    const int last = step > 0 ? m.frames - 1 : 0;
+    const double give_up = play_at + m.seconds() / std::abs(step) + 10;
+    while (steady_seconds() < give_up) {
+      pelmo::testing::run_until(
+          [&] {
+            cpu.note(getpid());
+            return c->get_coeff_play() == 0;
+          },
+          give_up - steady_seconds());
+      if (c->get_coeff_play() != 0 || int(c->current_frame) == last) break;
+      ++r.stops;
+      c->set_coeff_play(step);
+    }
     const double end = steady_seconds();
     r.played_s = end - play_at;
     record_ticks = false;
@@ -448,7 +467,10 @@ void print_case(const char* name, const std::vector<Round>& rounds, bool with_ti
   if (with_ticks)
     std::printf("  tick->screen %5.1f (%.1f..%.1f) ms", stats(tick_med).median, stats(tick_p10).median,
                 stats(tick_p90).median);
-  std::printf("  CPU %.2f cores  unshown %.0f", stats(cpu).median, stats(unshown).median);
+  std::vector<double> shown, stops;
+  for (const Round& r : rounds) shown.push_back(r.shown), stops.push_back(r.stops);
+  std::printf("  CPU %.2f cores  shown %.0f  stops %.0f  unshown %.0f", stats(cpu).median, stats(shown).median,
+              stats(stops).median, stats(unshown).median);
   if (with_ticks) std::printf(" (never ticked %.0f)", stats(unticked).median);
   std::printf("  start: sound %.0f ms, picture %.0f ms, picture-sound %+.1f ms", stats(first_sound).median,
               stats(first_picture).median, stats(first_av).median);
@@ -476,18 +498,79 @@ void print_after_steps(const std::vector<Round>& rounds) {
               stats(early).median, stats(late).median);
 }
 
+std::vector<pid_t> start_busy_loops(int n) {
+  std::vector<pid_t> loops;
+  for (int i = 0; i < n; ++i) loops.push_back(pelmo::testing::start_child({"sh", "-c", "while :; do :; done"}));
+  return loops;
+}
+
+void stop_busy_loops(std::vector<pid_t>& loops) {
+  for (const pid_t loop : loops) {
+    kill(loop, SIGKILL);
+    waitpid(loop, nullptr, 0);
+  }
+  loops.clear();
+}
+
+// The player at step 1 on `m`, then mpv (when asked) in the same view size.
+void play_both(Bench& b, const Movie& m, bool full, const pelmo::ui::Rect& view, const char* view_name,
+               const char* label, int rounds, bool with_mpv) {
+  char name[64];
+  std::vector<Round> rs;
+  for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(m, 1, false));
+  std::snprintf(name, sizeof name, "player %s %s", view_name, label);
+  print_case(name, rs, true);
+  if (!with_mpv) return;
+  rs.clear();
+  b.window->order_out();
+  pelmo::testing::run_for(0.3);
+  for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(m, full, view));
+  b.window->make_key_and_order_front();
+  pelmo::testing::run_for(1.0);
+  std::snprintf(name, sizeof name, "mpv %s %s", view_name, label);
+  print_case(name, rs, false);
+}
+
+// Heavy movies, quiet and then with `busy` loops, in the window and in full screen: the
+// player and mpv one after the other on the same file.
+void run_heavy(Bench& b, const std::vector<std::pair<const Movie*, const char*>>& movies, int busy, int rounds,
+               bool with_mpv) {
+  pelmo::app::MainController& c = *b.c;
+  for (const int loops_n : {0, busy}) {
+    std::vector<pid_t> loops = start_busy_loops(loops_n);
+    std::printf("%d busy loop(s)\n", loops_n);
+    for (const bool full : {false, true}) {
+      if (full != c.is_full_screen()) {
+        c.toggle_full_screen();
+        pelmo::testing::run_until([&] { return c.is_full_screen() == full; }, 5);
+        pelmo::testing::run_for(1.5);
+      }
+      const pelmo::ui::Rect view{0, 0, c.ui_video->frame().width, c.ui_video->frame().height};
+      for (const auto& [m, label] : movies) {
+        c.try_load_files({m->path}, -1);
+        pelmo::testing::run_for(1.0);
+        c.set_play_mode(0);
+        play_both(b, *m, full, view, full ? "full" : "window", label, rounds, with_mpv);
+      }
+    }
+    stop_busy_loops(loops);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[1], "--read-screen") == 0) return pelmo::bench::read_screen(std::atof(argv[2]));
   int rounds = 3, busy = 0, quantum = 0;
   auto server_kind = pelmo::testing::SoundServerKind::pulseaudio;
-  bool with_mpv = pelmo::testing::tool_available("mpv"), brief = false;
+  bool with_mpv = pelmo::testing::tool_available("mpv"), brief = false, heavy = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-mpv") == 0)
       with_mpv = false;
     else if (std::strcmp(argv[i], "--brief") == 0)
       brief = true;
+    else if (std::strcmp(argv[i], "--heavy") == 0)
+      heavy = true;
     else if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc)
       busy = std::max(0, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--pipewire") == 0)
@@ -511,6 +594,8 @@ int main(int argc, char** argv) {
   const Movie movie60 = write_movie(dir.file("numbers5994.mov"), "60000/1001", 60000.0 / 1001, 235);
   const Movie movie60_4k =
       brief ? Movie{} : write_movie(dir.file("numbers5994_4k.mov"), "60000/1001", 60000.0 / 1001, 235, "hap_q", "3840x2160");
+  const Movie movie120_hd =
+      heavy ? write_movie(dir.file("numbers120_hd.mov"), "120", 120, 240, "hap", "1920x1080") : Movie{};
   pelmo::testing::PulseNullSink server(dir.path().string(), true, server_kind);
   if (!server.running()) {
     std::fprintf(stderr, "no sound server: %s\n", server.failure().c_str());
@@ -539,9 +624,17 @@ int main(int argc, char** argv) {
   // Full screen without the transport bar: the picture fills the screen as mpv's does.
   c.settings()->setHide_controls_full_screen(true);
 
+  if (heavy) {
+    std::printf("%d round(s) per case; medians over the rounds\n", rounds);
+    run_heavy(b, {{&movie60_4k, "4K Q 59.94"}, {&movie120_hd, "1080p 120"}}, busy > 0 ? busy : 6, rounds, with_mpv);
+    if (wm > 0) {
+      kill(wm, SIGTERM);
+      waitpid(wm, nullptr, 0);
+    }
+    return 0;
+  }
   // The busy loops: what a show machine runs beside the player, on the same cores.
-  std::vector<pid_t> loops;
-  for (int i = 0; i < busy; ++i) loops.push_back(pelmo::testing::start_child({"sh", "-c", "while :; do :; done"}));
+  std::vector<pid_t> loops = start_busy_loops(busy);
   std::printf("%d round(s) per case; medians over the rounds; %d busy loop(s) beside the players; %s", rounds, busy,
               server_kind == pelmo::testing::SoundServerKind::pipewire ? "PipeWire" : "PulseAudio");
   if (quantum > 0) std::printf(", period %d frames", quantum);
@@ -584,29 +677,13 @@ int main(int argc, char** argv) {
       if (brief && m == &movie60_4k) continue;
       c.try_load_files({m->path}, -1);
       pelmo::testing::run_for(1.0);
-      char name[64];
-      std::vector<Round> rs;
-      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(*m, 1, false));
-      std::snprintf(name, sizeof name, "player %s %s", view_name, label);
-      print_case(name, rs, true);
-      if (!with_mpv) continue;
-      rs.clear();
-      b.window->order_out();
-      pelmo::testing::run_for(0.3);
-      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(*m, full, view));
-      b.window->make_key_and_order_front();
-      pelmo::testing::run_for(1.0);
-      std::snprintf(name, sizeof name, "mpv %s %s", view_name, label);
-      print_case(name, rs, false);
+      play_both(b, *m, full, view, view_name, label, rounds, with_mpv);
     }
     c.try_load_files({movie.path}, -1);
     pelmo::testing::run_for(1.0);
     c.set_play_mode(0);
   }
-  for (const pid_t loop : loops) {
-    kill(loop, SIGKILL);
-    waitpid(loop, nullptr, 0);
-  }
+  stop_busy_loops(loops);
   if (wm > 0) {
     kill(wm, SIGTERM);
     waitpid(wm, nullptr, 0);

@@ -1,7 +1,7 @@
 // The worker against a clock that takes frames at random times, with decodes of random
 // length (0 to 2 ms): for every step forwards and backwards, clamped and looped, with and
 // without an in/out range, the frames delivered are exactly the playback order (nothing
-// stale, nothing skipped), and stopping waits for one decode at most. 10000 frames in all.
+// stale, nothing skipped), and stopping waits for one decode a worker at most. 10000 frames in all.
 // Also run under ThreadSanitizer by scripts/test.
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST_P(FrameCacheStress, DeliversThePlaybackOrder) {
     }
     const uint64_t before = file->started.load();
     cache.stop_bg_thread_cache_frame();
-    EXPECT_LE(file->started.load() - before, 1u);
+    EXPECT_LE(file->started.load() - before, uint64_t{FrameCompressedBuffer::kWorkers});
     EXPECT_EQ(file->in_progress.load(), 0);
   }
   EXPECT_EQ(delivered, kFrames / 2 * 2);

@@ -1,13 +1,15 @@
 // The read-ahead cache with a movie that stamps each frame's number into its plane: the
-// synchronous prefill, the ring's front and back, the worker's waits and its failures,
+// synchronous prefill, the ring's front and back, the workers' waits and their failures,
 // the range setters and the shaping of the frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -166,6 +168,31 @@ TEST(FrameCompressedBuffer, RingRunsEmptyWhileTheWorkerDecodes) {
   cache.stop_bg_thread_cache_frame();
 }
 
+// A frame slow to decode does not hold up the decoding of the frames after it, and none of
+// them is ready before it: the clock takes them in playback order once it is done.
+TEST(FrameCompressedBuffer, FramesAreDecodedSideBySideAndReadyInOrder) {
+  auto file = movie(100);
+  FrameCompressedBuffer cache(25, 2);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));  // 1, 2
+  file->close_gate(3);
+  cache.start_bg_thread_cache_frame();
+  file->wait_at_gate();
+  // Every other slot is decoded meanwhile: frames 4 to 25.
+  ASSERT_TRUE(eventually([&] { return file->started.load() == 2 + 23 && file->in_progress.load() == 1; }));
+  take(cache, 1);
+  take(cache, 2);
+  EXPECT_TRUE(cache.is_queue_empty()) << "a frame after the one held became ready first";
+  file->open_gate();
+  ASSERT_TRUE(eventually([&] { return !cache.is_queue_empty(); }));
+  for (uint32_t f = 3; f <= 60; ++f) {
+    ASSERT_TRUE(eventually([&] { return !cache.is_queue_empty(); }));
+    take(cache, f);
+  }
+  cache.stop_bg_thread_cache_frame();
+}
+
 // A clock that comes late says which tick is due: the ready frames due before it go back
 // unshown, all but the newest ready one, which stands in for a due frame not decoded yet.
 TEST(FrameCompressedBuffer, LateFramesAreReleasedUnshown) {
@@ -228,6 +255,80 @@ TEST(FrameCompressedBuffer, WorkerSkipsFramesAlreadyLate) {
   }
 }
 
+// A clock that moves three ticks on during every decode: the workers learn it and aim each
+// decode at the frame due when it will be done, so the frames come ready ahead of their
+// ticks instead of each one late. The clock runs on a thread of its own, as the player's
+// does, and each decode waits until it has moved.
+class ClockDuringDecode : public FakeFrameSource {
+ public:
+  explicit ClockDuringDecode(uint32_t frames) : FakeFrameSource(frames) {}
+  bool read_and_decode_frame(uint32_t index, VideoFrame* frame) override {
+    FakeFrameSource::read_and_decode_frame(index, frame);
+    std::unique_lock lock(lock_);
+    const uint64_t ticket = ++asked_;
+    moved_.notify_all();
+    moved_.wait(lock, [&] { return done_ >= ticket || stop_; });
+    decoded.push_back({index, due_});
+    return true;
+  }
+  void run_clock(FrameCompressedBuffer& cache) {
+    std::unique_lock lock(lock_);
+    while (true) {
+      moved_.wait(lock, [&] { return asked_ > done_ || stop_; });
+      if (stop_) return;
+      due_ += 3;
+      const uint64_t due = due_;
+      lock.unlock();
+      cache.release_late_cache_frames(due);
+      lock.lock();
+      ++done_;
+      moved_.notify_all();
+    }
+  }
+  void stop_clock() {
+    std::lock_guard lock(lock_);
+    stop_ = true;
+    moved_.notify_all();
+  }
+  struct Decode {
+    uint32_t frame;  // at step 1 from frame 0, the frame's tick
+    uint64_t due_when_done;
+  };
+  std::vector<Decode> decoded;
+  std::mutex lock_;
+
+ private:
+  std::condition_variable moved_;
+  uint64_t due_ = 0, asked_ = 0, done_ = 0;
+  bool stop_ = false;
+};
+
+TEST(FrameCompressedBuffer, WorkersAimAtTheFrameDueWhenTheirDecodeIsDone) {
+  auto file = std::make_shared<ClockDuringDecode>(1000);
+  FrameCompressedBuffer cache(25, 0);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));
+  std::thread clock([&] { file->run_clock(cache); });
+  cache.start_bg_thread_cache_frame();
+  const bool enough = eventually([&] {
+    std::lock_guard lock(file->lock_);
+    return file->decoded.size() >= 40;
+  });
+  cache.stop_bg_thread_cache_frame();
+  file->stop_clock();
+  clock.join();
+  ASSERT_TRUE(enough);
+  std::lock_guard lock(file->lock_);
+  // The first decodes are late: nothing was known yet. Without the aim every decode would
+  // be; with it most are on time (two decodes side by side see the clock move three to six
+  // ticks, so a few still come late).
+  size_t on_time = 0;
+  for (size_t i = 20; i < 40; ++i) on_time += file->decoded[i].frame >= file->decoded[i].due_when_done ? 1 : 0;
+  EXPECT_GE(on_time, 10u);
+  EXPECT_LT(file->decoded[0].frame, file->decoded[0].due_when_done);
+}
+
 // Emptying the ring while the worker decodes drops that frame: the ring holds only the
 // new prefill, then what follows it.
 TEST(FrameCompressedBuffer, FrameInFlightIsDroppedWhenTheRingIsEmptied) {
@@ -274,7 +375,8 @@ TEST(FrameCompressedBuffer, StopReturnsWithinOneDecode) {
     std::this_thread::sleep_for(std::chrono::microseconds(round * 500));
     const uint64_t before = file->started.load();
     cache.stop_bg_thread_cache_frame();
-    EXPECT_LE(file->started.load() - before, 1u);  // at most the decode that was starting
+    // At most the decodes that were starting, one a worker.
+    EXPECT_LE(file->started.load() - before, uint64_t{FrameCompressedBuffer::kWorkers});
     EXPECT_EQ(file->in_progress.load(), 0);
   }
   // A full ring: the waiting worker is woken by stop.

@@ -14,6 +14,7 @@
 
 #include "app/audio/panel_audio_mapping.h"
 #include "app/audio/panel_audio_meter.h"
+#include "app/transport/frame_stall.h"
 #include "app/transport/sound_take_up.h"
 #include "app/transport_clock/playback_clock.h"
 #include "app/views/view_bottom_ctrl.h"
@@ -392,6 +393,9 @@ class MainController : public ui::WindowDelegate,
   // much before the sound so that the picture appears with it. Kept from play to play.
   void note_screen_latency();
   ScreenLatency screen_latency_;
+  // Ticks with no frame ready hold the picture; one that lasts is told with its cause.
+  FrameStallWatch frame_stall_;
+  void report_frame_stall();
   double last_tick_at_ = 0;  // steady seconds at the start of the last tick that drew
   ui::Timer timer_stop_after_seek_;
 

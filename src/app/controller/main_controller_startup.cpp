@@ -55,7 +55,10 @@ void MainController::awakeFromNib() {
   is_controls_display = true;
   is_controls_hide_for_full_screen = false;
   current_frame = 0;
-  frame_compressed_buffer_ = std::make_unique<FrameCompressedBuffer>(25, 10);
+  // No frame is decoded before play starts: the cache's workers decode from the first one
+  // while the sound starts, and a tick with no frame ready yet holds the picture. Decoding
+  // frames first delayed the sound of a heavy movie by as many decodes.
+  frame_compressed_buffer_ = std::make_unique<FrameCompressedBuffer>(25, 0);
   is_k_press = false;
   first_audio_stream_set = false;
   need_in_out_view = false;

@@ -1,4 +1,5 @@
 // Transport: the playback step, the playback clock, seeking and the in/out points.
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/controller/main_controller.h"
@@ -123,10 +124,10 @@ void MainController::set_coeff_play(int32_t step) {
     }
     cache.cache_min_buffer_frame_from_frame(from.frame);
     cache.start_bg_thread_cache_frame();
-    // The sound runs on its own clock from the current frame's time: it starts once the
-    // first frames are decoded, with the clock, or it would lead the picture by the time
-    // the refill took. The step is in the cache already: the start time depends on the
-    // direction.
+    // The sound runs on its own clock from the current frame's time and starts at once,
+    // while the cache's workers decode the first frames: the clock follows the sound, so
+    // the picture keeps to it from its first new frame. The step is in the cache already:
+    // the start time depends on the direction.
     start_sound_for_step(c, resume);
     if (clock_follows_sound_) sound_clock_lead_ = from.into / std::abs(c);
     start_timer_refresh();
@@ -162,6 +163,7 @@ void MainController::start_timer_refresh() {
   // been measured to take from its tick to the screen, so that it appears with its sound.
   double delay = 0;
   if (const auto heard = sound_heard_at()) delay = *heard - screen_latency_.median() - timer_refresh_play_.now();
+  frame_stall_.start();
   timer_refresh_play_.start(file_play_obj_->get_fps_float(), [this](uint64_t due) { act_timer_refresh(due); },
                             delay);
 }
@@ -187,10 +189,12 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   // keeps to its sound instead of falling one frame further behind each time.
   cache.release_late_cache_frames(due_tick);
   VideoFrame* frame = nullptr;
-  const int64_t slot = cache.acquire_first_cache_frame(&frame);
+  // A frame decoded ahead of its tick waits for it.
+  const int64_t slot = cache.get_first_cache_frame_tick() > due_tick ? -1 : cache.acquire_first_cache_frame(&frame);
   if (slot < 0) {
-    display_error("Playback error", "Not enough disk bandwidth.\nTry to put your media on a faster storage");
-    pause_video();
+    // No frame ready: the picture holds its last frame and play goes on with its sound; the
+    // next frame ready is shown at its tick. Told only when it lasts.
+    if (frame_stall_.no_frame(due_tick, timer_refresh_play_.interval())) report_frame_stall();
     return;
   }
   if (!frame) {
@@ -204,6 +208,7 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   }
   current_frame = frame->frame_number;
   cache.consume_first_cache_frame_at_index(slot);
+  frame_stall_.frame_shown(due_tick);
   refresh_ui_controls_for_current_f();
   redraw_video();
   last_tick_at_ = tick_at;
@@ -215,6 +220,28 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   // The device says when the sound is heard, more exactly once it has taken samples, and
   // at its own pace: the next ticks keep to it.
   if (const auto heard = sound_heard_at()) timer_refresh_play_.align(*heard - screen_latency_.median());
+}
+
+// Frames have not come for a while: the disk is the cause when it reads slower than the
+// movie is played, and play pauses; otherwise decoding is behind and play goes on.
+void MainController::report_frame_stall() {
+  double disk = -1, movie = 0;
+  if (file_play_obj_) {
+    disk = file_play_obj_->read_meter().bytes_per_second(FrameReadMeter::now());
+    const float file_fps = file_play_obj_->get_fps_float_src_file();
+    if (file_fps > 0)
+      movie = double(file_play_obj_->get_video_bitrate_bits_by_s()) / 8.0 * file_play_obj_->get_fps_float() / file_fps;
+  }
+  const StallMessage m = stall_message(stall_cause(disk, movie));
+  char rates[128];
+  std::snprintf(rates, sizeof rates, "Frames late : disk %.1f MB/s, movie %.1f MB/s", disk / 1e6, movie / 1e6);
+  toolkit::log_console(rates);
+  if (!m.pauses) {
+    display_warning(m.title, m.content);
+    return;
+  }
+  display_error(m.title, m.content);
+  pause_video();
 }
 
 void MainController::refresh_ui_controls_for_current_f() {

@@ -14,6 +14,7 @@ FrameCompressedBuffer::FrameCompressedBuffer(uint32_t buf_frame_size, uint64_t m
   min_buffering_play = std::min<uint64_t>(min_buffering, buf_frame_size);
   array_lock_fifo = std::make_unique<std::mutex[]>(buf_frame_size);
   fifo_tick = std::make_unique<uint64_t[]>(buf_frame_size);
+  slot_decoded = std::make_unique<bool[]>(buf_frame_size);
   try {
     frame_pause = video_frame_alloc();
     fifo_play.array = new VideoFrame*[buf_frame_size]();
@@ -67,6 +68,7 @@ bool FrameCompressedBuffer::set_new_file(std::shared_ptr<FrameSource> file) {
     std::lock_guard global(objLockGlobalBufPlay);
     access.play_mode = acces_frame.play_mode;
     acces_frame = access;
+    decode_ticks = 0;
     ++ring_generation;
   }
   slot_free.notify_all();
@@ -273,6 +275,8 @@ void FrameCompressedBuffer::clear_locked() {
              (unsigned long)fifo_play.nb_frames);
   index_first_f = 0;
   nb_items_cache = 0;
+  nb_pending = 0;
+  for (uint32_t i = 0; i < fifo_play.nb_frames; ++i) slot_decoded[i] = false;
   ++ring_generation;
 }
 
@@ -280,7 +284,7 @@ void FrameCompressedBuffer::start_bg_thread_cache_frame() {
   stop_bg_thread_cache_frame();
   need_stop_bg_processing.store(false);
   is_bg_process_running.store(true);
-  bg_worker.start([this](const pelmo::Worker&) { worker_loop(); });
+  for (pelmo::Worker& w : bg_workers) w.start([this](const pelmo::Worker&) { worker_loop(); });
 }
 
 void FrameCompressedBuffer::stop_bg_thread_cache_frame() {
@@ -291,7 +295,7 @@ void FrameCompressedBuffer::stop_bg_thread_cache_frame() {
     need_stop_bg_processing.store(true);
   }
   slot_free.notify_all();
-  bg_worker.stop();
+  for (pelmo::Worker& w : bg_workers) w.stop();
   is_bg_process_running.store(false);
 }
 
@@ -301,7 +305,7 @@ void FrameCompressedBuffer::worker_loop() {
       {
         std::unique_lock global(objLockGlobalBufPlay);
         // A full ring waits for the clock to give a slot back instead of spinning a core.
-        slot_free.wait(global, [this] { return need_stop_bg_processing.load() || !queue_full_locked(); });
+        slot_free.wait(global, [this] { return need_stop_bg_processing.load() || !slots_taken_locked(); });
         if (need_stop_bg_processing.load()) break;
       }
       act_bg_thread_cache_next_frame();
@@ -319,17 +323,20 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
   uint32_t write;
   uint64_t tick;
   uint64_t generation;
+  uint64_t due_at_start;
   std::shared_ptr<FrameSource> file;
   VideoFrame* target;
   std::unique_lock<std::mutex> slot;
   {
     std::lock_guard global(objLockGlobalBufPlay);
-    if (queue_full_locked()) return;
-    write = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache));
-    if (nb_items_cache > 0 && write == index_first_f) play_log("Next indice write == index first !!");
+    if (slots_taken_locked()) return;
+    // The slot after the ready ones and those other workers took.
+    write = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache + nb_pending));
     // A frame whose tick has come could only be shown late: a worker that fell behind goes
-    // straight to the first frame still ahead of the clock.
-    tick = std::max(last_tick_cache + 1, due_tick + 1);
+    // straight to the first frame still ahead of the clock once decoded.
+    constexpr double kMostAhead = 8;  // ticks: a hung read does not send the workers far ahead
+    tick = std::max(last_tick_cache + 1, due_tick + 1 + static_cast<uint64_t>(std::min(decode_ticks, kMostAhead) + 0.5));
+    due_at_start = due_tick;
     next = access_frame_after(acces_frame, last_frame_cache, static_cast<int64_t>(tick - last_tick_cache));
     generation = ring_generation;
     file = file_play_obj;
@@ -337,6 +344,9 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
     // the decode. The clock never holds this slot: it lies past the ready frames.
     slot = std::unique_lock(array_lock_fifo[write]);
     target = fifo_play.array[write];
+    ++nb_pending;
+    last_frame_cache = next;
+    last_tick_cache = tick;
   }
   if (file) {
     file->read_and_decode_frame(next, target);
@@ -345,18 +355,23 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
     target->status_flags = VIDEO_FRAME_STATUS_CORRUPT;
   }
   slot.unlock();
-  std::lock_guard global(objLockGlobalBufPlay);
-  if (generation != ring_generation) return;  // emptied or reshaped meanwhile
-  if (queue_full_locked()) {
-    play_log("Possible ?? : queue full a la fin de l'ajout au fifo");
-    return;
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    if (generation != ring_generation) return;  // emptied or reshaped meanwhile
+    decode_ticks += (static_cast<double>(due_tick - due_at_start) - decode_ticks) * 0.25;
+    // Frames given back meanwhile moved the front, not the end: the slots taken still
+    // follow the ready frames. The frames decoded become ready in order.
+    fifo_tick[write] = tick;
+    slot_decoded[write] = true;
+    while (nb_pending > 0) {
+      const auto after = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache));
+      if (!slot_decoded[after]) break;
+      slot_decoded[after] = false;
+      ++nb_items_cache;
+      --nb_pending;
+    }
   }
-  // Frames given back meanwhile moved the front, not the end: the slot written is still
-  // the one after the last ready frame.
-  fifo_tick[write] = tick;
-  ++nb_items_cache;
-  last_frame_cache = next;
-  last_tick_cache = tick;
+  // A worker waiting for a slot is not woken here: a frame made ready frees none.
 }
 
 bool FrameCompressedBuffer::load_frame(uint32_t frame, uint32_t slot) {

@@ -1,15 +1,19 @@
 // FrameCompressedBuffer: the read-ahead cache of playback. A fixed ring of texture frames,
-// shaped once per movie, that one background worker fills with decoded frames in playback
+// shaped once per movie, that background workers fill with decoded frames in playback
 // order (any step, forwards or backwards, clamped or looped inside the in/out range) while
 // the playback clock takes them from the front; plus one pause frame for the still picture.
+// Two workers decode the next frames side by side, each into the slot it took in order: a
+// frame is ready once it and every frame before it are decoded, so the clock sees them in
+// playback order. A heavy movie on a busy machine gets two frames decoded at a time.
 //
 // Every frame in the ring carries its tick: the playback clock's tick it is due at, counted
 // from the start of play (the frame on screen then is tick 0, the prefill's frames ticks 1,
 // 2, ...). The clock tells the cache which tick is due; frames already late are released
-// unshown, and the worker skips decoding them, so a machine that falls behind drops frames
-// instead of showing the picture later and later.
+// unshown, and the workers skip decoding them, aiming at the frame due when a decode will be
+// done, so a machine that falls behind drops frames instead of showing the picture later
+// and later.
 //
-// Locks: the global lock guards the ring indices, the count, the newest frame number, the
+// Locks: the global lock guards the ring indices, the counts, the newest frame number, the
 // range and the step; one lock per slot is held while the slot is decoded into and while the
 // clock uploads it; the pause lock guards the pause frame. Order: global before slot; the
 // movie's own locks are taken inside a slot or pause lock, never the other way round.
@@ -86,11 +90,13 @@ class FrameCompressedBuffer {
   void clear_current_cache();
 
   void start_bg_thread_cache_frame();
-  // Returns once the worker has finished the frame it was decoding.
+  // Returns once the workers have finished the frames they were decoding.
   void stop_bg_thread_cache_frame();
   bool is_bg_thread_running() const { return is_bg_process_running.load(); }
-  // One step of the worker: decodes the next frame into the next free slot.
+  // One step of a worker: decodes the next frame into the next free slot.
   void act_bg_thread_cache_next_frame();
+
+  static constexpr uint32_t kWorkers = 2;
 
   // Decodes `frame` into slot `slot` under that slot's lock.
   bool load_frame(uint32_t frame, uint32_t slot);
@@ -103,8 +109,10 @@ class FrameCompressedBuffer {
   void unlock_fifo_frame(int64_t slot);
 
  private:
-  // Ring queries for a caller holding the global lock.
+  // Ring queries for a caller holding the global lock. Full: every slot ready; taken: every
+  // slot ready or being decoded into, so no worker has one to take.
   bool queue_full_locked() const { return nb_items_cache >= fifo_play.nb_frames; }
+  bool slots_taken_locked() const { return nb_items_cache + nb_pending >= fifo_play.nb_frames; }
   int64_t first_locked() const { return nb_items_cache == 0 ? -1 : int64_t{index_first_f}; }
   int64_t last_locked() const;
   int64_t loop_indice(int64_t index) const;
@@ -117,9 +125,17 @@ class FrameCompressedBuffer {
   std::atomic<bool> need_stop_bg_processing{false};
   uint32_t index_first_f = 0;
   uint32_t nb_items_cache = 0;
+  // Slots after the ready ones taken by a worker, decoded or not; a decoded one is marked
+  // in slot_decoded until every slot before it is ready too.
+  uint32_t nb_pending = 0;
+  std::unique_ptr<bool[]> slot_decoded;
+  // The newest frame given to a worker and its tick, and the last tick the clock said was due.
   uint32_t last_frame_cache = 0;
-  // Tick of the newest frame put in the ring, and the last tick the clock said was due.
   uint64_t last_tick_cache = 0;
+  // Ticks the clock moved on during the recent decodes (smoothed): a worker aims at the
+  // frame due when its decode will be done, so a slow decode is not shown late. Kept from
+  // play to play of a movie.
+  double decode_ticks = 0;
   uint64_t due_tick = 0;
   VideoFrame* frame_pause = nullptr;
   std::shared_ptr<FrameSource> file_play_obj;
@@ -136,5 +152,5 @@ class FrameCompressedBuffer {
   uint64_t ring_generation = 0;
   ArrayVideoFrame fifo_play{nullptr, 0};
   AccessFrame acces_frame{0, 0, 0, -1, -1};
-  pelmo::Worker bg_worker;
+  pelmo::Worker bg_workers[kWorkers];
 };

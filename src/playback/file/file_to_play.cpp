@@ -17,7 +17,7 @@
 using pelmo::play_log;
 
 FileToPlay::FileToPlay(const std::string& filepath) {
-  buffer_init(&read_buf);
+  for (ReadBuffer& b : read_bufs) buffer_init(&b.buf);
   mov_demuxer_init(&mov_demuxer);
   open(filepath);
 }
@@ -25,7 +25,7 @@ FileToPlay::FileToPlay(const std::string& filepath) {
 FileToPlay::~FileToPlay() {
   mov_demuxer_close_file(&mov_demuxer);
   mov_demuxer_free(&mov_demuxer);
-  buffer_free(&read_buf);
+  for (ReadBuffer& b : read_bufs) buffer_free(&b.buf);
 }
 
 std::optional<std::string> FileToPlay::error() const {
@@ -189,11 +189,15 @@ bool FileToPlay::read_and_decode_frame(uint32_t index, VideoFrame* frame) {
     frame->status_flags |= VIDEO_FRAME_STATUS_CORRUPT;
     return false;
   }
-  std::lock_guard lock(read_buf_lock);
-  return read_and_decode_locked(index, frame);
+  for (ReadBuffer& b : read_bufs) {
+    std::unique_lock lock(b.lock, std::try_to_lock);
+    if (lock.owns_lock()) return read_and_decode_locked(index, frame, b.buf);
+  }
+  std::lock_guard lock(read_bufs[0].lock);
+  return read_and_decode_locked(index, frame, read_bufs[0].buf);
 }
 
-bool FileToPlay::read_and_decode_locked(uint32_t index, VideoFrame* frame) {
+bool FileToPlay::read_and_decode_locked(uint32_t index, VideoFrame* frame, Buffer& read_buf) {
   const OffsetLen entry = mov_demuxer.video_seek_table[index];
   bool read_ok = false;
   {
@@ -201,7 +205,9 @@ bool FileToPlay::read_and_decode_locked(uint32_t index, VideoFrame* frame) {
     try {
       read_buf.bytes_used = 0;
       buffer_alloc(&read_buf, entry.len);
+      read_meter_.read_started(FrameReadMeter::now());
       file_read_at(mov_demuxer.pfile, read_buf.data, entry.offset, entry.len);
+      read_meter_.read_done(entry.len, FrameReadMeter::now());
       read_buf.bytes_used = entry.len;
       read_ok = true;
     } catch (const std::runtime_error& e) {

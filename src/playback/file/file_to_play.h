@@ -4,6 +4,7 @@
 // lends its reader (borrowers lock around file access and never free it).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "media/frame/buffer.h"
 #include "media/frame/video_frame.h"
 #include "media/mov/mov_demuxer.h"
+#include "playback/file/frame_read_meter.h"
 #include "playback/file/frame_source.h"
 
 // How the movie's rate is interpreted for playback ("Interpret Fps" menu).
@@ -47,6 +49,8 @@ class FileToPlay : public FrameSource {
   // The frame becomes a one-plane byte frame holding the encoded sample.
   bool load_frame(uint32_t index, VideoFrame* frame);
   bool read_and_decode_frame(uint32_t index, VideoFrame* frame) override;
+  // How fast the frames read for playback came off the disk.
+  FrameReadMeter& read_meter() { return read_meter_; }
 
   uint32_t get_duration_f() const override { return mov_demuxer.duration_f; }
   double get_duration_sec() const;
@@ -121,16 +125,21 @@ class FileToPlay : public FrameSource {
  private:
   void set_error(std::string text);
   void open(const std::string& filepath);
-  // Reads and decodes under read_buf_lock.
-  bool read_and_decode_locked(uint32_t index, VideoFrame* frame);
+  // Reads and decodes with `buf`, held by the caller.
+  bool read_and_decode_locked(uint32_t index, VideoFrame* frame, Buffer& buf);
 
   FpsInterpretMode fps_mode = 0;
   mutable std::mutex error_lock;
   std::optional<std::string> error_;
   uint64_t chunk_count = 0;
-  // Decodes from the cache worker and the main thread may overlap: the buffer is theirs
-  // one at a time.
-  std::mutex read_buf_lock;
-  Buffer read_buf{};
+  // Decodes from the cache's workers and the main thread overlap: each takes a free read
+  // buffer, and waits for one only when all are in use.
+  struct ReadBuffer {
+    std::mutex lock;
+    Buffer buf{};
+  };
+  static constexpr size_t kReadBuffers = 3;
+  std::array<ReadBuffer, kReadBuffers> read_bufs;
   Mov_Demuxer mov_demuxer{};
+  FrameReadMeter read_meter_;
 };

@@ -10,6 +10,7 @@
 #include "app/controller/controller_fixture.h"
 #include "fixtures/hap_writer.h"
 #include "fixtures/mov_writer.h"
+#include "playback/file/frame_read_meter.h"
 #include "playback/sound/audio_planar_ring_buffer.h"
 
 namespace pelmo::app::testing {
@@ -192,20 +193,84 @@ TEST_F(ClockByHand, StopsOnTheOutPointInClampMode) {
   c.pause_video();
 }
 
-TEST_F(ControllerTest, DryCacheShowsOnePlaybackErrorAndPauses) {
-  MainController& c = open(40, false);
-  c.set_coeff_play(1);
-  // Nothing ready when the clock ticks: the worker stopped and the ring emptied.
-  c.frame_compressed_buffer()->stop_bg_thread_cache_frame();
-  c.frame_compressed_buffer()->clear_current_cache();
+// A cache that runs dry: the worker stopped, the ticks use up the ring, then find nothing.
+// The picture holds its last frame and play goes on with its sound; only when no frame has
+// come for a second (25 ticks at 25 fps) is the user told, once, with the cause measured.
+// The disk of the test reads far faster than the tiny movie needs: decoding is blamed and
+// play goes on, and the next frame decoded is the one due. A disk measured slower than the
+// movie is blamed, and only then play pauses; it starts again at once.
+class DryCache : public ClockByHand {
+ protected:
+  // Plays from frame 100 with the ring full, stops the worker and shows the ring's frames
+  // on time, ticks 1 to 10; answers the next tick.
+  uint64_t run_dry(MainController& c) {
+    play_filled(c, 100, 1, 1);
+    // Only the ticks called here: the main loop runs while the banner is awaited.
+    c.invalidate_timer_refresh();
+    c.frame_compressed_buffer()->stop_bg_thread_cache_frame();
+    uint64_t tick = 1;
+    while (!c.frame_compressed_buffer()->is_queue_empty()) tick_at(c, tick++);
+    return tick;
+  }
+  static int count_lines(pelmo::testing::LogCapture& log, const std::string& text) {
+    int n = 0;
+    for (const auto& line : log.lines()) n += line == text;
+    return n;
+  }
+};
+
+TEST_F(DryCache, DecodingBehindHoldsThePictureAndPlaysOn) {
+  MainController& c = open(300, true);
   pelmo::testing::LogCapture log;
-  c.act_timer_refresh(1);
+  const uint64_t dry = run_dry(c);
+  const uint32_t held = c.current_frame;
+  const size_t shown = ticks_.size();
+  ASSERT_EQ(held, 100u + uint32_t(dry - 1));
+  for (uint64_t t = dry; t < dry + 24; ++t) tick_at(c, t);
+  EXPECT_EQ(c.get_coeff_play(), 1) << "play stopped before a second without frames";
+  EXPECT_EQ(c.current_frame, held);
+  EXPECT_EQ(ticks_.size(), shown) << "a tick drew with no frame ready";
+  EXPECT_TRUE(sound_runs(c));
+  pelmo::testing::run_for(0.2);
+  EXPECT_FALSE(c.ui_info_error->isShow) << "told before the stall lasted";
+
+  tick_at(c, dry + 24);  // the 25th tick with no new frame: a second
+  EXPECT_TRUE(banner_shows(c, "Playback too slow",
+                           "Not enough processing power to decode every frame.\nTry to close other applications"));
+  EXPECT_EQ(c.get_coeff_play(), 1);
+  EXPECT_TRUE(sound_runs(c));
+  for (uint64_t t = dry + 25; t < dry + 100; ++t) tick_at(c, t);
+  pelmo::testing::run_for(0.2);
+  EXPECT_EQ(count_lines(log, "WARNING : Playback too slow"), 1);
+  EXPECT_EQ(count_lines(log, "ERROR : Playback error"), 0);
+
+  // Decoding again: the first frame ready is the one due, and play goes on in step.
+  c.frame_compressed_buffer()->start_bg_thread_cache_frame();
+  ASSERT_TRUE(wait_for([&] { return c.frame_compressed_buffer()->is_queue_full(); }));
+  tick_at(c, dry + 101);
+  EXPECT_EQ(c.current_frame, 100u + uint32_t(dry + 101));
+  EXPECT_EQ(c.get_coeff_play(), 1);
+  c.pause_video();
+}
+
+TEST_F(DryCache, ASlowDiskIsToldAndPauses) {
+  MainController& c = open(300, true);
+  pelmo::testing::LogCapture log;
+  const uint64_t dry = run_dry(c);
+  // The last reads took a second each for a byte: far slower than the movie is read.
+  FrameReadMeter& meter = c.file_play_obj()->read_meter();
+  for (size_t i = 0; i < FrameReadMeter::kKept; ++i) {
+    meter.read_started(double(i));
+    meter.read_done(1, double(i) + 1.0);
+  }
+  for (uint64_t t = dry; t < dry + 24; ++t) tick_at(c, t);
+  EXPECT_EQ(c.get_coeff_play(), 1) << "play stopped before a second without frames";
+  tick_at(c, dry + 24);
   EXPECT_EQ(c.get_coeff_play(), 0);
+  EXPECT_FALSE(sound_runs(c));
   EXPECT_TRUE(banner_shows(c, "Playback error", "Not enough disk bandwidth.\nTry to put your media on a faster storage"));
   pelmo::testing::run_for(0.3);
-  int errors = 0;
-  for (const auto& line : log.lines()) errors += line == "ERROR : Playback error";
-  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(count_lines(log, "ERROR : Playback error"), 1);
   // Play starts again at once, and hides the banner.
   c.set_coeff_play(1);
   EXPECT_EQ(c.get_coeff_play(), 1);
@@ -352,6 +417,21 @@ TEST_F(ClockByHand, WorkerCatchesUpWithALateClock) {
   tick_at(c, 41);
   EXPECT_EQ(c.current_frame, 10u + 41 * 2);
   EXPECT_EQ(c.get_coeff_play(), 2) << "play stopped: no frame was ready";
+  c.pause_video();
+}
+
+// A frame decoded ahead of its tick (the workers aim at the frame due when a slow decode is
+// done) is not shown before it: the tick before holds the picture.
+TEST_F(ClockByHand, AFrameAheadOfItsTickWaitsForIt) {
+  MainController& c = open(300, false);
+  play_filled(c, 100, 1, 0);  // ticks 1 to 25
+  c.invalidate_timer_refresh();
+  tick_at(c, 0);
+  EXPECT_TRUE(ticks_.empty());
+  EXPECT_EQ(c.current_frame, 100u);
+  tick_at(c, 1);
+  EXPECT_EQ(ticks_, (std::vector<uint32_t>{101}));
+  EXPECT_EQ(c.get_coeff_play(), 1);
   c.pause_video();
 }
 

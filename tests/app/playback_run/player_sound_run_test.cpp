@@ -393,6 +393,64 @@ INSTANTIATE_TEST_SUITE_P(Runs, PlayerSoundRunSteps,
                              RunCase{"DoubleSpeedLooped", 2, 1, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Frames that stop coming while the movie plays (its cache starved on purpose: the worker
+// stopped for three seconds, the 25-frame ring used up in one): the picture holds its last
+// frame and the sound plays on, unbroken; after a second without a new frame the player says
+// decoding is behind, with no "Playback error" and no pause; once frames come again the
+// picture goes on with the frame of its moment, in step with the sound.
+TEST_F(PlayerSoundRun, StarvedCacheHoldsThePictureWhileItsSoundPlaysOn) {
+  Player player;
+  MainController& c = player.c();
+  ASSERT_NO_FATAL_FAILURE(open_and_play(player));
+  testing::TimedRecorder recorder;
+  ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
+  ASSERT_TRUE(testing::run_until([&] { return recorder.frames_received() > 4800; }, 10)) << "parec records nothing";
+
+  c.frame_compressed_buffer()->stop_bg_thread_cache_frame();
+  const double starved_at = steady_seconds();
+  const uint32_t frame_at_starve = c.current_frame;
+  testing::run_for(3.0);
+  EXPECT_EQ(c.get_coeff_play(), 1) << "play stopped while no frame was ready: " << player.banner_text();
+  EXPECT_TRUE(player.banner_was_titled("Playback too slow")) << player.banner_text();
+  EXPECT_FALSE(player.banner_was_titled(kPlaybackError)) << player.banner_text();
+  // The last frame drawn before the stall is held: no tick drew from a second in on.
+  const double fed_at = steady_seconds();
+  size_t drawn_while_held = 0;
+  for (const Tick& t : player.ticks) drawn_while_held += t.at > starved_at + 1.2 && t.at < fed_at ? 1 : 0;
+  EXPECT_EQ(drawn_while_held, 0u);
+
+  c.frame_compressed_buffer()->start_bg_thread_cache_frame();
+  testing::run_for(1.5);
+  EXPECT_EQ(c.get_coeff_play(), 1) << player.banner_text();
+  // Play started at frame 0: tick k of the clock, kept to the sound, is frame k.
+  const double origin = c.playback_clock().origin(), interval = c.playback_clock().interval();
+  c.pause_video();
+  testing::run_for(0.3);
+  recorder.stop();
+
+  // Frames again, and the frame of their moment: the clock ran on through the stall, the
+  // picture did not fall behind by it (a loaded machine may leave it a few frames late).
+  std::vector<Tick> after;
+  for (const Tick& t : player.ticks)
+    if (t.at > fed_at) after.push_back(t);
+  ASSERT_GT(after.size(), 10u) << "no frames after the cache was fed again";
+  const double due = std::floor((after.back().at - origin) / interval);
+  EXPECT_GE(double(after.back().frame), due - 6) << "the picture fell behind by the stall, from frame "
+                                                  << frame_at_starve;
+
+  // The sound played through the stall: hardly a silent sample while the picture held.
+  const std::vector<float>& s = recorder.samples();
+  size_t heard = 0, in_stall = 0;
+  for (size_t i = 0; i < s.size() / 2; i += 48) {  // a sample a millisecond
+    const double at = recorder.sink_time_of(i);
+    if (!(at > starved_at + 1.2 && at < starved_at + 2.8)) continue;
+    ++in_stall;
+    heard += s[2 * i] != 0.0f || s[2 * i + 1] != 0.0f ? 1 : 0;
+  }
+  ASSERT_GT(in_stall, 1000u) << "the sink took too little while the picture held";
+  EXPECT_GT(double(heard), 0.9 * double(in_stall)) << heard << " of " << in_stall << " samples sounded";
+}
+
 TEST_F(PlayerSoundRun, ServerGoingAwayWhilePlayingPausesAndSaysSo) {
   Player player;
   MainController& c = player.c();

@@ -1,0 +1,34 @@
+// How fast a movie's frames come off the disk: the bytes and seconds of its last few reads,
+// and a read still going on, which counts as slow as it has lasted. The playback clock asks
+// it when frames stop coming, to tell a slow disk from a busy processor. Thread-safe: the
+// frame cache's worker and the main thread read frames while the clock asks.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+class FrameReadMeter {
+ public:
+  static constexpr std::size_t kKept = 16;
+
+  // Times in seconds on any one clock (the steady clock in the player).
+  void read_started(double now);
+  void read_done(uint64_t bytes, double now);
+  // Bytes per second over the reads kept and the one going on (up to `now`); negative
+  // before any read.
+  double bytes_per_second(double now) const;
+
+  static double now();
+
+ private:
+  struct Read {
+    uint64_t bytes;
+    double seconds;
+  };
+  mutable std::mutex lock_;
+  std::array<Read, kKept> kept_{};
+  std::size_t count_ = 0, next_ = 0;
+  double started_ = -1;  // the read going on; -1 when none
+};
