@@ -94,7 +94,9 @@ TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
   TempDir dir;
   PulseNullSink server(dir.path().string(), true, c.server);
   if (!server.running()) GTEST_SKIP() << "no sound server for the sound test: " << server.failure();
-  if (c.quantum > 0) ASSERT_TRUE(server.force_quantum(c.quantum));
+  if (c.quantum > 0) {
+    ASSERT_TRUE(server.force_quantum(c.quantum));
+  }
   const std::string wav = write_tones(dir);
 
   PulseChainRecording run;
