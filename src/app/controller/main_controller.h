@@ -21,6 +21,7 @@
 #include "app/views/view_progress_bar.h"
 #include "app/views/view_video.h"
 #include "app/transport/screen_latency.h"
+#include "app/transport/sound_stall.h"
 #include "platform/ui/media_clock.h"
 #include "app/windows/dialog_shortcuts.h"
 #include "app/windows/splash_screen_win.h"
@@ -392,6 +393,10 @@ class MainController : public ui::WindowDelegate,
   // much before the sound so that the picture appears with it. Kept from play to play.
   void note_screen_latency();
   ScreenLatency screen_latency_;
+  // Whether this tick waits for a sound that stopped; false when the clock does not follow
+  // the sound.
+  bool sound_stalls();
+  SoundStall sound_stall_;
   double last_tick_at_ = 0;  // steady seconds at the start of the last tick that drew
   ui::Timer timer_stop_after_seek_;
 

@@ -28,6 +28,7 @@ void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t
                        static_cast<double>(total);
   const double heard = latency + ahead / static_cast<double>(os->sample_rate);
   const int64_t now = audio_monitor_now_ns();
+  d->run_given_until_ns.store(now + static_cast<int64_t>(std::llround(latency * 1e9)), std::memory_order_release);
   audio_monitor_place_run_sound(d, now + static_cast<int64_t>(std::llround(heard * 1e9)), now);
 }
 
@@ -117,6 +118,7 @@ void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_n
   if (last != 0 && std::llabs(placed_ns - last) <= kRunSoundAgreementNs) {
     d->run_sound_unsettled.store(0, relaxed);
     d->run_sound_heard_ns.store(placed_ns, std::memory_order_release);
+    d->run_sound_heard_set_ns.store(now_ns, std::memory_order_release);
     return;
   }
   const uint32_t unsettled = d->run_sound_unsettled.load(relaxed) + 1;
@@ -132,7 +134,10 @@ void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_n
   }
   d->run_sound_unsettled_lo_ns.store(lo, relaxed);
   d->run_sound_unsettled_hi_ns.store(hi, relaxed);
-  if (within && unsettled > kRunSoundUnsettledLimit) d->run_sound_heard_ns.store(placed_ns, std::memory_order_release);
+  if (within && unsettled > kRunSoundUnsettledLimit) {
+    d->run_sound_heard_ns.store(placed_ns, std::memory_order_release);
+    d->run_sound_heard_set_ns.store(now_ns, std::memory_order_release);
+  }
 }
 
 void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max) {
