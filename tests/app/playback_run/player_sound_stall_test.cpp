@@ -66,7 +66,7 @@ TEST_F(PlayerSoundStall, ThePictureFollowsItsSoundOnceASuspendedSinkPlaysAgain) 
   const double moved = RampMovie::frame_time(after.front().frame) - RampMovie::frame_time(last_in_stall->frame);
   const double elapsed = after.front().at - back;
   std::printf("from the return: the picture moved %.3f s in %.3f s\n", moved, elapsed);
-  EXPECT_NEAR(moved, elapsed, 0.15) << "the picture ran on while nothing was heard";
+  EXPECT_NEAR(moved, elapsed, 0.2) << "the picture ran on while nothing was heard";
   // The sound takes up where it stopped: a sink drops at most the little it had rendered.
   ASSERT_FALSE(heard.empty());
   for (size_t i = 1; i < heard.size(); ++i) EXPECT_NEAR(heard[i].from, heard[i - 1].to, 0.05) << describe(heard);

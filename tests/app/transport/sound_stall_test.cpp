@@ -26,8 +26,8 @@ TEST(SoundStall, ADeviceThatAsksInTimeNeverHoldsThePicture) {
 TEST(SoundStall, HoldsFromTheStallUntilTheSoundIsPlacedAgain) {
   SoundStall stall;
   const double given_until = 10.04, placed_before = 10.0;
-  EXPECT_FALSE(stall.holds(10.04, given_until, placed_before));
-  EXPECT_TRUE(stall.holds(10.06, given_until, placed_before));
+  EXPECT_FALSE(stall.holds(10.04 + SoundStall::kGrace - 0.001, given_until, placed_before));
+  EXPECT_TRUE(stall.holds(10.04 + SoundStall::kGrace + 0.001, given_until, placed_before));
   EXPECT_TRUE(stall.holds(11.0, given_until, placed_before));
   // The device asks again: its sound runs out later, but its placement is not made yet.
   EXPECT_TRUE(stall.holds(11.08, 11.12, placed_before));
@@ -53,6 +53,32 @@ TEST(SoundStall, GoesOnWithoutANewPlacementAfterABoundedWait) {
   EXPECT_TRUE(stall.holds(13.0, 12.0, 10.0));
   stall.reset();
   EXPECT_FALSE(stall.holds(13.0, 13.04, 10.0));
+}
+
+// A stream that asks for its first sound late (a server slow to start it): the picture
+// holds from the moment its sound should have started until the device has placed it.
+TEST(SoundStall, HoldsForAStreamThatStartsLate) {
+  SoundStall stall;
+  const double starts = 10.01;  // before the device's first request: the run's start
+  EXPECT_FALSE(stall.holds(10.02, starts, std::nullopt));
+  EXPECT_TRUE(stall.holds(10.05, starts, std::nullopt));
+  EXPECT_TRUE(stall.holds(11.0, starts, std::nullopt));
+  EXPECT_TRUE(stall.holds(11.04, 11.08, std::nullopt));
+  EXPECT_FALSE(stall.holds(11.08, 11.12, 11.06));
+}
+
+// A device that never reports where it plays: the picture waits for it a bounded while,
+// then goes on as guessed and is not held again until the device asks for sound.
+TEST(SoundStall, GoesOnAfterABoundedWaitForADeviceThatNeverReports) {
+  SoundStall stall;
+  const double starts = 10.01;
+  double now = 10.05;
+  while (stall.holds(now, starts, std::nullopt) && now < 20) now += 0.04;
+  EXPECT_NEAR(now, 10.05 + SoundStall::kLongestUnplaced, 0.05);
+  for (int i = 0; i < 50; ++i) EXPECT_FALSE(stall.holds(now + 0.04 * i, starts, std::nullopt)) << i;
+  // Once it asks, a later stall holds again.
+  EXPECT_FALSE(stall.holds(13.0, 13.04, 12.99));
+  EXPECT_TRUE(stall.holds(13.1, 13.04, 12.99));
 }
 
 }  // namespace
