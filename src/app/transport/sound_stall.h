@@ -2,10 +2,9 @@
 // given and asks for nothing more is stalled (a suspended sink, a server that hangs, a
 // starved device thread), and its sound comes back later than the clock would have it. The
 // picture holds from then on, and goes on only once the device has placed its sound again,
-// after the stall: the clock then follows the sound from where it really is. A stream that
-// has not asked for its first sound yet (a server slow to start it) holds the picture the
-// same way, for a while: a device that never reports where it plays is then followed as
-// guessed.
+// after the stall: the clock then follows the sound from where it really is. A device that
+// has never placed its sound (it reports no latency) is waited for a while only, then
+// followed as guessed.
 #pragma once
 
 #include <optional>
@@ -24,8 +23,8 @@ class SoundStall {
   static constexpr double kLongestUnplaced = 2.0;
 
   // At a tick `now` (steady seconds): `given_until`, the moment the sound handed to the
-  // device runs out as its last request placed it (before its first report, the earliest
-  // it can); `placed_at`, when the device last moved the sound's placement
+  // device runs out as its last request placed it (empty before its first request);
+  // `placed_at`, when the device last moved the sound's placement
   // (empty: none yet). True while the picture holds.
   bool holds(double now, std::optional<double> given_until, std::optional<double> placed_at);
   // True from the tick a hold began until the one that ends it.

@@ -451,8 +451,7 @@ std::optional<double> steady_of_ns(int64_t ns) {
 
 std::optional<double> AudioMonitor::sound_given_until() const {
   if (!cb_ || !worker_.running()) return std::nullopt;
-  // A device that took nothing of the run yet has nothing to play.
-  return steady_of_ns(cb_->run_given_until_ns.load(std::memory_order_acquire)).value_or(run_started_at_);
+  return steady_of_ns(cb_->run_given_until_ns.load(std::memory_order_acquire));
 }
 
 std::optional<double> AudioMonitor::sound_placed_at() const {

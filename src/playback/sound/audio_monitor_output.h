@@ -101,9 +101,8 @@ class AudioMonitor {
   std::optional<double> sound_heard_at();
   // Steady-clock seconds at which the sound handed to the device so far runs out, as the
   // device's last request placed it (a request without a report: no sooner than what it
-  // took lasts; the run's start before any request): past it, a device that asked for
-  // nothing more has stopped playing, as a stream the server has not started yet. Empty
-  // while no mixer runs.
+  // took lasts): past it, a device that asked for nothing more has stopped playing. Empty
+  // before the run's first request, or while no mixer runs.
   std::optional<double> sound_given_until() const;
   // Steady-clock seconds of the device request that last moved sound_heard_at's placement;
   // empty before the run's first.

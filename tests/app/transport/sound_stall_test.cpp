@@ -55,23 +55,11 @@ TEST(SoundStall, GoesOnWithoutANewPlacementAfterABoundedWait) {
   EXPECT_FALSE(stall.holds(13.0, 13.04, 10.0));
 }
 
-// A stream that asks for its first sound late (a server slow to start it): the picture
-// holds from the moment its sound should have started until the device has placed it.
-TEST(SoundStall, HoldsForAStreamThatStartsLate) {
-  SoundStall stall;
-  const double starts = 10.01;  // before the device's first request: the run's start
-  EXPECT_FALSE(stall.holds(10.02, starts, std::nullopt));
-  EXPECT_TRUE(stall.holds(10.05, starts, std::nullopt));
-  EXPECT_TRUE(stall.holds(11.0, starts, std::nullopt));
-  EXPECT_TRUE(stall.holds(11.04, 11.08, std::nullopt));
-  EXPECT_FALSE(stall.holds(11.08, 11.12, 11.06));
-}
-
-// A device that never reports where it plays: the picture waits for it a bounded while,
-// then goes on as guessed and is not held again until the device asks for sound.
+// A device that never reports where it plays stops asking: the picture waits for it a
+// bounded while, then goes on as guessed and is not held again until the device asks.
 TEST(SoundStall, GoesOnAfterABoundedWaitForADeviceThatNeverReports) {
   SoundStall stall;
-  const double starts = 10.01;
+  const double starts = 10.01;  // what it took lasts until then
   double now = 10.05;
   while (stall.holds(now, starts, std::nullopt) && now < 20) now += 0.04;
   EXPECT_NEAR(now, 10.05 + SoundStall::kLongestUnplaced, 0.05);
