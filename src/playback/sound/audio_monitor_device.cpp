@@ -20,7 +20,6 @@ void note_write_error(AudioMonitorCallbackData* d, int err, bool is_end) {
 // after the latency the stream reports now.
 void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t written) {
   const uint64_t total = d->run_frames_written.fetch_add(written, std::memory_order_relaxed) + written;
-  const int64_t now = audio_monitor_now_ns();
   const double rate = static_cast<double>(os->sample_rate);
   // A stream that has not yet had news of its server reports 0 (PulseAudio in its first
   // seconds, or after an underrun): with the silence ahead queued, no latency is 0, so that
@@ -28,7 +27,8 @@ void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t
   double latency = 0;
   if (soundio_outstream_get_latency(os, &latency) || !(latency > 0) || latency > 10.0) {
     if (written == 0) return;
-    const int64_t took = now + static_cast<int64_t>(std::llround(static_cast<double>(written) / rate * 1e9));
+    const double lasts = static_cast<double>(written) / rate;
+    const int64_t took = audio_monitor_now_ns() + static_cast<int64_t>(std::llround(lasts * 1e9));
     if (took > d->run_given_until_ns.load(std::memory_order_relaxed))
       d->run_given_until_ns.store(took, std::memory_order_release);
     return;
@@ -36,6 +36,7 @@ void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t
   const double ahead = static_cast<double>(d->run_silence_ahead.load(std::memory_order_relaxed)) -
                        static_cast<double>(total);
   const double heard = latency + ahead / rate;
+  const int64_t now = audio_monitor_now_ns();
   d->run_given_until_ns.store(now + static_cast<int64_t>(std::llround(latency * 1e9)), std::memory_order_release);
   audio_monitor_place_run_sound(d, now + static_cast<int64_t>(std::llround(heard * 1e9)), now);
 }
