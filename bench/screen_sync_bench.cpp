@@ -27,11 +27,13 @@
 // run, on the cores the bench may use: pin the run with taskset to share fewer cores.
 // `--pipewire` plays through PipeWire's pulse server instead of PulseAudio, and
 // `--quantum N` makes every period of its graph N frames (64 to 8192).
-// `--brief` keeps step 1 at 25 fps and the small 59.94 fps movie. `--heavy` plays only heavy
-// movies (3840 x 2160 HAP Q at 59.94 fps, 1920 x 1080 HAP at 120 fps), quiet and then with the
-// busy loops of `--busy` (6 when not given), each player in the window and in full screen:
-// frames shown, stops (a pause before the last frame; play is started again) and the start.
-// Run under a virtual X server with a full HD screen:
+// In the window, both players also play through a second's suspend of the sink, three seconds
+// in: picture - sound from half a second after its return, and the frames shown meanwhile.
+// `--brief` keeps step 1 at 25 fps, the suspend and the small 59.94 fps movie. `--heavy` plays
+// only heavy movies (3840 x 2160 HAP Q at 59.94 fps, 1920 x 1080 HAP at 120 fps), quiet and then
+// with the busy loops of `--busy` (6 when not given), each player in the window and in full
+// screen: frames shown, stops (a pause before the last frame; play is started again) and the
+// start. Run under a virtual X server with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
 //       [--busy N] [--brief] [--heavy] [--pipewire [--quantum N]]
 #include <fcntl.h>
@@ -166,7 +168,10 @@ class ScreenReader {
 // the direction of play (the ramp's value, scaled by the right channel's level, is the time).
 class HeardTimes {
  public:
-  HeardTimes(const pelmo::testing::TimedRecorder& rec, const Movie& m, bool reverse) : rec_(rec), reverse_(reverse) {
+  // `window`: seconds of the recording around a sample that place it (see sink_time_of): short
+  // when the sink stood still during the play.
+  HeardTimes(const pelmo::testing::TimedRecorder& rec, const Movie& m, bool reverse, double window = 2.0)
+      : rec_(rec), reverse_(reverse), window_(window) {
     const std::vector<float>& s = rec.samples();
     times_.resize(s.size() / 2, NAN);
     for (size_t i = 0; i < times_.size(); ++i) {
@@ -184,7 +189,7 @@ class HeardTimes {
       const bool past = reverse_ ? (v <= t + 1e-5 && v > t - 0.003) : (v >= t - 1e-5 && v < t + 0.003);
       if (past) {
         cursor_ = i;
-        return rec_.sink_time_of(i);
+        return rec_.sink_time_of(i, window_);
       }
     }
     return NAN;
@@ -193,6 +198,7 @@ class HeardTimes {
  private:
   const pelmo::testing::TimedRecorder& rec_;
   bool reverse_;
+  double window_;
   std::vector<double> times_;
   size_t cursor_ = 0;
 };
@@ -214,6 +220,8 @@ Stats stats(std::vector<double> v) {
 struct Round {
   std::vector<double> av_ms;          // picture - sound per frame, in play order
   std::vector<double> av_at;          // seconds since play began, per figure
+  std::vector<double> av_at_steady;   // steady seconds, per figure
+  int ran_on = -1;                    // frames that appeared while the sink stood still
   std::vector<double> tick_ms;        // tick -> screen per frame
   double cpu = NAN;                   // cores
   int unshown = -1;
@@ -247,8 +255,8 @@ int count_unshown(const std::vector<Appear>& seen, int step) {
 }
 
 void judge(Round& r, const std::vector<Appear>& seen, const pelmo::testing::TimedRecorder& rec, const Movie& m,
-           int step, double play_at, int first_frame, const std::map<int, double>& ticks) {
-  HeardTimes heard(rec, m, step < 0);
+           int step, double play_at, int first_frame, const std::map<int, double>& ticks, double window = 2.0) {
+  HeardTimes heard(rec, m, step < 0, window);
   std::vector<Appear> played;
   for (const Appear& a : seen)
     if (a.at > play_at && a.frame != first_frame) played.push_back(a);
@@ -257,6 +265,7 @@ void judge(Round& r, const std::vector<Appear>& seen, const pelmo::testing::Time
     const double h = heard.heard(t);
     r.av_ms.push_back(1000.0 * (a.at - h));
     r.av_at.push_back(a.at - play_at);
+    r.av_at_steady.push_back(a.at);
     if (auto it = ticks.find(a.frame); it != ticks.end()) r.tick_ms.push_back(1000.0 * (a.at - it->second));
   }
   r.unshown = count_unshown(played, step);
@@ -301,6 +310,53 @@ void judge(Round& r, const std::vector<Appear>& seen, const pelmo::testing::Time
   }
 }
 
+// The sink suspended for a second while a player plays, from `after` seconds on: the sound
+// stops and comes back where it was, as a server that hangs or lends its device does.
+class SinkStall {
+ public:
+  static constexpr double kLength = 1.0;
+  // The picture is judged from this long after the sink plays again.
+  static constexpr double kSettle = 0.5;
+  explicit SinkStall(double after) {
+    if (!(after > 0)) return;
+    thread_ = std::thread([this, after] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(after));
+      suspend(true);
+      stalled_at_ = steady_seconds();
+      std::this_thread::sleep_for(std::chrono::duration<double>(kLength));
+      suspend(false);
+      back_at_ = steady_seconds();
+    });
+  }
+  ~SinkStall() { join(); }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // Once joined: steady seconds when the sink stopped and played again; NaN when it did not.
+  double stalled_at() const { return stalled_at_; }
+  double back_at() const { return back_at_; }
+
+ private:
+  static void suspend(bool on) {
+    pelmo::testing::run_tool({"pactl", "suspend-sink", pelmo::testing::PulseNullSink::kSink, on ? "1" : "0"});
+  }
+  std::thread thread_;
+  double stalled_at_ = NAN, back_at_ = NAN;
+};
+
+// After a stall: picture - sound of the frames that appeared from kSettle after the sink's
+// return on, and the frames that appeared while it stood still.
+void judge_stall(Round& r, const std::vector<Appear>& seen, const SinkStall& stall) {
+  std::vector<double> after;
+  std::set<int> during;
+  for (size_t i = 0; i < r.av_ms.size(); ++i)
+    if (r.av_at_steady[i] > stall.back_at() + SinkStall::kSettle) after.push_back(r.av_ms[i]);
+  for (const Appear& a : seen)
+    if (a.at > stall.stalled_at() && a.at < stall.back_at()) during.insert(a.frame);
+  r.av_ms = after;
+  r.ran_on = int(during.size());
+}
+
 // CPU samples while playing: (time, process seconds).
 struct CpuTrace {
   std::vector<std::pair<double, double>> samples;
@@ -327,6 +383,8 @@ struct Bench {
   pelmo::ui::Window* window = nullptr;
   std::map<int, double> ticks;
   bool record_ticks = false;
+  // Seconds into each play when the sink is suspended for a second; 0: never.
+  double stall_after = 0;
 
   Round play_player(const Movie& m, int step, bool steps_first) {
     Round r;
@@ -354,6 +412,7 @@ struct Bench {
     record_ticks = true;
     CpuTrace cpu;
     const double play_at = steady_seconds();
+    SinkStall stall(stall_after);
     c->set_coeff_play(step);
     // A pause before the last frame is a stop: counted, and play goes on as a user would
     // start it again.
@@ -376,8 +435,10 @@ struct Bench {
     pelmo::testing::run_for(0.3);
     rec.stop();
     reader.stop();
+    stall.join();
     r.cpu = cpu.cores(play_at + 1.0, end - 0.3);
-    judge(r, reader.appears(), rec, m, step, play_at, shown_first, ticks);
+    judge(r, reader.appears(), rec, m, step, play_at, shown_first, ticks, stall_after > 0 ? 0.4 : 2.0);
+    if (stall_after > 0) judge_stall(r, reader.appears(), stall);
     r.width = reader.picture_width();
     return r;
   }
@@ -404,6 +465,7 @@ struct Bench {
       pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
       CpuTrace cpu;
       const double play_at = steady_seconds();
+      SinkStall stall(stall_after);
       send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
       pelmo::testing::run_until(
           [&] {
@@ -417,8 +479,10 @@ struct Bench {
       pelmo::testing::run_for(0.3);
       rec.stop();
       reader.stop();
+      stall.join();
       r.cpu = cpu.cores(play_at + 1.0, end - 0.3);
-      judge(r, reader.appears(), rec, m, 1, play_at, -1, {});
+      judge(r, reader.appears(), rec, m, 1, play_at, -1, {}, stall_after > 0 ? 0.4 : 2.0);
+      if (stall_after > 0) judge_stall(r, reader.appears(), stall);
       r.width = reader.picture_width();
     } else {
       std::fprintf(stderr, "mpv's picture was not found on the screen\n");
@@ -480,6 +544,20 @@ void print_case(const char* name, const std::vector<Round>& rounds, bool with_ti
     heard.push_back(r.heard_s), played.push_back(r.played_s), holes.push_back(r.holes), holes_ms.push_back(r.holes_ms);
   std::printf("  heard %.2f of %.2f s, holes %.0f (%.0f ms)\n", stats(heard).median, stats(played).median,
               stats(holes).median, stats(holes_ms).median);
+  std::fflush(stdout);
+}
+
+// A play through a stall of the sink: picture - sound from half a second after its return,
+// and the frames shown while it stood still.
+void print_stall(const char* name, const std::vector<Round>& rounds) {
+  std::vector<double> med, p10, p90, ran_on;
+  for (const Round& r : rounds) {
+    const Stats s = stats(r.av_ms);
+    med.push_back(s.median), p10.push_back(s.p10), p90.push_back(s.p90);
+    ran_on.push_back(r.ran_on);
+  }
+  std::printf("  %-34s picture-sound from 0.5 s after the return %+6.1f (%+.1f..%+.1f) ms  frames shown in the stall %.0f\n",
+              name, stats(med).median, stats(p10).median, stats(p90).median, stats(ran_on).median);
   std::fflush(stdout);
 }
 
@@ -660,6 +738,23 @@ int main(int argc, char** argv) {
       std::vector<Round> rs;
       for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie, 1, true));
       print_after_steps(rs);
+    }
+    if (!full) {
+      // The sink suspended for a second, three seconds into play.
+      b.stall_after = 3.0;
+      std::vector<Round> rs;
+      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie, 1, false));
+      print_stall("player window, sink suspended 1 s", rs);
+      if (with_mpv) {
+        rs.clear();
+        b.window->order_out();
+        pelmo::testing::run_for(0.3);
+        for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(movie, false, view));
+        b.window->make_key_and_order_front();
+        pelmo::testing::run_for(1.0);
+        print_stall("mpv window, sink suspended 1 s", rs);
+      }
+      b.stall_after = 0;
     }
     if (with_mpv) {
       std::vector<Round> rs;

@@ -22,6 +22,7 @@
 #include "app/views/view_progress_bar.h"
 #include "app/views/view_video.h"
 #include "app/transport/screen_latency.h"
+#include "app/transport/sound_stall.h"
 #include "platform/ui/media_clock.h"
 #include "app/windows/dialog_shortcuts.h"
 #include "app/windows/splash_screen_win.h"
@@ -396,6 +397,10 @@ class MainController : public ui::WindowDelegate,
   // Ticks with no frame ready hold the picture; one that lasts is told with its cause.
   FrameStallWatch frame_stall_;
   void report_frame_stall();
+  // Whether this tick waits for a sound that stopped; false when the clock does not follow
+  // the sound.
+  bool sound_stalls();
+  SoundStall sound_stall_;
   double last_tick_at_ = 0;  // steady seconds at the start of the last tick that drew
   ui::Timer timer_stop_after_seek_;
 

@@ -157,6 +157,7 @@ void MainController::set_play_mode(uint32_t mode) {
 
 void MainController::start_timer_refresh() {
   timer_refresh_play_.stop();
+  sound_stall_.reset();
   if (!file_play_obj_) return;
   // Tick k shows the k-th frame after the current one, whose sound is heard k frames after
   // the first sample: the clock's origin is that sample's moment, less the time a picture has
@@ -178,9 +179,32 @@ void MainController::note_screen_latency() {
   last_tick_at_ = 0;
 }
 
+bool MainController::sound_stalls() {
+  if (!clock_follows_sound_ || !audio_monitor_) return false;
+  return sound_stall_.holds(PlaybackClock::now(), audio_monitor_->sound_given_until(),
+                            audio_monitor_->sound_placed_at());
+}
+
 void MainController::act_timer_refresh(uint64_t due_tick) {
   if (!frame_compressed_buffer_) return;
   note_screen_latency();
+  // A sound that stopped (a suspended sink, a server that hangs, a starved device) holds
+  // the picture: the tick is due again at the next deadline. Once the device has placed its
+  // sound again, the clock takes up from there before the tick's frame is shown: when the
+  // sound went on meanwhile, the frames it passed are given back; when it waited, the
+  // picture waits for it.
+  const bool was_holding = sound_stall_.holding();
+  if (sound_stalls()) {
+    timer_refresh_play_.hold();
+    return;
+  }
+  if (was_holding) {
+    if (const auto heard = sound_heard_at()) {
+      timer_refresh_play_.hold();
+      timer_refresh_play_.align(*heard - screen_latency_.median());
+      return;
+    }
+  }
   // The path to the screen counts from the tick's deadline: a timer that fires late is part of it.
   const double tick_at = timer_refresh_play_.origin() + double(due_tick) * timer_refresh_play_.interval();
   FrameCompressedBuffer& cache = *frame_compressed_buffer_;

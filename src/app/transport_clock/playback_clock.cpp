@@ -15,9 +15,10 @@ void PlaybackClock::start(float fps, Tick tick, double delay) {
   if (!(fps > 0.0f)) return;
   tick_ = std::move(tick);
   interval_ = clock_interval_seconds(fps);
+  held_ = 0;
   if (!(delay > 0)) delay = 0;
   timer_.start_repeating(interval_, [this] {
-    const uint64_t due = timer_.fired_deadline();
+    const uint64_t due = timer_.fired_deadline() - held_;
     if (tick_log_) tick_log_(ui::media_time_now(), due);
     // A copy: the tick may stop the clock, which drops tick_ while it runs.
     const Tick tick = tick_;
@@ -25,9 +26,9 @@ void PlaybackClock::start(float fps, Tick tick, double delay) {
   }, delay);
 }
 
-void PlaybackClock::align(double origin) {
+void PlaybackClock::align(double to) {
   if (!timer_.is_active()) return;
-  const double shift = origin - timer_.origin();
+  const double shift = to - origin();
   if (!(std::fabs(shift) >= 0.0005)) return;
   timer_.shift_deadlines(shift);
 }

@@ -21,14 +21,24 @@ void note_write_error(AudioMonitorCallbackData* d, int err, bool is_end) {
 // after the latency the stream reports now.
 void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t written) {
   const uint64_t total = d->run_frames_written.fetch_add(written, std::memory_order_relaxed) + written;
+  const double rate = static_cast<double>(os->sample_rate);
   // A stream that has not yet had news of its server reports 0 (PulseAudio in its first
-  // seconds): with the silence ahead queued, no latency is 0, so that says nothing.
+  // seconds, or after an underrun): with the silence ahead queued, no latency is 0, so that
+  // says nothing. What the device took is still played, no faster than in real time.
   double latency = 0;
-  if (soundio_outstream_get_latency(os, &latency) || !(latency > 0) || latency > 10.0) return;
+  if (soundio_outstream_get_latency(os, &latency) || !(latency > 0) || latency > 10.0) {
+    if (written == 0) return;
+    const double lasts = static_cast<double>(written) / rate;
+    const int64_t took = audio_monitor_now_ns() + static_cast<int64_t>(std::llround(lasts * 1e9));
+    if (took > d->run_given_until_ns.load(std::memory_order_relaxed))
+      d->run_given_until_ns.store(took, std::memory_order_release);
+    return;
+  }
   const double ahead = static_cast<double>(d->run_silence_ahead.load(std::memory_order_relaxed)) -
                        static_cast<double>(total);
-  const double heard = latency + ahead / static_cast<double>(os->sample_rate);
+  const double heard = latency + ahead / rate;
   const int64_t now = audio_monitor_now_ns();
+  d->run_given_until_ns.store(now + static_cast<int64_t>(std::llround(latency * 1e9)), std::memory_order_release);
   audio_monitor_place_run_sound(d, now + static_cast<int64_t>(std::llround(heard * 1e9)), now);
 }
 
@@ -126,6 +136,7 @@ void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_n
   if (last != 0 && std::llabs(placed_ns - last) <= kRunSoundAgreementNs) {
     d->run_sound_unsettled.store(0, relaxed);
     d->run_sound_heard_ns.store(placed_ns, std::memory_order_release);
+    d->run_sound_heard_set_ns.store(now_ns, std::memory_order_release);
     return;
   }
   const uint32_t unsettled = d->run_sound_unsettled.load(relaxed) + 1;
@@ -141,7 +152,10 @@ void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_n
   }
   d->run_sound_unsettled_lo_ns.store(lo, relaxed);
   d->run_sound_unsettled_hi_ns.store(hi, relaxed);
-  if (within && unsettled > kRunSoundUnsettledLimit) d->run_sound_heard_ns.store(placed_ns, std::memory_order_release);
+  if (within && unsettled > kRunSoundUnsettledLimit) {
+    d->run_sound_heard_ns.store(placed_ns, std::memory_order_release);
+    d->run_sound_heard_set_ns.store(now_ns, std::memory_order_release);
+  }
 }
 
 void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max) {

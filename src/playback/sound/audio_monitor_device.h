@@ -55,6 +55,11 @@ struct AudioMonitorCallbackData {
   std::atomic<uint64_t> run_frames_written{0};
   std::atomic<uint64_t> run_silence_ahead{0};  // frames of silence ahead of the run's sound
   std::atomic<int64_t> run_sound_heard_ns{0};  // 0 until a callback has placed it
+  std::atomic<int64_t> run_sound_heard_set_ns{0};  // when a callback last stored it, 0 none
+  // When the last frame handed to the device is heard, as the last callback's report placed
+  // it (a callback without a report: no sooner than what it took lasts): a device that asks
+  // for nothing more has played out what it holds by then. 0 none.
+  std::atomic<int64_t> run_given_until_ns{0};
   std::atomic<int64_t> run_sound_placed_ns{0};  // the last judged callback's own placement, 0 none
   std::atomic<int64_t> run_sound_placed_at_ns{0};  // and when that callback ran
   std::atomic<uint32_t> run_sound_unsettled{0};  // callbacks in a row whose placements disagreed

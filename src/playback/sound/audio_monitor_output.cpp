@@ -437,6 +437,8 @@ void AudioMonitor::begin_run(uint32_t fill, bool clear_device) {
   cb_->run_sound_placed_at_ns.store(0);
   cb_->run_sound_unsettled.store(0);
   cb_->run_sound_heard_ns.store(0);
+  cb_->run_sound_heard_set_ns.store(0);
+  cb_->run_given_until_ns.store(0);
   cb_->feeding.store(true);
   run_started_at_ = static_cast<double>(audio_monitor_now_ns()) * 1e-9;
   cb_->ring_blocked.store(false);
@@ -455,6 +457,23 @@ std::optional<double> AudioMonitor::sound_heard_at() {
   const double at = static_cast<double>(ns) * 1e-9;
   delay = std::max(0.0, at - sound_starts);
   return at;
+}
+
+namespace {
+std::optional<double> steady_of_ns(int64_t ns) {
+  if (ns == 0) return std::nullopt;
+  return static_cast<double>(ns) * 1e-9;
+}
+}  // namespace
+
+std::optional<double> AudioMonitor::sound_given_until() const {
+  if (!cb_ || !worker_.running()) return std::nullopt;
+  return steady_of_ns(cb_->run_given_until_ns.load(std::memory_order_acquire));
+}
+
+std::optional<double> AudioMonitor::sound_placed_at() const {
+  if (!cb_ || !worker_.running()) return std::nullopt;
+  return steady_of_ns(cb_->run_sound_heard_set_ns.load(std::memory_order_acquire));
 }
 
 AudioMonitorStep AudioMonitor::act_bg_thread_audio_process() {

@@ -100,6 +100,14 @@ class AudioMonitor {
   // it, so it follows the device's pace); until then, the silence ahead plus the device's
   // delay of the last run. Empty while no mixer runs.
   std::optional<double> sound_heard_at();
+  // Steady-clock seconds at which the sound handed to the device so far runs out, as the
+  // device's last request placed it (a request without a report: no sooner than what it
+  // took lasts): past it, a device that asked for nothing more has stopped playing. Empty
+  // before the run's first request, or while no mixer runs.
+  std::optional<double> sound_given_until() const;
+  // Steady-clock seconds of the device request that last moved sound_heard_at's placement;
+  // empty before the run's first.
+  std::optional<double> sound_placed_at() const;
   float get_coeff_gain_ecoute() const;
   bool is_bg_process_running() const { return worker_.running(); }
   // Counters of the device side (tests, benchmark).

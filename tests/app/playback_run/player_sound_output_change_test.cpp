@@ -14,16 +14,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <chrono>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fixtures/child_process.h"
 #include "fixtures/ramp_movie.h"
-#include "fixtures/run_tool.h"
 #include "platform/ui/harness.h"
 #include "playback/sound/pulse_server.h"
 #include "playback/sound/sound_context.h"
@@ -40,14 +37,6 @@ constexpr double kRate = RampMovie::kSampleRate;
 constexpr double kSample = 1.0 / kRate;
 constexpr const char* kPhones = "pelmo_phones";
 
-// A tool run while the player goes on: its main loop runs meanwhile, as it does while the
-// system changes its outputs.
-bool run_tool_meanwhile(const std::vector<std::string>& argv) {
-  auto done = std::async(std::launch::async, [argv] { return testing::run_tool(argv).exit_code == 0; });
-  testing::run_until([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
-  return done.get();
-}
-
 // A second float sink, as headphones plugged in, its monitor recorded by `recorder` when
 // given; made the default when `as_default`.
 bool plug_phones(bool as_default, testing::TimedRecorder* recorder = nullptr) {
@@ -57,28 +46,6 @@ bool plug_phones(bool as_default, testing::TimedRecorder* recorder = nullptr) {
     return false;
   if (recorder && !recorder->start(std::string(kPhones) + ".monitor")) return false;
   return !as_default || run_tool_meanwhile({"pactl", "set-default-sink", kPhones});
-}
-
-// Where each tick's picture stands against its sound: the tick's moment less the moment the
-// sink took the first sample of the frame it showed (negative: the picture came first), in
-// seconds; where a late server played silence in its place, the moment it would have been
-// taken. Ticks whose frame's first sample is not in a forward run at normal speed are left
-// out.
-std::vector<double> picture_minus_sound(const std::vector<SoundPlayer::Tick>& ticks,
-                                        const testing::TimedRecorder& recorder) {
-  const std::vector<Segment> runs = ramp_runs(recorder.samples());
-  std::vector<double> out;
-  for (const SoundPlayer::Tick& t : ticks) {
-    const double at = RampMovie::frame_time(t.frame);
-    for (const Segment& g : runs) {
-      if (g.speed != 1 || at < g.from || at > g.to) continue;
-      const size_t sample = g.at + size_t(std::llround((at - g.from) * kRate));
-      const double heard = recorder.sink_time_of(sample);
-      if (!std::isnan(heard)) out.push_back(t.at - heard);
-      break;
-    }
-  }
-  return out;
 }
 
 // True, and said, when the take-up between two runs is not the player's to judge: the
@@ -97,12 +64,6 @@ bool starves_or_lags(bool starved, const Segment& before, const Segment& after) 
   return false;
 }
 
-double quantile(std::vector<double> v, double q) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
-}
-
 class PlayerSoundOutputChange : public PlayerSoundSteps {
  protected:
   // Waits for the player to say that its output changed, naming `card`.
@@ -116,6 +77,28 @@ class PlayerSoundOutputChange : public PlayerSoundSteps {
         << "banner: " << player_->banner_text();
     EXPECT_EQ(c().get_coeff_play(), 0) << "the change pauses play";
     EXPECT_TRUE(c().audio_monitor()->have_valid_audio_stream());
+  }
+  // One play started and paused by Space, `seconds` long: its ticks.
+  std::vector<SoundPlayer::Tick> play(double seconds) {
+    player_->ticks.clear();
+    key(Qt::Key_Space, seconds);
+    key(Qt::Key_Space, 0.5);
+    return player_->ticks;
+  }
+  // The picture minus sound of a play's ticks in the recording of the output it played on,
+  // said and returned as its lower fifth and median, in seconds.
+  struct Kept {
+    double lower, median;
+  };
+  Kept picture_against_sound(const std::vector<SoundPlayer::Tick>& ticks, const testing::TimedRecorder& output,
+                             const std::string& what, double window = 2.0) {
+    const std::vector<double> d = picture_minus_sound(ticks, output, window);
+    EXPECT_GT(d.size(), 20u) << what << ": the ticks' frames were not heard ("
+                             << describe(ramp_runs(output.samples())) << ")";
+    const Kept k{quantile(d, 0.2), quantile(d, 0.5)};
+    std::printf("%s: picture minus sound %.1f ms (lower fifth), %.1f ms (median) over %zu ticks\n", what.c_str(),
+                1e3 * k.lower, 1e3 * k.median, d.size());
+    return k;
   }
 };
 
@@ -160,24 +143,49 @@ TEST_F(PlayerSoundOutputChange, ThePictureKeepsToItsSoundOnTheNewDefaultOutput) 
   ASSERT_TRUE(testing::run_until([&] { return phones.frames_received() > 4800; }, 10)) << "parec records nothing";
   // Two plays: the first on the new stream, the next taking up after its pause.
   std::vector<std::vector<SoundPlayer::Tick>> plays;
-  for (int i = 0; i < 2; ++i) {
-    player_->ticks.clear();
-    key(Qt::Key_Space, 2.0);
-    key(Qt::Key_Space, 0.5);
-    plays.push_back(player_->ticks);
-  }
+  for (int i = 0; i < 2; ++i) plays.push_back(play(2.0));
   testing::run_for(0.3);
   phones.stop();
   for (size_t i = 0; i < plays.size(); ++i) {
-    const std::vector<double> d = picture_minus_sound(plays[i], phones);
-    ASSERT_GT(d.size(), 20u) << "play " << i << ": the ticks' frames were not heard ("
-                             << describe(ramp_runs(phones.samples())) << ")";
-    const double lower = quantile(d, 0.2), median = quantile(d, 0.5);
-    std::printf("new output, play %zu: picture minus sound %.1f ms (lower fifth), %.1f ms (median) over %zu ticks\n",
-                i, 1e3 * lower, 1e3 * median, d.size());
-    EXPECT_NEAR(lower, 0.0, kKept) << "play " << i << " on the new output";
-    EXPECT_LT(median, 3 * kKept) << "play " << i << " on the new output";
+    const std::string what = "new output, play " + std::to_string(i);
+    const Kept k = picture_against_sound(plays[i], phones, what);
+    EXPECT_NEAR(k.lower, 0.0, kKept) << what;
+    EXPECT_LT(k.median, 3 * kKept) << what;
   }
+}
+
+// Device events in a row, as a user meets them: headphones plugged in just as play starts
+// (the player pauses: its outputs changed), made the default output two seconds later, a
+// play there, then the first output made the default again and a play there. After each,
+// the picture of every frame comes with its sound: the sound's clock is the new stream's,
+// not one left over from the streams before it.
+TEST_F(PlayerSoundOutputChange, ThePictureKeepsToItsSoundAfterDeviceEventsInARow) {
+  constexpr double kKept = 0.020;
+  // The recordings stay on their sinks: the server would move a recording of the default
+  // sink's monitor to the new default's along with the sound.
+  ASSERT_TRUE(run_tool_meanwhile({"pactl", "set-default-source", testing::PulseNullSink::kMonitorSource}));
+  const std::string first = c().audio_monitor()->get_out_device_name();
+  testing::TimedRecorder phones;
+  testing::press_key(*c().ui_video, Qt::Key_Space);
+  ASSERT_TRUE(plug_phones(false, &phones));
+  testing::run_for(2.0);
+  ASSERT_TRUE(run_tool_meanwhile({"pactl", "set-default-sink", kPhones}));
+  ASSERT_NO_FATAL_FAILURE(expect_output_changed("Phones"));
+  ASSERT_TRUE(testing::run_until([&] { return phones.frames_received() > 4800; }, 10)) << "parec records nothing";
+  const std::vector<SoundPlayer::Tick> on_phones = play(2.0);
+  ASSERT_TRUE(run_tool_meanwhile({"pactl", "set-default-sink", testing::PulseNullSink::kSink}));
+  ASSERT_NO_FATAL_FAILURE(expect_output_changed(first));
+  const std::vector<SoundPlayer::Tick> back_on_first = play(2.0);
+  testing::run_for(0.3);
+  phones.stop();
+  recorder_.stop();
+  // Each sink's clock is read near each sample: a sink stands still while nothing plays on it.
+  const Kept k1 = picture_against_sound(on_phones, phones, "on the headphones", 0.4);
+  const Kept k2 = picture_against_sound(back_on_first, recorder_, "back on the first output", 0.4);
+  EXPECT_NEAR(k1.lower, 0.0, kKept);
+  EXPECT_NEAR(k1.median, 0.0, kKept);
+  EXPECT_NEAR(k2.lower, 0.0, kKept);
+  EXPECT_NEAR(k2.median, 0.0, kKept);
 }
 
 // A change of the outputs pauses play; play then takes up where the sound stopped, as after

@@ -83,4 +83,27 @@ bool starts_from_lagging_picture(const Segment& before, const Segment& after) {
          after.from > lo + frame / 2 && after.from < hi;
 }
 
+std::vector<double> picture_minus_sound(const std::vector<SoundPlayer::Tick>& ticks,
+                                        const testing::TimedRecorder& recorder, double window) {
+  const std::vector<Segment> runs = ramp_runs(recorder.samples());
+  std::vector<double> out;
+  for (const SoundPlayer::Tick& t : ticks) {
+    const double at = RampMovie::frame_time(t.frame);
+    for (const Segment& g : runs) {
+      if (g.speed != 1 || at < g.from || at > g.to) continue;
+      const size_t sample = g.at + size_t(std::llround((at - g.from) * kRate));
+      const double heard = recorder.sink_time_of(sample, window);
+      if (!std::isnan(heard)) out.push_back(t.at - heard);
+      break;
+    }
+  }
+  return out;
+}
+
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
 }  // namespace pelmo::app

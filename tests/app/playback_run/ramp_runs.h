@@ -41,6 +41,18 @@ std::vector<Segment> ramp_runs(const std::vector<float>& interleaved);
 // began).
 bool starts_from_lagging_picture(const Segment& before, const Segment& after);
 
+// Where each tick's picture stands against its sound: the tick's moment less the moment the
+// sink took the first sample of the frame it showed (negative: the picture came first), in
+// seconds; where a late server played silence in its place, the moment it would have been
+// taken. Ticks whose frame's first sample is not in a forward run at normal speed are left
+// out. The sink's clock is read from the recording's pieces within `window` seconds of each
+// sample: a short one after a sink that stopped, whose clock started again later.
+std::vector<double> picture_minus_sound(const std::vector<SoundPlayer::Tick>& ticks,
+                                        const testing::TimedRecorder& recorder, double window = 2.0);
+
+// The value at `q` (0 to 1) of the sorted values; NaN for none.
+double quantile(std::vector<double> v, double q);
+
 // The ramp movie open in a player on the test's sound server, its sink's monitor recorded.
 class PlayerSoundSteps : public RampMovieOnSoundServerTest {
  protected:

@@ -1,8 +1,11 @@
 #include "sound_player.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 
 #include "fixtures/ramp_movie.h"
+#include "fixtures/run_tool.h"
 #include "platform/ui/application.h"
 #include "platform/ui/harness.h"
 
@@ -21,6 +24,12 @@ SoundPlayer::SoundPlayer(std::vector<SoundIoBackend> backends) {
   description_->main_window().make_key_and_order_front();
   c().draw_when_view_ready();
   testing::run_until([&] { return c().ui_video && c().ui_video->can_draw(); }, 5);
+}
+
+bool run_tool_meanwhile(const std::vector<std::string>& argv) {
+  auto done = std::async(std::launch::async, [argv] { return testing::run_tool(argv).exit_code == 0; });
+  testing::run_until([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
+  return done.get();
 }
 
 void SoundPlayer::open(const std::string& movie) {

@@ -54,6 +54,10 @@ class SoundPlayer {
   std::unique_ptr<MainWindowDescription> description_;
 };
 
+// Runs a tool to its end (30 s at most) while the player goes on: its main loop runs
+// meanwhile, as it does while the system changes its outputs. True when the tool succeeded.
+bool run_tool_meanwhile(const std::vector<std::string>& argv);
+
 // The base of the suites that play through a sound server of their own: each test gets the
 // server with its null sink and a preferences folder of its own; without an X display or a
 // server the test is skipped (a derived SetUp returns when IsSkipped()).

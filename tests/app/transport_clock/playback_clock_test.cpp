@@ -124,6 +124,49 @@ TEST(PlaybackClock, EachTickIsToldTheLastDeadlineThatHadCome) {
   }
 }
 
+// A tick that holds the clock is due again at the next deadline, and the ticks after it
+// come one interval later each time, against an origin that moved with them: aligned
+// afterwards, the clock keeps the held ticks, so the origin given is the held tick's own.
+TEST(PlaybackClock, AHeldTickIsDueAgainAndTheTicksAfterItComeLater) {
+  testing::ensure_ui_app();
+  PlaybackClock clock;
+  struct Call {
+    uint64_t due;
+    double origin, at;
+  };
+  std::vector<Call> calls;
+  clock.start(50.0f, [&](uint64_t due) {
+    calls.push_back({due, clock.origin(), PlaybackClock::now()});
+    // Tick 3 holds the clock three times.
+    if (due == 3 && calls.size() < 6) clock.hold();
+    if (calls.size() == 8) clock.align(clock.origin() + 0.1);
+  });
+  ASSERT_TRUE(testing::run_until([&] { return calls.size() >= 12; }, 20));
+  clock.stop();
+  const double i = clock.interval();
+  ASSERT_EQ(calls[2].due, 3u);
+  for (size_t n = 0; n < calls.size(); ++n) {
+    const Call& c = calls[n];
+    // Held or not, each tick comes at its deadline from the origin it was given, never before.
+    EXPECT_LE(c.origin + double(c.due) * i, c.at + 1e-6) << "call " << n;
+    if (n == 0) continue;
+    if (n <= 5) {
+      // Each hold moves the origin one interval later.
+      EXPECT_NEAR(c.origin, calls[0].origin + double(n > 2 ? n - 2 : 0) * i, 1e-6) << "call " << n;
+    }
+    if (n >= 3 && n <= 5) {
+      // The held tick again, unless the timer came so late that a later one was due.
+      if (c.at < c.origin + 4 * i) {
+        EXPECT_EQ(c.due, 3u) << "call " << n;
+      }
+      EXPECT_GE(c.due, 3u) << "call " << n;
+    } else {
+      EXPECT_GT(c.due, calls[n - 1].due) << "call " << n;
+    }
+  }
+  EXPECT_NEAR(calls[8].origin, calls[7].origin + 0.1, 1e-6);
+}
+
 TEST(PlaybackClock, NoRateNoClock) {
   testing::ensure_ui_app();
   PlaybackClock clock;

@@ -206,6 +206,38 @@ TEST(AudioMonitorDevice, PlacesItsSoundAfterTheSilenceAhead) {
   }
 }
 
+// While the device asks for sound, the sound it was given runs out ahead of now, by no more
+// than its queue; the placement of the run's sound was made by one of its requests.
+// Nothing is said while no mixer runs.
+TEST(AudioMonitorDevice, SaysUntilWhenTheSoundGivenLasts) {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  ASSERT_TRUE(m.have_valid_audio_stream());
+  TestRing src(2, 240000);
+  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+  Feeder feed(src);
+  EXPECT_FALSE(m.sound_given_until());
+  m.start_bg_thread_play();
+  const double started = steady_seconds();
+  m.start_audio_out_stream();
+  for (int i = 0; i < 500 && !m.sound_placed_at(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(m.sound_placed_at()) << "the device never placed the sound";
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(13ms);
+    const double now = steady_seconds();
+    ASSERT_TRUE(m.sound_given_until());
+    // A request may be a little late on a loaded machine: the bound is generous.
+    EXPECT_GT(*m.sound_given_until(), now - 0.05) << i;
+    EXPECT_LT(*m.sound_given_until(), now + m.software_latency() + 0.05) << i;
+    EXPECT_GE(*m.sound_placed_at(), started) << i;
+    EXPECT_LE(*m.sound_placed_at(), now) << i;
+  }
+  m.pause_audio_out_stream();
+  m.stop_bg_thread_audio_process();
+  EXPECT_FALSE(m.sound_given_until());
+  EXPECT_FALSE(m.sound_placed_at());
+}
+
 // The silence ahead of play is what its owner asks, between the few milliseconds a flushed
 // stream drops and the device's latency; a preview and a run taking up after the last keep
 // theirs (the latency, none).

@@ -17,7 +17,7 @@
 namespace pelmo::testing {
 namespace {
 
-constexpr const char* kSinkName = "pelmo_null";
+constexpr const char* kSinkName = PulseNullSink::kSink;
 
 void stop(pid_t& pid) {
   if (pid <= 0) return;

@@ -25,6 +25,8 @@ class PulseNullSink {
   PulseNullSink(const PulseNullSink&) = delete;
   PulseNullSink& operator=(const PulseNullSink&) = delete;
 
+  // The null sink's name.
+  static constexpr const char* kSink = "pelmo_null";
   // The null sink's monitor, the source that records what reached the sink.
   static constexpr const char* kMonitorSource = "pelmo_null.monitor";
 

@@ -1,0 +1,77 @@
+// The picture after its sound stopped for a while under the player: the whole player on a
+// virtual X server playing the ramp movie through the test's PulseAudio server, whose null
+// sink is suspended for a second while it plays, as a server does when it hangs or hands
+// its device to another program.
+//
+// Checked: the picture waits for its sound. Half a second after the sink plays again, each
+// tick's frame comes with its sound, as before the stall; and the sound itself takes up
+// where it stopped.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fixtures/ramp_movie.h"
+#include "platform/ui/harness.h"
+#include "playback/sound/pulse_server.h"
+#include "ramp_runs.h"
+#include "sound_player.h"
+
+namespace pelmo::app {
+namespace {
+
+using testing::RampMovie;
+
+class PlayerSoundStall : public PlayerSoundSteps {
+ protected:
+  bool suspend_sink(bool suspended) {
+    return run_tool_meanwhile({"pactl", "suspend-sink", testing::PulseNullSink::kSink, suspended ? "1" : "0"});
+  }
+};
+
+TEST_F(PlayerSoundStall, ThePictureFollowsItsSoundOnceASuspendedSinkPlaysAgain) {
+  // Within this, at the tick, in seconds: the median of the ticks, and their lower fifth a
+  // little further (a loaded machine makes some ticks late).
+  constexpr double kKept = 0.020, kLowerKept = 0.035;
+  // The time the picture has to find its sound again once the sink plays.
+  constexpr double kSettle = 0.5;
+  key(Qt::Key_Space, 1.5);
+  ASSERT_TRUE(suspend_sink(true));
+  testing::run_for(1.0);
+  ASSERT_TRUE(suspend_sink(false));
+  const double back = steady_seconds();
+  testing::run_for(2.5);
+  c().pause_video();
+  const std::vector<SoundPlayer::Tick>& ticks = player_->ticks;
+  std::vector<SoundPlayer::Tick> after;
+  for (const SoundPlayer::Tick& t : ticks)
+    if (t.at > back + kSettle) after.push_back(t);
+  const std::vector<Segment> heard = recorded();
+  // The sink's clock stood still during the stall: it is read from the recording after it.
+  const std::vector<double> d = picture_minus_sound(after, recorder_, 0.4);
+  // A loaded machine gives back some frames late: enough are left to judge.
+  ASSERT_GT(d.size(), 10u) << "of " << after.size() << " ticks, the frames were not heard:" << describe(heard);
+  const double lower = quantile(d, 0.2), median = quantile(d, 0.5);
+  std::printf("after the stall: picture minus sound %.1f ms (lower fifth), %.1f ms (median) over %zu ticks\n",
+              1e3 * lower, 1e3 * median, d.size());
+  EXPECT_NEAR(lower, 0.0, kLowerKept) << describe(heard);
+  EXPECT_NEAR(median, 0.0, kKept) << describe(heard);
+  // The picture waited with its sound: from the return on it moves on as the sound does. A
+  // picture that ran on through the stall waits then for its sound instead, a second long.
+  const SoundPlayer::Tick* last_in_stall = nullptr;
+  for (const SoundPlayer::Tick& t : ticks)
+    if (t.at < back) last_in_stall = &t;
+  ASSERT_NE(last_in_stall, nullptr);
+  const double moved = RampMovie::frame_time(after.front().frame) - RampMovie::frame_time(last_in_stall->frame);
+  const double elapsed = after.front().at - back;
+  std::printf("from the return: the picture moved %.3f s in %.3f s\n", moved, elapsed);
+  EXPECT_NEAR(moved, elapsed, 0.2) << "the picture ran on while nothing was heard";
+  // The sound takes up where it stopped: a sink drops at most the little it had rendered.
+  ASSERT_FALSE(heard.empty());
+  for (size_t i = 1; i < heard.size(); ++i) EXPECT_NEAR(heard[i].from, heard[i - 1].to, 0.05) << describe(heard);
+}
+
+}  // namespace
+}  // namespace pelmo::app
