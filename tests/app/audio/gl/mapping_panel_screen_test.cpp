@@ -32,7 +32,7 @@ class MappingPanelScreen : public testing::GlAppTest {
     const std::string movie = dir.file("concert.mov");
     pelmo::testing::ffmpeg({"-f", "lavfi", "-i", "color=c=gray:s=64x32:r=25:d=1", "-f", "lavfi", "-i",
                             "sine=frequency=440:sample_rate=48000:duration=1", "-map", "0:v", "-map", "1:a", "-map",
-                            "1:a", "-c:v", "hap", "-c:a", "pcm_s16le", "-ac:a:0", "2", "-ac:a:1", "1", movie});
+                            "1:a", "-c:v", "hap", "-c:a", "pcm_s16le", "-ac:a:0", "2", "-ac:a:1", "1", "-disposition:a", "default", movie});
     auto file = std::make_shared<FileToPlay>(movie);
     ASSERT_FALSE(file->error());
     tracks.add_tracks(get_array_mov_audio_tracks(file));
