@@ -60,7 +60,8 @@ class TwoMonitors : public testing::ShownPlayerTest {
     ASSERT_NE(w, nullptr) << name;
     EXPECT_TRUE(run_until([&] { return w->is_visible() && inside(frame_on_server(*w), screen); }, 5.0))
         << name << " is at " << text(frame_on_server(*w)) << ", not on the monitor " << text(screen);
-    // Centred there: the window manager keeps the program's place.
+    // Centred there once the window manager has placed it: it keeps the program's place.
+    pelmo::testing::run_for(0.5);
     const auto f = frame_on_server(*w);
     if (centred && f && f->width < screen.width - 20 && f->height < screen.height - 20) {
       EXPECT_NEAR(f->x + f->width / 2, screen.x + screen.width / 2, 20) << name;

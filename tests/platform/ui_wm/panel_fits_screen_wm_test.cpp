@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/application.h"
 #include "platform/ui/harness.h"
 #include "platform/ui/screens.h"
 #include "platform/ui/window.h"
@@ -32,10 +33,12 @@ TEST(PanelOnAScreenNoTallerThanIt, ItsTitleBarStaysOnTheScreen) {
   const Rect screen = screen_frames().front();
   // The application's main window, framed by the window manager, as in the player.
   Window main({400, 300});
+  Application::shared().add_window(&main);
   main.set_title("main");
   main.set_content_frame({50, 50, 400, 300});
   main.make_key_and_order_front();
-  ASSERT_TRUE(testing::run_until([&] { return testing::frame_on_server(main).has_value(); }, 5.0));
+  // Framed, and Qt knows the decoration: the panel's will be the same.
+  ASSERT_TRUE(testing::run_until([&] { return main.frame() != main.content_frame(); }, 5.0));
 
   const double width = 700;
   for (const bool resizable : {true, false}) {
