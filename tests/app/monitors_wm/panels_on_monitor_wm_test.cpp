@@ -19,16 +19,8 @@ namespace {
 using pelmo::testing::frame_on_server;
 using pelmo::testing::run_until;
 
-std::string text(const std::optional<ui::Rect>& r) {
-  if (!r) return "not framed";
-  return std::to_string(int(r->x)) + "," + std::to_string(int(r->y)) + " " + std::to_string(int(r->width)) + "x" +
-         std::to_string(int(r->height));
-}
-
-bool inside(const std::optional<ui::Rect>& r, const ui::Rect& screen) {
-  return r && r->x >= screen.x && r->y >= screen.y && r->x + r->width <= screen.x + screen.width &&
-         r->y + r->height <= screen.y + screen.height;
-}
+using pelmo::testing::frame_inside;
+using pelmo::testing::frame_text;
 
 class TwoMonitors : public testing::ShownPlayerTest {
  protected:
@@ -49,8 +41,8 @@ class TwoMonitors : public testing::ShownPlayerTest {
     window().set_frame({screen.x + (screen.width - f.width) / 2, screen.y + (screen.height - f.height) / 2,
                         f.width, f.height});
     window().make_key_and_order_front();
-    ASSERT_TRUE(run_until([&] { return inside(frame_on_server(window()), screen) && window().is_key_window(); }, 5.0))
-        << "the main window is at " << text(frame_on_server(window()));
+    ASSERT_TRUE(run_until([&] { return frame_inside(frame_on_server(window()), screen) && window().is_key_window(); }, 5.0))
+        << "the main window is at " << frame_text(frame_on_server(window()));
     ASSERT_EQ(ui::main_screen_frame(), screen);
   }
 
@@ -58,8 +50,8 @@ class TwoMonitors : public testing::ShownPlayerTest {
   // where it is otherwise.
   void expect_on(ui::Window* w, const ui::Rect& screen, const char* name, bool centred) {
     ASSERT_NE(w, nullptr) << name;
-    EXPECT_TRUE(run_until([&] { return w->is_visible() && inside(frame_on_server(*w), screen); }, 5.0))
-        << name << " is at " << text(frame_on_server(*w)) << ", not on the monitor " << text(screen);
+    EXPECT_TRUE(run_until([&] { return w->is_visible() && frame_inside(frame_on_server(*w), screen); }, 5.0))
+        << name << " is at " << frame_text(frame_on_server(*w)) << ", not on the monitor " << frame_text(screen);
     // Centred there once the window manager has placed it: it keeps the program's place.
     pelmo::testing::run_for(0.5);
     const auto f = frame_on_server(*w);
@@ -121,8 +113,8 @@ TEST_F(TwoMonitors, ASheetOpensOnTheMonitorOfItsWindow) {
   c().act_context_menu_snapshot_params();
   ASSERT_FALSE(c().open_sheets().empty());
   ui::Window* sheet = c().open_sheets().front().get();
-  EXPECT_TRUE(run_until([&] { return sheet->is_visible() && inside(frame_on_server(*sheet), b()); }, 5.0))
-      << "the sheet is at " << text(frame_on_server(*sheet));
+  EXPECT_TRUE(run_until([&] { return sheet->is_visible() && frame_inside(frame_on_server(*sheet), b()); }, 5.0))
+      << "the sheet is at " << frame_text(frame_on_server(*sheet));
 }
 
 // A window across both monitors: the main screen is the one holding most of it.

@@ -17,16 +17,8 @@
 namespace pelmo::ui {
 namespace {
 
-std::string text(const std::optional<Rect>& r) {
-  if (!r) return "not framed";
-  return std::to_string(int(r->width)) + " x " + std::to_string(int(r->height)) + " at " + std::to_string(int(r->x)) +
-         ", " + std::to_string(int(r->y));
-}
-
-bool inside(const std::optional<Rect>& r, const Rect& screen) {
-  return r && r->x >= screen.x && r->y >= screen.y && r->x + r->width <= screen.x + screen.width &&
-         r->y + r->height <= screen.y + screen.height;
-}
+using testing::frame_inside;
+using testing::frame_text;
 
 TEST(PanelOnAScreenNoTallerThanIt, ItsTitleBarStaysOnTheScreen) {
   testing::ensure_screen_app("pelmo_platform_ui_wm_tests");
@@ -49,8 +41,8 @@ TEST(PanelOnAScreenNoTallerThanIt, ItsTitleBarStaysOnTheScreen) {
     panel.set_title("panel");
     panel.set_content_frame({(screen.width - width) / 2, 0, width, screen.height});
     panel.make_key_and_order_front();
-    EXPECT_TRUE(testing::run_until([&] { return inside(testing::frame_on_server(panel), screen); }, 5.0))
-        << "the panel's frame is " << text(testing::frame_on_server(panel)) << " on a " << screen.width << " x "
+    EXPECT_TRUE(testing::run_until([&] { return frame_inside(testing::frame_on_server(panel), screen); }, 5.0))
+        << "the panel's frame is " << frame_text(testing::frame_on_server(panel)) << " on a " << screen.width << " x "
         << screen.height << " screen";
     // Its top edge (the title bar) is at the screen's top, not cut off above it.
     if (const auto f = testing::frame_on_server(panel)) {
