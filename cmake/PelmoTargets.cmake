@@ -53,8 +53,9 @@ endfunction()
 # that needs a real GL surface or window: it runs under a virtual X server, label "gl", beside
 # the build's resources. PELMO_SCREENSHOT_DIR=folder makes the screenshot tests write there.
 # WINDOW_MANAGER runs it under openbox on that server, for what depends on window decorations.
+# MONITORS WxH+X+Y ... divides the screen into those monitors (the first one the primary).
 function(pelmo_gl_test name dir)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER" "SCREEN" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "SCREEN" "DEPS;MONITORS" ${ARGN})
   if(NOT ARG_SCREEN)
     set(ARG_SCREEN 1280x1024)
   endif()
@@ -68,6 +69,12 @@ function(pelmo_gl_test name dir)
   if(ARG_WINDOW_MANAGER)
     set(runner ${PROJECT_SOURCE_DIR}/tests/platform/ui_wm/with_window_manager.sh)
   endif()
-  add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN}x24" ${runner} $<TARGET_FILE:${name}>)
+  set(server "-screen 0 ${ARG_SCREEN}x24")
+  if(ARG_MONITORS)
+    # The server keeps the monitors only while it does not reset between its clients.
+    set(server "-noreset ${server}")
+    set(runner ${PROJECT_SOURCE_DIR}/tests/platform/ui_wm/with_monitors.sh ${ARG_MONITORS} -- ${runner})
+  endif()
+  add_test(NAME ${name} COMMAND xvfb-run -a -s "${server}" ${runner} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS gl)
 endfunction()

@@ -1,6 +1,7 @@
 // The player: starts the window system, builds the main window and its controller,
 // hands the paths given at launch over as one open-file request, and runs until quit.
 #include "app/shell/main_window_description.h"
+#include "app/shell/no_desktop_message.h"
 #include "app/windows/product_info.h"
 #include "platform/base/log.h"
 #include "platform/base/standard_folders.h"
@@ -11,13 +12,10 @@
 #include "platform/ui/ui_app.h"
 
 int main(int argc, char** argv) {
-  // Without a display the toolkit would abort with its own advice; say what is missing.
-  if (const auto display = pelmo::ui::unreachable_display()) {
-    pelmo::log_line(display->empty()
-                        ? "Pelmo HAP Player needs a graphical desktop and could not reach a display: none is set "
-                          "(DISPLAY is empty)"
-                        : "Pelmo HAP Player needs a graphical desktop and could not reach the display \"" + *display +
-                              "\"");
+  // Without a window system it can use, the toolkit would abort with its own advice; say
+  // what is missing.
+  if (const auto desktop = pelmo::ui::unreachable_desktop()) {
+    pelmo::log_line(pelmo::app::no_desktop_message(*desktop));
     return 1;
   }
   pelmo::ui::ui_start(argc, argv);

@@ -1,16 +1,42 @@
 #!/usr/bin/env python3
 """The player started where there is no display: with DISPLAY unset, and naming a display
 no server answers (no Wayland session, no platform chosen), it says so in one line on
-standard error and exits with status 1. A platform chosen with QT_QPA_PLATFORM (offscreen)
-needs no display: the program starts there."""
+standard error and exits with status 1. In a Wayland session whose compositor does not
+answer, and in one without Qt's Wayland plugin (hidden from the program in a mount namespace
+of its own, where the system allows one), with no X server either, it says which and exits
+with status 1 too. A platform chosen with QT_QPA_PLATFORM (offscreen) needs no display: the
+program starts there."""
 
+import glob
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
 import time
 
 NEEDS_DESKTOP = "Pelmo HAP Player needs a graphical desktop and could not reach "
+NEEDS_WAYLAND_PLUGIN = ("Pelmo HAP Player needs a graphical desktop: to run in this Wayland session it needs "
+                        "Qt's Wayland plugin (install the package qt6-wayland), or an X server, and none is set "
+                        "(DISPLAY is empty)")
+# Qt's platform plugins as Debian installs them.
+QT_PLATFORMS = (glob.glob("/usr/lib/*/qt6/plugins/platforms") or [""])[0]
+
+
+def without_wayland_plugin(argv, work):
+    """argv run where Qt's platform plugins folder holds every plugin but Wayland's (a copy
+    mounted over it in a namespace of the program's own); None where the system does not
+    allow that namespace."""
+    if not os.path.isdir(QT_PLATFORMS) or subprocess.run(["unshare", "-rm", "true"],
+                                                         capture_output=True).returncode != 0:
+        return None
+    copy = os.path.join(work, "platforms")
+    os.makedirs(copy, exist_ok=True)
+    for plugin in glob.glob(os.path.join(QT_PLATFORMS, "*.so")):
+        if "wayland" not in os.path.basename(plugin):
+            subprocess.run(["cp", plugin, copy], check=True)
+    script = "mount --bind %s %s && exec %s" % (shlex.quote(copy), QT_PLATFORMS, shlex.join(argv))
+    return ["unshare", "-rm", "sh", "-c", script]
 
 
 def unused_display():
@@ -34,19 +60,31 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory(prefix="pelmo-no-display-") as home:
         display = unused_display()
-        cases = [
-            ("DISPLAY unset", environment(home), "a display: none is set (DISPLAY is empty)"),
-            ("DISPLAY=" + display, environment(home, DISPLAY=display), 'the display "%s"' % display),
+        runtime = os.path.join(home, "run")
+        os.makedirs(runtime, mode=0o700)
+        wayland = environment(home, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY="wayland-77", XDG_SESSION_TYPE="wayland")
+        cases = [  # name, command, environment, the one line expected
+            ("DISPLAY unset", [player], environment(home), NEEDS_DESKTOP + "a display: none is set (DISPLAY is empty)"),
+            ("DISPLAY=" + display, [player], environment(home, DISPLAY=display),
+             NEEDS_DESKTOP + 'the display "%s"' % display),
+            ("Wayland session without its compositor, no X server", [player], wayland,
+             NEEDS_DESKTOP + 'the Wayland display "wayland-77" nor an X server (DISPLAY is empty)'),
         ]
-        for name, env, ending in cases:
-            r = subprocess.run([player], env=env, capture_output=True, text=True, timeout=60)
+        hidden = without_wayland_plugin([player], home)
+        if hidden:
+            cases.append(("Wayland session without Qt's Wayland plugin, no X server", hidden, wayland,
+                          NEEDS_WAYLAND_PLUGIN))
+        else:
+            print("Wayland session without Qt's Wayland plugin: not run, this system allows no mount "
+                  "namespace (unshare -rm) to hide the plugin in")
+        for name, argv, env, expected in cases:
+            r = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=60)
             lines = r.stderr.splitlines()
             print("%s: status %d, standard error %r" % (name, r.returncode, r.stderr))
             if r.returncode != 1:
                 failures.append("%s: status %d, expected 1" % (name, r.returncode))
-            if lines != [NEEDS_DESKTOP + ending]:
-                failures.append("%s: standard error %r, expected the one line %r" % (
-                    name, lines, NEEDS_DESKTOP + ending))
+            if lines != [expected]:
+                failures.append("%s: standard error %r, expected the one line %r" % (name, lines, expected))
 
         # The offscreen platform needs no display: the program runs until it is stopped.
         p = subprocess.Popen([player], env=environment(home, QT_QPA_PLATFORM="offscreen"),

@@ -207,6 +207,7 @@ class Session:
         self.runtime = os.path.join(self.work, "run")
         os.makedirs(self.runtime, mode=0o700)
         self.display = None
+        self.monitors = []  # one screen; see divide_into_monitors
         self.player = None
         self.window = None
         self.launch_time = None
@@ -242,6 +243,7 @@ class Session:
         if not self.display:
             raise StepFailure("Xvfb did not start")
         log("virtual screen", self.display)
+        self.divide_into_monitors()
         self.procs.start(["openbox", "--sm-disable"], self.env(),
                          os.path.join(self.out, "openbox.log"))
         self.wait_for(lambda: self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
@@ -256,6 +258,18 @@ class Session:
         self.wait_for(lambda: self.run(["pactl", "info"], check=False).returncode == 0,
                       waiting.HELPER_SECONDS, "the sound server to start")
         self.run(["pactl", "set-default-sink", "pelmo_null"])
+
+    def divide_into_monitors(self):
+        """Divides the screen into the monitors of self.monitors ((width, height, x, y) each,
+        the first the primary), as a desktop with several screens side by side shows itself;
+        the server keeps them as it does not reset (-noreset)."""
+        for i, (w, h, x, y) in enumerate(self.monitors):
+            # The first one replaces the monitor of the server's output; 96 dots per inch.
+            output = "screen" if i == 0 else "none"
+            self.run(["xrandr", "--setmonitor", "monitor%d" % i,
+                      "%d/%dx%d/%d+%d+%d" % (w, w * 254 // 960, h, h * 254 // 960, x, y), output])
+        if self.monitors:
+            log(self.run(["xrandr", "--listmonitors"]).stdout.strip())
 
     def close(self):
         self.finish_screenshots()

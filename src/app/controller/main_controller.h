@@ -302,6 +302,7 @@ class MainController : public ui::WindowDelegate,
   DialogShortcuts* dialog_shortcuts() const { return dialog_shortcuts_.get(); }
   tasks::DialogHardwareInformation* dialog_hardware_info() const { return dialog_hardware_info_.get(); }
   prefs::DialogPrefs* dialog_prefs() const { return dialog_prefs_.get(); }
+  SplashScreenWin* about_win() const { return about_win_.get(); }
   // The sheet dialogs still open (the one shown first, then those waiting their turn).
   const std::vector<std::unique_ptr<toolkit::BaseDialog2>>& open_sheets() const { return sheets_; }
 
@@ -344,7 +345,7 @@ class MainController : public ui::WindowDelegate,
  private:
   void show_message(const char* log_prefix, const std::string& title, const std::string& content,
                     void (toolkit::ViewInfoError::*show)());
-  void create_audio_panels(ui::Size screen, const ui::Rect& window_frame);
+  void create_audio_panels(const ui::Rect& screen, const ui::Rect& window_frame);
   void give_tracks_to_mapping_panel();
   void set_window_title(const std::string& title);
 

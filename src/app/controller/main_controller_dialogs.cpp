@@ -27,6 +27,7 @@ void MainController::act_menu_shortcuts() {
     dialog_shortcuts_ = DialogShortcuts::init_dialog();
     dialog_shortcuts_->set_delegate(this);
   }
+  dialog_shortcuts_->come_to_main_screen();
   dialog_shortcuts_->make_key_and_order_front();
 }
 
@@ -38,6 +39,7 @@ void MainController::act_menu_hardware_info() {
   dialog_hardware_info_->refresh_content(
       tasks::hardware_gpu_source(renderer_ != nullptr, renderer_ ? renderer_->device.get() : nullptr),
       tasks::hardware_audio_source(audio_monitor_.get(), soundio_));
+  dialog_hardware_info_->come_to_main_screen();
   dialog_hardware_info_->make_key_and_order_front();
 }
 
@@ -49,6 +51,7 @@ void MainController::act_menu_prefs() {
     dialog_prefs_->delegateView = this;
   }
   dialog_prefs_->refresh_with_settings(settings_);
+  dialog_prefs_->come_to_main_screen();
   dialog_prefs_->make_key_and_order_front();
 }
 

@@ -224,20 +224,24 @@ void MainController::act_menu_center_video() {
 
 void MainController::act_menu_audio_meters() {
   if (panel_audio_meter_) {
-    if (panel_audio_meter_->is_visible())
+    if (panel_audio_meter_->is_visible()) {
       panel_audio_meter_->order_out();
-    else
+    } else {
+      panel_audio_meter_->come_to_main_screen();
       panel_audio_meter_->order_front();
+    }
   }
   update_menu_view();
 }
 
 void MainController::act_menu_audio_mapping() {
   if (panel_audio_mapping_) {
-    if (panel_audio_mapping_->is_visible())
+    if (panel_audio_mapping_->is_visible()) {
       panel_audio_mapping_->order_out();
-    else
+    } else {
+      panel_audio_mapping_->come_to_main_screen();
       panel_audio_mapping_->order_front();
+    }
   }
   update_menu_view();
 }

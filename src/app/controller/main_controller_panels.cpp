@@ -5,7 +5,7 @@
 
 namespace pelmo::app {
 
-void MainController::create_audio_panels(ui::Size screen, const ui::Rect& window_frame) {
+void MainController::create_audio_panels(const ui::Rect& screen, const ui::Rect& window_frame) {
   panel_audio_meter_ = PanelAudioMeter::init_panel();
   if (panel_audio_meter_) {
     panel_audio_meter_->set_title("Audio Meters");

@@ -153,13 +153,8 @@ void MainController::init_ui_start() {
   ui_icone = new toolkit::View_SimpleImage({8, 3, 50, 50}, "ICON_PLAYER_100.png");
   content->add_subview(ui_icone);
 
-  const auto screen_frame = ui::main_screen_frame();
-  const ui::Size screen = screen_frame ? ui::Size{screen_frame->width, screen_frame->height} : ui::Size{};
-  ui::Rect frame = initial_main_window_frame(screen);
-  if (screen_frame) {
-    frame.x += screen_frame->x;
-    frame.y += screen_frame->y;
-  }
+  const ui::Rect screen = ui::main_screen_frame().value_or(ui::Rect{0, 0, 0, 0});
+  const ui::Rect frame = initial_main_window_frame(screen);
   window->set_frame(frame);
   assign_first_responder_video();
   resize_main_win();

@@ -26,14 +26,14 @@ MainWindowLayout compute_main_window_layout(double width, double height, bool co
   return l;
 }
 
-ui::Rect initial_main_window_frame(ui::Size screen) {
+ui::Rect initial_main_window_frame(const ui::Rect& screen) {
   const double w = std::min(screen.width, 1280.0);
   const double h = std::min(screen.height, 720.0);
-  return {(screen.width - w) / 2, (screen.height - h) / 2, w, h};
+  return {screen.x + (screen.width - w) / 2, screen.y + (screen.height - h) / 2, w, h};
 }
 
-ui::Rect initial_meters_panel_frame(ui::Size screen, const ui::Rect& main_window) {
-  const double x = std::min(screen.width - 212, main_window.x + main_window.width);
+ui::Rect initial_meters_panel_frame(const ui::Rect& screen, const ui::Rect& main_window) {
+  const double x = std::min(screen.x + screen.width - 212, main_window.x + main_window.width);
   return {x, main_window.y, 144, 500};
 }
 

@@ -31,12 +31,12 @@ struct MainWindowLayout {
 MainWindowLayout compute_main_window_layout(double width, double height, bool controls_shown,
                                             bool need_in_out_view, ui::Size banner_size);
 
-// The main window's first frame on a screen of `screen` size (0 x 0 without a screen):
-// at most 1280 x 720, centred.
-ui::Rect initial_main_window_frame(ui::Size screen);
-// The meters panel's first frame beside that window: x = min(screen width - 212, window's
-// right edge), the window's y, 144 x 500.
-ui::Rect initial_meters_panel_frame(ui::Size screen, const ui::Rect& main_window);
+// The main window's first frame on `screen` (0 x 0 at 0, 0 without a screen): at most
+// 1280 x 720, centred on it.
+ui::Rect initial_main_window_frame(const ui::Rect& screen);
+// The meters panel's first frame beside that window: x = min(the screen's right edge - 212,
+// window's right edge), the window's y, 144 x 500.
+ui::Rect initial_meters_panel_frame(const ui::Rect& screen, const ui::Rect& main_window);
 
 // What full screen does to the controls when the preference hides them there.
 struct FullScreenControls {

@@ -12,6 +12,7 @@ void show_about_window(std::unique_ptr<SplashScreenWin>& about_win) {
   about_win->set_name_app(kProductName);
   about_win->set_version_app(toolkit::format_text("Version : %s", kProductVersion));
   about_win->set_website(kProductWebsite);
+  about_win->come_to_main_screen();
   about_win->order_front();
 }
 

@@ -23,12 +23,20 @@ std::vector<std::string> lines_of(const std::array<const char*, N>& list) {
 
 }  // namespace
 
+ShortcutColumns shortcut_columns(double width) {
+  // The View column stands in the middle of a wide panel; on a narrower one it keeps clear
+  // of the Navigation column, and Pan / Zoom of it, as on a 1280-point screen (their lines
+  // are centred in their columns): what the panel cannot show is reached by scrolling.
+  ShortcutColumns x;
+  x.view = std::max(toolkit::round_half_away(width / 2 - 150), x.navigation + 400);
+  x.pan_zoom = std::max(840.0, x.view + 350);
+  return x;
+}
+
 std::unique_ptr<DialogShortcuts> DialogShortcuts::init_dialog() {
-  const ui::Rect screen = ui::main_screen_frame().value_or(ui::Rect{0, 0, 0, 0});
-  const ui::Size content{std::min(screen.width, kMaxWidth), std::min(screen.height, kMaxHeight)};
-  auto panel = std::unique_ptr<DialogShortcuts>(new DialogShortcuts(content));
-  panel->set_content_frame({(screen.width - content.width) / 2,
-                            (screen.height - content.height) / 2, content.width, content.height});
+  const ui::Rect placed = ui::centred_on_main_screen({kMaxWidth, kMaxHeight});
+  auto panel = std::unique_ptr<DialogShortcuts>(new DialogShortcuts(placed.size()));
+  panel->set_content_frame(placed);
   return panel;
 }
 
@@ -46,9 +54,9 @@ DialogShortcuts::DialogShortcuts(ui::Size content_size)
   ui_scroll_->set_need_horizontal_scroll(true);
   content_view()->add_subview(ui_scroll_);
 
-  auto* background = new toolkit::View_SimpleImage({0, 0, w, h}, kBackgroundPicture);
-  background->set_mode(toolkit::kViewSimpleImageStretch);
-  ui_scroll_->ui_content_view()->add_subview(background);
+  background_ = new toolkit::View_SimpleImage({0, 0, w, h}, kBackgroundPicture);
+  background_->set_mode(toolkit::kViewSimpleImageStretch);
+  ui_scroll_->ui_content_view()->add_subview(background_);
   content_extent_ = {w, h};
 
   auto* title = new toolkit::ViewLabel({toolkit::round_half_away(w / 2 - 100), 160, 300, 40},
@@ -56,10 +64,10 @@ DialogShortcuts::DialogShortcuts(ui::Size content_size)
   title->set_alignment_to_center();
   ui_scroll_->ui_content_view()->add_subview(title);
 
-  create_label_group("Navigation", 400, lines_of(shortcut_lists::kNavigation), 50, kColumnsTop);
-  create_label_group("View", 400, lines_of(shortcut_lists::kView),
-                     toolkit::round_half_away(w / 2 - 150), kColumnsTop);
-  create_label_group("Pan / Zoom", 350, lines_of(shortcut_lists::kPanZoom), 840, kColumnsTop);
+  const ShortcutColumns x = shortcut_columns(w);
+  create_label_group("Navigation", 400, lines_of(shortcut_lists::kNavigation), x.navigation, kColumnsTop);
+  create_label_group("View", 400, lines_of(shortcut_lists::kView), x.view, kColumnsTop);
+  create_label_group("Pan / Zoom", 350, lines_of(shortcut_lists::kPanZoom), x.pan_zoom, kColumnsTop);
 
   set_resize_handler([this] { resize_window(); });
   resize_window();
@@ -89,7 +97,10 @@ void DialogShortcuts::create_label_group(const std::string& title, std::uint64_t
   fit_content_to_labels();
 }
 
-void DialogShortcuts::fit_content_to_labels() { ui_scroll_->set_size_content_view(content_extent_); }
+void DialogShortcuts::fit_content_to_labels() {
+  background_->set_frame({0, 0, content_extent_.width, content_extent_.height});
+  ui_scroll_->set_size_content_view(content_extent_);
+}
 
 void DialogShortcuts::resize_window() {
   ui_scroll_->set_frame(content_view()->bounds());

@@ -17,9 +17,18 @@
 
 namespace pelmo::toolkit {
 class ViewSimpleScroll;
+class View_SimpleImage;
 }
 
 namespace pelmo::app {
+
+// Where the three columns start in a panel `width` points wide: the View column at
+// round(width / 2 - 150), but never over the Navigation column (x 50, 400 wide); Pan / Zoom
+// at 840, but never closer than 350 to the View column.
+struct ShortcutColumns {
+  double navigation = 50, view = 0, pan_zoom = 0;
+};
+ShortcutColumns shortcut_columns(double width);
 
 class DialogShortcuts : public ui::Window {
  public:
@@ -48,6 +57,7 @@ class DialogShortcuts : public ui::Window {
   void fit_content_to_labels();
 
   toolkit::ViewSimpleScroll* ui_scroll_ = nullptr;
+  toolkit::View_SimpleImage* background_ = nullptr;
   ui::Size content_extent_{0, 0};
 };
 

@@ -34,12 +34,10 @@ class SplashScreenWin::Background : public ui::View {
 std::unique_ptr<SplashScreenWin> SplashScreenWin::init_with_size(ui::Size size,
                                                                  std::string_view image_name,
                                                                  bool is_splash) {
-  const ui::Rect screen = ui::main_screen_frame().value_or(ui::Rect{0, 0, 0, 0});
-  const ui::Size content{std::min(screen.width, size.width), std::min(screen.height, size.height)};
+  const ui::Rect placed = ui::centred_on_main_screen(size);
   auto window = std::unique_ptr<SplashScreenWin>(
-      new SplashScreenWin(content, size, image_name, is_splash));
-  window->set_content_frame({(screen.width - content.width) / 2,
-                             (screen.height - content.height) / 2, content.width, content.height});
+      new SplashScreenWin(placed.size(), size, image_name, is_splash));
+  window->set_content_frame(placed);
   return window;
 }
 

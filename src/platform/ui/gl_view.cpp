@@ -84,6 +84,15 @@ bool platform_has_gl() {
   return has;
 }
 
+// Whether the native window of the picture lets the pointer through to the view. Qt's
+// Wayland platform does not keep it transparent for input: a click on the picture goes to
+// that window, never to the view (a double click is lost), and makes it Qt's focus window, so
+// the view's window shows as inactive. There the picture is always painted with the views.
+bool native_window_lets_pointer_through() {
+  static const bool through = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  return through;
+}
+
 // The GL views alive (main thread): a change of views near one may change how it shows.
 std::vector<GlView*>& live_gl_views() {
   static std::vector<GlView*> views;
@@ -121,7 +130,8 @@ GlView::GlView(Rect frame) : View(frame) {
   container_->setAttribute(Qt::WA_TransparentForMouseEvents);
   container_->setFocusPolicy(Qt::NoFocus);
   container_->setGeometry(rect());
-  container_->show();
+  native_ = native_window_lets_pointer_through();
+  container_->setVisible(native_);
   container_->lower();
   live_gl_views().push_back(this);
 }
@@ -398,7 +408,7 @@ void GlView::schedule_path_choice() {
 }
 
 void GlView::choose_path() {
-  const bool native = !covered();
+  const bool native = native_window_lets_pointer_through() && !covered();
   if (native == native_) return;
   native_ = native;
   if (native) {

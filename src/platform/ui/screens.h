@@ -12,9 +12,13 @@ namespace pelmo::ui {
 
 // Frames of the screens present now, the primary screen first.
 std::vector<Rect> screen_frames();
-// The screen that holds the active window, else the primary screen; nothing without
+// The main screen: the one that holds most of the window with the keyboard (else of the
+// application's main window while it is shown), else the primary screen; nothing without
 // screens.
 std::optional<Rect> main_screen_frame();
+// A window's place centred on the main screen: `size` limited to the screen's, the
+// screen's own origin added (a 0 x 0 frame at 0, 0 without screens).
+Rect centred_on_main_screen(Size size);
 
 // Replaces the list answered above (and the primary screen used by the conversions);
 // nothing restores the real screens.

@@ -17,5 +17,7 @@ QRect qt_rect_from_screen(Rect r);
 // screens set for testing, their usable areas are set_usable_areas_for_testing()'s (the
 // whole screens when none).
 QRect usable_qt_area_near(const QWidget* w);
+// The whole of that screen, in Qt's coordinates; empty without screens.
+QRect screen_qt_frame_near(const QWidget* w);
 
 }  // namespace pelmo::ui

@@ -19,6 +19,7 @@
 #include "platform/base/file_write.h"
 #include "platform/ui/color_panel.h"
 #include "platform/ui/deferred.h"
+#include "platform/ui/screens_qt.h"
 
 namespace pelmo::ui {
 namespace {
@@ -58,6 +59,16 @@ QFileDialog* new_file_dialog(QWidget* parent) {
   return d;
 }
 
+// A dialog of no window opens in the middle of the main screen (the monitor of the window
+// the user works in); Qt would choose the monitor under the pointer.
+void centre_on_main_screen(QWidget* dialog) {
+  const std::optional<Rect> screen = main_screen_frame();
+  if (!screen) return;
+  const QRect area = qt_rect_from_screen(*screen);
+  dialog->resize(dialog->sizeHint().boundedTo(area.size()));
+  dialog->move(area.x() + (area.width() - dialog->width()) / 2, area.y() + (area.height() - dialog->height()) / 2);
+}
+
 class QtDialogDriver : public DialogDriver {
  public:
   void open_panel(const OpenPanelOptions& o, OpenPanelDone done) override {
@@ -80,6 +91,7 @@ class QtDialogDriver : public DialogDriver {
       else
         done(kResponseCancel, {});
     });
+    centre_on_main_screen(d);
     d->open();
   }
 
@@ -93,7 +105,10 @@ class QtDialogDriver : public DialogDriver {
     }
     if (!o.start_folder.empty()) d->setDirectory(QString::fromStdString(o.start_folder));
     if (!o.default_name.empty()) d->selectFile(QString::fromStdString(o.default_name));
-    if (parent) d->setWindowModality(Qt::WindowModal);
+    if (parent)
+      d->setWindowModality(Qt::WindowModal);
+    else
+      centre_on_main_screen(d);
     QObject::connect(d, &QFileDialog::finished, d, [d, done](int result) {
       const QStringList files = d->selectedFiles();
       if (result == QDialog::Accepted && !files.isEmpty())
@@ -110,6 +125,7 @@ class QtDialogDriver : public DialogDriver {
       color_->setOption(QColorDialog::DontUseNativeDialog, true);  // keeps the HSV fields
       color_->setOption(QColorDialog::NoButtons, true);
       color_->setWindowTitle(QStringLiteral("Colors"));
+      centre_on_main_screen(color_);
       QObject::connect(color_, &QColorDialog::currentColorChanged, color_,
                        [](const QColor& c) { ColorPanel::shared().user_picked(from_qcolor(c)); });
       QObject::connect(color_, &QDialog::finished, color_,

@@ -496,6 +496,7 @@ void Window::set_menu_bar(MenuBar* bar) {
 void Window::set_qt_geometry(const QRect& r) {
   if (!resizable_) setFixedSize(r.size());
   setGeometry(r);
+  placed_by_frame_ = false;
   layout_content();  // at once, also while hidden (Qt defers the resize event)
 }
 
@@ -647,11 +648,27 @@ void Window::fit_on_screen(const Window* near) {
     set_qt_geometry(QRect(geometry().topLeft(), s));
     if (!scroller_ && on_resize_) on_resize_();  // laid out again for the size that fits
   }
-  // Its frame inside the area (a window's position is its frame's corner).
-  const QRect frame_now(pos(), QSize(s.width() + m.left() + m.right(), s.height() + m.top() + m.bottom()));
+  // Its frame inside the area. Once framed, a window's position is its frame's corner;
+  // before, the corner of what was placed: the frame, or the content, whose title bar the
+  // window manager then puts above it.
+  const bool framed = !decoration_margins().isNull();
+  const QPoint corner = framed || placed_by_frame_ ? pos() : geometry().topLeft() - QPoint(m.left(), m.top());
+  const QRect frame_now(corner, QSize(s.width() + m.left() + m.right(), s.height() + m.top() + m.bottom()));
   const int x = std::clamp(frame_now.x(), area.left(), std::max(area.left(), area.right() + 1 - frame_now.width()));
   const int y = std::clamp(frame_now.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame_now.height()));
-  if (x != frame_now.x() || y != frame_now.y()) move(x, y);
+  if (x != frame_now.x() || y != frame_now.y()) move_frame_to(QPoint(x, y));
+}
+
+void Window::move_frame_to(QPoint corner) {
+  move(corner);
+  placed_by_frame_ = true;
+}
+
+void Window::come_to_main_screen() {
+  if (isVisible() || sheet_parent_) return;
+  const std::optional<Rect> main = main_screen_frame();
+  if (!main || screen_qt_frame_near(this) == qt_rect_from_screen(*main)) return;
+  set_content_frame(centred_on_main_screen(content_frame().size()));
 }
 
 void Window::start_scrolling() {
@@ -795,7 +812,7 @@ void Window::attach_sheet(Window* sheet, std::function<void(int)> done) {
   while (root->sheet_parent_) root = root->sheet_parent_.get();
   if (root->menu_bar_) sheet->addActions(root->menu_bar_->application_wide_actions());
   const QRect g = geometry();
-  sheet->move(g.x() + (g.width() - sheet->width()) / 2, g.y() + int(menu_bar_height()));
+  sheet->move_frame_to(QPoint(g.x() + (g.width() - sheet->width()) / 2, g.y() + int(menu_bar_height())));
   // A sheet taller than the screen's room scrolls; it is moved up where it would go past
   // the screen's bottom.
   sheet->fit_on_screen(this);

@@ -150,6 +150,10 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   // window that the user cannot resize is made smaller down to it to fit the screen (its
   // resize handler lays the content out again), and scrolls only below it.
   void set_content_min_layout_size(Size size) { min_layout_ = size; }
+  // A hidden window that lies on another screen than the main one (the window the user
+  // works in has moved to another monitor since it was shown) is centred on the main
+  // screen, its size limited to the screen's; otherwise it stays where it is.
+  void come_to_main_screen();
 
   // ---- showing
   void order_front();  // shows and raises without taking the keyboard
@@ -252,6 +256,11 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   void apply_flags();
   Qt::WindowFlags own_flags() const;
   void set_qt_geometry(const QRect& r);
+  // Places the frame's corner (the decoration included) there.
+  void move_frame_to(QPoint corner);
+  // The last place was given to the frame (move_frame_to), not to the content: until the
+  // window manager frames the window, Qt's position is then the frame's.
+  bool placed_by_frame_ = false;
   void apply_frame(Rect frame);
   QMargins decoration_margins() const;
   void apply_size_limits();

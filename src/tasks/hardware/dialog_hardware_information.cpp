@@ -31,10 +31,7 @@ DialogHardwareInformation::DialogHardwareInformation() : ui::Window(panel_size()
   set_escape_closes(true);
   ui::View* content = content_view();
   content->layer().set_background_color(ui::Color::rgb255(6, 11, 14));
-  if (const auto screen = ui::main_screen_frame()) {
-    const ui::Size size = panel_size();
-    set_content_frame({(screen->width - size.width) / 2, (screen->height - size.height) / 2, size.width, size.height});
-  }
+  if (ui::main_screen_frame()) set_content_frame(ui::centred_on_main_screen(panel_size()));
   ui_text_scrollable = new toolkit::ViewTextScrollable({10, 40, 300, 400});
   ui_btn_save = new toolkit::ViewBtnText({0, 0, 80, 20}, "Save");
   ui_btn_save->set_as_rollover_btn();

@@ -9,17 +9,6 @@
 namespace pelmo::toolkit {
 namespace {
 
-// The main screen's size; a missing screen counts as 0.
-ui::Size main_screen_size() {
-  const auto screen = ui::main_screen_frame();
-  return screen ? screen->size() : ui::Size{0, 0};
-}
-
-ui::Size fitted_size(std::uint64_t width, std::uint64_t height) {
-  const ui::Size screen = main_screen_size();
-  return {std::min(double(width), screen.width), std::min(double(height), screen.height)};
-}
-
 
 // What the keyboard does with a dialog's button: presses it as a click does, while it can
 // be clicked.
@@ -35,18 +24,15 @@ std::function<void()> press_of(ViewBtnText* button) {
 
 BaseNonModalDialog::BaseNonModalDialog(std::uint64_t width, std::uint64_t height,
                                        const std::string& title, std::uint64_t supp_flags)
-    : ui::Window(fitted_size(width, height), /*flipped_content=*/true),
+    : ui::Window(ui::centred_on_main_screen({double(width), double(height)}).size(), /*flipped_content=*/true),
       style_mask_(supp_flags | kStyleTitled | kStyleClosable | kStyleResizable) {
   set_panel(true);
   set_resizable(true);
   set_close_button_enabled(false);
   set_title(title);
   style_as_dialog_content(*content_view());
-  // Centred on the main screen by its size alone, as the panel always was.
-  const ui::Size screen = main_screen_size();
-  const ui::Size size = fitted_size(width, height);
-  set_content_frame({(screen.width - size.width) / 2, (screen.height - size.height) / 2,
-                     size.width, size.height});
+  // Centred on the main screen: the monitor of the window the user works in.
+  set_content_frame(ui::centred_on_main_screen({double(width), double(height)}));
 }
 
 ViewBtnText* BaseNonModalDialog::create_btn_with_name(const std::string& name) {

@@ -33,14 +33,23 @@ TEST(WindowLayout, ControlsHiddenAndNarrowWindows) {
 }
 
 TEST(WindowLayout, FirstPlacementOnTheScreen) {
-  const Rect w = initial_main_window_frame({1024, 768});
+  const Rect w = initial_main_window_frame({0, 0, 1024, 768});
   EXPECT_EQ(w, (Rect{0, 24, 1024, 720}));
-  EXPECT_EQ(initial_meters_panel_frame({1024, 768}, w), (Rect{812, 24, 144, 500}));
-  const Rect big = initial_main_window_frame({1920, 1080});
+  EXPECT_EQ(initial_meters_panel_frame({0, 0, 1024, 768}, w), (Rect{812, 24, 144, 500}));
+  const Rect big = initial_main_window_frame({0, 0, 1920, 1080});
   EXPECT_EQ(big, (Rect{320, 180, 1280, 720}));
-  EXPECT_EQ(initial_meters_panel_frame({1920, 1080}, big).x, 1600);
+  EXPECT_EQ(initial_meters_panel_frame({0, 0, 1920, 1080}, big).x, 1600);
   EXPECT_EQ(initial_main_window_frame({}), (Rect{0, 0, 0, 0}));
   EXPECT_EQ(initial_meters_panel_frame({}, Rect{}).x, -212);
+}
+
+// A second monitor (1366 x 768 right of a 1920 x 1080 primary, its top edges level): the
+// window and the meters panel stay on it, the panel inside its right edge.
+TEST(WindowLayout, FirstPlacementOnASecondMonitor) {
+  const Rect second{1920, 312, 1366, 768};
+  const Rect w = initial_main_window_frame(second);
+  EXPECT_EQ(w, (Rect{1920 + 43, 312 + 24, 1280, 720}));
+  EXPECT_EQ(initial_meters_panel_frame(second, w), (Rect{1920 + 1366 - 212, 312 + 24, 144, 500}));
 }
 
 TEST(WindowLayout, FullScreenHidesAndShowsTheControls) {

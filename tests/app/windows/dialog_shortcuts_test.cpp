@@ -3,12 +3,14 @@
 // scroll following the panel's size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/windows/dialog_shortcuts.h"
+#include "platform/ui/font.h"
 #include "platform/ui/harness.h"
 #include "platform/ui/screens.h"
 #include "platform/ui/view.h"
@@ -85,12 +87,51 @@ TEST_F(Shortcuts, TheBackgroundCoversThePanelsFirstSize) {
 TEST_F(Shortcuts, ASmallScreenReachesTheLastColumnByScrolling) {
   auto panel = on_screen(1000, 600);
   EXPECT_EQ(panel->content_frame(), (ui::Rect{0, 0, 1000, 600}));
-  EXPECT_EQ(label(*panel, "View")->frame().x, 350);
+  EXPECT_EQ(label(*panel, "View")->frame().x, 450);
   const ui::Rect content = panel->ui_scroll()->ui_content_view()->frame();
   EXPECT_GE(content.width, 1190);
   EXPECT_GE(content.height, 665);  // the fifteenth Navigation line ends at 665
   EXPECT_TRUE(panel->ui_scroll()->need_horizontal_scroll());
   EXPECT_TRUE(panel->ui_scroll()->need_scroll_bar());
+}
+
+// The lines of the three columns are centred in them: on every screen the text of one
+// column keeps clear of its neighbour's, whatever their rows, and the background covers
+// all of them.
+TEST_F(Shortcuts, NoColumnsTextRunsIntoAnotherOnSmallAndPortraitScreens) {
+  const ui::Size screens[] = {{800, 600}, {1024, 600}, {1080, 1920}, {1280, 800}, {1920, 1080}};
+  const char* column_of_line[] = {"Navigation", "View", "Pan / Zoom"};
+  for (const ui::Size& screen : screens) {
+    SCOPED_TRACE(std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)));
+    auto panel = on_screen(screen.width, screen.height);
+    // Each column's text as drawn: from the left of its widest line to the right.
+    struct Span {
+      double left = 1e9, right = -1e9;
+    } spans[3];
+    const ui::Rect headers[3] = {label(*panel, column_of_line[0])->frame(), label(*panel, column_of_line[1])->frame(),
+                                 label(*panel, column_of_line[2])->frame()};
+    toolkit::View_SimpleImage* background = nullptr;
+    for (ui::View* v : panel->ui_scroll()->ui_content_view()->subviews()) {
+      if (auto* img = dynamic_cast<toolkit::View_SimpleImage*>(v)) background = img;
+      auto* l = dynamic_cast<ViewLabel*>(v);
+      if (!l || l->frame().y < DialogShortcuts::kColumnsTop) continue;
+      for (int c = 0; c < 3; ++c) {
+        const ui::Rect f = l->frame();
+        if (f.x != headers[c].x) continue;
+        const double w = l->font().text_width(l->text());
+        spans[c].left = std::min(spans[c].left, f.x + (f.width - w) / 2);
+        spans[c].right = std::max(spans[c].right, f.x + (f.width + w) / 2);
+      }
+    }
+    for (int c = 0; c + 1 < 3; ++c)
+      EXPECT_LT(spans[c].right + 10, spans[c + 1].left)
+          << column_of_line[c] << " ends at " << spans[c].right << ", " << column_of_line[c + 1] << " starts at "
+          << spans[c + 1].left;
+    const ui::Rect content = panel->ui_scroll()->ui_content_view()->frame();
+    EXPECT_GE(content.width, headers[2].x + headers[2].width);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->frame(), (ui::Rect{0, 0, content.width, content.height}));
+  }
 }
 
 TEST_F(Shortcuts, TheScrollFollowsThePanelWhenItIsMadeSmaller) {

@@ -42,6 +42,38 @@ TEST_F(Windows, PanelCentredOnTheMainScreenLandsInYUpCoordinates) {
   EXPECT_EQ(panel.content_size(), (Size{200, 300}));
 }
 
+// Two monitors side by side, the second smaller (its top level with the first's, so its
+// origin is 312 up in y-up terms): the main screen is the one that holds most of the window
+// with the keyboard, and a panel is centred on it, its origin added.
+TEST_F(Windows, TheMainScreenIsTheMonitorOfTheKeyWindowAndPanelsCentreThere) {
+  const Rect a{0, 0, 1920, 1080}, b{1920, 312, 1366, 768};
+  set_screens_for_testing(std::vector<Rect>{a, b});
+  Window main({800, 500});
+  main.set_content_frame({2100, 500, 800, 500});
+  main.make_key_and_order_front();
+  ASSERT_TRUE(testing::run_until([&] { return main.is_key_window(); }));
+  EXPECT_EQ(main_screen_frame(), b);
+  EXPECT_EQ(centred_on_main_screen({700, 600}), (Rect{1920 + 333, 312 + 84, 700, 600}));
+  // Never larger than that screen.
+  EXPECT_EQ(centred_on_main_screen({1280, 1000}), (Rect{1920 + 43, 312, 1280, 768}));
+
+  // A panel made while the window was on the first monitor, hidden, then shown again after
+  // the window moved to the second one, comes over to it; one already there stays put.
+  Window panel({400, 300});
+  panel.set_panel(true);
+  panel.set_content_frame({100, 100, 400, 300});
+  panel.come_to_main_screen();
+  EXPECT_EQ(panel.content_frame(), (Rect{1920 + 483, 312 + 234, 400, 300}));
+  panel.set_content_frame({1950, 350, 400, 300});
+  panel.come_to_main_screen();
+  EXPECT_EQ(panel.content_frame(), (Rect{1950, 350, 400, 300}));
+
+  // Mostly on the first monitor: that one.
+  main.set_content_frame({1920 - 600, 500, 800, 500});
+  EXPECT_EQ(main_screen_frame(), a);
+  main.order_out();
+}
+
 // A new content view fills the content area and follows its size; the old one, with a
 // first responder inside it, goes away without leaving the window a dead responder.
 // A window without a title of its own (a message sheet) is titled with the program's

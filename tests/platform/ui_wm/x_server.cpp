@@ -65,6 +65,17 @@ std::optional<ui::Rect> frame_on_server(ui::Window& window) {
   return ui::Rect{place->dst_x - left, double(screen->height_in_pixels) - top_y - height, width, height};
 }
 
+bool frame_inside(const std::optional<ui::Rect>& r, const ui::Rect& area) {
+  return r && r->x >= area.x && r->y >= area.y && r->x + r->width <= area.x + area.width &&
+         r->y + r->height <= area.y + area.height;
+}
+
+std::string frame_text(const std::optional<ui::Rect>& r) {
+  if (!r) return "not framed";
+  return std::to_string(int(r->width)) + " x " + std::to_string(int(r->height)) + " at " + std::to_string(int(r->x)) +
+         ", " + std::to_string(int(r->y));
+}
+
 void request_full_screen_from_outside(ui::Window& window, bool full_screen) {
   Connection x;
   xcb_client_message_event_t m{};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/ui/geometry.h"
 
@@ -17,6 +18,11 @@ namespace pelmo::testing {
 // client's place on the root window widened by the _NET_FRAME_EXTENTS the window manager
 // set. Nothing while the window is not framed.
 std::optional<ui::Rect> frame_on_server(ui::Window& window);
+
+// Whether a frame read from the server lies wholly inside `area` (false when not framed), and
+// the frame as text for a test's message.
+bool frame_inside(const std::optional<ui::Rect>& frame, const ui::Rect& area);
+std::string frame_text(const std::optional<ui::Rect>& frame);
 
 // Asks the window manager to put the window in or out of full screen (a _NET_WM_STATE
 // client message to the root window).

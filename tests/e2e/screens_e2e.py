@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Panels on the user's monitor and on small screens, as a keyboard user meets them.
+
+The installed player runs as in player_e2e.py (Xvfb, openbox, a PulseAudio server with a null
+sink, a fresh home folder) with a small movie that has sound, on:
+- two monitors side by side (A 1920 x 1080, the primary, and B 1366 x 768 at its right, top
+  edges level): with the main window moved to B and the pointer resting on A, Preferences,
+  Hardware Informations, Keyboard Shortcuts, About, the Benchmark sheet and the Open dialog,
+  each opened by its keys (the menus' Alt letters and arrows), lie inside B; with the window moved back to A, Preferences opens on A again;
+- an 800 x 600, a 1024 x 600 and a portrait 1080 x 1920 screen: each panel opened by its keys
+  lies inside the screen, its title bar included, and moves when its title bar is dragged.
+Screenshots of each panel go to --out.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import keyboard_e2e as ke
+import player_e2e as pe
+
+MONITOR_A = (0, 0, 1920, 1080)  # x, y, width, height on the screen
+MONITOR_B = (1920, 0, 1366, 768)
+PANELS = ["preferences", "hardware", "shortcuts", "about"]
+# File > Open... by keys: Qt's file dialog, which belongs to no window.
+ke.WINDOWS["open-dialog"] = (["alt+f", "Return"], False, False)
+# name: (screen width, screen height, monitors as (width, height, x, y), the first the primary)
+DESKTOPS = {
+    "two-monitors": (3286, 1080, [(1920, 1080, 0, 0), (1366, 768, 1920, 0)]),
+    "800x600": (800, 600, []),
+    "1024x600": (1024, 600, []),
+    "portrait-1080x1920": (1080, 1920, []),
+}
+
+
+def frame_text(f):
+    return "%dx%d at (%d, %d)" % (f[2], f[3], f[0], f[1])
+
+
+class ScreensRun(ke.KeyboardRun):
+    def __init__(self, args):
+        super().__init__(args)
+        self.s.close()  # each desktop has a session (an X server) of its own
+        self.prefix = None
+
+    def new_desktop(self, name):
+        w, h, monitors = DESKTOPS[name]
+        pe.SCREEN_W, pe.SCREEN_H = w, h
+        self.args.out = os.path.join(self.out_root, name)
+        self.s = pe.Session(self.args)
+        self.s.monitors = monitors
+        self.s.start_display()
+        self.media = self.make_media()
+        self.state["prefix"] = self.prefix
+
+    def frame(self, window):
+        """The window's whole frame, decoration included: (x, y, width, height)."""
+        x, y, w, h = self.s.geometry(window)
+        left, right, top, bottom = self.s.frame_extents(window)
+        return x - left, y - top, w + left + right, h + top + bottom
+
+    @staticmethod
+    def outside(frame, area):
+        fx, fy, fw, fh = frame
+        ax, ay, aw, ah = area
+        return fx < ax or fy < ay or fx + fw > ax + aw or fy + fh > ay + ah
+
+    def move_main_window_to(self, monitor):
+        """Moves the main window (by the window manager, as a user's drag does) into the
+        monitor and gives it the keyboard."""
+        mx, my, mw, mh = monitor
+        fx, fy, fw, fh = self.frame(self.s.window)
+        self.s.xdo("windowmove", self.s.window, str(mx + max(0, (mw - fw) // 2)), str(my + max(0, (mh - fh) // 2)))
+        self.s.wait_for(lambda: not self.outside(self.frame(self.s.window), monitor), 10,
+                        "the main window to reach the monitor at %d, %d" % (mx, my))
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        time.sleep(0.5)
+
+    def opens_on(self, name, monitor, shot_name):
+        window = self.open_window(name)
+        time.sleep(0.8)
+        self.s.shoot(shot_name)
+        f = self.frame(window)
+        pe.log("  %s: %s" % (name, frame_text(f)))
+        problems = []
+        if self.outside(f, monitor):
+            problems.append("%s opened at %s, outside the monitor %s where the main window is" % (
+                name, frame_text(f), frame_text(monitor)))
+        self.s.key("Escape")
+        if not self.gone(window):
+            problems.append("Escape left %s open" % name)
+            self.s.xdo("windowactivate", window)
+            self.s.key("alt+F4")
+        return problems
+
+    def two_monitors(self):
+        problems = []
+        self.launch()
+        self.move_main_window_to(MONITOR_B)
+        self.s.shoot("main-window-on-b")
+        # The pointer rests on the other monitor: what opens by keys does not follow it.
+        self.s.move_pointer(300, 300)
+        for name in PANELS + ["benchmark", "open-dialog"]:
+            problems += self.opens_on(name, MONITOR_B, name + "-on-b")
+        # Shown again after the window went back to the first monitor: it follows.
+        self.move_main_window_to(MONITOR_A)
+        problems += self.opens_on("preferences", MONITOR_A, "preferences-again-on-a")
+        problems += self.quit_with("two-monitors", ["ctrl+q"])
+        return problems
+
+    def small_screen(self, desktop):
+        problems = []
+        screen = (0, 0, pe.SCREEN_W, pe.SCREEN_H)
+        self.launch()
+        for name in PANELS:
+            window = self.open_window(name)
+            time.sleep(0.8)
+            self.s.shoot(name)
+            before = self.frame(window)
+            pe.log("  %s: %s" % (name, frame_text(before)))
+            if self.outside(before, screen):
+                problems.append("%s: its frame %s passes the %dx%d screen's edge" % (
+                    name, frame_text(before), pe.SCREEN_W, pe.SCREEN_H))
+            # The title bar is on the screen: dragging it moves the panel.
+            top = self.s.frame_extents(window)[2]
+            grab = (before[0] + before[2] // 2, max(1, before[1] + top // 2))
+            self.s.drag(grab[0], grab[1], grab[0] - 60, grab[1] + 80)
+            time.sleep(0.5)
+            after = self.frame(window)
+            self.s.shoot(name + "-moved")
+            if abs(after[1] - before[1]) < 30 and abs(after[0] - before[0]) < 30:
+                problems.append("%s did not move when its title bar was dragged (%s, then %s)" % (
+                    name, frame_text(before), frame_text(after)))
+            self.s.xdo("windowactivate", "--sync", window)
+            self.s.key("Escape")
+            if not self.gone(window):
+                problems.append("Escape left %s open" % name)
+                self.s.key("alt+F4")
+        problems += self.quit_with(desktop, ["ctrl+q"])
+        return problems
+
+    def main(self):
+        self.out_root = self.args.out
+        install_dir = tempfile.mkdtemp(prefix="pelmo-screens-")
+        try:
+            self.prefix = os.path.join(install_dir, "prefix")
+            r = subprocess.run(["cmake", "--install", self.args.build, "--prefix", self.prefix],
+                               capture_output=True, text=True, timeout=300)
+            if r.returncode != 0:
+                pe.log("install failed:", r.stdout, r.stderr)
+                return 1
+            for desktop in DESKTOPS:
+                try:
+                    self.new_desktop(desktop)
+                    if desktop == "two-monitors":
+                        self.step(desktop, self.two_monitors)
+                    else:
+                        self.step(desktop, lambda d=desktop: self.small_screen(d))
+                finally:
+                    if self.s.player and self.s.player.poll() is None:
+                        self.s.procs.stop(self.s.player)
+                    self.s.close()
+        finally:
+            shutil.rmtree(install_dir, ignore_errors=True)
+        return self.finish()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", required=True, help="the build tree to install from")
+    parser.add_argument("--out", required=True, help="folder for the screenshots and logs")
+    args = parser.parse_args()
+    args.drag_source = None
+    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xrandr", "ffmpeg", "pulseaudio", "pactl",
+                 "cmake"):
+        if not shutil.which(tool):
+            print("%s is not installed (scripts/setup installs it)" % tool)
+            return 1
+    return ScreensRun(args).main()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
