@@ -274,7 +274,16 @@ class ClockDuringDecode : public FakeFrameSource {
   void run_clock(FrameCompressedBuffer& cache) {
     std::unique_lock lock(lock_);
     while (true) {
-      moved_.wait(lock, [&] { return asked_ > done_ || stop_; });
+      // A worker that took its slot but has not begun its decode holds back the frames
+      // after it; once it is done they are ready, and the clock gives back the late ones at
+      // its next tick even when no decode asks it to move.
+      if (!moved_.wait_for(lock, std::chrono::milliseconds(5), [&] { return asked_ > done_ || stop_; })) {
+        const uint64_t due = due_;
+        lock.unlock();
+        cache.release_late_cache_frames(due);
+        lock.lock();
+        continue;
+      }
       if (stop_) return;
       due_ += 3;
       const uint64_t due = due_;
