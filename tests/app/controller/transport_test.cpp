@@ -390,6 +390,9 @@ TEST_F(ClockByHand, EachTickShowsTheFrameOfItsOwnDeadline) {
         SCOPED_TRACE(std::string(mode == 0 ? "clamp" : "loop") + ", step " + std::to_string(step) + ", " +
                      timing.what);
         const uint32_t from = uint32_t(step > 0 ? 199 - 4 * step : -4 * step);
+        // The movie opened again: the decodes of the case before taught the workers to aim
+        // ahead, and this case counts on a clock that no decode has seen move.
+        c.try_load_files({media_.file("silent.mov")}, -1);
         play_filled(c, from, step, mode);
         std::vector<uint32_t> due_frames;
         for (uint64_t tick : timing.ticks) {
