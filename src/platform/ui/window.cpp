@@ -558,6 +558,7 @@ Rect Window::frame() const {
 
 void Window::set_frame(Rect frame) {
   ++frame_serial_;
+  positioned_ = true;
   requested_frame_.reset();
   // Until the window is exposed the decoration's margins are not known (Qt reports none
   // before the window manager has framed it): the frame waits for the expose, and the
@@ -580,6 +581,7 @@ Rect Window::content_frame() const { return screen_rect_from_qt(geometry()); }
 
 void Window::set_content_frame(Rect frame) {
   ++frame_serial_;
+  positioned_ = true;
   requested_frame_.reset();
   set_qt_geometry(qt_rect_from_screen(frame));
 }
@@ -653,6 +655,8 @@ void Window::fit_on_screen(const Window* near) {
   // window manager then puts above it.
   const bool framed = !decoration_margins().isNull();
   const QPoint corner = framed || placed_by_frame_ ? pos() : geometry().topLeft() - QPoint(m.left(), m.top());
+  // A window the program never placed is placed by the window manager, inside the area.
+  if (!framed && !placed_by_frame_ && !positioned_) return;
   const QRect frame_now(corner, QSize(s.width() + m.left() + m.right(), s.height() + m.top() + m.bottom()));
   const int x = std::clamp(frame_now.x(), area.left(), std::max(area.left(), area.right() + 1 - frame_now.width()));
   const int y = std::clamp(frame_now.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame_now.height()));

@@ -261,6 +261,7 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   // The last place was given to the frame (move_frame_to), not to the content: until the
   // window manager frames the window, Qt's position is then the frame's.
   bool placed_by_frame_ = false;
+  bool positioned_ = false;  // the program set where the window stands
   void apply_frame(Rect frame);
   QMargins decoration_margins() const;
   void apply_size_limits();
