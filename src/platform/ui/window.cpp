@@ -654,9 +654,9 @@ void Window::fit_on_screen(const Window* near) {
   // before, the corner of what was placed: the frame, or the content, whose title bar the
   // window manager then puts above it.
   const bool framed = !decoration_margins().isNull();
-  const QPoint corner = framed || placed_by_frame_ ? pos() : geometry().topLeft() - QPoint(m.left(), m.top());
-  // A window the program never placed is placed by the window manager, inside the area.
-  if (!framed && !placed_by_frame_ && !positioned_) return;
+  // A window the program never placed stands where Qt put it, and the window manager
+  // places it.
+  const QPoint corner = framed || placed_by_frame_ || !positioned_ ? pos() : geometry().topLeft() - QPoint(m.left(), m.top());
   const QRect frame_now(corner, QSize(s.width() + m.left() + m.right(), s.height() + m.top() + m.bottom()));
   const int x = std::clamp(frame_now.x(), area.left(), std::max(area.left(), area.right() + 1 - frame_now.width()));
   const int y = std::clamp(frame_now.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame_now.height()));

@@ -270,6 +270,9 @@ void FrameCompressedBuffer::clear_locked() {
   last_frame_cache = 0;
   last_tick_cache = 0;
   due_tick = 0;
+  // Each run learns its own decode time: another speed or place of the movie decodes at
+  // another pace, and a run that starts from a stale aim skips its first frames.
+  decode_ticks = 0;
   if (nb_items_cache > fifo_play.nb_frames && fifo_play.nb_frames > 0)
     play_log("Warn nb items wait (%lld) > fifo size (%lu)", (long long)nb_items_cache,
              (unsigned long)fifo_play.nb_frames);
