@@ -9,6 +9,13 @@
    the picture puts the window in full screen, and Ctrl+Q then still reaches it: the player
    quits with status 0 and saves full screen in the preferences; started again full screen,
    a double click leaves it (saved so at the next Ctrl+Q). Screenshots go to --out.
+
+weston's X11 backend moves its pointer by the difference between two X pointer positions and
+sets it only when the X pointer enters its window; a window filling the X screen is never
+entered, and the compositor's pointer may stand elsewhere than the X pointer (on its panel's
+terminal launcher, which then takes the keyboard). So the compositor runs in a window smaller
+than the X screen, and each double click comes with the pointer entering that window from
+outside, as a user's hand brings it.
 """
 
 import os
@@ -21,9 +28,7 @@ import xml.etree.ElementTree as ET
 import player_e2e as pe
 
 pe.SCREEN_W, pe.SCREEN_H = 1280, 800
-# The double click reaches the picture in some runs only (one of two here): the picture's
-# surface still takes the click and the keyboard at times. Run, reported, not counted.
-pe.PENDING["double-click-full-screen"] = "a double click is lost in some runs under weston"
+OUTPUT_W, OUTPUT_H = 1024, 600  # the compositor's screen, a window on the X screen
 SOCKET = "pelmo-wayland"
 EXIT_SECONDS = 20
 
@@ -50,7 +55,20 @@ class WaylandRun(pe.Run):
         if weston.poll() is not None:
             raise pe.StepFailure("weston ended with %d (see weston-%s.log)" % (weston.returncode, backend[:-3]))
         time.sleep(1.0)  # its shell client starts after the socket
+        if backend == "x11-backend.so":
+            self.output_origin = self.s.wait_for(self.compositor_window_origin, 20, "weston's window")
         return weston
+
+    def compositor_window_origin(self):
+        """Where the compositor's window (its screen) stands on the X screen; None before it
+        is shown."""
+        found = self.s.run(["xdotool", "search", "--onlyvisible", "--classname", "^weston-1$"], check=False)
+        for window in found.stdout.split():
+            geometry = self.s.run(["xdotool", "getwindowgeometry", "--shell", window], check=False).stdout
+            values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            if values.get("WIDTH") == str(OUTPUT_W) and values.get("HEIGHT") == str(OUTPUT_H):
+                return int(values["X"]), int(values["Y"])
+        return None
 
     def launch_client(self, *files):
         """The installed player as a Wayland client: no X display, Qt's Wayland platform."""
@@ -117,6 +135,12 @@ class WaylandRun(pe.Run):
         return (left + right) // 2, max(10, top - 200)
 
     def double_click(self, x, y):
+        """A double click at (x, y) on the X screen, the pointer brought there from outside the
+        compositor's window: entering it places the compositor's pointer."""
+        ox, oy = self.output_origin
+        self.s.move_pointer(ox + OUTPUT_W + 20 if ox + OUTPUT_W + 20 < pe.SCREEN_W else ox - 20,
+                            oy + OUTPUT_H + 20 if oy + OUTPUT_H + 20 < pe.SCREEN_H else oy - 20)
+        time.sleep(0.3)
         self.s.move_pointer(x, y)
         time.sleep(0.3)
         self.s.xdo("click", "--repeat", "2", "--delay", "80", "1")
@@ -135,7 +159,7 @@ class WaylandRun(pe.Run):
         return problems, self.saved_full_screen()
 
     def double_click_full_screen(self):
-        self.start_weston("x11-backend.so", ["--fullscreen"])
+        self.start_weston("x11-backend.so", ["--width=%d" % OUTPUT_W, "--height=%d" % OUTPUT_H])
         problems = []
         self.launch_client(self.media)
         x, y = self.window_on_screen("window")
@@ -152,7 +176,8 @@ class WaylandRun(pe.Run):
         self.launch_client(self.media)
         time.sleep(4.0)
         self.s.shoot("started-full-screen")
-        self.double_click(pe.SCREEN_W // 2, pe.SCREEN_H // 3)
+        ox, oy = self.output_origin
+        self.double_click(ox + OUTPUT_W // 2, oy + OUTPUT_H // 3)
         time.sleep(2.0)
         self.s.shoot("after-second-double-click")
         found, full = self.quit_and_read_full_screen("second double click")
