@@ -26,7 +26,7 @@ void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t
   if (d->run_reports_reset.exchange(false, std::memory_order_acquire)) d->run_reports_count = 0;
   const double ahead = static_cast<double>(d->run_silence_ahead.load(std::memory_order_relaxed)) -
                        static_cast<double>(total);
-  if (const auto report = pulse_stream_report(os)) {
+  if (const auto report = pulse_stream_report(os, d->report_asked_ns)) {
     const int64_t now = audio_monitor_now_ns();
     const int64_t placed = report->next_frame_heard_ns + static_cast<int64_t>(std::llround(ahead / rate * 1e9));
     const int64_t first = audio_monitor_place_by_reports(d, report->taken_ns, placed);

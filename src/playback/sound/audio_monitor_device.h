@@ -76,6 +76,7 @@ struct AudioMonitorCallbackData {
   };
   RunReport run_reports[kRunReportsKept] = {};
   int run_reports_count = 0;
+  int64_t report_asked_ns = 0;  // when the callback last asked the server for a report
   std::atomic<bool> run_reports_reset{true};
 
   // Ends the feeding of a run: the device gets silence from its next request on.

@@ -2,7 +2,6 @@
 
 #include <pulse/stream.h>
 
-#include <chrono>
 #include <ctime>
 
 namespace {
@@ -33,7 +32,7 @@ int64_t ns_of(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.
 
 }  // namespace
 
-std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os) {
+std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os, int64_t& asked_ns) {
   pa_stream* s = pa_stream_of(os);
   if (!s) return std::nullopt;
   const pa_timing_info* ti = pa_stream_get_timing_info(s);
@@ -44,9 +43,11 @@ std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os) {
   const int64_t report_wall_ns =
       ti ? int64_t{ti->timestamp.tv_sec} * 1'000'000'000 + int64_t{ti->timestamp.tv_usec} * 1000 : 0;
   // libpulse asks for a report only every second and a half once a stream runs: the stream
-  // asks for one whenever the last is older than kAskEveryNs, so a report taken just before a
-  // period ends (the nearest) comes often.
-  if (!ti || wall_ns - report_wall_ns > kAskEveryNs) {
+  // asks for one whenever the last, and the last asking, are older than kAskEveryNs, so a
+  // report taken just before a period ends (the nearest) comes often.
+  const int64_t steady_ns = ns_of(steady);
+  if ((!ti || wall_ns - report_wall_ns > kAskEveryNs) && steady_ns - asked_ns > kAskEveryNs) {
+    asked_ns = steady_ns;
     if (pa_operation* op = pa_stream_update_timing_info(s, nullptr, nullptr)) pa_operation_unref(op);
   }
   if (!ti || !ti->playing || ti->read_index_corrupt || ti->write_index_corrupt) return std::nullopt;
@@ -54,7 +55,7 @@ std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os) {
   if (!(bytes_per_second > 0)) return std::nullopt;
   // The report's time is the server's wall-clock time; placed on the steady clock by the
   // difference between the two clocks now.
-  const int64_t taken = report_wall_ns + (ns_of(steady) - wall_ns);
+  const int64_t taken = report_wall_ns + (steady_ns - wall_ns);
   const double queued = static_cast<double>(ti->write_index - ti->read_index) / bytes_per_second;
   const double heard = queued + static_cast<double>(ti->sink_usec) * 1e-6;
   return PulseStreamReport{taken, taken + static_cast<int64_t>(heard * 1e9)};

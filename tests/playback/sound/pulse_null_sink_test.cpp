@@ -20,6 +20,7 @@
 #include "playback/sound/audio_src_buffer.h"
 #include "playback/sound/sound_context.h"
 #include "pulse_chain_play.h"
+#include "busy_cores.h"
 #include "pulse_server.h"
 #include "recording_analysis.h"
 
@@ -50,29 +51,6 @@ std::string write_tones(TempDir& dir) {
   write_bytes(path, wav_build_simple(fmt, pcm));
   return path;
 }
-
-// A load on every core of the test, as a build beside it makes: busy loops at the test's
-// own priority, for as long as the object lives.
-class BusyCores {
- public:
-  explicit BusyCores(bool on) {
-    if (!on) return;
-    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i)
-      threads_.emplace_back([this] {
-        volatile uint64_t spin = 0;
-        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
-      });
-  }
-  ~BusyCores() {
-    stop_ = true;
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
 
 struct PlayCase {
   const char* name;
