@@ -27,6 +27,8 @@ pa_stream* pa_stream_of(SoundIoOutStream* os) {
 }
 
 constexpr int64_t kAskEveryNs = 100'000'000;
+// Reports come every tenth of a second while the stream runs: one much older is stale.
+constexpr int64_t kStaleNs = 1'000'000'000;
 
 int64_t ns_of(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
@@ -56,6 +58,8 @@ std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os, int64
   // The report's time is the server's wall-clock time; placed on the steady clock by the
   // difference between the two clocks now.
   const int64_t taken = report_wall_ns + (steady_ns - wall_ns);
+  // A report from before the stream was paused at the server says nothing of where it plays now.
+  if (steady_ns - taken > kStaleNs) return std::nullopt;
   const double queued = static_cast<double>(ti->write_index - ti->read_index) / bytes_per_second;
   const double heard = queued + static_cast<double>(ti->sink_usec) * 1e-6;
   return PulseStreamReport{taken, taken + static_cast<int64_t>(heard * 1e9)};

@@ -23,7 +23,7 @@ struct PulseStreamReport {
 
 // The stream's last report, read in its write callback (the library's event thread, which
 // holds libpulse's lock there); empty when the stream is not a PulseAudio one of the library
-// build this was written for, or when the report is stale (the stream is not playing, or its
-// positions were reset since). When the report is old, asks the server for a new one (the
+// build this was written for, or when the report is stale (the stream is not playing, its
+// positions were reset since, or the report is older than a second). When the report is old, asks the server for a new one (the
 // steady-clock ns of the last asking are in `asked_ns`).
 std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os, int64_t& asked_ns);
