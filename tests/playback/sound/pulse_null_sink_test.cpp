@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <algorithm>
 #include <atomic>
@@ -65,19 +66,30 @@ struct PlayCase {
 
 void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
 
-class PulseNullSinkTest : public ::testing::TestWithParam<PlayCase> {};
+// Each case starts its own server (with the case's period), or is skipped without one.
+class PulseServerCase : public ::testing::TestWithParam<PlayCase> {
+ protected:
+  void SetUp() override {
+    const PlayCase& c = GetParam();
+    server_ = std::make_unique<PulseNullSink>(dir_.path().string(), true, c.server);
+    if (!server_->running()) GTEST_SKIP() << "no sound server for the sound test: " << server_->failure();
+    if (c.quantum > 0) {
+      ASSERT_TRUE(server_->force_quantum(c.quantum));
+    }
+  }
+  TempDir dir_;
+  std::unique_ptr<PulseNullSink> server_;
+};
+
+class PulseNullSinkTest : public PulseServerCase {};
 
 // The tones reach the sink whole: each on its channel at its level, with no hole and no
 // break from their first sample to their last, on any period the server plays in, and on a
 // machine whose cores are all busy.
 TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
   const PlayCase c = GetParam();
-  TempDir dir;
-  PulseNullSink server(dir.path().string(), true, c.server);
-  if (!server.running()) GTEST_SKIP() << "no sound server for the sound test: " << server.failure();
-  if (c.quantum > 0) {
-    ASSERT_TRUE(server.force_quantum(c.quantum));
-  }
+  TempDir& dir = dir_;
+  PulseNullSink& server = *server_;
   const std::string wav = write_tones(dir);
 
   PulseChainRecording run;
@@ -147,7 +159,7 @@ std::string write_ramp(TempDir& dir) {
 
 double steady_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-class PulseNullSinkPlacementTest : public ::testing::TestWithParam<PlayCase> {};
+class PulseNullSinkPlacementTest : public PulseServerCase {};
 
 // The picture follows where the output says its sound is heard: from a second into play on,
 // that is where the sink's monitor hears it, the median of the differences within 15 ms (on
@@ -156,12 +168,8 @@ class PulseNullSinkPlacementTest : public ::testing::TestWithParam<PlayCase> {};
 // of the recorder or a period of the graph).
 TEST_P(PulseNullSinkPlacementTest, SoundIsHeardWhereTheOutputPlacesIt) {
   const PlayCase c = GetParam();
-  TempDir dir;
-  PulseNullSink server(dir.path().string(), true, c.server);
-  if (!server.running()) GTEST_SKIP() << "no sound server for the sound test: " << server.failure();
-  if (c.quantum > 0) {
-    ASSERT_TRUE(server.force_quantum(c.quantum));
-  }
+  TempDir& dir = dir_;
+  PulseNullSink& server = *server_;
   const std::string wav = write_ramp(dir);
   TimedRecorder rec;
   ASSERT_TRUE(rec.start(PulseNullSink::kMonitorSource));
