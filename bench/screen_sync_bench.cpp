@@ -447,6 +447,17 @@ struct Bench {
     return r;
   }
 
+  // `rounds` plays of mpv, with the player's window out of the way meanwhile.
+  std::vector<Round> mpv_rounds(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, int rounds) {
+    std::vector<Round> rs;
+    window->order_out();
+    pelmo::testing::run_for(0.3);
+    for (int i = 0; i < rounds; ++i) rs.push_back(play_mpv(m, full_screen, view));
+    window->make_key_and_order_front();
+    pelmo::testing::run_for(1.0);
+    return rs;
+  }
+
   Round play_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view) {
     Round r;
     const std::string socket = tmp + "/mpv.sock";
@@ -621,12 +632,7 @@ void play_both(Bench& b, const Movie& m, bool full, const pelmo::ui::Rect& view,
   std::snprintf(name, sizeof name, "player %s %s", view_name, label);
   print_case(name, rs, true);
   if (!with_mpv) return;
-  rs.clear();
-  b.window->order_out();
-  pelmo::testing::run_for(0.3);
-  for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(m, full, view));
-  b.window->make_key_and_order_front();
-  pelmo::testing::run_for(1.0);
+  rs = b.mpv_rounds(m, full, view, rounds);
   std::snprintf(name, sizeof name, "mpv %s %s", view_name, label);
   print_case(name, rs, false);
 }
@@ -770,12 +776,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie, 1, false));
       print_stall("player window, sink suspended 1 s", rs);
       if (with_mpv) {
-        rs.clear();
-        b.window->order_out();
-        pelmo::testing::run_for(0.3);
-        for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(movie, false, view));
-        b.window->make_key_and_order_front();
-        pelmo::testing::run_for(1.0);
+        rs = b.mpv_rounds(movie, false, view, rounds);
         print_stall("mpv window, sink suspended 1 s", rs);
       }
       b.stall_after = 0;
@@ -802,12 +803,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie, 1, false));
       print_case("player window after a default change", rs, true);
       if (with_mpv) {
-        rs.clear();
-        b.window->order_out();
-        pelmo::testing::run_for(0.3);
-        for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(movie, false, view));
-        b.window->make_key_and_order_front();
-        pelmo::testing::run_for(1.0);
+        rs = b.mpv_rounds(movie, false, view, rounds);
         print_case("mpv window after a default change", rs, false);
       }
       b.monitor = pelmo::testing::PulseNullSink::kMonitorSource;
@@ -816,12 +812,7 @@ int main(int argc, char** argv) {
       pelmo::testing::run_for(2.0);
     }
     if (with_mpv) {
-      std::vector<Round> rs;
-      b.window->order_out();
-      pelmo::testing::run_for(0.3);
-      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(movie, full, view));
-      b.window->make_key_and_order_front();
-      pelmo::testing::run_for(1.0);
+      std::vector<Round> rs = b.mpv_rounds(movie, full, view, rounds);
       char name[64];
       std::snprintf(name, sizeof name, "mpv %s 1x", view_name);
       print_case(name, rs, false);
