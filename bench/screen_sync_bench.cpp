@@ -32,12 +32,14 @@
 // in: picture - sound from half a second after its return, and the frames shown meanwhile;
 // and after a second sink was made the default (the player reopens its output on it).
 // `--brief` keeps step 1 at 25 fps, the suspend and the small 59.94 fps movie. `--heavy` plays
-// only heavy movies (3840 x 2160 HAP Q at 59.94 fps, 1920 x 1080 HAP at 120 fps), quiet and then
-// with the busy loops of `--busy` (6 when not given), each player in the window and in full
-// screen: frames shown, stops (a pause before the last frame; play is started again) and the
-// start. Run under a virtual X server with a full HD screen:
+// only heavy movies (3840 x 2160 HAP Q at 59.94 fps, 1920 x 1080 HAP at 120 fps) and a small one
+// at 50 fps (640 x 360 HAP), quiet and then with the busy loops of `--busy` (6 when not given),
+// each player in the window and in full screen: frames shown, stops (a pause before the last
+// frame; play is started again) and the start. `--only TEXT` keeps the movies whose name holds
+// TEXT ("4K", "1080p", "360p"; repeat for several), `--window` the window only. Run under a
+// virtual X server with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
-//       [--busy N] [--brief] [--heavy] [--pipewire [--quantum N]] [--by-second]
+//       [--busy N] [--brief] [--heavy [--only TEXT]... [--window]] [--pipewire [--quantum N]] [--by-second]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -639,13 +641,22 @@ void play_both(Bench& b, const Movie& m, bool full, const pelmo::ui::Rect& view,
 
 // Heavy movies, quiet and then with `busy` loops, in the window and in full screen: the
 // player and mpv one after the other on the same file.
+// `only`: kept when empty, or when one of its texts is in the name.
+bool case_kept(const std::vector<std::string>& only, const std::string& name) {
+  if (only.empty()) return true;
+  for (const std::string& o : only)
+    if (name.find(o) != std::string::npos) return true;
+  return false;
+}
+
 void run_heavy(Bench& b, const std::vector<std::pair<const Movie*, const char*>>& movies, int busy, int rounds,
-               bool with_mpv) {
+               bool with_mpv, const std::vector<std::string>& only, bool window_only) {
   pelmo::app::MainController& c = *b.c;
   for (const int loops_n : {0, busy}) {
     std::vector<pid_t> loops = start_busy_loops(loops_n);
     std::printf("%d busy loop(s)\n", loops_n);
     for (const bool full : {false, true}) {
+      if (full && window_only) continue;
       if (full != c.is_full_screen()) {
         c.toggle_full_screen();
         pelmo::testing::run_until([&] { return c.is_full_screen() == full; }, 5);
@@ -653,6 +664,7 @@ void run_heavy(Bench& b, const std::vector<std::pair<const Movie*, const char*>>
       }
       const pelmo::ui::Rect view{0, 0, c.ui_video->frame().width, c.ui_video->frame().height};
       for (const auto& [m, label] : movies) {
+        if (!case_kept(only, label)) continue;
         c.try_load_files({m->path}, -1);
         pelmo::testing::run_for(1.0);
         c.set_play_mode(0);
@@ -670,6 +682,8 @@ int main(int argc, char** argv) {
   int rounds = 3, busy = 0, quantum = 0;
   auto server_kind = pelmo::testing::SoundServerKind::pulseaudio;
   bool with_mpv = pelmo::testing::tool_available("mpv"), brief = false, heavy = false;
+  std::vector<std::string> only;
+  bool window_only = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-mpv") == 0)
       with_mpv = false;
@@ -677,6 +691,10 @@ int main(int argc, char** argv) {
       brief = true;
     else if (std::strcmp(argv[i], "--heavy") == 0)
       heavy = true;
+    else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+      only.push_back(argv[++i]);
+    else if (std::strcmp(argv[i], "--window") == 0)
+      window_only = true;
     else if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc)
       busy = std::max(0, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--by-second") == 0)
@@ -704,6 +722,7 @@ int main(int argc, char** argv) {
       brief ? Movie{} : write_movie(dir.file("numbers5994_4k.mov"), "60000/1001", 60000.0 / 1001, 235, "hap_q", "3840x2160");
   const Movie movie120_hd =
       heavy ? write_movie(dir.file("numbers120_hd.mov"), "120", 120, 240, "hap", "1920x1080") : Movie{};
+  const Movie movie50 = heavy ? write_movie(dir.file("numbers50.mov"), "50", 50, 250) : Movie{};
   pelmo::testing::PulseNullSink server(dir.path().string(), true, server_kind);
   if (!server.running()) {
     std::fprintf(stderr, "no sound server: %s\n", server.failure().c_str());
@@ -734,7 +753,8 @@ int main(int argc, char** argv) {
 
   if (heavy) {
     std::printf("%d round(s) per case; medians over the rounds\n", rounds);
-    run_heavy(b, {{&movie60_4k, "4K Q 59.94"}, {&movie120_hd, "1080p 120"}}, busy > 0 ? busy : 6, rounds, with_mpv);
+    run_heavy(b, {{&movie60_4k, "4K Q 59.94"}, {&movie120_hd, "1080p 120"}, {&movie50, "360p 50"}},
+              busy > 0 ? busy : 6, rounds, with_mpv, only, window_only);
     if (wm > 0) {
       kill(wm, SIGTERM);
       waitpid(wm, nullptr, 0);

@@ -15,9 +15,7 @@ transport bar are used by keys alone, with the focus ring shown, and Escape give
 back to the picture. Screenshots of each step go to --out.
 """
 
-import argparse
 import os
-import shutil
 import sys
 import time
 
@@ -336,41 +334,21 @@ class KeyboardRun(pe.Run):
         return problems
 
     def main(self):
-        try:
-            self.s.start_display()
-            self.media = self.make_media()
-            self.step("install", self.install)
-            if "prefix" not in self.state:
-                return self.finish()
-            steps = [(name, lambda name=name: self.window_by_keys(name)) for name in WINDOWS]
-            steps += [("preferences-window-manager", self.preferences_by_window_manager),
-                      ("message", self.message_by_keys),
-                      ("mapping-panel", self.mapping_panel_by_keys),
-                      ("main-window", self.main_window_by_keys)]
-            for name, fn in steps:
-                if self.args.only and name not in self.args.only:
-                    continue
-                self.step(name, fn)
-                if self.s.player and self.s.player.poll() is None:
-                    self.s.procs.stop(self.s.player)
-        finally:
-            self.s.close()
-        return self.finish()
+        steps = [(name, lambda name=name: self.window_by_keys(name)) for name in WINDOWS]
+        steps += [("preferences-window-manager", self.preferences_by_window_manager),
+                  ("message", self.message_by_keys),
+                  ("mapping-panel", self.mapping_panel_by_keys),
+                  ("main-window", self.main_window_by_keys)]
+        return self.run_installed(self.make_media, [(name, fn) for name, fn in steps
+                                                    if not self.args.only or name in self.args.only])
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", required=True, help="the build tree to install from")
-    parser.add_argument("--out", required=True, help="folder for the screenshots and logs")
-    parser.add_argument("--only", type=lambda v: v.split(","), default=None,
-                        help="run only these steps (names separated by commas)")
-    args = parser.parse_args()
-    args.drag_source = None
-    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "ffmpeg", "pulseaudio", "pactl", "cmake"):
-        if not shutil.which(tool):
-            print("%s is not installed (scripts/setup installs it)" % tool)
-            return 1
-    return KeyboardRun(args).main()
+    def add_arguments(parser):
+        parser.add_argument("--only", type=lambda v: v.split(","), default=None,
+                            help="run only these steps (names separated by commas)")
+    return pe.script_main(__doc__, KeyboardRun, ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "ffmpeg",
+                                                 "pulseaudio", "pactl", "cmake"), add_arguments)
 
 
 if __name__ == "__main__":

@@ -1471,6 +1471,23 @@ class Run:
                     break
         return found
 
+    def run_installed(self, make_media, steps):
+        """Starts the display, makes the media, installs, then runs each (name, fn) step;
+        a player a step left running is stopped before the next, the display closed at the end."""
+        try:
+            self.s.start_display()
+            self.media = make_media()
+            self.step("install", self.install)
+            if "prefix" not in self.state:
+                return self.finish()
+            for name, fn in steps:
+                self.step(name, fn)
+                if self.s.player and self.s.player.poll() is None:
+                    self.s.procs.stop(self.s.player)
+        finally:
+            self.s.close()
+        return self.finish()
+
     def finish(self):
         log("screenshots in", self.s.out)
         for report in self.sanitizer_reports():
@@ -1487,20 +1504,30 @@ class Run:
         return 0
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+def script_main(doc, run_class, tools, add_arguments=None):
+    """The command line every end-to-end script shares: --build and --out (and what
+    add_arguments adds), every tool it drives installed, then run_class(args).main()."""
+    parser = argparse.ArgumentParser(description=doc.split("\n")[0])
     parser.add_argument("--build", required=True, help="the build tree to install from")
-    parser.add_argument("--drag-source", required=True, help="the drag source helper program")
     parser.add_argument("--out", required=True, help="folder for the screenshots and logs")
-    parser.add_argument("--first-frame-timeout", type=float, default=PROGRAM_SECONDS,
-                        help="seconds after the launch by which the first frame must show")
+    parser.set_defaults(drag_source=None)
+    if add_arguments:
+        add_arguments(parser)
     args = parser.parse_args()
-    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "ffmpeg", "pulseaudio", "pactl",
-                 "desktop-file-validate", "cmake"):
+    for tool in tools:
         if not shutil.which(tool):
             print("%s is not installed (scripts/setup installs it)" % tool)
             return 1
-    return Run(args).main()
+    return run_class(args).main()
+
+
+def main():
+    def add_arguments(parser):
+        parser.add_argument("--drag-source", required=True, help="the drag source helper program")
+        parser.add_argument("--first-frame-timeout", type=float, default=PROGRAM_SECONDS,
+                            help="seconds after the launch by which the first frame must show")
+    return script_main(__doc__, Run, ("Xvfb", "openbox", "xdotool", "xprop", "ffmpeg", "pulseaudio", "pactl",
+                                      "desktop-file-validate", "cmake"), add_arguments)
 
 
 if __name__ == "__main__":

@@ -12,7 +12,6 @@ sink, a fresh home folder) with a small movie that has sound, on:
 Screenshots of each panel go to --out.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -170,17 +169,8 @@ class ScreensRun(ke.KeyboardRun):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", required=True, help="the build tree to install from")
-    parser.add_argument("--out", required=True, help="folder for the screenshots and logs")
-    args = parser.parse_args()
-    args.drag_source = None
-    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xrandr", "ffmpeg", "pulseaudio", "pactl",
-                 "cmake"):
-        if not shutil.which(tool):
-            print("%s is not installed (scripts/setup installs it)" % tool)
-            return 1
-    return ScreensRun(args).main()
+    return pe.script_main(__doc__, ScreensRun, ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xrandr",
+                                                "ffmpeg", "pulseaudio", "pactl", "cmake"))
 
 
 if __name__ == "__main__":

@@ -11,9 +11,7 @@
    a double click leaves it (saved so at the next Ctrl+Q). Screenshots go to --out.
 """
 
-import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -76,7 +74,7 @@ class WaylandRun(pe.Run):
         weston = self.start_weston("headless-backend.so")
         problems = []
         start = time.time() - 1
-        player = self.launch_client(self.movie)
+        player = self.launch_client(self.media)
         time.sleep(5)
         if player.poll() is not None:
             self.s.procs.stop(weston)
@@ -139,7 +137,7 @@ class WaylandRun(pe.Run):
     def double_click_full_screen(self):
         self.start_weston("x11-backend.so", ["--fullscreen"])
         problems = []
-        self.launch_client(self.movie)
+        self.launch_client(self.media)
         x, y = self.window_on_screen("window")
         self.double_click(x, y)
         time.sleep(2.0)
@@ -151,7 +149,7 @@ class WaylandRun(pe.Run):
                             "(saved is_full_screen %r)" % full)
             return problems
         # Started again in full screen: a double click leaves it.
-        self.launch_client(self.movie)
+        self.launch_client(self.media)
         time.sleep(4.0)
         self.s.shoot("started-full-screen")
         self.double_click(pe.SCREEN_W // 2, pe.SCREEN_H // 3)
@@ -164,31 +162,13 @@ class WaylandRun(pe.Run):
         return problems
 
     def main(self):
-        try:
-            self.s.start_display()
-            self.movie = self.make_media()
-            self.step("install", self.install)
-            if "prefix" not in self.state:
-                return self.finish()
-            self.step("headless", self.headless)
-            self.step("double-click-full-screen", self.double_click_full_screen)
-        finally:
-            self.s.close()
-        return self.finish()
+        return self.run_installed(self.make_media, [("headless", self.headless),
+                                                   ("double-click-full-screen", self.double_click_full_screen)])
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", required=True, help="the build tree to install from")
-    parser.add_argument("--out", required=True, help="folder for the screenshots and logs")
-    args = parser.parse_args()
-    args.drag_source = None
-    for tool in ("Xvfb", "openbox", "xdotool", "weston", "ffmpeg", "pulseaudio", "pactl", "cmake",
-                 "desktop-file-validate"):
-        if not shutil.which(tool):
-            print("%s is not installed (scripts/setup installs it)" % tool)
-            return 1
-    return WaylandRun(args).main()
+    return pe.script_main(__doc__, WaylandRun, ("Xvfb", "openbox", "xdotool", "weston", "ffmpeg", "pulseaudio",
+                                                "pactl", "cmake", "desktop-file-validate"))
 
 
 if __name__ == "__main__":

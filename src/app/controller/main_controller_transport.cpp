@@ -90,9 +90,10 @@ void MainController::set_coeff_play(int32_t step) {
     const std::optional<uint32_t> taken_up = take_up_sound_for_step(c);
     if (!taken_up) audio_monitor_pause();
     cache.set_coeff_play(c);
+    // As at a start of play, the sound starts before the frames are decoded.
+    if (!taken_up) start_sound_for_step(c);
     cache.cache_min_buffer_frame_from_frame(taken_up.value_or(current_frame));
     cache.start_bg_thread_cache_frame();
-    if (!taken_up) start_sound_for_step(c);
     start_timer_refresh();
   } else if (previous != 0) {
     // Pause. The device plays out what it was given: a play from the same frame takes up
@@ -122,13 +123,13 @@ void MainController::set_coeff_play(int32_t step) {
       resume = sound_position_after(*resume, c, 0, kAudioSrcBufferRate, range, cache.get_play_mode() == 1);
       from = sound_frame_at(*resume, c);
     }
+    // The sound runs on its own clock from the current frame's time and starts first, so
+    // nothing of the start delays it; the cache's workers then decode the first frames. The
+    // clock follows the sound, so the picture keeps to it from its first new frame. The step
+    // is in the cache already: the start time depends on the direction.
+    start_sound_for_step(c, resume);
     cache.cache_min_buffer_frame_from_frame(from.frame);
     cache.start_bg_thread_cache_frame();
-    // The sound runs on its own clock from the current frame's time and starts at once,
-    // while the cache's workers decode the first frames: the clock follows the sound, so
-    // the picture keeps to it from its first new frame. The step is in the cache already:
-    // the start time depends on the direction.
-    start_sound_for_step(c, resume);
     if (clock_follows_sound_) sound_clock_lead_ = from.into / std::abs(c);
     start_timer_refresh();
   }

@@ -23,7 +23,7 @@ double preview_stop_delay(float fps) {
 double play_sound_lead(double screen_latency, float fps) {
   constexpr double kFirstTick = 0.005;
   const double lead = screen_latency + kFirstTick - 1.0 / static_cast<double>(fps);
-  return lead > 0 ? lead : 0;
+  return std::clamp(lead, 0.0, kMostPlaySoundLead);
 }
 
 AudioRange audio_range_seconds(int32_t in_point, int32_t out_point, float fps, double duration_sec) {

@@ -23,7 +23,11 @@ double preview_stop_delay(float fps);
 // The silence ahead of a play's sound: its first new frame is due one frame after the first
 // sample and is drawn that much ahead by its way to the screen; the silence covers what the
 // way takes beyond that frame, with a few milliseconds for the first tick to come. 0 when
-// the frame is long enough.
+// the frame is long enough. Never more than kMostPlaySoundLead: a longer way (a heavy movie,
+// a busy machine) would hold back the sound of every start, so there the first frames are
+// given back unshown instead, and the picture begins, with its sound, at the frame it can
+// bring to the screen in time.
+constexpr double kMostPlaySoundLead = 0.010;
 double play_sound_lead(double screen_latency, float fps);
 
 // The sound range of the in/out points in seconds: from the in point's start (0 when unset

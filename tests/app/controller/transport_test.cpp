@@ -66,6 +66,34 @@ TEST_F(ControllerTest, StepsAreClampedAndOnlySlowStepsHaveSound) {
   c.pause_video();
 }
 
+// Space to the first sound: the sound of a play is started before anything else of the start,
+// so no decoding of the first frames (two workers on a busy machine) comes before it, from a
+// pause as after a change from a silent step.
+TEST_F(ControllerTest, PlayStartsItsSoundBeforeTheFramesAreDecoded) {
+  MainControllerEnvironment env = environment();
+  std::vector<bool> decoding_at_sound_start;
+  env.on_sound_start = [&](double, float) {
+    decoding_at_sound_start.push_back(controller().frame_compressed_buffer()->is_bg_thread_running());
+  };
+  MainController& c = open(env, 60, true);
+  ASSERT_TRUE(c.audio_monitor() && c.frame_compressed_buffer());
+  struct Case {
+    const char* what;
+    int32_t from_step;  // playing at this step before (0: paused)
+  };
+  for (const Case k : {Case{"from a pause", 0}, {"from a silent step", 4}, {"from reverse play", -4}}) {
+    c.pause_video();
+    c.refresh_pause_frame(20);
+    if (k.from_step != 0) c.set_coeff_play(k.from_step);
+    decoding_at_sound_start.clear();
+    c.set_coeff_play(1);
+    ASSERT_EQ(decoding_at_sound_start.size(), 1u) << k.what;
+    EXPECT_FALSE(decoding_at_sound_start[0]) << k.what << ": frames were decoded before the sound started";
+    EXPECT_TRUE(c.frame_compressed_buffer()->is_bg_thread_running()) << k.what;
+  }
+  c.pause_video();
+}
+
 TEST_F(ControllerTest, PlayStartsOverAtTheEndsOnlyInClampMode) {
   MainController& c = open(30, false);
   c.set_play_mode(0);

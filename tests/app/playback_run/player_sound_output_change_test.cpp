@@ -140,7 +140,7 @@ TEST_F(PlayerSoundOutputChange, ThePictureKeepsToItsSoundOnTheNewDefaultOutput) 
   testing::TimedRecorder phones;
   ASSERT_TRUE(plug_phones(true, &phones));
   ASSERT_NO_FATAL_FAILURE(expect_output_changed("Phones"));
-  ASSERT_TRUE(testing::run_until([&] { return phones.frames_received() > 4800; }, 10)) << "parec records nothing";
+  ASSERT_TRUE(recording_flows(phones));
   // Two plays: the first on the new stream, the next taking up after its pause.
   std::vector<std::vector<SoundPlayer::Tick>> plays;
   for (int i = 0; i < 2; ++i) plays.push_back(play(2.0));
@@ -171,7 +171,7 @@ TEST_F(PlayerSoundOutputChange, ThePictureKeepsToItsSoundAfterDeviceEventsInARow
   testing::run_for(2.0);
   ASSERT_TRUE(run_tool_meanwhile({"pactl", "set-default-sink", kPhones}));
   ASSERT_NO_FATAL_FAILURE(expect_output_changed("Phones"));
-  ASSERT_TRUE(testing::run_until([&] { return phones.frames_received() > 4800; }, 10)) << "parec records nothing";
+  ASSERT_TRUE(recording_flows(phones));
   const std::vector<SoundPlayer::Tick> on_phones = play(2.0);
   ASSERT_TRUE(run_tool_meanwhile({"pactl", "set-default-sink", testing::PulseNullSink::kSink}));
   ASSERT_NO_FATAL_FAILURE(expect_output_changed(first));
@@ -242,7 +242,7 @@ TEST_F(PlayerStartedBeforeItsServer, OpensTheServersOutputOnceItStarts) {
 
   testing::TimedRecorder recorder;
   ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
-  ASSERT_TRUE(testing::run_until([&] { return recorder.frames_received() > 4800; }, 10)) << "parec records nothing";
+  ASSERT_TRUE(recording_flows(recorder));
   c.refresh_pause_frame(50);
   c.set_coeff_play(1);
   testing::run_for(1.5);

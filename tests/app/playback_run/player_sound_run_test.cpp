@@ -365,7 +365,7 @@ TEST_P(PlayerSoundRunSteps, PlaysTwentySecondsWithEveryFrameAndItsSound) {
   ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
   // parec needs a moment to connect (over a second on a loaded machine); until then the null
   // sink has no listener and takes nothing from the player's stream.
-  ASSERT_TRUE(testing::run_until([&] { return recorder.frames_received() > 4800; }, 10)) << "parec records nothing";
+  ASSERT_TRUE(recording_flows(recorder));
   player.ticks.clear();
   const double play_called_at = steady_seconds();
   c.set_coeff_play(run.step);
@@ -404,7 +404,7 @@ TEST_F(PlayerSoundRun, StarvedCacheHoldsThePictureWhileItsSoundPlaysOn) {
   ASSERT_NO_FATAL_FAILURE(open_and_play(player));
   testing::TimedRecorder recorder;
   ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
-  ASSERT_TRUE(testing::run_until([&] { return recorder.frames_received() > 4800; }, 10)) << "parec records nothing";
+  ASSERT_TRUE(recording_flows(recorder));
 
   c.frame_compressed_buffer()->stop_bg_thread_cache_frame();
   const double starved_at = steady_seconds();
@@ -504,7 +504,7 @@ TEST_F(PlayerSoundRun, ServerRestartedWhilePlayingIsHeardAgain) {
 
   testing::TimedRecorder recorder;
   ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
-  ASSERT_TRUE(testing::run_until([&] { return recorder.frames_received() > 4800; }, 10)) << "parec records nothing";
+  ASSERT_TRUE(recording_flows(recorder));
   c.set_coeff_play(1);
   testing::run_for(2.0);
   c.pause_video();
@@ -548,7 +548,7 @@ TEST_F(PlayerSoundRun, OutputAppearingAfterStartPlaysTheSound) {
   testing::run_for(0.3);
   testing::TimedRecorder recorder;
   ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
-  ASSERT_TRUE(testing::run_until([&] { return recorder.frames_received() > 4800; }, 10)) << "parec records nothing";
+  ASSERT_TRUE(recording_flows(recorder));
   // The meters reach the tones' levels (-6 and -12 dBFS) within 0.2 dB while it plays.
   const MeterDescriptors& d = meters->arr_tracks_descriptor();
   const float left = PanelAudioMeterTrackDescriptor::peak_lin_to_log(float(ToneMovie::kLeftAmplitude));

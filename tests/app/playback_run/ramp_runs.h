@@ -65,7 +65,7 @@ class PlayerSoundSteps : public RampMovieOnSoundServerTest {
     ASSERT_TRUE(c().file_play_obj()) << player_->banner_text();
     ASSERT_TRUE(recorder_.start(testing::PulseNullSink::kMonitorSource));
     // parec needs a moment to connect; until then the sink takes nothing from the player.
-    ASSERT_TRUE(testing::run_until([&] { return recorder_.frames_received() > 4800; }, 10)) << "parec records nothing";
+    ASSERT_TRUE(recording_flows(recorder_));
   }
   void TearDown() override {
     recorder_.stop();

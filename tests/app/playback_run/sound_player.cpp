@@ -11,6 +11,12 @@
 
 namespace pelmo::app {
 
+::testing::AssertionResult recording_flows(const testing::TimedRecorder& recorder, double seconds) {
+  if (testing::run_until([&] { return recorder.frames_received() > 4800; }, seconds))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "parec records nothing in " << seconds << " s: " << recorder.state();
+}
+
 SoundPlayer::SoundPlayer(std::vector<SoundIoBackend> backends) {
   MainControllerEnvironment env = default_main_controller_environment();
   env.sound_backends = std::move(backends);

@@ -13,6 +13,7 @@
 #include "app/shell/main_window_description.h"
 #include "fixtures/temp_dir.h"
 #include "playback/sound/pulse_server.h"
+#include "playback/sound/timed_recorder.h"
 
 namespace pelmo::app {
 
@@ -20,6 +21,10 @@ inline double steady_seconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+// Runs the event loop until `recorder` has a tenth of a second of sound; when it gives up
+// after `seconds`, says what parec did.
+::testing::AssertionResult recording_flows(const testing::TimedRecorder& recorder, double seconds = 10);
 
 class SoundPlayer {
  public:

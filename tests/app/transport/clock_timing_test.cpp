@@ -30,11 +30,13 @@ TEST(ClockTiming, PreviewStopDelayIsTwoFramesBetweenFifthAndTwoSeconds) {
     EXPECT_DOUBLE_EQ(preview_stop_delay(c.fps), c.delay) << c.fps;
 }
 
-// The picture needs the silence only where its way to the screen is longer than a frame.
+// The picture needs the silence only where its way to the screen is longer than a frame, and
+// a long way (a heavy movie on a busy machine) never holds the sound back more than a little.
 TEST(ClockTiming, PlaySoundLeadCoversTheWayToTheScreenBeyondOneFrame) {
   struct Case { double latency; float fps; double lead; };
   for (const Case c : {Case{0.0, 25.0f, 0.0}, {0.013, 25.0f, 0.0}, {0.035, 25.0f, 0.0}, {0.040, 25.0f, 0.005},
-                       {0.030, 60.0f, 0.030 + 0.005 - 1.0 / 60.0}, {0.0, 60.0f, 0.0}})
+                       {0.015, 60.0f, 0.015 + 0.005 - 1.0 / 60.0}, {0.0, 60.0f, 0.0},
+                       {0.030, 120.0f, kMostPlaySoundLead}, {0.080, 25.0f, kMostPlaySoundLead}})
     EXPECT_NEAR(play_sound_lead(c.latency, c.fps), c.lead, 1e-9) << c.latency << " at " << c.fps;
 }
 

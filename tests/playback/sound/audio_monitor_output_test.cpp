@@ -59,6 +59,18 @@ struct Feeder {
   }
 };
 
+// The dummy output with a stereo mixing ring that a feeder keeps full.
+struct FedOutput {
+  DummyOutput out;
+  AudioMonitor& m = *out.mon;
+  TestRing src{2, 240000};
+  std::unique_ptr<Feeder> feed;
+  FedOutput() {
+    m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
+    feed = std::make_unique<Feeder>(src);
+  }
+};
+
 TEST(AudioMonitorOutput, OpensTheDummyDeviceWithAShortLatency) {
   DummyOutput out;
   AudioMonitor& m = *out.mon;
@@ -151,12 +163,9 @@ TEST(AudioMonitorOutput, APeakRingThatCannotBeAllocatedLeavesTheSoundPlaying) {
 // ring held (a device thread woken late asks for its whole buffer), are left to bench/: a
 // loaded machine changes them. Run under ThreadSanitizer too.
 TEST(AudioMonitorDevice, PlaysTheMixingRingWithoutGaps) {
-  DummyOutput out;
-  AudioMonitor& m = *out.mon;
+  FedOutput fed;
+  AudioMonitor& m = fed.m;
   ASSERT_TRUE(m.have_valid_audio_stream());
-  TestRing src(2, 240000);
-  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
-  Feeder feed(src);
   std::this_thread::sleep_for(20ms);
   m.start_bg_thread_play();
   m.start_audio_out_stream();
@@ -180,14 +189,11 @@ double steady_seconds() {
 // least (the device plays no faster than real time), before and after the device has
 // reported its latency, in the first run of the stream and in the next one.
 TEST(AudioMonitorDevice, PlacesItsSoundAfterTheSilenceAhead) {
-  DummyOutput out;
-  AudioMonitor& m = *out.mon;
+  FedOutput fed;
+  AudioMonitor& m = fed.m;
   ASSERT_TRUE(m.have_valid_audio_stream());
   const double ahead = m.software_latency();
   ASSERT_GT(ahead, 0.0);
-  TestRing src(2, 240000);
-  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
-  Feeder feed(src);
   EXPECT_FALSE(m.sound_heard_at());
   for (int run = 0; run < 2; ++run) {
     const double started = steady_seconds();
@@ -210,12 +216,9 @@ TEST(AudioMonitorDevice, PlacesItsSoundAfterTheSilenceAhead) {
 // than its queue; the placement of the run's sound was made by one of its requests.
 // Nothing is said while no mixer runs.
 TEST(AudioMonitorDevice, SaysUntilWhenTheSoundGivenLasts) {
-  DummyOutput out;
-  AudioMonitor& m = *out.mon;
+  FedOutput fed;
+  AudioMonitor& m = fed.m;
   ASSERT_TRUE(m.have_valid_audio_stream());
-  TestRing src(2, 240000);
-  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
-  Feeder feed(src);
   EXPECT_FALSE(m.sound_given_until());
   m.start_bg_thread_play();
   const double started = steady_seconds();
@@ -242,14 +245,11 @@ TEST(AudioMonitorDevice, SaysUntilWhenTheSoundGivenLasts) {
 // stream drops and the device's latency; a preview and a run taking up after the last keep
 // theirs (the latency, none).
 TEST(AudioMonitorDevice, PutsTheAskedSilenceAheadOfPlay) {
-  DummyOutput out;
-  AudioMonitor& m = *out.mon;
+  FedOutput fed;
+  AudioMonitor& m = fed.m;
   ASSERT_TRUE(m.have_valid_audio_stream());
   const double latency = m.software_latency();
   ASSERT_GT(latency, 0.02);
-  TestRing src(2, 240000);
-  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
-  Feeder feed(src);
   const struct {
     double lead;
     int how;  // 0 play, 1 take up after the last run, 2 preview
@@ -350,12 +350,9 @@ TEST(AudioMonitorDevice, PlacesTheRunByTheLatestOfItsRecentReports) {
 }
 
 TEST(AudioMonitorDevice, FiftyStartPauseCycles) {
-  DummyOutput out;
-  AudioMonitor& m = *out.mon;
+  FedOutput fed;
+  AudioMonitor& m = fed.m;
   ASSERT_TRUE(m.have_valid_audio_stream());
-  TestRing src(2, 240000);
-  m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
-  Feeder feed(src);
   for (int i = 0; i < 50; ++i) {
     m.start_bg_thread_play();
     m.start_audio_out_stream();
@@ -374,14 +371,8 @@ TEST(AudioMonitorDevice, FiftyStartPauseCycles) {
 }
 
 // The dummy output playing a counter for 100 ms, as after a press of play.
-struct PlayingOutput {
-  DummyOutput out;
-  AudioMonitor& m = *out.mon;
-  TestRing src{2, 240000};
-  std::unique_ptr<Feeder> feed;
+struct PlayingOutput : FedOutput {
   PlayingOutput() {
-    m.set_src_ring_buffer(&src.rb, AUDIO_LAYOUT_STEREO, true);
-    feed = std::make_unique<Feeder>(src);
     m.start_bg_thread_play();
     m.start_audio_out_stream();
     std::this_thread::sleep_for(100ms);

@@ -68,9 +68,18 @@ void TimedRecorder::stop() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
-    pid_ = -1;
   }
+  pid_ = -1;
   if (reader_.joinable()) reader_.join();
+}
+
+std::string TimedRecorder::state() const {
+  const std::string frames = std::to_string(frames_received()) + " frames recorded";
+  if (pid_ > 0 && waitpid(pid_, &exit_status_, WNOHANG) == pid_) pid_ = 0;
+  if (pid_ > 0) return "parec running, " + frames;
+  if (pid_ < 0) return "parec not started, " + frames;
+  if (WIFSIGNALED(exit_status_)) return "parec killed by signal " + std::to_string(WTERMSIG(exit_status_)) + ", " + frames;
+  return "parec ended with status " + std::to_string(WEXITSTATUS(exit_status_)) + ", " + frames;
 }
 
 size_t TimedRecorder::frames_received() const {

@@ -35,6 +35,9 @@ class TimedRecorder {
 
   const std::vector<float>& samples() const { return samples_; }  // interleaved L, R; after stop
   size_t frames_received() const;  // stereo samples so far, while recording
+  // What parec is doing, for a test that gives up waiting: running with the frames so far,
+  // or how it ended.
+  std::string state() const;
   // Steady-clock seconds (the clock of std::chrono::steady_clock, as seconds since its
   // epoch) at which the sink took stereo sample `frame`; estimated from the reads within
   // `window` seconds of it. NaN when no read is near.
@@ -48,7 +51,8 @@ class TimedRecorder {
   void read_loop(int fd);
 
   int rate_ = 48000;
-  pid_t pid_ = -1;
+  mutable pid_t pid_ = -1;
+  mutable int exit_status_ = 0;  // parec's wait status once it ended of itself
   std::thread reader_;
   mutable std::mutex mutex_;
   std::vector<float> samples_;
