@@ -26,9 +26,11 @@
 // installed. `--busy N` runs N busy loops (shells spinning) beside both players for the whole
 // run, on the cores the bench may use: pin the run with taskset to share fewer cores.
 // `--pipewire` plays through PipeWire's pulse server instead of PulseAudio, and
-// `--quantum N` makes every period of its graph N frames (64 to 8192).
+// `--quantum N` makes every period of its graph N frames (64 to 8192). `--by-second` also
+// prints each play's picture - sound second by second (medians), to see how it settles.
 // In the window, both players also play through a second's suspend of the sink, three seconds
-// in: picture - sound from half a second after its return, and the frames shown meanwhile.
+// in: picture - sound from half a second after its return, and the frames shown meanwhile;
+// and after a second sink was made the default (the player reopens its output on it).
 // `--brief` keeps step 1 at 25 fps, the suspend and the small 59.94 fps movie. `--heavy` plays
 // only heavy movies (3840 x 2160 HAP Q at 59.94 fps, 1920 x 1080 HAP at 120 fps) and a small one
 // at 50 fps (640 x 360 HAP), quiet and then with the busy loops of `--busy` (6 when not given),
@@ -37,7 +39,7 @@
 // TEXT ("4K", "1080p", "360p"; repeat for several), `--window` the window only. Run under a
 // virtual X server with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
-//       [--busy N] [--brief] [--heavy [--only TEXT]... [--window]] [--pipewire [--quantum N]]
+//       [--busy N] [--brief] [--heavy [--only TEXT]... [--window]] [--pipewire [--quantum N]] [--by-second]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -387,6 +389,8 @@ struct Bench {
   bool record_ticks = false;
   // Seconds into each play when the sink is suspended for a second; 0: never.
   double stall_after = 0;
+  // The source recorded: the monitor of the sink the players play to.
+  std::string monitor = pelmo::testing::PulseNullSink::kMonitorSource;
 
   Round play_player(const Movie& m, int step, bool steps_first) {
     Round r;
@@ -408,7 +412,7 @@ struct Bench {
       return r;
     }
     pelmo::testing::TimedRecorder rec;
-    if (!rec.start(pelmo::testing::PulseNullSink::kMonitorSource)) return r;
+    if (!rec.start(monitor)) return r;
     pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
     ticks.clear();
     record_ticks = true;
@@ -445,6 +449,17 @@ struct Bench {
     return r;
   }
 
+  // `rounds` plays of mpv, with the player's window out of the way meanwhile.
+  std::vector<Round> mpv_rounds(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, int rounds) {
+    std::vector<Round> rs;
+    window->order_out();
+    pelmo::testing::run_for(0.3);
+    for (int i = 0; i < rounds; ++i) rs.push_back(play_mpv(m, full_screen, view));
+    window->make_key_and_order_front();
+    pelmo::testing::run_for(1.0);
+    return rs;
+  }
+
   Round play_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view) {
     Round r;
     const std::string socket = tmp + "/mpv.sock";
@@ -463,7 +478,7 @@ struct Bench {
     ScreenReader reader(self, tmp + "/screen.txt", m.seconds() + 30);
     const bool ready = reader.wait_ready(15);
     pelmo::testing::TimedRecorder rec;
-    if (ready && rec.start(pelmo::testing::PulseNullSink::kMonitorSource)) {
+    if (ready && rec.start(monitor)) {
       pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
       CpuTrace cpu;
       const double play_at = steady_seconds();
@@ -513,6 +528,23 @@ struct Bench {
   }
 };
 
+// `--by-second`: each round's picture - sound, as medians over each second of its play.
+bool g_by_second = false;
+
+void print_by_second(const std::vector<Round>& rounds) {
+  for (const Round& r : rounds) {
+    std::printf("    by second:");
+    for (int s = 0; s < 60; ++s) {
+      std::vector<double> in;
+      for (size_t i = 0; i < r.av_ms.size(); ++i)
+        if (r.av_at[i] >= s && r.av_at[i] < s + 1) in.push_back(r.av_ms[i]);
+      if (in.empty()) break;
+      std::printf(" %+.1f", stats(in).median);
+    }
+    std::printf("\n");
+  }
+}
+
 void print_case(const char* name, const std::vector<Round>& rounds, bool with_ticks) {
   std::vector<double> med, p10, p90, tick_med, tick_p10, tick_p90, cpu, unshown, unticked, width;
   std::vector<double> first_sound, first_picture, first_av;
@@ -546,6 +578,7 @@ void print_case(const char* name, const std::vector<Round>& rounds, bool with_ti
     heard.push_back(r.heard_s), played.push_back(r.played_s), holes.push_back(r.holes), holes_ms.push_back(r.holes_ms);
   std::printf("  heard %.2f of %.2f s, holes %.0f (%.0f ms)\n", stats(heard).median, stats(played).median,
               stats(holes).median, stats(holes_ms).median);
+  if (g_by_second) print_by_second(rounds);
   std::fflush(stdout);
 }
 
@@ -601,12 +634,7 @@ void play_both(Bench& b, const Movie& m, bool full, const pelmo::ui::Rect& view,
   std::snprintf(name, sizeof name, "player %s %s", view_name, label);
   print_case(name, rs, true);
   if (!with_mpv) return;
-  rs.clear();
-  b.window->order_out();
-  pelmo::testing::run_for(0.3);
-  for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(m, full, view));
-  b.window->make_key_and_order_front();
-  pelmo::testing::run_for(1.0);
+  rs = b.mpv_rounds(m, full, view, rounds);
   std::snprintf(name, sizeof name, "mpv %s %s", view_name, label);
   print_case(name, rs, false);
 }
@@ -669,6 +697,8 @@ int main(int argc, char** argv) {
       window_only = true;
     else if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc)
       busy = std::max(0, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--by-second") == 0)
+      g_by_second = true;
     else if (std::strcmp(argv[i], "--pipewire") == 0)
       server_kind = pelmo::testing::SoundServerKind::pipewire;
     else if (std::strcmp(argv[i], "--quantum") == 0 && i + 1 < argc)
@@ -766,23 +796,43 @@ int main(int argc, char** argv) {
       for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie, 1, false));
       print_stall("player window, sink suspended 1 s", rs);
       if (with_mpv) {
-        rs.clear();
-        b.window->order_out();
-        pelmo::testing::run_for(0.3);
-        for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(movie, false, view));
-        b.window->make_key_and_order_front();
-        pelmo::testing::run_for(1.0);
+        rs = b.mpv_rounds(movie, false, view, rounds);
         print_stall("mpv window, sink suspended 1 s", rs);
       }
       b.stall_after = 0;
     }
-    if (with_mpv) {
+    if (!full) {
+      // A second sink made the default: the player reopens its output on it (and says so),
+      // then both players play to it; the first sink is the default again afterwards.
+      const std::string other = "pelmo_other";
+      const auto load = pelmo::testing::run_tool({"pactl", "load-module", "module-null-sink", "sink_name=" + other,
+                                                  "format=float32le", "rate=48000", "channels=2"});
+      const std::string module = load.out.substr(0, load.out.find_first_of("\r\n"));
+      const auto set_default = [](const std::string& sink) {
+        pelmo::testing::run_until(
+            [&] {
+              pelmo::testing::run_tool({"pactl", "set-default-sink", sink});
+              return pelmo::testing::run_tool({"pactl", "get-default-sink"}).out.find(sink) != std::string::npos;
+            },
+            5);
+      };
+      set_default(other);
+      pelmo::testing::run_for(2.0);
+      b.monitor = other + ".monitor";
       std::vector<Round> rs;
-      b.window->order_out();
-      pelmo::testing::run_for(0.3);
-      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_mpv(movie, full, view));
-      b.window->make_key_and_order_front();
-      pelmo::testing::run_for(1.0);
+      for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player(movie, 1, false));
+      print_case("player window after a default change", rs, true);
+      if (with_mpv) {
+        rs = b.mpv_rounds(movie, false, view, rounds);
+        print_case("mpv window after a default change", rs, false);
+      }
+      b.monitor = pelmo::testing::PulseNullSink::kMonitorSource;
+      set_default(pelmo::testing::PulseNullSink::kSink);
+      if (!module.empty()) pelmo::testing::run_tool({"pactl", "unload-module", module});
+      pelmo::testing::run_for(2.0);
+    }
+    if (with_mpv) {
+      std::vector<Round> rs = b.mpv_rounds(movie, full, view, rounds);
       char name[64];
       std::snprintf(name, sizeof name, "mpv %s 1x", view_name);
       print_case(name, rs, false);

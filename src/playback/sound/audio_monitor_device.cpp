@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "playback/sound/audio_monitor_mix.h"
+#include "playback/sound/pulse_stream_timing.h"
 #include "playback/sound/sound_thread_priority.h"
 
 namespace {
@@ -22,6 +23,32 @@ void note_write_error(AudioMonitorCallbackData* d, int err, bool is_end) {
 void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t written) {
   const uint64_t total = d->run_frames_written.fetch_add(written, std::memory_order_relaxed) + written;
   const double rate = static_cast<double>(os->sample_rate);
+  if (d->run_reports_reset.exchange(false, std::memory_order_acquire)) d->run_reports_count = 0;
+  const double ahead = static_cast<double>(d->run_silence_ahead.load(std::memory_order_relaxed)) -
+                       static_cast<double>(total);
+  if (const auto report = pulse_stream_report(os, d->report_asked_ns)) {
+    const int64_t now = audio_monitor_now_ns();
+    const int64_t placed = report->next_frame_heard_ns + static_cast<int64_t>(std::llround(ahead / rate * 1e9));
+    const int64_t first = audio_monitor_place_by_reports(d, report->taken_ns, placed);
+    d->run_given_until_ns.store(first + static_cast<int64_t>(std::llround(-ahead / rate * 1e9)),
+                                std::memory_order_release);
+    if (first != d->run_sound_heard_ns.load(std::memory_order_relaxed) ||
+        d->run_sound_placed_at_ns.load(std::memory_order_relaxed) != report->taken_ns) {
+      d->run_sound_placed_ns.store(first, std::memory_order_relaxed);
+      d->run_sound_placed_at_ns.store(report->taken_ns, std::memory_order_relaxed);
+      d->run_sound_heard_ns.store(first, std::memory_order_release);
+      d->run_sound_heard_set_ns.store(now, std::memory_order_release);
+    }
+    return;
+  }
+  // Once the server has reported during the run, its reports alone place the sound.
+  if (d->run_reports_count > 0) {
+    if (written == 0) return;
+    const int64_t took = audio_monitor_now_ns() + static_cast<int64_t>(std::llround(static_cast<double>(written) / rate * 1e9));
+    if (took > d->run_given_until_ns.load(std::memory_order_relaxed))
+      d->run_given_until_ns.store(took, std::memory_order_release);
+    return;
+  }
   // A stream that has not yet had news of its server reports 0 (PulseAudio in its first
   // seconds, or after an underrun): with the silence ahead queued, no latency is 0, so that
   // says nothing. What the device took is still played, no faster than in real time.
@@ -34,8 +61,6 @@ void place_run_sound(SoundIoOutStream* os, AudioMonitorCallbackData* d, uint64_t
       d->run_given_until_ns.store(took, std::memory_order_release);
     return;
   }
-  const double ahead = static_cast<double>(d->run_silence_ahead.load(std::memory_order_relaxed)) -
-                       static_cast<double>(total);
   const double heard = latency + ahead / rate;
   const int64_t now = audio_monitor_now_ns();
   d->run_given_until_ns.store(now + static_cast<int64_t>(std::llround(latency * 1e9)), std::memory_order_release);
@@ -125,6 +150,24 @@ uint32_t audio_monitor_read_ahead(const AudioMonitorCallbackData& d, uint32_t ca
     asked = std::max(asked, kAudioMonitorLargestPeriod);
   const uint32_t want = std::max({2 * asked, 2 * d.queue_frames, kAudioMonitorBusyReadAhead});
   return std::min(want, capacity);
+}
+
+int64_t audio_monitor_place_by_reports(AudioMonitorCallbackData* d, int64_t report_taken_ns, int64_t placed_ns) {
+  auto* kept = d->run_reports;
+  int& count = d->run_reports_count;
+  const bool known = count > 0 && kept[count - 1].taken_ns == report_taken_ns;
+  if (!known) {
+    // Only the reports within the span of this one stay, oldest first.
+    int from = 0;
+    while (from < count && report_taken_ns - kept[from].taken_ns > kRunReportsSpanNs) ++from;
+    if (count - from == AudioMonitorCallbackData::kRunReportsKept) ++from;
+    for (int i = from; i < count; ++i) kept[i - from] = kept[i];
+    count -= from;
+    kept[count++] = {report_taken_ns, placed_ns};
+  }
+  int64_t latest = kept[0].placed_ns;
+  for (int i = 1; i < count; ++i) latest = std::max(latest, kept[i].placed_ns);
+  return latest;
 }
 
 void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_ns, int64_t now_ns) {

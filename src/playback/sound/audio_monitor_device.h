@@ -66,6 +66,18 @@ struct AudioMonitorCallbackData {
   // The earliest and latest of those placements.
   std::atomic<int64_t> run_sound_unsettled_lo_ns{0};
   std::atomic<int64_t> run_sound_unsettled_hi_ns{0};
+  // The server's own reports of a PulseAudio stream (pulse_stream_timing.h), each one's
+  // placement of the run's first sound: the device callback alone keeps them, and forgets
+  // them at its next call once `run_reports_reset` is raised (a new run).
+  static constexpr int kRunReportsKept = 64;
+  struct RunReport {
+    int64_t taken_ns;
+    int64_t placed_ns;
+  };
+  RunReport run_reports[kRunReportsKept] = {};
+  int run_reports_count = 0;
+  int64_t report_asked_ns = 0;  // when the callback last asked the server for a report
+  std::atomic<bool> run_reports_reset{true};
 
   // Ends the feeding of a run: the device gets silence from its next request on.
   void stop_feeding() {
@@ -88,6 +100,15 @@ constexpr int64_t kRunSoundAgreementNs = 2'000'000;
 constexpr int64_t kRunSoundJudgedApartNs = 5'000'000;
 constexpr uint32_t kRunSoundUnsettledLimit = 8;
 void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_ns, int64_t now_ns);
+
+// The placement of the run's first sound from the server's reports kept in `d` (a new one
+// taken at `report_taken_ns` placing it at `placed_ns` is added first): the latest placement
+// among the reports of the last `kRunReportsSpanNs`. A report never places the sound later
+// than it is heard, but up to a period of the server's graph earlier (pulse_stream_timing.h),
+// so the latest is the nearest; a sound that comes later (after a stall) is followed from its
+// first report, one that comes earlier once the reports before it are older than the span.
+constexpr int64_t kRunReportsSpanNs = 6'000'000'000;
+int64_t audio_monitor_place_by_reports(AudioMonitorCallbackData* d, int64_t report_taken_ns, int64_t placed_ns);
 
 // The largest period a sound server asks for at once: PipeWire's largest graph quantum.
 constexpr uint32_t kAudioMonitorLargestPeriod = 8192;

@@ -439,6 +439,7 @@ void AudioMonitor::begin_run(uint32_t fill, bool clear_device) {
   cb_->run_sound_heard_ns.store(0);
   cb_->run_sound_heard_set_ns.store(0);
   cb_->run_given_until_ns.store(0);
+  cb_->run_reports_reset.store(true, std::memory_order_release);
   cb_->feeding.store(true);
   run_started_at_ = static_cast<double>(audio_monitor_now_ns()) * 1e-9;
   cb_->ring_blocked.store(false);

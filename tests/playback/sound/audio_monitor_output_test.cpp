@@ -314,6 +314,41 @@ TEST(AudioMonitorDevice, PlacesTheRunOnlyWhereTwoCallbacksAgree) {
   }
 }
 
+// From the server's own reports the run is placed by the latest placement among those of
+// the last few seconds: PipeWire's reports place the sound up to a period of its graph early,
+// never late, so the latest is the nearest and a lone early report does not move the picture;
+// a sound that comes later (after a stall) is followed from its first report, one that comes
+// earlier once the reports before it have aged out.
+TEST(AudioMonitorDevice, PlacesTheRunByTheLatestOfItsRecentReports) {
+  struct Case {
+    const char* name;
+    std::vector<double> taken_s;     // when each report was taken
+    std::vector<double> placed_ms;   // where each placed the run's first sound
+    std::vector<double> heard_ms;    // the run's placement after it
+  };
+  const std::vector<Case> cases = {
+      {"a period's spread", {0.0, 0.1, 0.2, 0.3, 0.4}, {990, 1000, 982, 995, 979}, {990, 1000, 1000, 1000, 1000}},
+      {"the same report again", {0.0, 0.0, 0.1}, {1000, 1000, 990}, {1000, 1000, 1000}},
+      {"later after a stall", {0.0, 0.1, 1.5, 1.6}, {1000, 995, 2000, 1990}, {1000, 1000, 2000, 2000}},
+      {"earlier, once the later ones aged out", {0.0, 3.0, 6.5, 7.0}, {1000, 970, 975, 972},
+       {1000, 1000, 975, 975}},
+  };
+  for (const Case& c : cases) {
+    AudioMonitorCallbackData d{};
+    for (size_t i = 0; i < c.placed_ms.size(); ++i) {
+      const int64_t placed = audio_monitor_place_by_reports(&d, std::llround((1e3 + c.taken_s[i]) * 1e9),
+                                                            std::llround(c.placed_ms[i] * 1e6));
+      EXPECT_NEAR(double(placed) * 1e-6, c.heard_ms[i], 1e-6) << c.name << ", report " << i;
+    }
+  }
+  // Reports come ten times a second: the span's worth is kept however many there are.
+  AudioMonitorCallbackData d{};
+  audio_monitor_place_by_reports(&d, 1'000'000'000'000, 1'000'000'000);
+  int64_t placed = 0;
+  for (int i = 1; i < 55; ++i) placed = audio_monitor_place_by_reports(&d, 1'000'000'000'000 + i * 100'000'000LL, 990'000'000);
+  EXPECT_EQ(placed, 1'000'000'000);
+}
+
 TEST(AudioMonitorDevice, FiftyStartPauseCycles) {
   FedOutput fed;
   AudioMonitor& m = fed.m;

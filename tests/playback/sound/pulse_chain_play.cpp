@@ -54,6 +54,7 @@ void play_wav_through_pulse(PulseNullSink& server, const std::string& wav, const
   for (int i = 0; i < play.play_ms / 10; ++i) {  // flushing the library's events as the main loop does
     std::this_thread::sleep_for(10ms);
     pelmo::drain_main_queue();
+    if (play.while_playing) play.while_playing(*mon);
   }
   EXPECT_FALSE(mon->error());
   buf->stop_bg_audio_cache_thread();

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "playback/sound/audio_monitor_output.h"
 #include "processing/audio/audio_monitor.h"
 #include "pulse_server.h"
 
@@ -16,6 +18,8 @@ struct PulseChainPlay {
   int32_t step = 1;        // play step: 1 forwards, -1 backwards, 2 double speed
   double from = 0.1;       // where play starts, in seconds of the file
   int play_ms = 4000;      // how long it plays
+  // Called every 10 ms while it plays, with the output (empty: nothing).
+  std::function<void(AudioMonitor&)> while_playing;
 };
 
 struct PulseChainRecording {

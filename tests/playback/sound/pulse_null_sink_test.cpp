@@ -2,11 +2,14 @@
 // small and large periods): a WAV with a 1 kHz tone on the left and a 440 Hz tone on the
 // right plays forwards, backwards and at double speed through the mixing buffer, the output
 // mixer and the device, also with every core busy; the null sink's monitor records what
-// arrived.
+// arrived. A ramp played the same way shows the sound heard where the output places it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -20,8 +23,10 @@
 #include "playback/sound/audio_src_buffer.h"
 #include "playback/sound/sound_context.h"
 #include "pulse_chain_play.h"
+#include "busy_cores.h"
 #include "pulse_server.h"
 #include "recording_analysis.h"
+#include "timed_recorder.h"
 
 namespace {
 
@@ -51,29 +56,6 @@ std::string write_tones(TempDir& dir) {
   return path;
 }
 
-// A load on every core of the test, as a build beside it makes: busy loops at the test's
-// own priority, for as long as the object lives.
-class BusyCores {
- public:
-  explicit BusyCores(bool on) {
-    if (!on) return;
-    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i)
-      threads_.emplace_back([this] {
-        volatile uint64_t spin = 0;
-        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
-      });
-  }
-  ~BusyCores() {
-    stop_ = true;
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
-
 struct PlayCase {
   const char* name;
   int32_t step;
@@ -84,19 +66,30 @@ struct PlayCase {
 
 void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
 
-class PulseNullSinkTest : public ::testing::TestWithParam<PlayCase> {};
+// Each case starts its own server (with the case's period), or is skipped without one.
+class PulseServerCase : public ::testing::TestWithParam<PlayCase> {
+ protected:
+  void SetUp() override {
+    const PlayCase& c = GetParam();
+    server_ = std::make_unique<PulseNullSink>(dir_.path().string(), true, c.server);
+    if (!server_->running()) GTEST_SKIP() << "no sound server for the sound test: " << server_->failure();
+    if (c.quantum > 0) {
+      ASSERT_TRUE(server_->force_quantum(c.quantum));
+    }
+  }
+  TempDir dir_;
+  std::unique_ptr<PulseNullSink> server_;
+};
+
+class PulseNullSinkTest : public PulseServerCase {};
 
 // The tones reach the sink whole: each on its channel at its level, with no hole and no
 // break from their first sample to their last, on any period the server plays in, and on a
 // machine whose cores are all busy.
 TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
   const PlayCase c = GetParam();
-  TempDir dir;
-  PulseNullSink server(dir.path().string(), true, c.server);
-  if (!server.running()) GTEST_SKIP() << "no sound server for the sound test: " << server.failure();
-  if (c.quantum > 0) {
-    ASSERT_TRUE(server.force_quantum(c.quantum));
-  }
+  TempDir& dir = dir_;
+  PulseNullSink& server = *server_;
   const std::string wav = write_tones(dir);
 
   PulseChainRecording run;
@@ -142,6 +135,94 @@ INSTANTIATE_TEST_SUITE_P(
                       PlayCase{"PipeWireSmallPeriod", 1, SoundServerKind::pipewire, 256, false},
                       PlayCase{"PipeWireLargestPeriod", 1, SoundServerKind::pipewire, 8192, false},
                       PlayCase{"PipeWireLargestPeriodOnBusyCores", 1, SoundServerKind::pipewire, 8192, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A ramp of the file's own time on the left, a steady level that gives the gain on the
+// right, as 32-bit float.
+constexpr double kRampSeconds = 12.0, kRampLow = -0.9, kRampSpan = 1.8, kRampLevel = 0.5;
+
+std::string write_ramp(TempDir& dir) {
+  WavFmt fmt;
+  fmt.tag = 3;
+  fmt.bits = 32;
+  const size_t n = size_t(kRampSeconds * kRate);
+  std::vector<uint8_t> pcm(n * 8);
+  for (size_t i = 0; i < n; ++i) {
+    const float l = float(kRampLow + kRampSpan * (double(i) / kRate) / kRampSeconds), r = float(kRampLevel);
+    std::memcpy(&pcm[i * 8], &l, 4);
+    std::memcpy(&pcm[i * 8 + 4], &r, 4);
+  }
+  const std::string path = dir.file("ramp.wav");
+  write_bytes(path, wav_build_simple(fmt, pcm));
+  return path;
+}
+
+double steady_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+class PulseNullSinkPlacementTest : public PulseServerCase {};
+
+// The picture follows where the output says its sound is heard: from a second into play on,
+// that is where the sink's monitor hears it, the median of the differences within 15 ms (on
+// PipeWire with a large period, libpulse's interpolation of the server's reports ran 20 ms
+// and more off). The monitor itself places what it hears within a few milliseconds (a block
+// of the recorder or a period of the graph).
+TEST_P(PulseNullSinkPlacementTest, SoundIsHeardWhereTheOutputPlacesIt) {
+  const PlayCase c = GetParam();
+  TempDir& dir = dir_;
+  PulseNullSink& server = *server_;
+  const std::string wav = write_ramp(dir);
+  TimedRecorder rec;
+  ASSERT_TRUE(rec.start(PulseNullSink::kMonitorSource));
+  for (int i = 0; i < 500 && rec.frames_received() < 9600; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GE(rec.frames_received(), 9600u) << "the monitor was not recorded";
+
+  struct Placement {
+    double at, heard;  // when asked, and where the run's first sound is heard
+  };
+  std::vector<Placement> placements;
+  constexpr double kFrom = 1.0;
+  PulseChainPlay play{kRampSeconds, 1, kFrom, 5000};
+  const double start = steady_now();
+  play.while_playing = [&](AudioMonitor& mon) {
+    const double now = steady_now();
+    if (now - start < 1.0) return;
+    if (const auto heard = mon.sound_heard_at()) placements.push_back({now, *heard});
+  };
+  PulseChainRecording run;
+  {
+    BusyCores load(c.busy);
+    ASSERT_NO_FATAL_FAILURE(play_wav_through_pulse(server, wav, dir.file("rec.raw"), play, &run));
+  }
+  rec.stop();
+
+  // Each moment of the ramp the sink heard: where the output placed it, less when it was heard.
+  const std::vector<float>& s = rec.samples();
+  std::vector<double> errors_ms;
+  size_t p = 0;
+  for (size_t i = 0; i + 1 < s.size() / 2 && p < placements.size(); i += 480) {
+    const float l = s[2 * i], r = s[2 * i + 1];
+    if (!(r > 0.05f)) continue;
+    const double t = (double(l) * kRampLevel / double(r) - kRampLow) / kRampSpan * kRampSeconds;
+    const double heard = rec.sink_time_of(i, 0.5);
+    if (t < kFrom || t > kRampSeconds || std::isnan(heard)) continue;
+    while (p + 1 < placements.size() && placements[p + 1].at <= heard) ++p;
+    if (placements[p].at > heard) continue;
+    errors_ms.push_back(1000.0 * (placements[p].heard + (t - kFrom) - heard));
+  }
+  ASSERT_GT(errors_ms.size(), 100u) << "the sink heard little of the sound";
+  std::sort(errors_ms.begin(), errors_ms.end());
+  const double median = errors_ms[errors_ms.size() / 2];
+  std::printf("  placed minus heard: median %+.1f ms (p10 %+.1f, p90 %+.1f)\n", median,
+              errors_ms[errors_ms.size() / 10], errors_ms[errors_ms.size() * 9 / 10]);
+  EXPECT_LT(std::fabs(median), 15.0) << "placed " << median << " ms late";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, PulseNullSinkPlacementTest,
+    ::testing::Values(PlayCase{"PulseAudio", 1, SoundServerKind::pulseaudio, 0, false},
+                      PlayCase{"PipeWire", 1, SoundServerKind::pipewire, 0, false},
+                      PlayCase{"PipeWireLargePeriod", 1, SoundServerKind::pipewire, 2048, false},
+                      PlayCase{"PipeWireLargePeriodOnBusyCores", 1, SoundServerKind::pipewire, 2048, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The server going away while the sound plays: the output reports the lost connection,

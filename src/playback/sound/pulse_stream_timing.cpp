@@ -1,0 +1,66 @@
+#include "playback/sound/pulse_stream_timing.h"
+
+#include <pulse/stream.h>
+
+#include <ctime>
+
+namespace {
+
+// libsoundio 2.0.0 keeps a PulseAudio stream's pa_stream as the first member of its private
+// backend data, which follows the public stream record (aligned for pointers). Only that
+// release is read this way; any other falls back on the library's own latency.
+pa_stream* pa_stream_of(SoundIoOutStream* os) {
+  if (!os || !os->device || !os->device->soundio) return nullptr;
+  if (os->device->soundio->current_backend != SoundIoBackendPulseAudio) return nullptr;
+  static const bool known_build =
+      soundio_version_major() == 2 && soundio_version_minor() == 0 && soundio_version_patch() == 0;
+  if (!known_build) return nullptr;
+  constexpr size_t kAlign = alignof(void*);
+  constexpr size_t kOffset = (sizeof(SoundIoOutStream) + kAlign - 1) / kAlign * kAlign;
+  pa_stream* s = *reinterpret_cast<pa_stream**>(reinterpret_cast<char*>(os) + kOffset);
+  if (!s || pa_stream_get_state(s) != PA_STREAM_READY) return nullptr;
+  const pa_sample_spec* spec = pa_stream_get_sample_spec(s);
+  if (!spec || static_cast<int>(spec->rate) != os->sample_rate ||
+      static_cast<int>(spec->channels) != os->layout.channel_count)
+    return nullptr;
+  return s;
+}
+
+constexpr int64_t kAskEveryNs = 100'000'000;
+// Reports come every tenth of a second while the stream runs: one much older is stale.
+constexpr int64_t kStaleNs = 1'000'000'000;
+
+int64_t ns_of(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+}  // namespace
+
+std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os, int64_t& asked_ns) {
+  pa_stream* s = pa_stream_of(os);
+  if (!s) return std::nullopt;
+  const pa_timing_info* ti = pa_stream_get_timing_info(s);
+  timespec wall{}, steady{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  clock_gettime(CLOCK_MONOTONIC, &steady);
+  const int64_t wall_ns = ns_of(wall);
+  const int64_t report_wall_ns =
+      ti ? int64_t{ti->timestamp.tv_sec} * 1'000'000'000 + int64_t{ti->timestamp.tv_usec} * 1000 : 0;
+  // libpulse asks for a report only every second and a half once a stream runs: the stream
+  // asks for one whenever the last, and the last asking, are older than kAskEveryNs, so a
+  // report taken just before a period ends (the nearest) comes often.
+  const int64_t steady_ns = ns_of(steady);
+  if ((!ti || wall_ns - report_wall_ns > kAskEveryNs) && steady_ns - asked_ns > kAskEveryNs) {
+    asked_ns = steady_ns;
+    if (pa_operation* op = pa_stream_update_timing_info(s, nullptr, nullptr)) pa_operation_unref(op);
+  }
+  if (!ti || !ti->playing || ti->read_index_corrupt || ti->write_index_corrupt) return std::nullopt;
+  const double bytes_per_second = static_cast<double>(os->bytes_per_frame) * os->sample_rate;
+  if (!(bytes_per_second > 0)) return std::nullopt;
+  // The report's time is the server's wall-clock time; placed on the steady clock by the
+  // difference between the two clocks now.
+  const int64_t taken = report_wall_ns + (steady_ns - wall_ns);
+  // A report from before the stream was paused at the server says nothing of where it plays now.
+  if (steady_ns - taken > kStaleNs) return std::nullopt;
+  const double queued = static_cast<double>(ti->write_index - ti->read_index) / bytes_per_second;
+  const double heard = queued + static_cast<double>(ti->sink_usec) * 1e-6;
+  return PulseStreamReport{taken, taken + static_cast<int64_t>(heard * 1e9)};
+}

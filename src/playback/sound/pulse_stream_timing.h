@@ -1,0 +1,29 @@
+// When a PulseAudio stream plays what is written to it next, from the server's own last
+// report of the stream's read and write positions, without libpulse's interpolation.
+//
+// The sound library reads the stream's latency through libpulse's interpolating timer, whose
+// rate is fitted to the reports it gets; PipeWire's pulse server reports a read position
+// that moves by whole periods of its graph, and the fitted rate then runs off by up to a few
+// per cent between reports: the latency read comes out tens of milliseconds too long or too
+// short, more with a larger period. Each report itself places the stream's frames exactly,
+// the period it reports from aside: PipeWire counts a period as read one period before it
+// plays it, so a report never places the sound later than it is heard, and the latest of a
+// few reports is the nearest.
+#pragma once
+
+#include <soundio/soundio.h>
+
+#include <cstdint>
+#include <optional>
+
+struct PulseStreamReport {
+  int64_t taken_ns;          // steady-clock ns of the server's report
+  int64_t next_frame_heard_ns;  // when the frame written next is heard, by this report
+};
+
+// The stream's last report, read in its write callback (the library's event thread, which
+// holds libpulse's lock there); empty when the stream is not a PulseAudio one of the library
+// build this was written for, or when the report is stale (the stream is not playing, its
+// positions were reset since, or the report is older than a second). When the report is old, asks the server for a new one (the
+// steady-clock ns of the last asking are in `asked_ns`).
+std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os, int64_t& asked_ns);
