@@ -455,8 +455,10 @@ std::optional<double> AudioMonitor::sound_heard_at() {
   const bool preview = mix_.is_seek_listen != 0;
   double& delay = preview ? preview_device_delay_ : device_delay_;
   if (ns == 0) return sound_starts + (preview || delay > 0 ? delay : preview_device_delay_);
-  const double at = static_cast<double>(ns) * 1e-9;
-  delay = std::max(0.0, at - sound_starts);
+  // No report places the run's sound before its silence ahead has played: a report taken
+  // across the run's start (a server's report of the stream before its flush) can.
+  const double at = std::max(static_cast<double>(ns) * 1e-9, sound_starts);
+  delay = at - sound_starts;
   return at;
 }
 

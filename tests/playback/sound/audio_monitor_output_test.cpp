@@ -200,6 +200,10 @@ TEST(AudioMonitorDevice, PlacesItsSoundAfterTheSilenceAhead) {
     m.start_bg_thread_play();
     ASSERT_TRUE(m.sound_heard_at()) << run;
     EXPECT_GE(*m.sound_heard_at(), started + ahead) << run;
+    // A report from before the run's start (one taken across a flush) places it no earlier.
+    m.callback_data().run_sound_heard_ns.store(int64_t(started * 1e9) - 200'000'000);
+    EXPECT_GE(*m.sound_heard_at(), started + ahead) << run << ": placed by a stale report";
+    m.callback_data().run_sound_heard_ns.store(0);
     m.start_audio_out_stream();
     for (int i = 0; i < 500 && m.callback_data().run_sound_heard_ns.load() == 0; ++i) std::this_thread::sleep_for(10ms);
     ASSERT_NE(m.callback_data().run_sound_heard_ns.load(), 0) << run << ": the device never placed the sound";
