@@ -58,6 +58,7 @@ void terminate_on_quit_signals() {
     }
     Application::shared().terminate();
   });
+  std::signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = on_quit_signal;
   sigemptyset(&action.sa_mask);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -34,6 +35,20 @@ struct Counted {
     terminate_on_quit_signals();
   }
 };
+
+// A write to a connection whose peer has gone fails with EPIPE and the program goes on.
+TEST_F(QuitSignals, AWriteToAGoneServerFailsInsteadOfEndingTheProgram) {
+  EXPECT_EXIT(
+      {
+        Counted counted;
+        int fds[2];
+        if (pipe(fds) != 0) std::_Exit(2);
+        close(fds[0]);
+        const bool failed = write(fds[1], "x", 1) < 0 && errno == EPIPE;
+        std::_Exit(failed && counted.quits == 0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(QuitSignals, EachRunsTheQuitOnTheEventLoop) {
   for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
