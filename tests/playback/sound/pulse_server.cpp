@@ -177,8 +177,14 @@ bool PulseNullSink::start_recording(const std::string& raw_path) {
                            "--latency-msec=10", raw_path_},
                           -1, runtime_dir_ + "/parec.log");
   if (recorder_ < 0) return false;
-  // parec needs a moment to connect; what it misses is silence before play anyway.
+  // parec needs a moment to connect, longer on a busy machine: play starts once it writes
+  // (the monitor of a sink that plays nothing may give nothing on PipeWire: then after 10 s).
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 0; i < 500; ++i) {
+    std::error_code ec;
+    if (std::filesystem::file_size(raw_path_, ec) > 0 && !ec) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   return true;
 }
 
