@@ -57,6 +57,8 @@ void play_wav_through_pulse(PulseNullSink& server, const std::string& wav, const
     if (play.while_playing) play.while_playing(*mon);
   }
   EXPECT_FALSE(mon->error());
+  out->underflows = mon->callback_data().underflows.load();
+  out->short_callbacks = mon->callback_data().short_callbacks.load();
   buf->stop_bg_audio_cache_thread();
   mon->pause_audio_out_stream();
   mon->stop_bg_thread_audio_process();
@@ -65,6 +67,11 @@ void play_wav_through_pulse(PulseNullSink& server, const std::string& wav, const
   out->samples = server.stop_recording();
   buf.reset();
   mon.reset();
+}
+
+std::string PulseChainRecording::output_account() const {
+  return "; the output reported " + std::to_string(underflows) + " underflow(s) and " +
+         std::to_string(short_callbacks) + " short callback(s)";
 }
 
 }  // namespace pelmo::testing

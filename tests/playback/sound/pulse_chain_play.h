@@ -26,6 +26,10 @@ struct PulseChainRecording {
   std::vector<float> samples;  // interleaved, in the sink's channel order
   AudioLayout source_layout = 0;  // the track set's guess
   uint32_t device_channels = 0;   // of the output stream
+  // The output's own account: underflows the server reported, callbacks given less than
+  // the device could take. A hole with neither is the server's or the recorder's.
+  uint32_t underflows = 0, short_callbacks = 0;
+  std::string output_account() const;
 };
 
 // Fails the calling test (wrap it in ASSERT_NO_FATAL_FAILURE) when the chain does not play.

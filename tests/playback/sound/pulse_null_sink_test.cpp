@@ -37,7 +37,7 @@ constexpr double kRate = 48000.0;
 constexpr double kLeftHz = 1000.0, kLeftAmp = 0.5;
 constexpr double kRightHz = 440.0, kRightAmp = 0.25;
 constexpr int kSeconds = 8;
-// One fragment the recorder (10 ms) or the server failed to take in time on a loaded machine.
+// One period the server failed to render in time on a loaded machine (a 512-frame graph).
 constexpr size_t kServerHiccup = 576;  // 12 ms
 
 std::string write_tones(TempDir& dir) {
@@ -120,9 +120,9 @@ TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
   const ContinuityReport report = check_continuity(r, whole, lhz, rhz, {});
   size_t silent = 0;
   for (const SampleRange& g : report.gaps) silent += g.size();
-  EXPECT_EQ(report.breaks_without_silence(), 0u) << report.describe(kRate);
-  EXPECT_LE(report.longest_gap(), kServerHiccup) << report.describe(kRate);
-  EXPECT_LT(silent, whole.size() / 100) << report.describe(kRate);
+  EXPECT_EQ(report.breaks_without_silence(), 0u) << report.describe(kRate) << run.output_account();
+  EXPECT_LE(report.longest_gap(), kServerHiccup) << report.describe(kRate) << run.output_account();
+  EXPECT_LT(silent, whole.size() / 100) << report.describe(kRate) << run.output_account();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -170,11 +170,15 @@ PulseNullSink::~PulseNullSink() {
   stop(bus_);
 }
 
+// The recorder asks for 50 ms fragments. A smaller one drives the sink's own period down
+// (PipeWire's graph to 256 frames, PulseAudio's null sink to a few ms), and on a loaded
+// machine the server then misses its own deadlines and inserts silence that any client,
+// however early it writes, is heard with.
 bool PulseNullSink::start_recording(const std::string& raw_path) {
   raw_path_ = raw_path;
   recorder_ = start_child({"parec", std::string("--device=") + kMonitorSource, "--format=float32le", "--rate=48000",
                            "--channels=" + std::to_string(channels_), "--channel-map=" + channel_map_, "--raw",
-                           "--latency-msec=10", raw_path_},
+                           "--latency-msec=50", raw_path_},
                           -1, runtime_dir_ + "/parec.log");
   if (recorder_ < 0) return false;
   // parec needs a moment to connect, longer on a busy machine: play starts once it writes
