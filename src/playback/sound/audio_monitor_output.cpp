@@ -442,6 +442,11 @@ void AudioMonitor::begin_run(uint32_t fill, bool clear_device) {
   cb_->run_reports_reset.store(true, std::memory_order_release);
   cb_->feeding.store(true);
   run_started_at_ = static_cast<double>(audio_monitor_now_ns()) * 1e-9;
+  // The run's first mix is in the ring before the device may take it. A device that came
+  // first would take only the silence ahead and find the ring empty at its next request:
+  // a PulseAudio stream just cleared holds no more than that, runs dry, and the server
+  // drops the start of the sound that comes after.
+  act_bg_thread_audio_process();
   cb_->ring_blocked.store(false);
 }
 
@@ -541,7 +546,6 @@ void AudioMonitor::start_worker(bool after_last_run) {
   else if (!after_last_run)
     fill = static_cast<uint32_t>(std::llround(silence_ahead(seek != 0, lat) * kRate));
   begin_run(fill, !after_last_run);
-  act_bg_thread_audio_process();
 
   // Short naps instead of spinning: a quarter of the device latency, 1 to 10 ms.
   const auto nap = std::chrono::microseconds(std::clamp<int64_t>(static_cast<int64_t>(lat * 250000.0), 1000, 10000));
