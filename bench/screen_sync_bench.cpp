@@ -36,7 +36,9 @@
 // at 50 fps (640 x 360 HAP), quiet and then with the busy loops of `--busy` (6 when not given),
 // each player in the window and in full screen: frames shown, stops (a pause before the last
 // frame; play is started again) and the start. `--only TEXT` keeps the movies whose name holds
-// TEXT ("4K", "1080p", "360p"; repeat for several), `--window` the window only. Run under a
+// TEXT ("4K", "1080p", "360p"; repeat for several), `--window` the window only. `--cold` drops
+// the movie from the page cache just before each play of the player, as a movie on a disk not
+// read lately starts (the still picture and what was read while paused stay). Run under a
 // virtual X server with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
 //       [--busy N] [--brief] [--heavy [--only TEXT]... [--window]] [--pipewire [--quantum N]] [--by-second]
@@ -70,6 +72,16 @@
 #include "screen_row_reader.h"
 
 namespace {
+
+bool g_cold = false;
+
+// Gives the file's pages back to the kernel: the next reads go to the disk.
+void drop_from_page_cache(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  close(fd);
+}
 
 double steady_seconds() {
   using namespace std::chrono;
@@ -406,6 +418,7 @@ struct Bench {
       pelmo::testing::run_for(0.5);
     }
     const int shown_first = int(c->current_frame);
+    if (g_cold) drop_from_page_cache(m.path);
     ScreenReader reader(self, tmp + "/screen.txt", m.seconds() / std::abs(step) + 30);
     if (!reader.wait_ready(10)) {
       std::fprintf(stderr, "the screen reader did not find the picture\n");
@@ -699,6 +712,8 @@ int main(int argc, char** argv) {
       busy = std::max(0, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--by-second") == 0)
       g_by_second = true;
+    else if (std::strcmp(argv[i], "--cold") == 0)
+      g_cold = true;
     else if (std::strcmp(argv[i], "--pipewire") == 0)
       server_kind = pelmo::testing::SoundServerKind::pipewire;
     else if (std::strcmp(argv[i], "--quantum") == 0 && i + 1 < argc)

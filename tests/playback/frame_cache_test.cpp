@@ -396,6 +396,80 @@ TEST(FrameCompressedBuffer, StopReturnsWithinOneDecode) {
   EXPECT_EQ(file->started.load(), before);
 }
 
+// While paused the workers decode the preroll and nothing more; a play from its frame at its
+// step keeps those frames as its first and goes on after them.
+TEST(FrameCompressedBuffer, PlayFromThePrerollStartsWithItsFrames) {
+  auto file = movie(100);
+  FrameCompressedBuffer cache(25, 0);
+  ASSERT_TRUE(cache.set_new_file(file));
+  // Paused, without a preroll, started workers decode nothing.
+  cache.start_bg_thread_cache_frame();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(file->started.load(), 0u);
+
+  cache.preroll_from_frame(40, 1, 4);
+  ASSERT_TRUE(eventually([&] { return file->started.load() == 4 && file->in_progress.load() == 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(file->started.load(), 4u) << "the workers went past the preroll";
+  EXPECT_EQ(cache.get_first_cache_frame_tick(), 1u);
+
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(40));
+  EXPECT_FALSE(cache.is_queue_empty()) << "the play emptied its preroll";
+  cache.start_bg_thread_cache_frame();
+  for (uint32_t f = 41; f <= 44; ++f) take(cache, f);
+  for (uint32_t f = 45; f <= 80; ++f) {
+    ASSERT_TRUE(eventually([&] { return !cache.is_queue_empty(); }));
+    take(cache, f);
+  }
+  cache.stop_bg_thread_cache_frame();
+}
+
+// A play that is not the one the preroll was decoded for empties it and starts with its own frames.
+TEST(FrameCompressedBuffer, AnotherPlayEmptiesThePreroll) {
+  struct Case {
+    const char* what;
+    uint32_t from;
+    int32_t step;
+    void (*change)(FrameCompressedBuffer&);
+    uint32_t first;  // the first frame the play shows
+  };
+  const Case cases[] = {
+      {"another frame", 30, 1, [](FrameCompressedBuffer&) {}, 31},
+      {"another step", 40, 2, [](FrameCompressedBuffer&) {}, 42},
+      {"backwards", 40, -1, [](FrameCompressedBuffer&) {}, 39},
+      {"an out point set since", 40, 1, [](FrameCompressedBuffer& c) { c.set_out_p(60); }, 41},
+      {"another mode", 40, 1, [](FrameCompressedBuffer& c) { c.set_new_play_mode(1); }, 41},
+  };
+  for (const Case& k : cases) {
+    auto file = movie(100);
+    FrameCompressedBuffer cache(25, 0);
+    ASSERT_TRUE(cache.set_new_file(file));
+    cache.preroll_from_frame(40, 1, 4);
+    cache.start_bg_thread_cache_frame();
+    ASSERT_TRUE(eventually([&] { return file->started.load() == 4 && file->in_progress.load() == 0; })) << k.what;
+    k.change(cache);
+    cache.set_coeff_play(k.step);
+    ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(k.from)) << k.what;
+    cache.start_bg_thread_cache_frame();
+    ASSERT_TRUE(eventually([&] { return !cache.is_queue_empty(); })) << k.what;
+    SCOPED_TRACE(k.what);
+    take(cache, k.first);
+    cache.stop_bg_thread_cache_frame();
+  }
+}
+
+// A preroll asked for while playing would empty the play's frames: it is ignored.
+TEST(FrameCompressedBuffer, PrerollIsIgnoredWhilePlaying) {
+  auto file = movie(100);
+  FrameCompressedBuffer cache(25, 3);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(10));
+  cache.preroll_from_frame(60, 1, 4);
+  for (uint32_t f = 11; f <= 13; ++f) take(cache, f);
+}
+
 TEST(FrameCompressedBuffer, InAndOutSetters) {
   FrameCompressedBuffer cache(4, 2);
   cache.set_out_p(40);

@@ -404,6 +404,19 @@ class MainController : public ui::WindowDelegate,
   SoundStall sound_stall_;
   double last_tick_at_ = 0;  // steady seconds at the start of the last tick that drew
   ui::Timer timer_stop_after_seek_;
+  // Where a play at `step` from pause starts: the frame on screen then, the frame its ticks
+  // count from and, when it takes up a paused sound, that sound's source time.
+  struct PlayStart {
+    uint32_t first;  // the frame on screen as play starts
+    SoundFrame from;
+    std::optional<double> resume;
+  };
+  PlayStart play_start(int32_t step);
+  // While paused, the frames a play with Space would show first are decoded ahead, shortly
+  // after the last move, so that stepping is not slowed by them.
+  void schedule_preroll();
+  void preroll_play();
+  ui::Timer timer_preroll_;
 
   // audio output control
   void wire_sound_chain();

@@ -25,6 +25,7 @@ void MainController::refresh_pause_frame(uint32_t frame) {
   sound_resume_.reset();  // play from here starts at this frame's sound
   refresh_ui_controls_for_current_f();
   redraw_video();
+  schedule_preroll();
 }
 
 void MainController::refresh_in_out_point_view() {

@@ -11,6 +11,14 @@
 #include "toolkit/control/control_support.h"
 
 namespace pelmo::app {
+namespace {
+
+// The preroll: frames decoded while paused, from this long after the last move.
+constexpr uint32_t kPrerollFrames = 4;
+constexpr double kPrerollDelay = 0.1;
+
+}  // namespace
+
 AccessFrame MainController::access_frame() const {
   AccessFrame a{0, 0, 0, -1, -1};
   if (file_play_obj_) a.duration_f = file_play_obj_->get_duration_f();
@@ -106,23 +114,17 @@ void MainController::set_coeff_play(int32_t step) {
     if (clock_follows_sound_)
       if (const std::optional<double> end = sound_run_end()) sound_resume_ = SoundResume{*end, current_frame};
     clock_follows_sound_ = false;
+    schedule_preroll();
   } else {
     // Start of play.
+    timer_preroll_.stop();
     if (ui_info_error) ui_info_error->hide_view();
-    current_frame = start_frame_for_play(current_frame, c, duration, cache.get_play_mode());
+    const PlayStart start = play_start(c);
+    current_frame = start.first;
+    const std::optional<double> resume = start.resume;
+    const SoundFrame from = start.from;
     cache.set_coeff_play(c);
-    // Play from the frame a pause left resumes the sound where it stopped.
-    std::optional<double> resume;
-    if (sound_resume_ && sound_resume_->frame == current_frame && play_step_has_sound(c))
-      resume = sound_resume_->time;
     sound_resume_.reset();
-    SoundFrame from{current_frame, 0};
-    if (resume) {
-      const AudioRange range = audio_range_seconds(cache.get_in_point(), cache.get_out_point(),
-                                                   file_play_obj_->get_fps_float(), file_play_obj_->get_duration_sec());
-      resume = sound_position_after(*resume, c, 0, kAudioSrcBufferRate, range, cache.get_play_mode() == 1);
-      from = sound_frame_at(*resume, c);
-    }
     // The sound runs on its own clock from the current frame's time and starts first, so
     // nothing of the start delays it; the cache's workers then decode the first frames. The
     // clock follows the sound, so the picture keeps to it from its first new frame. The step
@@ -134,6 +136,38 @@ void MainController::set_coeff_play(int32_t step) {
     start_timer_refresh();
   }
   if (ui_controls) ui_controls->update_ui_with_play_coeff(c);
+}
+
+MainController::PlayStart MainController::play_start(int32_t step) {
+  const FrameCompressedBuffer& cache = *frame_compressed_buffer_;
+  const uint32_t first = start_frame_for_play(current_frame, step, file_play_obj_->get_duration_f(), cache.get_play_mode());
+  PlayStart s{first, {first, 0}, std::nullopt};
+  // Play from the frame a pause left resumes the sound where it stopped.
+  if (!sound_resume_ || sound_resume_->frame != first || !play_step_has_sound(step)) return s;
+  const AudioRange range = audio_range_seconds(cache.get_in_point(), cache.get_out_point(),
+                                               file_play_obj_->get_fps_float(), file_play_obj_->get_duration_sec());
+  s.resume = sound_position_after(sound_resume_->time, step, 0, kAudioSrcBufferRate, range, cache.get_play_mode() == 1);
+  s.from = sound_frame_at(*s.resume, step);
+  return s;
+}
+
+void MainController::schedule_preroll() {
+  timer_preroll_.stop();
+  if (!frame_compressed_buffer_ || get_coeff_play() != 0) return;
+  // Frames decoded for the last still picture are no play's any more.
+  frame_compressed_buffer_->clear_current_cache();
+  std::weak_ptr<bool> alive = alive_;
+  timer_preroll_.start_once(kPrerollDelay, [this, alive] {
+    const auto a = alive.lock();
+    if (a && *a) preroll_play();
+  });
+}
+
+void MainController::preroll_play() {
+  if (!file_play_obj_ || !frame_compressed_buffer_ || get_coeff_play() != 0) return;
+  if (clamp_play_step(1, file_play_obj_->get_duration_f()) == 0) return;
+  frame_compressed_buffer_->preroll_from_frame(play_start(1).from.frame, 1, kPrerollFrames);
+  frame_compressed_buffer_->start_bg_thread_cache_frame();
 }
 
 void MainController::pause_video() { set_coeff_play(0); }

@@ -1,6 +1,7 @@
 #include "playback/cache/frame_compressed_buffer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,16 @@
 #include "playback/file/play_log.h"
 
 using pelmo::play_log;
+
+namespace {
+
+// Two plays that decode the same frames at the same ticks.
+bool same_play(const AccessFrame& a, const AccessFrame& b) {
+  return a.duration_f == b.duration_f && a.coeff_play == b.coeff_play && a.play_mode == b.play_mode &&
+         a.in_point == b.in_point && a.out_point == b.out_point;
+}
+
+}  // namespace
 
 FrameCompressedBuffer::FrameCompressedBuffer(uint32_t buf_frame_size, uint64_t min_buffering) {
   if (buf_frame_size == 0) throw std::runtime_error("Invalid nb frames");
@@ -222,6 +233,15 @@ uint64_t FrameCompressedBuffer::get_first_cache_frame_tick() const {
 }
 
 bool FrameCompressedBuffer::cache_min_buffer_frame_from_frame(uint32_t frame) {
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    if (preroll && preroll->from == frame && same_play(preroll->access, acces_frame)) {
+      // Its ticks count from this frame, as the play's do: the workers go on after them.
+      preroll.reset();
+      slot_free.notify_all();
+      return true;
+    }
+  }
   const bool ok = prefill(frame);
   slot_free.notify_all();  // a worker waiting on the full ring it emptied goes on
   return ok;
@@ -258,6 +278,24 @@ bool FrameCompressedBuffer::prefill(uint32_t frame) {
   return ok;
 }
 
+void FrameCompressedBuffer::preroll_from_frame(uint32_t frame, int32_t step, uint32_t count) {
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    if (acces_frame.coeff_play != 0) return;
+    clear_locked();
+    AccessFrame access = acces_frame;
+    access.coeff_play = step;
+    preroll = Preroll{frame, access, count};
+    last_frame_cache = frame;
+  }
+  slot_free.notify_all();
+}
+
+uint32_t FrameCompressedBuffer::fill_limit_locked() const {
+  if (preroll) return std::min(preroll->count, fifo_play.nb_frames);
+  return acces_frame.coeff_play != 0 ? fifo_play.nb_frames : 0;
+}
+
 void FrameCompressedBuffer::clear_current_cache() {
   {
     std::lock_guard global(objLockGlobalBufPlay);
@@ -280,10 +318,18 @@ void FrameCompressedBuffer::clear_locked() {
   nb_items_cache = 0;
   nb_pending = 0;
   for (uint32_t i = 0; i < fifo_play.nb_frames; ++i) slot_decoded[i] = false;
+  preroll.reset();
   ++ring_generation;
 }
 
 void FrameCompressedBuffer::start_bg_thread_cache_frame() {
+  // Workers that run (a preroll) go on; one that ended on an error is started again.
+  const bool all_run = std::all_of(std::begin(bg_workers), std::end(bg_workers),
+                                   [](const pelmo::Worker& w) { return w.running(); });
+  if (is_bg_process_running.load() && all_run) {
+    slot_free.notify_all();
+    return;
+  }
   stop_bg_thread_cache_frame();
   need_stop_bg_processing.store(false);
   is_bg_process_running.store(true);
@@ -340,7 +386,7 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
     constexpr double kMostAhead = 8;  // ticks: a hung read does not send the workers far ahead
     tick = std::max(last_tick_cache + 1, due_tick + 1 + static_cast<uint64_t>(std::min(decode_ticks, kMostAhead) + 0.5));
     due_at_start = due_tick;
-    next = access_frame_after(acces_frame, last_frame_cache, static_cast<int64_t>(tick - last_tick_cache));
+    next = access_frame_after(worker_access_locked(), last_frame_cache, static_cast<int64_t>(tick - last_tick_cache));
     generation = ring_generation;
     file = file_play_obj;
     // Taken before the global lock goes, so the slot cannot be reshaped or freed before

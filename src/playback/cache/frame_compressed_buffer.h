@@ -13,6 +13,11 @@
 // done, so a machine that falls behind drops frames instead of showing the picture later
 // and later.
 //
+// While paused the workers decode nothing but a preroll: the first few frames of the play
+// that would start from the still picture. A play that starts there, at that step, range and
+// mode, keeps them as its ticks 1, 2, ... and shows its first frames at once, even on a busy
+// machine; any other play empties them.
+//
 // Locks: the global lock guards the ring indices, the counts, the newest frame number, the
 // range and the step; one lock per slot is held while the slot is decoded into and while the
 // clock uploads it; the pause lock guards the pause frame. Order: global before slot; the
@@ -24,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "media/frame/video_frame.h"
 #include "platform/base/worker.h"
@@ -84,11 +90,17 @@ class FrameCompressedBuffer {
   // The tick of the oldest ready frame; 0 when none is ready.
   uint64_t get_first_cache_frame_tick() const;
 
-  // Empties the ring and decodes the minimum buffering on the calling thread: the frames
-  // after `frame` in playback order, ticks 1, 2, ... False when the range is invalid (logged).
+  // A play from `frame`: keeps the preroll when it was decoded for this play (from `frame`,
+  // at the current step, range and mode); otherwise empties the ring and decodes the minimum
+  // buffering on the calling thread: the frames after `frame` in playback order, ticks 1, 2,
+  // ... False when the range is invalid (logged).
   bool cache_min_buffer_frame_from_frame(uint32_t frame);
+  // While paused (step 0): empties the ring and has the workers, once started, decode the
+  // first `count` frames a play at `step` from `frame` shows. Ignored while playing.
+  void preroll_from_frame(uint32_t frame, int32_t step, uint32_t count);
   void clear_current_cache();
 
+  // Starts the workers; when they run already (a preroll), they go on with the ring as it is.
   void start_bg_thread_cache_frame();
   // Returns once the workers have finished the frames they were decoding.
   void stop_bg_thread_cache_frame();
@@ -112,7 +124,11 @@ class FrameCompressedBuffer {
   // Ring queries for a caller holding the global lock. Full: every slot ready; taken: every
   // slot ready or being decoded into, so no worker has one to take.
   bool queue_full_locked() const { return nb_items_cache >= fifo_play.nb_frames; }
-  bool slots_taken_locked() const { return nb_items_cache + nb_pending >= fifo_play.nb_frames; }
+  bool slots_taken_locked() const { return nb_items_cache + nb_pending >= fill_limit_locked(); }
+  // Slots the workers may fill: the ring in play, the preroll's frames while paused.
+  uint32_t fill_limit_locked() const;
+  // The range and step the workers decode for: the preroll's while there is one.
+  const AccessFrame& worker_access_locked() const { return preroll ? preroll->access : acces_frame; }
   int64_t first_locked() const { return nb_items_cache == 0 ? -1 : int64_t{index_first_f}; }
   int64_t last_locked() const;
   int64_t loop_indice(int64_t index) const;
@@ -152,5 +168,12 @@ class FrameCompressedBuffer {
   uint64_t ring_generation = 0;
   ArrayVideoFrame fifo_play{nullptr, 0};
   AccessFrame acces_frame{0, 0, 0, -1, -1};
+  // The play the ring's frames were decoded for while paused; reset when the ring is emptied.
+  struct Preroll {
+    uint32_t from;
+    AccessFrame access;  // the range and mode then, with the play's step
+    uint32_t count;
+  };
+  std::optional<Preroll> preroll;
   pelmo::Worker bg_workers[kWorkers];
 };

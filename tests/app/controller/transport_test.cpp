@@ -94,6 +94,57 @@ TEST_F(ControllerTest, PlayStartsItsSoundBeforeTheFramesAreDecoded) {
   c.pause_video();
 }
 
+// Shortly after a step or a pause, the first frames of the play Space starts are decoded
+// already: the play shows them from its first tick instead of waiting for the workers, whether
+// it starts at the frame on screen or takes up the sound a pause left.
+TEST_F(ControllerTest, PlayFromPauseFindsItsFirstFramesDecoded) {
+  MainController& c = open(60, true);
+  FrameCompressedBuffer& cache = *c.frame_compressed_buffer();
+  struct Case {
+    const char* what;
+    bool after_play;  // paused by Space during play, or stepped to
+  };
+  for (const Case k : {Case{"after a step", false}, {"after a pause", true}}) {
+    c.refresh_pause_frame(20);
+    if (k.after_play) {
+      c.set_coeff_play(1);
+      pelmo::testing::run_for(0.3);
+      c.pause_video();
+    }
+    ASSERT_TRUE(run_until([&] { return !cache.is_queue_empty(); }, 5)) << k.what << ": nothing decoded while paused";
+    EXPECT_EQ(cache.get_first_cache_frame_tick(), 1u) << k.what;
+    const uint32_t on_screen = c.current_frame;
+    c.set_coeff_play(1);
+    EXPECT_FALSE(cache.is_queue_empty()) << k.what << ": the play emptied the frames decoded for it";
+    VideoFrame* frame = nullptr;
+    const int64_t slot = cache.acquire_first_cache_frame(&frame);
+    ASSERT_GE(slot, 0) << k.what;
+    // From the frame on screen, or from the paused sound's frame a little after it.
+    EXPECT_GT(frame->frame_number, on_screen) << k.what;
+    EXPECT_LE(frame->frame_number, on_screen + 6) << k.what;
+    cache.unlock_fifo_frame(slot);
+    c.pause_video();
+  }
+}
+
+// A step while paused forgets the frames decoded for the last still picture: a play from the
+// new one never shows them.
+TEST_F(ControllerTest, AStepForgetsTheFramesDecodedForTheLastPicture) {
+  MainController& c = open(60, true);
+  FrameCompressedBuffer& cache = *c.frame_compressed_buffer();
+  c.refresh_pause_frame(20);
+  ASSERT_TRUE(run_until([&] { return !cache.is_queue_empty(); }, 5));
+  c.refresh_pause_frame(40);
+  c.set_coeff_play(1);
+  ASSERT_TRUE(run_until([&] { return !cache.is_queue_empty(); }, 5));
+  VideoFrame* frame = nullptr;
+  const int64_t slot = cache.acquire_first_cache_frame(&frame);
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(frame->frame_number, 41u);
+  cache.unlock_fifo_frame(slot);
+  c.pause_video();
+}
+
 TEST_F(ControllerTest, PlayStartsOverAtTheEndsOnlyInClampMode) {
   MainController& c = open(30, false);
   c.set_play_mode(0);
