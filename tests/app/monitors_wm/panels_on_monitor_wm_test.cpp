@@ -41,9 +41,17 @@ class TwoMonitors : public testing::ShownPlayerTest {
     window().set_frame({screen.x + (screen.width - f.width) / 2, screen.y + (screen.height - f.height) / 2,
                         f.width, f.height});
     window().make_key_and_order_front();
-    ASSERT_TRUE(run_until([&] { return frame_inside(frame_on_server(window()), screen) && window().is_key_window(); }, 5.0))
-        << "the main window is at " << frame_text(frame_on_server(window()));
-    ASSERT_EQ(ui::main_screen_frame(), screen);
+    // The program learns the window's new place from the server's events, which a busy
+    // machine delivers later than the server has moved it.
+    ASSERT_TRUE(run_until(
+        [&] {
+          return frame_inside(frame_on_server(window()), screen) && window().is_key_window() &&
+                 ui::main_screen_frame() == screen;
+        },
+        5.0))
+        << "the main window is at " << frame_text(frame_on_server(window())) << " on the server, at "
+        << frame_text(window().frame()) << " for the program, whose main screen is "
+        << frame_text(ui::main_screen_frame());
   }
 
   // Waits for the window to be framed inside `screen`, centred there when `centred`; says
@@ -94,22 +102,22 @@ class TwoMonitors : public testing::ShownPlayerTest {
 };
 
 TEST_F(TwoMonitors, PanelsOpenOnTheSecondMonitorWhereTheWindowIs) {
-  move_main_window_to(b());
+  ASSERT_NO_FATAL_FAILURE(move_main_window_to(b()));
   open_each_on(b());
 }
 
 // Created on one monitor, hidden, then shown again after the window moved to the other.
 TEST_F(TwoMonitors, KeptPanelsFollowTheWindowToAnotherMonitor) {
-  move_main_window_to(a());
-  open_each_on(a());
-  move_main_window_to(b());
-  open_each_on(b());
-  move_main_window_to(a());
+  ASSERT_NO_FATAL_FAILURE(move_main_window_to(a()));
+  ASSERT_NO_FATAL_FAILURE(open_each_on(a()));
+  ASSERT_NO_FATAL_FAILURE(move_main_window_to(b()));
+  ASSERT_NO_FATAL_FAILURE(open_each_on(b()));
+  ASSERT_NO_FATAL_FAILURE(move_main_window_to(a()));
   open_each_on(a());
 }
 
 TEST_F(TwoMonitors, ASheetOpensOnTheMonitorOfItsWindow) {
-  move_main_window_to(b());
+  ASSERT_NO_FATAL_FAILURE(move_main_window_to(b()));
   c().act_context_menu_snapshot_params();
   ASSERT_FALSE(c().open_sheets().empty());
   ui::Window* sheet = c().open_sheets().front().get();
@@ -119,12 +127,14 @@ TEST_F(TwoMonitors, ASheetOpensOnTheMonitorOfItsWindow) {
 
 // A window across both monitors: the main screen is the one holding most of it.
 TEST_F(TwoMonitors, TheMainScreenIsTheOneHoldingMostOfTheWindow) {
-  move_main_window_to(b());
+  ASSERT_NO_FATAL_FAILURE(move_main_window_to(b()));
   const ui::Rect f = window().frame();
   // Three quarters on A, a quarter on B.
   window().set_frame({b().x - f.width * 3 / 4, a().y + a().height - f.height - 50, f.width, f.height});
   ASSERT_TRUE(run_until([&] { return frame_on_server(window()) && frame_on_server(window())->x < b().x - 100; }, 5.0));
-  EXPECT_EQ(ui::main_screen_frame(), a());
+  EXPECT_TRUE(run_until([&] { return ui::main_screen_frame() == a(); }, 5.0))
+      << "the window is at " << frame_text(window().frame()) << ", the main screen "
+      << frame_text(ui::main_screen_frame());
 }
 
 }  // namespace
