@@ -15,8 +15,8 @@
 //
 // While paused the workers decode nothing but a preroll: the first few frames of the play
 // that would start from the still picture. A play that starts there, at that step, range and
-// mode, keeps them as its ticks 1, 2, ... and shows its first frames at once, even on a busy
-// machine; any other play empties them.
+// mode, keeps them as its ticks 1, 2, ..., so its first frames wait for no read from a slow
+// disk; any other play empties them.
 //
 // Locks: the global lock guards the ring indices, the counts, the newest frame number, the
 // range and the step; one lock per slot is held while the slot is decoded into and while the
