@@ -211,7 +211,8 @@ void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int
   const int most = std::max(std::max(frame_count_max, 0), min);
   if (static_cast<uint32_t>(most) > d->largest_request.load(std::memory_order_relaxed))
     d->largest_request.store(static_cast<uint32_t>(most), std::memory_order_relaxed);
-  d->requests.fetch_add(1, std::memory_order_relaxed);
+  if (d->requests.fetch_add(1, std::memory_order_relaxed) == 0) pulse_stream_ask_small_requests(os);
+  d->min_request_frames.store(pulse_stream_min_request_frames(os), std::memory_order_relaxed);
   uint64_t written = 0;
   if (d->ring_blocked.load()) {
     // A new run is being put in place: the least the device needs.

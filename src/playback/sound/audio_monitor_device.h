@@ -24,6 +24,8 @@ struct AudioMonitorCallbackData {
   // the output mixer must read ahead of the device.
   std::atomic<uint32_t> largest_request{0};
   std::atomic<uint32_t> requests{0};
+  // The server's least request of the stream, as the last callback saw it; 0 unknown.
+  std::atomic<uint32_t> min_request_frames{0};
   // The kernel's id of the thread the callbacks run on, 0 before the first; the output mixer
   // asks for that thread's priority (the callback itself never does what can block).
   std::atomic<pid_t> device_thread{0};

@@ -2,6 +2,10 @@
 
 #include <pulse/stream.h>
 
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -63,4 +67,35 @@ std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os, int64
   const double queued = static_cast<double>(ti->write_index - ti->read_index) / bytes_per_second;
   const double heard = queued + static_cast<double>(ti->sink_usec) * 1e-6;
   return PulseStreamReport{taken, taken + static_cast<int64_t>(heard * 1e9)};
+}
+
+void pulse_stream_ask_small_requests(SoundIoOutStream* os) {
+  pa_stream* s = pa_stream_of(os);
+  if (!s) return;
+  // The stream stays alive until the answer, which libpulse gives on its event thread.
+  pa_stream_ref(s);
+  const auto answered = [](pa_context*, const pa_server_info* info, void* userdata) {
+    pa_stream* s = static_cast<pa_stream*>(userdata);
+    const pa_buffer_attr* now = pa_stream_get_buffer_attr(s);
+    if (info && info->server_name && !std::strstr(info->server_name, "PipeWire") && now &&
+        pa_stream_get_state(s) == PA_STREAM_READY) {
+      pa_buffer_attr attr = *now;
+      attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(kSmallRequestSeconds * 1e6),
+                                                           pa_stream_get_sample_spec(s)));
+      if (attr.minreq < now->minreq)
+        if (pa_operation* op = pa_stream_set_buffer_attr(s, &attr, nullptr, nullptr)) pa_operation_unref(op);
+    }
+    pa_stream_unref(s);
+  };
+  if (pa_operation* op = pa_context_get_server_info(pa_stream_get_context(s), answered, s))
+    pa_operation_unref(op);
+  else
+    pa_stream_unref(s);
+}
+
+uint32_t pulse_stream_min_request_frames(SoundIoOutStream* os) {
+  pa_stream* s = pa_stream_of(os);
+  const pa_buffer_attr* attr = s ? pa_stream_get_buffer_attr(s) : nullptr;
+  if (!attr || os->bytes_per_frame <= 0 || attr->minreq == static_cast<uint32_t>(-1)) return 0;
+  return attr->minreq / static_cast<uint32_t>(os->bytes_per_frame);
 }

@@ -27,3 +27,13 @@ struct PulseStreamReport {
 // positions were reset since, or the report is older than a second). When the report is old, asks the server for a new one (the
 // steady-clock ns of the last asking are in `asked_ns`).
 std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os, int64_t& asked_ns);
+
+// PulseAudio asks a stream for its sound every 20 ms by default, and the first sound of a
+// play waits for the next request: asks for requests of kSmallRequestSeconds instead. Not
+// on PipeWire's pulse server, which would run its whole graph at that period. Called once,
+// from the stream's first write callback (libpulse's lock held); the server's name comes
+// later, on the library's event thread.
+inline constexpr double kSmallRequestSeconds = 0.005;
+void pulse_stream_ask_small_requests(SoundIoOutStream* os);
+// The stream's minimum request in frames, 0 when unknown; from the write callback.
+uint32_t pulse_stream_min_request_frames(SoundIoOutStream* os);

@@ -59,6 +59,7 @@ void play_wav_through_pulse(PulseNullSink& server, const std::string& wav, const
   EXPECT_FALSE(mon->error());
   out->underflows = mon->callback_data().underflows.load();
   out->short_callbacks = mon->callback_data().short_callbacks.load();
+  out->min_request_frames = mon->callback_data().min_request_frames.load();
   buf->stop_bg_audio_cache_thread();
   mon->pause_audio_out_stream();
   mon->stop_bg_thread_audio_process();

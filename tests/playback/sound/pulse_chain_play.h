@@ -29,6 +29,7 @@ struct PulseChainRecording {
   // The output's own account: underflows the server reported, callbacks given less than
   // the device could take. A hole with neither is the server's or the recorder's.
   uint32_t underflows = 0, short_callbacks = 0;
+  uint32_t min_request_frames = 0;  // the server's least request of the stream, 0 unknown
   std::string output_account() const;
 };
 

@@ -21,6 +21,7 @@
 #include "platform/base/main_queue.h"
 #include "playback/sound/audio_monitor_output.h"
 #include "playback/sound/audio_src_buffer.h"
+#include "playback/sound/pulse_stream_timing.h"
 #include "playback/sound/sound_context.h"
 #include "pulse_chain_play.h"
 #include "busy_cores.h"
@@ -123,6 +124,14 @@ TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
   EXPECT_EQ(report.breaks_without_silence(), 0u) << report.describe(kRate) << run.output_account();
   EXPECT_LE(report.longest_gap(), kServerHiccup) << report.describe(kRate) << run.output_account();
   EXPECT_LT(silent, whole.size() / 100) << report.describe(kRate) << run.output_account();
+
+  // PulseAudio asks for the stream's sound every 5 ms, so a play's first sound waits no
+  // longer for a request; PipeWire keeps its own, as it would run its whole graph at that.
+  std::printf("  least request: %u frames\n", run.min_request_frames);
+  if (c.server == SoundServerKind::pulseaudio)
+    EXPECT_EQ(run.min_request_frames, uint32_t(kSmallRequestSeconds * kRate));
+  else
+    EXPECT_GT(run.min_request_frames, uint32_t(kSmallRequestSeconds * kRate));
 }
 
 INSTANTIATE_TEST_SUITE_P(
