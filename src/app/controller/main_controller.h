@@ -394,6 +394,10 @@ class MainController : public ui::WindowDelegate,
   // From a tick to its picture on the screen, measured at each tick: the clock ticks that
   // much before the sound so that the picture appears with it. Kept from play to play.
   void note_screen_latency();
+  // A still picture's draw begun at `draw_started` (steady seconds) and handed to the window
+  // system since: measured too while paused, so a play on a new path starts measured.
+  void note_still_screen_latency(double draw_started);
+  ScreenPath screen_path() const;
   ScreenLatency screen_latency_;
   // Ticks with no frame ready hold the picture; one that lasts is told with its cause.
   FrameStallWatch frame_stall_;

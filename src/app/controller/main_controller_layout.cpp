@@ -44,11 +44,13 @@ void MainController::resize_main_win() {
     }
   }
   if (renderer_) {
+    const double draw_started = PlaybackClock::now();
     ui_video->make_context_current();
     const auto size = ui_video->drawable_size();
     renderer_->set_view_frame(size.width, size.height);
     renderer_->refresh_vertex();
     renderer_->draw_image();
+    note_still_screen_latency(draw_started);
   }
 }
 

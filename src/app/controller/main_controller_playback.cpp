@@ -15,6 +15,7 @@ void MainController::refresh_pause_frame(uint32_t frame) {
   // it corrupt, and the renderer then shows its corrupt-frame picture, as in play, rather
   // than keep the picture of the frame shown before.
   frame_compressed_buffer_->load_pause_frame(frame);
+  const double draw_started = PlaybackClock::now();
   if (renderer_) {
     if (ui_video) ui_video->make_context_current();  // the uploads go to the view's context
     frame_compressed_buffer_->lock_buf_pause();
@@ -25,6 +26,7 @@ void MainController::refresh_pause_frame(uint32_t frame) {
   sound_resume_.reset();  // play from here starts at this frame's sound
   refresh_ui_controls_for_current_f();
   redraw_video();
+  note_still_screen_latency(draw_started);
   schedule_preroll();
 }
 

@@ -206,12 +206,24 @@ void MainController::start_timer_refresh() {
 
 void MainController::invalidate_timer_refresh() { timer_refresh_play_.stop(); }
 
+ScreenPath MainController::screen_path() const {
+  if (!ui_video) return {};
+  const auto size = ui_video->drawable_size();
+  return {size.width, size.height, ui_video->shows_natively()};
+}
+
 // The last tick's picture reached the screen when the view last composed after its deadline.
 void MainController::note_screen_latency() {
   if (!ui_video || !(last_tick_at_ > 0)) return;
   const double shown = ui_video->shown_at();
-  if (shown > last_tick_at_) screen_latency_.note(shown - last_tick_at_);
+  if (shown > last_tick_at_) screen_latency_.note(shown - last_tick_at_, screen_path());
   last_tick_at_ = 0;
+}
+
+void MainController::note_still_screen_latency(double draw_started) {
+  if (!ui_video || get_coeff_play() != 0) return;
+  const double shown = ui_video->shown_at();
+  if (shown >= draw_started) screen_latency_.note_still(shown - draw_started, screen_path());
 }
 
 bool MainController::sound_stalls() {
