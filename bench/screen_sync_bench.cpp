@@ -184,7 +184,7 @@ class ScreenReader {
 // the direction of play (the ramp's value, scaled by the right channel's level, is the time).
 class HeardTimes {
  public:
-  // `window`: seconds of the recording around a sample that place it (see sink_time_of): short
+  // `window`: seconds of the recording after a sample that place it (see sink_time_of): short
   // when the sink stood still during the play.
   HeardTimes(const pelmo::testing::TimedRecorder& rec, const Movie& m, bool reverse, double window = 2.0)
       : rec_(rec), reverse_(reverse), window_(window) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -87,16 +88,19 @@ size_t TimedRecorder::frames_received() const {
   return samples_.size() / 2;
 }
 
+double sink_time_from_reads(const std::vector<RecorderRead>& reads, int rate, size_t frame, double window) {
+  const double reach = window * rate;
+  double origin = std::numeric_limits<double>::infinity();
+  for (const RecorderRead& a : reads) {
+    if (a.frames <= frame || double(a.frames - frame) > reach) continue;
+    origin = std::min(origin, a.time - double(a.frames - 1) / rate);
+  }
+  return std::isinf(origin) ? std::numeric_limits<double>::quiet_NaN() : origin + double(frame) / rate;
+}
+
 double TimedRecorder::sink_time_of(size_t frame, double window) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  const double reach = window * rate_;
-  double origin = std::numeric_limits<double>::infinity();
-  for (const Arrival& a : arrivals_) {
-    if (std::fabs(double(a.frames) - double(frame)) > reach) continue;
-    if (a.frames == 0) continue;
-    origin = std::min(origin, a.time - double(a.frames - 1) / rate_);
-  }
-  return std::isinf(origin) ? std::numeric_limits<double>::quiet_NaN() : origin + double(frame) / rate_;
+  return sink_time_from_reads(arrivals_, rate_, frame, window);
 }
 
 }  // namespace pelmo::testing

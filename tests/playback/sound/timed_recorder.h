@@ -2,12 +2,15 @@
 // on the steady clock, so a sample of the recording can be placed in time beside events of
 // the program under test (the frames its clock shows).
 //
-// A sink takes its samples at its own steady rate: sample i is taken at T0 + i / rate. parec
-// cannot have sample i before the sink took it, so every read gives an upper bound of T0:
-// (arrival time) - (samples received so far) / rate. The smallest bound among the reads near
-// a sample is the estimate; its error is the quickest delivery from the sink to this
-// process (well under a millisecond) plus at most the block the sink renders ahead of its
-// clock (the null sink renders up to its latency ahead: 5 ms as parec asks for here).
+// A sink takes its samples at its own steady rate while it runs: sample i is taken no later
+// than a read that holds sample j >= i, less (j - i) / rate. Each read from the one that
+// brings a sample on gives such a bound; the smallest within a window after it is the
+// estimate. Its error is the quickest delivery from the sink to this process (well under a
+// millisecond) plus at most the block the sink renders ahead of its clock (the null sink
+// renders up to its latency ahead: 5 ms as parec asks for here). Only later reads place a
+// sample: a sink whose timeline stops before it (suspended, or PipeWire's graph restarting
+// when a stream joins it, tens of milliseconds) would make earlier reads place it too soon,
+// while a stop after it only makes the later bounds larger.
 #pragma once
 
 #include <sys/types.h>
@@ -18,6 +21,17 @@
 #include <vector>
 
 namespace pelmo::testing {
+
+// One read of a recording: when it arrived (steady seconds) and the stereo samples received
+// up to and including it.
+struct RecorderRead {
+  double time;
+  size_t frames;
+};
+
+// When the sink took stereo sample `frame`, by the reads that hold it or come after it within
+// `window` seconds (see above); NaN when none has come.
+double sink_time_from_reads(const std::vector<RecorderRead>& reads, int rate, size_t frame, double window);
 
 class TimedRecorder {
  public:
@@ -39,15 +53,11 @@ class TimedRecorder {
   // or how it ended.
   std::string state() const;
   // Steady-clock seconds (the clock of std::chrono::steady_clock, as seconds since its
-  // epoch) at which the sink took stereo sample `frame`; estimated from the reads within
-  // `window` seconds of it. NaN when no read is near.
+  // epoch) at which the sink took stereo sample `frame`; estimated from the reads that hold
+  // it or come after it, within `window` seconds. NaN when none has come.
   double sink_time_of(size_t frame, double window = 2.0) const;
 
  private:
-  struct Arrival {
-    double time;    // steady seconds
-    size_t frames;  // stereo samples received up to and including this read
-  };
   void read_loop(int fd);
 
   int rate_ = 48000;
@@ -56,7 +66,7 @@ class TimedRecorder {
   std::thread reader_;
   mutable std::mutex mutex_;
   std::vector<float> samples_;
-  std::vector<Arrival> arrivals_;
+  std::vector<RecorderRead> arrivals_;
 };
 
 }  // namespace pelmo::testing
