@@ -558,6 +558,15 @@ void print_by_second(const std::vector<Round>& rounds) {
   }
 }
 
+// The movie's sound at the sink: seconds heard of the play's length, and the holes in it.
+void print_heard(const std::vector<Round>& rounds) {
+  std::vector<double> heard, played, holes, holes_ms;
+  for (const Round& r : rounds)
+    heard.push_back(r.heard_s), played.push_back(r.played_s), holes.push_back(r.holes), holes_ms.push_back(r.holes_ms);
+  std::printf("  heard %.2f of %.2f s, holes %.0f (%.0f ms)\n", stats(heard).median, stats(played).median,
+              stats(holes).median, stats(holes_ms).median);
+}
+
 void print_case(const char* name, const std::vector<Round>& rounds, bool with_ticks) {
   std::vector<double> med, p10, p90, tick_med, tick_p10, tick_p90, cpu, unshown, unticked, width;
   std::vector<double> first_sound, first_picture, first_av;
@@ -586,11 +595,7 @@ void print_case(const char* name, const std::vector<Round>& rounds, bool with_ti
   std::printf("  start: sound %.0f ms, picture %.0f ms, picture-sound %+.1f ms", stats(first_sound).median,
               stats(first_picture).median, stats(first_av).median);
   std::printf("  (%.0f px wide)", stats(width).median);
-  std::vector<double> heard, played, holes, holes_ms;
-  for (const Round& r : rounds)
-    heard.push_back(r.heard_s), played.push_back(r.played_s), holes.push_back(r.holes), holes_ms.push_back(r.holes_ms);
-  std::printf("  heard %.2f of %.2f s, holes %.0f (%.0f ms)\n", stats(heard).median, stats(played).median,
-              stats(holes).median, stats(holes_ms).median);
+  print_heard(rounds);
   if (g_by_second) print_by_second(rounds);
   std::fflush(stdout);
 }
@@ -604,8 +609,9 @@ void print_stall(const char* name, const std::vector<Round>& rounds) {
     med.push_back(s.median), p10.push_back(s.p10), p90.push_back(s.p90);
     ran_on.push_back(r.ran_on);
   }
-  std::printf("  %-34s picture-sound from 0.5 s after the return %+6.1f (%+.1f..%+.1f) ms  frames shown in the stall %.0f\n",
+  std::printf("  %-34s picture-sound from 0.5 s after the return %+6.1f (%+.1f..%+.1f) ms  frames shown in the stall %.0f",
               name, stats(med).median, stats(p10).median, stats(p90).median, stats(ran_on).median);
+  print_heard(rounds);
   std::fflush(stdout);
 }
 
