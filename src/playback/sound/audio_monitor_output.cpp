@@ -24,8 +24,6 @@ constexpr double kRequestedLatency = 0.1;
 constexpr int kDeviceThreadRtPriority = 12;
 constexpr int kMixerThreadRtPriority = 10;
 constexpr int kSoundThreadNice = -11;
-// How long a paused stream keeps running in silence before it is paused at the server.
-constexpr auto kRunningWhilePaused = std::chrono::seconds(10);
 // The longest a change of device waits for the old stream to play out (a device that stopped
 // asking never does).
 constexpr double kPlayOutLimit = 0.5;
@@ -161,48 +159,51 @@ void AudioMonitor::destroy_stream() {
   is_stream_playing_ = false;
 }
 
-void AudioMonitor::create_audio_out_stream() {
-  have_valid_audio_stream_ = true;
-  destroy_stream();
-  if (!out_device_ || !cb_ || !out_ring_ || !peak_ring_) {
-    have_valid_audio_stream_ = false;
-    return;
-  }
+bool AudioMonitor::open_stream() {
   outstream_ = soundio_outstream_create(out_device_);
   if (!outstream_) {
     pelmo::log_line("ERROR : Can't create stream (OOM)");
     set_error("Can't create stream (OOM)");
-    have_valid_audio_stream_ = false;
-  } else if (!soundio_device_supports_format(out_device_, SoundIoFormatFloat32LE)) {
+    return false;
+  }
+  if (!soundio_device_supports_format(out_device_, SoundIoFormatFloat32LE)) {
     pelmo::log_line("ERROR : Audio output doesn't support float fmt");
     set_error("Audio output doesn't support float fmt");
-    have_valid_audio_stream_ = false;
+    return false;
   }
-  if (have_valid_audio_stream_) {
-    outstream_->format = SoundIoFormatFloat32LE;
-    outstream_->sample_rate = static_cast<int>(kRate);
-    // 0 would leave one or two seconds of queued sound in some backends.
-    outstream_->software_latency = kRequestedLatency;
-    outstream_->userdata = cb_.get();
-    outstream_->write_callback = audio_monitor_write_callback;
-    outstream_->underflow_callback = audio_monitor_underflow_callback;
-    outstream_->error_callback = audio_monitor_error_callback;
-    outstream_->name = "Pelmo HAP Player output";
-    // The device's own speakers, each channel of the mix on its own one. PulseAudio (and
-    // PipeWire's server for its clients) routes the stream's channels by their positions.
-    if (const auto chosen = audio_monitor_stream_layout(
-            *out_device_, soundio_ && soundio_->current_backend == SoundIoBackendPulseAudio))
-      outstream_->layout = chosen->layout;
-    if (int err = soundio_outstream_open(outstream_)) {
-      pelmo::log_line(fmt_err("Can't open device : ", err));
-      set_error(fmt_err("Can't open sound device : ", err));
-      have_valid_audio_stream_ = false;
-    } else if (outstream_->layout_error) {
-      pelmo::log_line(fmt_err("Can't set channel layout : ", outstream_->layout_error));
-      set_error("Can't set layout");
-      have_valid_audio_stream_ = false;
-    }
+  outstream_->format = SoundIoFormatFloat32LE;
+  outstream_->sample_rate = static_cast<int>(kRate);
+  // 0 would leave one or two seconds of queued sound in some backends.
+  outstream_->software_latency = kRequestedLatency;
+  outstream_->userdata = cb_.get();
+  outstream_->write_callback = audio_monitor_write_callback;
+  outstream_->underflow_callback = audio_monitor_underflow_callback;
+  outstream_->error_callback = audio_monitor_error_callback;
+  outstream_->name = "Pelmo HAP Player output";
+  // The device's own speakers, each channel of the mix on its own one. PulseAudio (and
+  // PipeWire's server for its clients) routes the stream's channels by their positions.
+  if (const auto chosen =
+          audio_monitor_stream_layout(*out_device_, soundio_ && soundio_->current_backend == SoundIoBackendPulseAudio))
+    outstream_->layout = chosen->layout;
+  if (int err = soundio_outstream_open(outstream_)) {
+    pelmo::log_line(fmt_err("Can't open device : ", err));
+    set_error(fmt_err("Can't open sound device : ", err));
+    return false;
   }
+  if (outstream_->layout_error) {
+    pelmo::log_line(fmt_err("Can't set channel layout : ", outstream_->layout_error));
+    set_error("Can't set layout");
+    return false;
+  }
+  // The stream's first callback asks its server for small requests again.
+  cb_->largest_request.store(0);
+  cb_->requests.store(0);
+  return true;
+}
+
+void AudioMonitor::create_audio_out_stream() {
+  destroy_stream();
+  have_valid_audio_stream_ = out_device_ && cb_ && out_ring_ && peak_ring_ && open_stream();
   audio_planar_ring_buffer_destroy(out_ring_.get());
   if (have_valid_audio_stream_) {
     const int c = outstream_->layout.channel_count;
@@ -216,8 +217,6 @@ void AudioMonitor::create_audio_out_stream() {
       cb_->queue_frames = outstream_->software_latency > 0
                               ? static_cast<uint32_t>(std::llround(outstream_->software_latency * kRate))
                               : 0;
-      cb_->largest_request.store(0);
-      cb_->requests.store(0);
       cb_->owner_thread.store(sound_thread_id());
       // Room for the mixer to read ahead of the device (audio_monitor_read_ahead) on any
       // device: the ring's content is not yet given to the device, so it adds no latency.
@@ -247,6 +246,7 @@ void AudioMonitor::create_audio_out_stream() {
   const std::string device_id = out_device_->id ? out_device_->id : "";
   if (device_id != delay_device_id_) {
     device_delay_ = 0;
+    start_device_delay_ = 0;
     preview_device_delay_ = 0;
     delay_device_id_ = device_id;
   }
@@ -261,6 +261,7 @@ void AudioMonitor::create_audio_out_stream() {
 void AudioMonitor::start_audio_out_stream() {
   if (!outstream_ || !have_valid_audio_stream_) return;
   quiet_worker_.stop();
+  ++rest_token_;
   if (!is_stream_started_) {
     // A stream is started once; libsoundio aborts on a second start.
     if (int err = soundio_outstream_start(outstream_)) {
@@ -279,12 +280,11 @@ void AudioMonitor::pause_audio_out_stream() {
   if (!outstream_ || !is_stream_started_) return;
   // Pausing at once would keep what the device still holds, and the next start would play
   // it first: libsoundio's clearing of the stream takes effect only at the next write,
-  // which a paused stream never asks for. The device plays out the little it holds (heard
+  // which a paused stream asks for late. The device plays out the little it holds (heard
   // with the pause, as every sound is heard after the output's latency), then silence.
   cb_->stop_feeding();
   is_stream_playing_ = false;
   quiet_worker_.stop();
-  SoundIoOutStream* os = outstream_;
   AudioMonitorCallbackData* d = cb_.get();
   std::atomic<bool>* played_out = &played_out_;
   played_out->store(false);
@@ -292,7 +292,10 @@ void AudioMonitor::pause_audio_out_stream() {
   // pauses a stream takes back what its device rendered ahead and had not played yet: a
   // second queue of silence after the first keeps that silence too.
   const uint64_t silence = 2 * std::max<uint64_t>({d->queue_frames, d->largest_request.load(), 1});
-  quiet_worker_.start([os, d, silence, played_out](const pelmo::Worker& w) {
+  const auto running = running_while_paused_;
+  const uint64_t token = ++rest_token_;
+  std::weak_ptr<AudioMonitor*> alive = alive_;
+  quiet_worker_.start([d, silence, played_out, running, token, alive](const pelmo::Worker& w) {
     // Bounded: a device that stopped asking is paused anyway.
     for (int i = 0; i < 400 && !w.stop_requested(); ++i) {
       if (d->quiet_frames.load() >= silence) break;
@@ -300,11 +303,32 @@ void AudioMonitor::pause_audio_out_stream() {
     }
     played_out->store(true);
     // The stream runs on in silence for a while: a play soon after starts on a running
-    // stream, whose sound is heard several milliseconds sooner than a stream's that the
-    // server must start again. A longer pause lets the server rest its device.
-    if (w.nap(kRunningWhilePaused)) return;
-    if (int err = soundio_outstream_pause(os, true)) pelmo::log_line(fmt_err("WARNING : Can't pause device : ", err));
+    // stream, whose next request comes within milliseconds. A longer pause lets the server
+    // rest its device.
+    if (w.nap(running)) return;
+    pelmo::post_to_main([alive, token] {
+      const auto p = alive.lock();
+      if (p && *p) (*p)->rest_stream(token);
+    });
   });
+}
+
+// A stream paused at the server asks for sound again only once the server's mix has taken
+// up its queue of silence: tens of milliseconds after the start, more on a busy machine, and
+// the play's first sound waits for that. A stream not yet started is written within the
+// start itself. So a stream at rest is a new one, opened and not started, which the server
+// counts as paused.
+void AudioMonitor::rest_stream(uint64_t token) {
+  if (token != rest_token_ || !outstream_ || !is_stream_started_ || is_stream_playing_ || worker_.running()) return;
+  quiet_worker_.stop();
+  const int channels = outstream_->layout.channel_count;
+  const double latency = outstream_->software_latency;
+  soundio_outstream_destroy(outstream_);
+  outstream_ = nullptr;
+  is_stream_started_ = false;
+  if (open_stream() && outstream_->layout.channel_count == channels && outstream_->software_latency == latency) return;
+  // The device is not what it was: everything that depends on it anew.
+  create_audio_out_stream();
 }
 
 void AudioMonitor::wait_played_out(double limit_s) {
@@ -456,10 +480,13 @@ std::optional<double> AudioMonitor::sound_heard_at() {
   const int64_t ns = cb_->run_sound_heard_ns.load(std::memory_order_acquire);
   // Until the device reports, the delay last measured in a run of the same kind: a one-frame
   // preview, started while the output still plays the one before, meets a shorter queue than
-  // play, and play started with it would keep the picture early until the first report.
+  // play, and play started with it would keep the picture early until the first report; a
+  // play that starts the stream (the first, or one after a rest) is written within the start
+  // and is heard sooner than one that waits for a running stream's next request.
   const bool preview = mix_.is_seek_listen != 0;
-  double& delay = preview ? preview_device_delay_ : device_delay_;
-  if (ns == 0) return sound_starts + (preview || delay > 0 ? delay : preview_device_delay_);
+  double& delay = preview ? preview_device_delay_ : run_starts_stream_ ? start_device_delay_ : device_delay_;
+  const double unmeasured = !preview && run_starts_stream_ && device_delay_ > 0 ? device_delay_ : preview_device_delay_;
+  if (ns == 0) return sound_starts + (preview || delay > 0 ? delay : unmeasured);
   // No report places the run's sound before its silence ahead has played: a report taken
   // across the run's start (a server's report of the stream before its flush) can.
   const double at = std::max(static_cast<double>(ns) * 1e-9, sound_starts);
@@ -534,8 +561,10 @@ void AudioMonitor::start_worker(bool after_last_run) {
   mix_.is_seek_listen = seek;
   mix_.remain_samples_seek = remain;
   if (!have_valid_audio_stream_ || !cb_) return;
-  // A stream about to be paused stays as it is: the run starts it again.
+  // A stream about to rest stays as it is: the run starts it again.
   quiet_worker_.stop();
+  ++rest_token_;
+  run_starts_stream_ = !is_stream_started_;
   audio_planar_ring_buffer_clear(peak_ring_.get());
   audio_monitor_mix_reset_run(mix_);
 

@@ -7,6 +7,7 @@
 #include <soundio/soundio.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,9 +37,11 @@ class AudioMonitor {
   void start_audio_out_stream();
   // Ends the sound of the run at once: the device gets silence from its next request, and
   // once it has played out what it held, the stream runs on in silence for ten seconds,
-  // for a prompt next start, and is then paused. So a paused stream holds only silence,
-  // and the next start plays nothing of this run.
+  // for a prompt next start, and is then put to rest (see rest_stream). So a paused stream
+  // holds only silence, and the next start plays nothing of this run.
   void pause_audio_out_stream();
+  // How long a paused stream runs on in silence before it rests (tests shorten it).
+  void set_running_while_paused(std::chrono::milliseconds d) { running_while_paused_ = d; }
   void update_out_default_device();
   // Throws "Invalid layout monitor" for a layout above 4. Without memory for the peak ring
   // the error is "Can't allocate peak buffer": the sound plays, no peaks are measured.
@@ -127,6 +130,11 @@ class AudioMonitor {
   void set_allocation_error(std::string text);
   void select_default_output_device();
   void destroy_stream();
+  // Creates and opens a stream on the output device, not started; false, with the error
+  // set, when the device refuses it.
+  bool open_stream();
+  // Main thread, a while after a pause (token: the pause's own, see pause_audio_out_stream).
+  void rest_stream(uint64_t token);
   // Waits, at most `limit_s` seconds, until a stream being paused has played out what it
   // was given (see pause_audio_out_stream).
   void wait_played_out(double limit_s);
@@ -182,16 +190,22 @@ class AudioMonitor {
   uint64_t run_ring_base_ = 0;
   double silence_ahead(bool seek, double latency) const;
   double play_lead_ = -1;            // seconds of silence ahead of play; below 0: the latency
-  double device_delay_ = 0;          // of play
+  double device_delay_ = 0;          // of play on a running stream
+  double start_device_delay_ = 0;    // of play that starts the stream
+  bool run_starts_stream_ = false;   // the current run started the stream
   double preview_device_delay_ = 0;  // of one-frame previews
   std::string delay_device_id_;      // the device they were measured on
   // Shared with posted notifications so none runs after the monitor is gone.
   std::shared_ptr<AudioMonitor*> alive_;
   pelmo::Worker worker_;
-  // Pauses the stream a while after the device holds only silence (see pause_audio_out_stream).
-  // Every other use of the stream stops it first, so the two never meet.
+  // Puts the stream to rest a while after the device holds only silence (see
+  // pause_audio_out_stream). Every other use of the stream stops it first, so the two never meet.
   pelmo::Worker quiet_worker_;
   std::atomic<bool> played_out_{true};  // a paused stream has played out its run's sound
+  std::chrono::milliseconds running_while_paused_{10000};
+  // Each pause and each start of the stream or the mixer takes a new one: a rest posted by an
+  // older pause finds the stream in use, or another pause under way, and leaves it.
+  uint64_t rest_token_ = 0;
   // Asks, off the sound threads, for their priority once each is known (a new mixer thread
   // each run; a new device thread with each connection).
   void raise_sound_threads();

@@ -6,68 +6,81 @@
 #include <thread>
 
 #include "platform/base/main_queue.h"
-#include "playback/sound/audio_monitor_output.h"
-#include "playback/sound/audio_src_buffer.h"
 #include "playback/sound/sound_context.h"
 
 namespace pelmo::testing {
 
 using namespace std::chrono_literals;
 
-void play_wav_through_pulse(PulseNullSink& server, const std::string& wav, const std::string& raw_path,
-                            const PulseChainPlay& play, PulseChainRecording* out) {
-  SoundIo* ctx = sound_context_create();
-  ASSERT_NE(ctx, nullptr);
-  // The context goes last, after the monitor and the buffer, even when the test fails.
-  struct ContextEnd {
-    SoundIo* ctx;
-    ~ContextEnd() {
-      pelmo::drain_main_queue();
-      sound_context_destroy(ctx);
-    }
-  } context_end{ctx};
+void PulseChain::build(const std::string& wav, double wav_seconds, PulseChainRecording* out) {
+  ctx_ = sound_context_create();
+  ASSERT_NE(ctx_, nullptr);
   const SoundIoBackend pulse[] = {SoundIoBackendPulseAudio};
-  auto mon = AudioMonitor::init_with_soundio(ctx, pulse, 1);
-  ASSERT_FALSE(mon->error()) << *mon->error();
-  mon->create_audio_out_stream();
-  ASSERT_TRUE(mon->have_valid_audio_stream()) << mon->error().value_or("");
-  out->device_channels = mon->nb_channels_out();
-  auto buf = AudioSrcBuffer::init_with_soundio(ctx);
-  AudioMonitor* m = mon.get();
-  buf->set_ring_reader_stop([m] { m->stop_bg_thread_audio_process(); });
+  mon_ = AudioMonitor::init_with_soundio(ctx_, pulse, 1);
+  ASSERT_FALSE(mon_->error()) << *mon_->error();
+  mon_->create_audio_out_stream();
+  ASSERT_TRUE(mon_->have_valid_audio_stream()) << mon_->error().value_or("");
+  out->device_channels = mon_->nb_channels_out();
+  buf_ = AudioSrcBuffer::init_with_soundio(ctx_);
+  AudioMonitor* m = mon_.get();
+  buf_->set_ring_reader_stop([m] { m->stop_bg_thread_audio_process(); });
 
   AllAudioSrcTracks all;
   all.add_track(AudioSrcTrack::init_with_wav_filepath(wav));
-  all.set_start_range(0, play.wav_seconds);
+  all.set_start_range(0, wav_seconds);
   all.guess_layout();
   out->source_layout = all.get_out_layout();
-  buf->set_loop_mode(false);
-  buf->rebuild_audio_buffer_from_audio_tracks(all);
-  ASSERT_TRUE(buf->have_audio_buffering());
-  mon->set_src_ring_buffer(buf->dst_buffer_ring_buffer(), buf->dst_layout(), buf->is_dst_clamp());
+  buf_->set_loop_mode(false);
+  buf_->rebuild_audio_buffer_from_audio_tracks(all);
+  ASSERT_TRUE(buf_->have_audio_buffering());
+  mon_->set_src_ring_buffer(buf_->dst_buffer_ring_buffer(), buf_->dst_layout(), buf_->is_dst_clamp());
+}
 
-  ASSERT_TRUE(server.start_recording(raw_path));
-  ASSERT_TRUE(buf->update_audio_buffering_for_coeff_read(play.step));
-  ASSERT_TRUE(buf->start_cache_from_time(play.from, false));
-  mon->start_bg_thread_play();
-  mon->start_audio_out_stream();
-  for (int i = 0; i < play.play_ms / 10; ++i) {  // flushing the library's events as the main loop does
+PulseChain::~PulseChain() {
+  buf_.reset();
+  mon_.reset();
+  if (!ctx_) return;
+  pelmo::drain_main_queue();
+  sound_context_destroy(ctx_);
+}
+
+void PulseChain::start(double from, int32_t step) {
+  ASSERT_TRUE(buf_->update_audio_buffering_for_coeff_read(step));
+  ASSERT_TRUE(buf_->start_cache_from_time(from, false));
+  mon_->start_bg_thread_play();
+  mon_->start_audio_out_stream();
+}
+
+void PulseChain::pause() {
+  buf_->stop_bg_audio_cache_thread();
+  mon_->pause_audio_out_stream();
+  mon_->stop_bg_thread_audio_process();
+}
+
+void PulseChain::run_for(int ms, const std::function<void(AudioMonitor&)>& each) {
+  for (int i = 0; i < ms / 10; ++i) {
     std::this_thread::sleep_for(10ms);
     pelmo::drain_main_queue();
-    if (play.while_playing) play.while_playing(*mon);
+    if (each) each(*mon_);
   }
-  EXPECT_FALSE(mon->error());
-  out->underflows = mon->callback_data().underflows.load();
-  out->short_callbacks = mon->callback_data().short_callbacks.load();
-  out->min_request_frames = mon->callback_data().min_request_frames.load();
-  buf->stop_bg_audio_cache_thread();
-  mon->pause_audio_out_stream();
-  mon->stop_bg_thread_audio_process();
+}
+
+void play_wav_through_pulse(PulseNullSink& server, const std::string& wav, const std::string& raw_path,
+                            const PulseChainPlay& play, PulseChainRecording* out) {
+  PulseChain chain;
+  ASSERT_NO_FATAL_FAILURE(chain.build(wav, play.wav_seconds, out));
+  ASSERT_TRUE(server.start_recording(raw_path));
+  ASSERT_NO_FATAL_FAILURE(chain.start(play.from, play.step));
+  chain.run_for(play.play_ms, play.while_playing);
+  AudioMonitor& mon = chain.monitor();
+  EXPECT_FALSE(mon.error());
+  out->underflows = mon.callback_data().underflows.load();
+  out->short_callbacks = mon.callback_data().short_callbacks.load();
+  out->min_request_frames = mon.callback_data().min_request_frames.load();
+  chain.pause();
   // What the device was given plays out: a period of the largest quantum and more.
   std::this_thread::sleep_for(600ms);
   out->samples = server.stop_recording();
-  buf.reset();
-  mon.reset();
 }
 
 std::string PulseChainRecording::output_account() const {

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "playback/sound/audio_monitor_output.h"
+#include "playback/sound/audio_src_buffer.h"
 #include "processing/audio/audio_monitor.h"
 #include "pulse_server.h"
 
@@ -31,6 +33,27 @@ struct PulseChainRecording {
   uint32_t underflows = 0, short_callbacks = 0;
   uint32_t min_request_frames = 0;  // the server's least request of the stream, 0 unknown
   std::string output_account() const;
+};
+
+// The chain of a WAV file on the test server's default sink, played as the controller
+// plays it, with the library's events flushed on this thread as the main loop does.
+class PulseChain {
+ public:
+  // Fails the calling test (wrap it in ASSERT_NO_FATAL_FAILURE) when the chain cannot be built.
+  void build(const std::string& wav, double wav_seconds, PulseChainRecording* out);
+  ~PulseChain();  // the buffer, the monitor, then the context
+  // Play from `from` seconds of the file at `step`: the mixing buffer, the mixer, the stream.
+  void start(double from, int32_t step);
+  // The mixing buffer's worker, the stream, the mixer's worker.
+  void pause();
+  // Runs the main queue for `ms`, calling `each` (when set) every 10 ms.
+  void run_for(int ms, const std::function<void(AudioMonitor&)>& each = {});
+  AudioMonitor& monitor() { return *mon_; }
+
+ private:
+  SoundIo* ctx_ = nullptr;
+  std::unique_ptr<AudioMonitor> mon_;
+  std::unique_ptr<AudioSrcBuffer> buf_;
 };
 
 // Fails the calling test (wrap it in ASSERT_NO_FATAL_FAILURE) when the chain does not play.

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/run_tool.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/wav_writer.h"
 #include "platform/base/main_queue.h"
@@ -233,6 +236,60 @@ INSTANTIATE_TEST_SUITE_P(
                       PlayCase{"PipeWireLargePeriod", 1, SoundServerKind::pipewire, 2048, false},
                       PlayCase{"PipeWireLargePeriodOnBusyCores", 1, SoundServerKind::pipewire, 2048, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class PulseRestTest : public PulseServerCase {};
+
+// The player's streams on the server, each "yes" when it is paused there, "no" when it plays.
+std::vector<std::string> stream_corked_states() {
+  std::vector<std::string> states;
+  std::istringstream lines(run_tool({"pactl", "list", "sink-inputs"}).out);
+  for (std::string line; std::getline(lines, line);)
+    if (const auto at = line.find("Corked: "); at != std::string::npos) states.push_back(line.substr(at + 8, 3) == "yes" ? "yes" : "no");
+  return states;
+}
+
+// A long pause puts the stream to rest. A stream the server paused asks for sound again only
+// once its mix has taken up the silence queued before (tens of milliseconds later, more on a
+// busy machine), so the play after a rest writes its first sound within the call that starts
+// it, as the first play does; and that sound is heard, play after play.
+TEST_P(PulseRestTest, PlayAfterARestIsWrittenWithinItsStart) {
+  const std::string wav = write_tones(dir_);
+  PulseChainRecording run;
+  PulseChain chain;
+  ASSERT_NO_FATAL_FAILURE(chain.build(wav, kSeconds, &run));
+  AudioMonitor& mon = chain.monitor();
+  mon.set_running_while_paused(100ms);
+  mon.set_play_lead(0.01);  // as the controller sets it: the picture's way to the screen
+  AudioMonitorCallbackData& cb = mon.callback_data();
+  ASSERT_TRUE(server_->start_recording(dir_.file("rec.raw")));
+  constexpr int kPlays = 3, kPlayMs = 600;
+  for (int play = 0; play < kPlays; ++play) {
+    cb.first_audible_ns = 0;
+    cb.want_first_audible = true;
+    const int64_t before = audio_monitor_now_ns();
+    ASSERT_NO_FATAL_FAILURE(chain.start(0.1 + 2.0 * play, 1));
+    const int64_t after = audio_monitor_now_ns();
+    EXPECT_GE(cb.first_audible_ns.load(), before) << "play " << play;
+    EXPECT_LE(cb.first_audible_ns.load(), after) << "play " << play << " waited for the server's request";
+    chain.run_for(kPlayMs);
+    chain.pause();
+    if (play + 1 == kPlays) break;
+    // Played out, then at rest: the server holds only a paused stream of the player.
+    for (int i = 0; i < 500 && stream_corked_states() != std::vector<std::string>{"yes"}; ++i) chain.run_for(10);
+    ASSERT_EQ(stream_corked_states(), std::vector<std::string>{"yes"}) << "after play " << play;
+  }
+  chain.run_for(600);
+  const std::vector<float> rec = server_->stop_recording();
+  size_t sounding = 0;
+  for (size_t i = 0; i + 1 < rec.size(); i += 2) sounding += std::fabs(rec[i]) > 0.1f;
+  // The 1 kHz tone is above that level for two thirds of its samples.
+  EXPECT_GT(double(sounding) / kRate, kPlays * 0.5 * kPlayMs / 1000.0) << run.output_account();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseRestTest,
+                         ::testing::Values(PlayCase{"PulseAudio", 1, SoundServerKind::pulseaudio, 0, false},
+                                           PlayCase{"PipeWire", 1, SoundServerKind::pipewire, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The server going away while the sound plays: the output reports the lost connection,
 // and the program goes on.
