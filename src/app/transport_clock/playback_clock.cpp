@@ -16,7 +16,6 @@ void PlaybackClock::start(float fps, Tick tick, double delay) {
   tick_ = std::move(tick);
   interval_ = clock_interval_seconds(fps);
   held_ = 0;
-  if (!(delay > 0)) delay = 0;
   timer_.start_repeating(interval_, [this] {
     const uint64_t due = timer_.fired_deadline() - held_;
     if (tick_log_) tick_log_(ui::media_time_now(), due);

@@ -23,7 +23,9 @@ class PlaybackClock {
   using TickLog = std::function<void(double media_time, uint64_t due_tick)>;
 
   // Stops any running clock, then ticks every 1 / fps seconds (fps above 0): tick k comes
-  // at origin + k / fps, the origin being `delay` seconds from now.
+  // at origin + k / fps, the origin being `delay` seconds from now. Before now when the delay
+  // is below 0: the first tick comes at once when its deadline has passed, told the last
+  // that has come, so a clock whose first frames are already late begins at the frame due.
   void start(float fps, Tick tick, double delay = 0);
   void stop();
   // Moves the running clock's schedule so that its origin is `to` (steady-clock seconds),

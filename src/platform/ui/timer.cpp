@@ -106,7 +106,7 @@ bool on_main_thread() {
 }
 
 Clock::duration to_duration(double seconds) {
-  if (!(seconds > 0)) seconds = 0;
+  if (!std::isfinite(seconds)) seconds = 0;
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 

@@ -23,7 +23,9 @@ class Timer {
 
   // Replaces whatever the timer was doing. `seconds` below 0 count as 0.
   void start_once(double seconds, Callback callback);
-  // The first tick comes `delay_seconds` + `interval_seconds` from now.
+  // The origin is `delay_seconds` from now and the first tick comes an interval after it. A
+  // delay below 0 puts the origin in the past: the first call comes at once when a deadline
+  // has passed, for the last that has come (as for a late call).
   void start_repeating(double interval_seconds, Callback callback, double delay_seconds = 0);
   void stop();
   // Moves the deadlines of a running repeating timer by `seconds` (earlier when negative);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/harness.h"
@@ -78,6 +79,25 @@ TEST(PlaybackClock, TicksFromItsOriginWhereverItIsMoved) {
   clock.align(moved - 7200);
   EXPECT_DOUBLE_EQ(clock.origin(), moved);
   clock.stop();
+}
+
+// A clock whose origin is already past (its first frames late before it starts) ticks at
+// once, for the last deadline that has come, not for its first one.
+TEST(PlaybackClock, AnOriginInThePastTicksForTheDeadlineDue) {
+  testing::ensure_ui_app();
+  PlaybackClock clock;
+  std::vector<std::pair<uint64_t, double>> calls;  // due tick, when it came
+  const double start = PlaybackClock::now();
+  clock.start(25.0f, [&](uint64_t due) { calls.emplace_back(due, PlaybackClock::now()); }, -0.1);
+  const double origin = clock.origin();
+  EXPECT_NEAR(origin, start - 0.1, 0.01);
+  ASSERT_TRUE(testing::run_until([&] { return calls.size() >= 2; }, 5.0));
+  clock.stop();
+  // Deadlines 1 and 2 (0.06 and 0.02 s before the start) had come: the first tick is told 2
+  // at least, and never a deadline still to come.
+  EXPECT_GE(calls[0].first, 2u);
+  EXPECT_LE(origin + double(calls[0].first) * 0.04, calls[0].second + 1e-6);
+  EXPECT_GT(calls[1].first, calls[0].first);
 }
 
 void hold_main_thread_until(double t) {
