@@ -168,20 +168,21 @@ TEST_F(FileDecode, FailedFramesAreCorruptAndNeverStale) {
       {"far index", &file, 0xFFFFFFFF, VIDEO_DATA_HAP, "Invalid frame : 4294967295 (duration file : 4)", ""},
       {"codec mismatch", &file_q, 2, VIDEO_DATA_HAP, "Corrupt frame : 2", "ERR codec found doesn't match expected"},
       {"texture count", &file, 2, VIDEO_DATA_HAP_Q_ALPHA, "Corrupt frame : 2", "ERR 1 textures found, 2 expected"},
-      {"truncated file", &file, 3, VIDEO_DATA_HAP, "", "Error reading frame : 3 : "},
+      // A file cut under the reader changed on disk: told once by the reader, not per frame.
+      {"truncated file", &file, 3, VIDEO_DATA_HAP, "", ""},
   };
   file.get_mov_demuxer_p()->video_seek_table[1].len = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.name == "truncated file") {
-      const OffsetLen last = file.get_mov_demuxer_p()->video_seek_table[3];
-      std::filesystem::resize_file(path, last.offset);  // the frame is gone, the others stay
-    }
     FramePtr frame = texture_frame(*c.file, c.shape);
     FramePtr good = texture_frame(*c.file);
     ASSERT_TRUE(c.file->read_and_decode_frame(0, good.get()));
     if (c.shape == c.file->get_hap_descriptor()) {
       ASSERT_TRUE(c.file->read_and_decode_frame(0, frame.get()));
+    }
+    if (c.name == "truncated file") {
+      const OffsetLen last = file.get_mov_demuxer_p()->video_seek_table[3];
+      std::filesystem::resize_file(path, last.offset);  // the frame is gone
     }
     fill_plane(frame.get(), 0xEE);
     testing::internal::CaptureStderr();
@@ -196,7 +197,18 @@ TEST_F(FileDecode, FailedFramesAreCorruptAndNeverStale) {
     if (!c.log.empty()) {
       EXPECT_NE(log.find(c.log), std::string::npos) << log;
     }
+    EXPECT_EQ(log.find("Error reading frame : " + std::to_string(c.index) + " :"), std::string::npos) << log;
   }
+  // The file changed under the reader: no frame of it is read any more, nor told per frame.
+  EXPECT_TRUE(file.file_changed_on_disk());
+  FramePtr frame = texture_frame(file);
+  fill_plane(frame.get(), 0xEE);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(file.read_and_decode_frame(0, frame.get()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(frame->status_flags, uint32_t{VIDEO_FRAME_STATUS_CORRUPT});
+  EXPECT_TRUE(plane_is(frame.get(), 0xEE));
+  EXPECT_FALSE(file_q.file_changed_on_disk());
 }
 
 TEST_F(FileDecode, DamagedFrameIsCorrupt) {

@@ -402,6 +402,8 @@ class MainController : public ui::WindowDelegate,
   // Ticks with no frame ready hold the picture; one that lasts is told with its cause.
   FrameStallWatch frame_stall_;
   void report_frame_stall();
+  // When a read found the movie's file changed on disk: pauses and tells the user; true then.
+  bool stop_for_changed_file();
   // Whether this tick waits for a sound that stopped; false when the clock does not follow
   // the sound.
   bool sound_stalls();

@@ -15,6 +15,7 @@ void MainController::refresh_pause_frame(uint32_t frame) {
   // it corrupt, and the renderer then shows its corrupt-frame picture, as in play, rather
   // than keep the picture of the frame shown before.
   frame_compressed_buffer_->load_pause_frame(frame);
+  stop_for_changed_file();
   const double draw_started = PlaybackClock::now();
   if (renderer_) {
     if (ui_video) ui_video->make_context_current();  // the uploads go to the view's context
@@ -28,6 +29,15 @@ void MainController::refresh_pause_frame(uint32_t frame) {
   redraw_video();
   note_still_screen_latency(draw_started);
   schedule_preroll();
+}
+
+bool MainController::stop_for_changed_file() {
+  if (!file_play_obj_ || !file_play_obj_->file_changed_on_disk()) return false;
+  // Its bytes are another file's now: play stops at once, so its sound stops with it, and
+  // the user is told what to do.
+  pause_video();
+  display_error("Playback error", "File changed on disk.\nOpen it again to play the new file");
+  return true;
 }
 
 void MainController::refresh_in_out_point_view() {

@@ -233,7 +233,7 @@ bool MainController::sound_stalls() {
 }
 
 void MainController::act_timer_refresh(uint64_t due_tick) {
-  if (!frame_compressed_buffer_) return;
+  if (!frame_compressed_buffer_ || stop_for_changed_file()) return;
   note_screen_latency();
   // A sound that stopped (a suspended sink, a server that hangs, a starved device) holds
   // the picture: the tick is due again at the next deadline. Once the device has placed its

@@ -249,6 +249,7 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
                              ". " + strerror(err));
   }
   d->mutex_read = new std::mutex();
+  d->file_stamp = file_stamp(d->pfile);
 
   const int ret = fseeko(d->pfile, 0, SEEK_END);
   if (ret != 0) {

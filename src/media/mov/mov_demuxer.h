@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
+
+#include "media/io/file_io.h"
 
 struct PelRational {
   uint32_t num;
@@ -152,6 +155,16 @@ struct Mov_Demuxer {
   // else the first) and those the track header leaves disabled (bit k for track k < 64).
   uint32_t video_track_index;
   uint64_t disabled_video_tracks;
+  // The file as it was opened; set once a read found it changed since (read and written
+  // through mov_demuxer_file_changed, from any thread).
+  FileStamp file_stamp;
+  bool file_changed;
+};
+
+// Thrown by the reads once the movie's file changed under the reader: its bytes are no
+// longer the movie's.
+struct MovFileChangedError : std::runtime_error {
+  MovFileChangedError() : std::runtime_error("File changed on disk") {}
 };
 
 struct MovDemuxerOpenParams {
@@ -198,6 +211,14 @@ void mov_demuxer_unlock(Mov_Demuxer* demuxer);
 
 // Bytes per second of the video track; 0 without a seek table or frames.
 float mov_demuxer_get_avg_byte_rate(const Mov_Demuxer* demuxer);
+
+// Reads exactly `length` bytes at `offset` of the movie's file, then checks that the file is
+// still the one opened, so that what was read is the movie's own bytes: once it changed (or
+// a read ends before the length because the file shrank) every read throws
+// MovFileChangedError, and the change is printed once. The caller holds `mutex_read`.
+void mov_demuxer_read_at(Mov_Demuxer* demuxer, void* buffer, uint64_t offset, uint64_t length);
+// True once a read found the file changed since it was opened; any thread, no lock.
+bool mov_demuxer_file_changed(const Mov_Demuxer* demuxer);
 
 // Reads `count` interleaved sound samples of track `track` from sample `first` as stored
 // in the file; returns the samples read. The caller holds `mutex_read`.

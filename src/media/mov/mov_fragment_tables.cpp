@@ -213,11 +213,21 @@ void write_video_tables(std::vector<uint8_t>& buf, MovTrakAtoms& a, const std::v
 
 // The track's own chunks then one chunk per fragment run (split where a chunk would hold
 // more than 2^32 - 1 sound samples). A sound sample of the fragments is a run of `duration`
-// sound samples in the track's timescale, which is the sample rate.
+// sound samples in the track's timescale, which is the sample rate. A duration of 0 (as
+// ffmpeg writes for a fragment of one sample whose duration it did not know) tells nothing:
+// for PCM, the sample's bytes give its count.
 std::vector<SoundChunk> sound_chunks(const MovTrakAtoms& a, const uint8_t* moov, const MovFragmentTrack& f) {
   std::vector<SoundChunk> chunks = own_sound_chunks(a, moov);
   bool warned = false;
-  for (const MovFragmentRun& run : f.runs) {
+  uint64_t frame_bytes = 0;
+  bool frame_bytes_read = false;
+  for (const MovFragmentRun& fragment_run : f.runs) {
+    MovFragmentRun run = fragment_run;
+    if (run.duration == 0) {
+      if (!frame_bytes_read) frame_bytes = mov_sound_bytes_per_frame(a.stsd, moov);
+      frame_bytes_read = true;
+      if (frame_bytes != 0 && run.size % frame_bytes == 0) run.duration = static_cast<uint32_t>(run.size / frame_bytes);
+    }
     if (run.duration == 0) {
       if (!warned) engine_printf("Warning : fragment sound samples of duration 0 ignored\n");
       warned = true;

@@ -51,6 +51,9 @@ void mov_read_udta(Mov_Demuxer* d, const uint8_t* data, uint64_t len);
 void mov_read_video_stsd_extensions(Mov_Demuxer* d, const uint8_t* data, uint64_t len);
 void mov_check_first_frame(Mov_Demuxer* d);
 void mov_read_sound_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8_t* moov);
+// Bytes of one sample of every channel of the PCM its sample description "stsd" gives; 0
+// for sound that is not PCM the reader plays, or a description it cannot read.
+uint64_t mov_sound_bytes_per_frame(const MovAtomLoc& stsd, const uint8_t* moov);
 void mov_read_timecode_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8_t* moov);
 // Applies the track's edit list to the frames found (`samples`, in decoding order): true
 // when it built `video_seek_table` and `duration_f` itself, false when the track has no

@@ -69,8 +69,9 @@ uint64_t mov_demuxer_read_audio_samples(Mov_Demuxer* d, void* dst, uint32_t trac
     if (t.chunks[chunk].offset == kMovSilentChunk) {
       std::memset(out, silence_byte(t), span * t.bytes_per_frame);
     } else {
-      // The chunk table only holds chunks that end inside the file: no overflow here.
-      file_read_at(d->pfile, out, t.chunks[chunk].offset + pos * t.bytes_per_frame, span * t.bytes_per_frame);
+      // The chunk table only holds chunks that end inside the file: no overflow here. Bytes
+      // of a file changed since it was opened never become sound: the read throws.
+      mov_demuxer_read_at(d, out, t.chunks[chunk].offset + pos * t.bytes_per_frame, span * t.bytes_per_frame);
     }
     out += span * t.bytes_per_frame;
     done += span;

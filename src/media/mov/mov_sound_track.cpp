@@ -210,6 +210,17 @@ void build_chunk_table(Mov_Demuxer* d, MovAudioTrackData& t, const MovTrakAtoms&
 
 }  // namespace
 
+uint64_t mov_sound_bytes_per_frame(const MovAtomLoc& stsd, const uint8_t* moov) {
+  MovAudioTrackData t{};
+  try {
+    read_description(t, stsd, moov);
+  } catch (const std::runtime_error&) {
+    t.is_demuxable = false;
+  }
+  free(t.channel_labels);
+  return t.is_demuxable ? t.bytes_per_frame : 0;
+}
+
 void mov_read_sound_track(Mov_Demuxer* d, const MovTrakAtoms& atoms, const uint8_t* moov) {
   auto* grown =
       static_cast<MovAudioTrackData*>(realloc(d->audio_tracks, sizeof(MovAudioTrackData) * (d->nb_audio_tracks + 1)));

@@ -139,8 +139,10 @@ std::shared_ptr<const std::vector<uint8_t>> FileToPlay::get_frame_buf_at_frame(u
   try {
     auto bytes = std::make_shared<std::vector<uint8_t>>(entry.len);
     std::lock_guard lock(*mov_demuxer.mutex_read);
-    file_read_at(mov_demuxer.pfile, bytes->data(), entry.offset, entry.len);
+    mov_demuxer_read_at(&mov_demuxer, bytes->data(), entry.offset, entry.len);
     return bytes;
+  } catch (const MovFileChangedError&) {
+    // Told once, by the reader.
   } catch (const std::runtime_error& e) {
     play_log("Error reading frame : %u : %s", index, e.what());
   } catch (...) {
@@ -160,8 +162,10 @@ bool FileToPlay::load_frame(uint32_t index, VideoFrame* frame) {
     video_frame_alloc_buffer(frame, entry.len, VIDEO_DATA_SAMPLE);
     frame->frame_number = index;
     std::lock_guard lock(*mov_demuxer.mutex_read);
-    file_read_at(mov_demuxer.pfile, frame->data[0], entry.offset, entry.len);
+    mov_demuxer_read_at(&mov_demuxer, frame->data[0], entry.offset, entry.len);
     return true;
+  } catch (const MovFileChangedError& e) {
+    set_error(e.what());
   } catch (const std::runtime_error& e) {
     play_log("Error reading frame : %u : %s", index, e.what());
   } catch (const std::bad_alloc&) {
@@ -206,10 +210,12 @@ bool FileToPlay::read_and_decode_locked(uint32_t index, VideoFrame* frame, Buffe
       read_buf.bytes_used = 0;
       buffer_alloc(&read_buf, entry.len);
       read_meter_.read_started(FrameReadMeter::now());
-      file_read_at(mov_demuxer.pfile, read_buf.data, entry.offset, entry.len);
+      mov_demuxer_read_at(&mov_demuxer, read_buf.data, entry.offset, entry.len);
       read_meter_.read_done(entry.len, FrameReadMeter::now());
       read_buf.bytes_used = entry.len;
       read_ok = true;
+    } catch (const MovFileChangedError&) {
+      // Told once, by the reader; the frame shows as damaged.
     } catch (const std::runtime_error& e) {
       play_log("Error reading frame : %u : %s", index, e.what());
     } catch (const std::bad_alloc&) {

@@ -49,6 +49,9 @@ class FileToPlay : public FrameSource {
   // The frame becomes a one-plane byte frame holding the encoded sample.
   bool load_frame(uint32_t index, VideoFrame* frame);
   bool read_and_decode_frame(uint32_t index, VideoFrame* frame) override;
+  // True once a read found the movie's file changed on disk since it was opened (rewritten
+  // in place): its frames and sound are no longer read. Opening it again reads the new file.
+  bool file_changed_on_disk() const { return mov_demuxer_file_changed(&mov_demuxer); }
   // How fast the frames read for playback came off the disk.
   FrameReadMeter& read_meter() { return read_meter_; }
 

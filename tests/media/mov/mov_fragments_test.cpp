@@ -113,6 +113,9 @@ TEST_F(FragmentedMovies, FramesSoundAndFiguresAreThoseOfFfmpeg) {
       {"empty_moov", "25", {"-movflags", "frag_keyframe+empty_moov"}},
       {"default_base_moof", "25", {"-movflags", "frag_keyframe+empty_moov+default_base_moof"}},
       {"omit_tfhd_offset", "25", {"-movflags", "frag_keyframe+empty_moov+omit_tfhd_offset"}},
+      // One fragment per frame; one sound fragment's samples have the default duration 0:
+      // its 4096 bytes of PCM are its 1024 samples.
+      {"every_frame", "25", {"-movflags", "+frag_every_frame"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
