@@ -1,5 +1,9 @@
 #include "platform/ui/accessible_view.h"
 
+#include <utility>
+#include <vector>
+
+#include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
 namespace pelmo::ui::detail {
@@ -23,10 +27,37 @@ QAccessible::Role AccessibleWindow::role() const {
   return dialog ? QAccessible::Dialog : QAccessible::Window;
 }
 
-// Named by its title (the title bar's: the application's name for a window without one).
+// The text nearest the top (then the left) of a window's content: a sheet's title line.
+static QString top_text(const QWidget* window) {
+  QString best;
+  QPoint best_at;
+  std::vector<const QWidget*> todo{window};
+  while (!todo.empty()) {
+    const QWidget* w = todo.back();
+    todo.pop_back();
+    if (w != window && (w->isWindow() || w->isHidden())) continue;
+    const View* v = as_view(w);
+    if (v && v->accessible_role() == AccessibleRole::StaticText && !v->accessible_text().empty()) {
+      const QPoint at = w->mapTo(window, QPoint(0, 0));
+      if (best.isEmpty() || std::pair(at.y(), at.x()) < std::pair(best_at.y(), best_at.x())) {
+        best = QString::fromStdString(v->accessible_text());
+        best_at = at;
+      }
+      continue;
+    }
+    for (const QObject* o : w->children())
+      if (o->isWidgetType()) todo.push_back(static_cast<const QWidget*>(o));
+  }
+  return best;
+}
+
+// Named by the title the program gave it; a dialog without one (a sheet, whose title bar
+// shows the application's name) by its title line, the text at the top of its content.
 QString AccessibleWindow::text(QAccessible::Text t) const {
-  if (t == QAccessible::Name && window_) return qt_widget(*window_)->windowTitle();
-  return QAccessibleWidget::text(t);
+  if (t != QAccessible::Name || !window_) return QAccessibleWidget::text(t);
+  if (!window_->title().empty() || role() != QAccessible::Dialog) return qt_widget(*window_)->windowTitle();
+  const QString line = top_text(qt_widget(*window_));
+  return line.isEmpty() ? qt_widget(*window_)->windowTitle() : line;
 }
 
 }  // namespace pelmo::ui::detail
