@@ -96,6 +96,14 @@ class AccessibilityRun(pe.Run):
                                seen=lambda: "the tree shows %s" % seen, interval=0.5)
 
     @staticmethod
+    def pump():
+        """Hands the events AT-SPI has sent to their listeners; answers nothing."""
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    @staticmethod
     def text_of(node):
         t = node.queryText()
         return t.getText(0, t.characterCount)
@@ -194,20 +202,32 @@ class AccessibilityRun(pe.Run):
                             "the typed time to be shown", seen=lambda: self.text_of(time_display))
         except pe.StepFailure as e:
             problems.append(str(e))
-        # Tab's focus is on a named control.
+        # Tab moves the focus to a named control, and the screen reader hears it.
+        heard = []
+
+        def on_focus(event):
+            if event.detail1 == 1:
+                heard.append((event.source.getRoleName(), event.source.name))
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
         self.s.xdo("windowactivate", "--sync", self.s.window)
         self.s.key("Tab")
-
-        def focused():
-            return [n for n in self.walk(window)
-                    if n.getState().contains(pyatspi.STATE_FOCUSED) and n.getRoleName() != "frame"]
         try:
-            ring = self.s.wait_for(focused, 5, "a focused control after Tab")
-            if not ring[0].name:
-                problems.append("Tab's focus is on an unnamed %s" % ring[0].getRoleName())
-            pe.log("  Tab focuses", ring[0].getRoleName(), repr(ring[0].name))
+            self.s.wait_for(lambda: self.pump() or [h for h in heard if h[0] != "frame"], 5,
+                            "a focus event after Tab", seen=lambda: "heard %s" % heard)
+            self.s.key("Tab")
+            self.s.wait_for(lambda: self.pump() or len([h for h in heard if h[0] != "frame"]) >= 2, 5,
+                            "a focus event after the second Tab", seen=lambda: "heard %s" % heard)
+            pe.log("  focus events heard:", heard)
+            named = [h for h in heard if h[0] != "frame"]
+            if [h for h in named if not h[1]]:
+                problems.append("a focus event on an unnamed control: %s" % heard)
+            focused = [n for n in self.walk(window) if n.getState().contains(pyatspi.STATE_FOCUSED)]
+            if not focused or (focused[0].getRoleName(), focused[0].name) != named[-1]:
+                problems.append("the last focus event %s is not the focused control %s"
+                                % (named[-1], [(n.getRoleName(), n.name) for n in focused]))
         except pe.StepFailure as e:
             problems.append(str(e))
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
         return problems
 
     def sheet_and_panel(self):
