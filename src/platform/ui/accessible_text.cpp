@@ -30,10 +30,22 @@ QString AccessibleEditableText::text(int start, int end) const {
 
 int AccessibleEditableText::characterCount() const { return int(whole().size()); }
 
-QString AccessibleEditableText::attributes(int offset, int* start, int* end) const {
-  *start = offset;
-  *end = offset;
+// No attributes, in one run over the whole text.
+QString AccessibleEditableText::attributes(int, int* start, int* end) const {
+  *start = 0;
+  *end = characterCount();
   return {};
+}
+
+QString AccessibleEditableText::textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                                             int* end) const {
+  if (boundary != QAccessible::LineBoundary && boundary != QAccessible::ParagraphBoundary &&
+      boundary != QAccessible::NoBoundary)
+    return QAccessibleTextInterface::textAtOffset(offset, boundary, start, end);
+  const QString all = whole();
+  *start = 0;
+  *end = int(all.size());
+  return all;
 }
 
 // An edit of the text applies the whole new text, as typing it and pressing Return does.

@@ -79,6 +79,8 @@ class AccessibleEditableText : public AccessibleView,
   int offsetAtPoint(const QPoint&) const override { return -1; }
   void scrollToSubstring(int, int) override {}
   QString attributes(int, int* start, int* end) const override;
+  // One line: the line at any offset is the whole text.
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override;
   // QAccessibleEditableTextInterface
   void deleteText(int start, int end) override;
   void insertText(int offset, const QString& text) override;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/harness.h"
@@ -197,6 +198,12 @@ TEST_F(Accessibility, ActionsActAsTheUsersOwn) {
   QAccessibleInterface* text = iface(*time);
   ASSERT_TRUE(text->textInterface());
   EXPECT_EQ(text->textInterface()->text(0, text->textInterface()->characterCount()), "00:00:01:12 / 00:00:06:00");
+  // A screen reader reads it by its line and its runs of attributes: each the whole text.
+  int start = -1, end = -1;
+  text->textInterface()->attributes(3, &start, &end);
+  EXPECT_EQ(std::pair(start, end), std::pair(0, 25));
+  EXPECT_EQ(text->textInterface()->textAtOffset(3, QAccessible::LineBoundary, &start, &end), "00:00:01:12 / 00:00:06:00");
+  EXPECT_EQ(std::pair(start, end), std::pair(0, 25));
   ASSERT_TRUE(text->editableTextInterface());
   text->editableTextInterface()->replaceText(0, -1, "00:00:04:00");
   EXPECT_EQ(recorder.frames, (std::vector<std::uint32_t>{100}));
