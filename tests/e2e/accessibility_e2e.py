@@ -10,10 +10,11 @@ title; the transport bar's buttons are push or toggle buttons named by their too
 time display an editable text that reads the time. Play is pressed through its AT-SPI action
 and the movie plays (the Play toggle reads pressed and the time display's time moves on); the
 volume is set through the slider's value and its label says so; a time typed into the time
-display through AT-SPI moves the movie there. Tab's focus names the control it rings. The file
-test sheet and the audio mapping panel, opened by keys, are dialogs named by their titles, and
-their controls are named: the sheet's buttons, the panel's layout combo box and its channel
-boxes (pressed through AT-SPI, a box routes its channel).
+display through AT-SPI moves the movie there. The focus events that Tab sends name the control
+it rings, and Escape's the picture. The file test sheet and the audio mapping panel, opened by
+keys, are dialogs named by their titles, and their controls are named: the sheet's buttons,
+the panel's layout combo box and its channel boxes (pressed through AT-SPI, a box routes its
+channel).
 """
 
 import os
@@ -225,6 +226,10 @@ class AccessibilityRun(pe.Run):
             if not focused or (focused[0].getRoleName(), focused[0].name) != named[-1]:
                 problems.append("the last focus event %s is not the focused control %s"
                                 % (named[-1], [(n.getRoleName(), n.name) for n in focused]))
+            # Escape gives the keys back to the picture, and says so.
+            self.s.key("Escape")
+            self.s.wait_for(lambda: self.pump() or ("image", "Picture") in heard, 5,
+                            "a focus event on the picture after Escape", seen=lambda: "heard %s" % heard)
         except pe.StepFailure as e:
             problems.append(str(e))
         pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")

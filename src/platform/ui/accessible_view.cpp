@@ -145,7 +145,9 @@ void AccessibleView::doAction(const QString& name) {
 }  // namespace detail
 
 void View::accessible_changed(AccessibleChange change) {
-  if (!QAccessible::isActive()) return;
+  // A view not on screen (one still being made, whose kind its interface would take from a
+  // base class) tells nothing: no one hears it.
+  if (!QAccessible::isActive() || !isVisible()) return;
   switch (change) {
     case AccessibleChange::Name: {
       QAccessibleEvent e(this, QAccessible::NameChanged);
