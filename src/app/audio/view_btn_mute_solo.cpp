@@ -36,15 +36,30 @@ void ViewBtnMuteSolo::refresh_background() {
 }
 
 bool ViewBtnMuteSolo::mouse_down(const ui::MouseEvent&) {
-  if (!is_enabled_) return true;
+  toggle();
+  return true;
+}
+
+void ViewBtnMuteSolo::toggle() {
+  if (!is_enabled_) return;
   is_checked_ = !is_checked_;
   refresh_background();
+  accessible_changed(ui::AccessibleChange::State);
   if (auto* d = delegate_view_.get()) {
     if (mode_ == kModeMute)
       d->viewBtnMuteChanged(channel_num_);
     else
       d->viewBtnSoloChanged(channel_num_);
   }
+}
+
+std::string ViewBtnMuteSolo::accessible_name() const {
+  return std::string(mode_ == kModeMute ? "Mute" : "Solo") + " channel " + std::to_string(channel_num_ + 1);
+}
+
+bool ViewBtnMuteSolo::perform_accessible_action(ui::AccessibleAction action) {
+  if (action != ui::AccessibleAction::Press || !is_enabled_) return false;
+  toggle();
   return true;
 }
 

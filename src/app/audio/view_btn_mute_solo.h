@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ui/view.h"
 #include "toolkit/control/weak_delegate.h"
@@ -36,6 +39,16 @@ class ViewBtnMuteSolo : public ui::View {
   uint32_t channel_num() const { return channel_num_; }
   uint64_t mode() const { return mode_; }
   void refresh_background();
+  // Flips the toggle and reports it, as a click does (nothing while disabled).
+  void toggle();
+
+  // ---- accessibility: a toggle named "Mute channel 1" or "Solo channel 1", pressed as a click.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::PushButton; }
+  std::string accessible_name() const override;
+  std::optional<bool> accessible_checked() const override { return is_checked_; }
+  bool accessible_enabled() const override { return is_enabled_; }
+  std::vector<ui::AccessibleAction> accessible_actions() const override { return {ui::AccessibleAction::Press}; }
+  bool perform_accessible_action(ui::AccessibleAction action) override;
 
  protected:
   bool mouse_down(const ui::MouseEvent& e) override;

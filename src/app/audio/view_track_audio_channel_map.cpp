@@ -40,7 +40,12 @@ void ViewTrackAudioChannelMap::set_layout(AudioLayout layout) {
     return;
   }
   layout_display_ = layout;
-  for (uint32_t k = 0; k < btn_mapping_.size(); ++k) btn_mapping_[k]->set_hidden(k >= *count);
+  // Each toggle is named for a screen reader by the channel and the output it routes to.
+  const std::vector<std::string> outputs = mapping_channel_names(layout);
+  for (uint32_t k = 0; k < btn_mapping_.size(); ++k) {
+    btn_mapping_[k]->set_hidden(k >= *count);
+    if (k < outputs.size()) btn_mapping_[k]->set_accessible_name(lab_channel_num_->text() + " to " + outputs[k]);
+  }
 }
 
 double ViewTrackAudioChannelMap::get_expected_width() const {

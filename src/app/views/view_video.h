@@ -48,6 +48,10 @@ class ViewVideo : public ui::GlView {
   void set_delegate_view(ViewVideoDelegate* delegate) { delegateView = delegate; }
   ViewVideoDelegate* delegate_view() const { return delegateView.get(); }
 
+  // A screen reader names the picture that has the keys when no control has them.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::Picture; }
+  std::string accessible_name() const override { return "Picture"; }
+
   // The surface the renderer draws into (the view itself) and the GPU device behind it;
   // no device without OpenGL (nothing can be drawn then).
   ui::GlView* metal_layer() { return this; }

@@ -56,6 +56,9 @@ class TextField : public View {
 
   QLineEdit* qt_line_edit() const { return edit_; }
 
+  AccessibleRole accessible_role() const override { return AccessibleRole::EditableText; }
+  std::string accessible_text() const override { return text(); }
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
 

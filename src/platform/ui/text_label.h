@@ -38,6 +38,9 @@ class TextLabel : public View {
   // Top of the first line, down from the top edge.
   double text_top() const;
 
+  AccessibleRole accessible_role() const override { return AccessibleRole::StaticText; }
+  std::string accessible_text() const override { return text_; }
+
  protected:
   void draw(DrawContext& context) override;
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "platform/ui/accessible_view.h"
 #include "platform/ui/animation_ticker.h"
 #include "platform/ui/key_map.h"
 #include "platform/ui/modifier_state.h"
@@ -42,6 +43,7 @@ const QWidget* qt_widget(const View& view) { return &view; }
 
 View::View(Rect frame, bool flipped) : frame_(frame), flipped_(flipped) {
   owner_view_ = this;
+  detail::install_accessible_factory();
   // Qt hands a move without button only to a widget that tracks moves, and never passes it
   // on to the parent: every view takes them, and event() sends them on to the view that
   // asked for them, so that it hears them over its subviews too.
@@ -51,6 +53,7 @@ View::View(Rect frame, bool flipped) : frame_(frame), flipped_(flipped) {
 
 View::~View() {
   fade_done_ = nullptr;  // a fade stopped by destruction reports nothing
+  if (accessible_) accessible_->detach();
   if (root_layer_) root_layer_->set_host(nullptr);
   detail::AnimationTicker::remove(this);
 }
@@ -361,6 +364,8 @@ void View::set_cursor_shape(CursorShape shape) {
 }
 
 void View::set_platform_tooltip(const std::string& text) { setToolTip(QString::fromStdString(text)); }
+
+std::string View::platform_tooltip() const { return toolTip().toStdString(); }
 
 void View::set_accepts_first_responder(bool on) {
   accepts_first_responder_ = on;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/accessibility.h"
 #include "platform/ui/draw_context.h"
 #include "platform/ui/events.h"
 #include "platform/ui/geometry.h"
@@ -31,6 +32,7 @@ class Window;
 enum class CursorShape { Arrow, PointingHand, OpenHand, ClosedHand };
 
 namespace detail {
+class AccessibleView;
 // The Qt widget part of a view; lets the layer find the view of a widget.
 class ViewWidget : public QWidget {
  public:
@@ -45,7 +47,7 @@ class ViewWidget : public QWidget {
 // The widget is a non-public base: callers cannot move, show or hide it behind the
 // layer's back. Subclasses inside the layer use it; the layer reaches it through
 // qt_widget().
-class View : protected detail::ViewWidget, public virtual WeakTarget {
+class View : protected detail::ViewWidget, public virtual WeakTarget, public Accessible {
  public:
   explicit View(Rect frame = {}, bool flipped = false);
   ~View() override;
@@ -103,6 +105,7 @@ class View : protected detail::ViewWidget, public virtual WeakTarget {
   bool ignores_pointer() const;
   void set_cursor_shape(CursorShape shape);
   void set_platform_tooltip(const std::string& text);
+  std::string platform_tooltip() const;
   // Views that take keys (and text fields) accept being the window's first responder.
   virtual bool accepts_first_responder() const { return accepts_first_responder_; }
   void set_accepts_first_responder(bool on);
@@ -120,6 +123,12 @@ class View : protected detail::ViewWidget, public virtual WeakTarget {
   virtual bool accepts_keyboard_focus() const { return false; }
   // Drags carrying file URLs reach the drag handlers while this is on; others never do.
   void set_accepts_file_drops(bool on);
+
+  // ---- accessibility (accessibility.h)
+  // Tells a screen reader listening that the view's name, value or state changed.
+  void accessible_changed(AccessibleChange change);
+  // The platform tooltip, by default.
+  std::string accessible_description() const override { return platform_tooltip(); }
 
  protected:
   // Event handlers: return true when handled; an unhandled event goes to the superview.
@@ -156,6 +165,7 @@ class View : protected detail::ViewWidget, public virtual WeakTarget {
  private:
   friend QWidget* qt_widget(View& view);
   friend const QWidget* qt_widget(const View& view);
+  friend class detail::AccessibleView;
   enum class MouseKind { Down, Dragged, Up, Moved };
   void place();
   void place_subviews();
@@ -180,6 +190,7 @@ class View : protected detail::ViewWidget, public virtual WeakTarget {
   bool accepts_first_responder_ = false;
   int press_click_count_ = 1;
   Qt::MouseButton pressed_button_ = Qt::NoButton;
+  detail::AccessibleView* accessible_ = nullptr;  // Qt's interface of the view, once asked for
 };
 
 // The view whose Qt widget is `w`, or null.

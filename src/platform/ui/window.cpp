@@ -19,6 +19,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/ui/accessible_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/key_map.h"
 #include "platform/ui/menus.h"
@@ -311,6 +312,7 @@ Window* as_window(QWidget* w) {
 
 Window::Window(Size content_size, bool flipped_content) {
   owner_window_ = this;
+  detail::install_accessible_factory();
   watch_focus_window();
   Application::shared().watch();
   app_active_ = Application::shared().is_active();
@@ -322,6 +324,7 @@ Window::Window(Size content_size, bool flipped_content) {
 }
 
 Window::~Window() {
+  if (accessible_) accessible_->detach();
   if (g_key_window == this) g_key_window = nullptr;
   if (g_main_window == this) g_main_window = nullptr;
   // Qt would destroy an attached sheet with its parent; the sheet belongs to its caller.

@@ -72,6 +72,7 @@ class WindowDelegate : public virtual WeakTarget {
 };
 
 namespace detail {
+class AccessibleWindow;
 // The Qt widget part of a window; lets the layer find the window of a widget.
 class WindowWidget : public QWidget {
  public:
@@ -323,6 +324,8 @@ class Window : protected detail::WindowWidget, public virtual WeakTarget {
   bool key_ = false;
   bool main_ = false;
   bool app_active_ = true;
+  friend class detail::AccessibleWindow;
+  detail::AccessibleWindow* accessible_ = nullptr;  // Qt's interface of the window, once asked for
 };
 
 QWidget* qt_widget(Window& window);

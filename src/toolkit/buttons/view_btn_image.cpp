@@ -57,8 +57,21 @@ std::unique_ptr<ViewBtnImage> ViewBtnImage::init_btn(ui::Rect frame,
 void ViewBtnImage::set_state_num(unsigned long state) {
   if (state >= nb_state_) return;
   is_multiple_val_ = false;
+  const bool changed = state != state_num_;
   state_num_ = state;
   refresh_content_image();
+  if (changed && nb_state_ == 2) accessible_changed(ui::AccessibleChange::State);
+}
+
+std::string ViewBtnImage::accessible_name() const {
+  if (std::string own = Control::accessible_name(); !own.empty()) return own;
+  const std::string tip = platform_tooltip();
+  return name_from_tooltip(tip.empty() ? tooltip() : tip);
+}
+
+std::optional<bool> ViewBtnImage::accessible_checked() const {
+  if (nb_state_ != 2 || !can_press_from_keyboard()) return std::nullopt;
+  return state_num_ == accessible_on_state_;
 }
 
 void ViewBtnImage::increment_state_num() {

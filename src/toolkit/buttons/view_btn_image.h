@@ -97,6 +97,14 @@ class ViewBtnImage : public Control {
   bool takes_modifiers_with_space() const override { return true; }
   void press_from_keyboard() override;
 
+  // ---- accessibility: a push button named by its platform tooltip's first clause (or
+  // the name given it); a button of two states that the keyboard can press is a toggle, on
+  // in its second state unless the owner names another.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::PushButton; }
+  std::string accessible_name() const override;
+  std::optional<bool> accessible_checked() const override;
+  void set_accessible_on_state(unsigned long state) { accessible_on_state_ = state; }
+
  protected:
   bool mouse_down(const ui::MouseEvent& event) override;
   bool mouse_up(const ui::MouseEvent& event) override;
@@ -121,6 +129,7 @@ class ViewBtnImage : public Control {
   std::string shown_image_name_;
   ui::Timer timer_repeat_;
   double timer_time_interval_ = 0.1;
+  unsigned long accessible_on_state_ = 1;
 };
 
 }  // namespace pelmo::toolkit

@@ -76,6 +76,10 @@ class ViewBtnText : public Control {
   bool is_push_button() const override { return true; }
   void press_from_keyboard() override;
 
+  // ---- accessibility: a push button named by its text.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::PushButton; }
+  std::string accessible_name() const override { return name(); }
+
  protected:
   bool mouse_down(const ui::MouseEvent& event) override;
   bool right_mouse_up(const ui::MouseEvent& event) override;

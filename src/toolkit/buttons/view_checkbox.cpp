@@ -80,6 +80,7 @@ void ViewCheckbox::refresh_circle_pos() {
 }
 
 void ViewCheckbox::refresh_content() {
+  accessible_changed(ui::AccessibleChange::State);
   std::string picture;
   if (is_checked_) {
     if (type_ > 1) {
@@ -98,6 +99,18 @@ void ViewCheckbox::refresh_content() {
     log_console("Can't load image : " + picture);
   refresh_circle_pos();
   set_alpha(is_enabled() ? 1.0 : kDisabledAlphaCheckbox);
+}
+
+std::string ViewCheckbox::accessible_name() const {
+  if (std::string own = Control::accessible_name(); !own.empty()) return own;
+  if (ui_lab_name_ && !ui_lab_name_->text().empty()) return ui_lab_name_->text();
+  return name_from_tooltip(platform_tooltip());
+}
+
+bool ViewCheckbox::perform_accessible_action(ui::AccessibleAction action) {
+  if (action != ui::AccessibleAction::Toggle || !is_enabled()) return false;
+  act_clic();
+  return true;
 }
 
 void ViewCheckbox::act_clic() {

@@ -80,6 +80,13 @@ class ViewCheckbox : public Control {
   bool can_press_from_keyboard() const override { return true; }
   void press_from_keyboard() override { act_clic(); }
 
+  // ---- accessibility: a check box named by its label (or its tooltip), toggled as a click does.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::CheckBox; }
+  std::string accessible_name() const override;
+  std::optional<bool> accessible_checked() const override { return is_checked_; }
+  std::vector<ui::AccessibleAction> accessible_actions() const override { return {ui::AccessibleAction::Toggle}; }
+  bool perform_accessible_action(ui::AccessibleAction action) override;
+
  protected:
   bool mouse_down(const ui::MouseEvent& event) override;
   bool mouse_up(const ui::MouseEvent& event) override;

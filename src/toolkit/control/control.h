@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/ui/key_codes.h"
 #include "platform/ui/text_field.h"
@@ -136,6 +137,19 @@ class ControlView : public Base {
   // The modifiers held with the key that is pressing the control now, for the press's
   // report; 0 outside a key's press.
   std::uint64_t keyboard_press_modifiers() const { return press_modifiers_; }
+
+  // ---- accessibility: a control that can be pressed from the keyboard can be pressed by a
+  // screen reader as well, as Space presses it; a disabled one does nothing.
+  bool accessible_enabled() const override { return is_enabled(); }
+  std::vector<ui::AccessibleAction> accessible_actions() const override {
+    if (!can_press_from_keyboard()) return {};
+    return {ui::AccessibleAction::Press};
+  }
+  bool perform_accessible_action(ui::AccessibleAction action) override {
+    if (action != ui::AccessibleAction::Press || !is_enabled() || !can_press_from_keyboard()) return false;
+    press_from_keyboard();
+    return true;
+  }
 
   // ---- layout, called by the owner after it sets the frame
   virtual void resize_view() {}

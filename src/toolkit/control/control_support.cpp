@@ -36,3 +36,14 @@ void log_refusal(std::string_view class_name, std::string_view detail) {
 void log_console(std::string_view line) { log_line(line); }
 
 }  // namespace pelmo::toolkit
+
+namespace pelmo::toolkit {
+
+std::string name_from_tooltip(std::string_view tooltip) {
+  const std::size_t cut = tooltip.find(" / ");
+  std::string_view name = tooltip.substr(0, cut);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return std::string(name);
+}
+
+}  // namespace pelmo::toolkit

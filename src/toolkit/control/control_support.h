@@ -31,6 +31,10 @@ inline bool is_option_click(std::uint64_t flags) { return (flags & ui::kModOptio
 // Command-click: to the next value, where a control has steps.
 inline bool is_command_click(std::uint64_t flags) { return (flags & ui::kModCommand) != 0; }
 
+// The name a screen reader gives a control from its tooltip: the tooltip up to its first
+// " / ", which starts the account of the modifier clicks ("Prev frame / Shift : ...").
+std::string name_from_tooltip(std::string_view tooltip);
+
 // Layout values rounded for display: halves go away from zero (2.5 -> 3, -2.5 -> -3).
 inline double round_half_away(double v) { return std::round(v); }
 inline long lround_half_away(double v) { return std::lround(v); }

@@ -21,6 +21,7 @@ ViewEditableTimeSpendTotal::ViewEditableTimeSpendTotal(ui::Rect frame) : Control
   ui_time_spend->set_tag_view(kTagSpend);
   ui_time_spend->set_delegate_view(this);
   ui_time_spend->set_tooltip("Time elapsed");
+  set_accessible_name("Time elapsed");
   add_subview(ui_time_spend);
 
   ui_time_total = new ViewLabel({0, 0, 95, 20}, "", 3);
@@ -232,9 +233,29 @@ void ViewEditableTimeSpendTotal::ViewTextEntry_EndEdit(long) {
   }
   end_entry_edit();
   keep_keyboard_focus_after_edit();
+  apply_typed_time(ui_edit_time_spend->text());
+}
+
+std::string ViewEditableTimeSpendTotal::accessible_text() const {
+  if (!is_time_set) return {};
+  return ui_time_spend->text() + " " + ui_time_total->text();
+}
+
+bool ViewEditableTimeSpendTotal::set_accessible_text(const std::string& text) {
+  if (!is_time_set || !is_enabled()) return false;
+  apply_typed_time(text);
+  return true;
+}
+
+void ViewEditableTimeSpendTotal::apply_typed_time(const std::string& text) {
+  auto* delegate = delegateView.get();
+  if (!delegate) {
+    log_line("No delegate entry for time spend total edition");
+    return;
+  }
   std::string read;
   const TimeEntryContext ctx{fps_rat_time, is_drop_frame_tc, time_mode, start_tc};
-  const auto entry = parse_time_entry(ui_edit_time_spend->text(), ctx, &read);
+  const auto entry = parse_time_entry(text, ctx, &read);
   if (!entry) {
     log_line("Fail to parse Str TC : '" + read + "'");
     return;

@@ -59,6 +59,15 @@ class ViewEditableTimeSpendTotal : public Control,
   bool can_press_from_keyboard() const override { return true; }
   void press_from_keyboard() override;
 
+  // Applies a typed time or offset as Return after typing it does.
+  void apply_typed_time(const std::string& text);
+
+  // ---- accessibility: an editable text "Time elapsed" whose text is the time shown with the
+  // total; a text given is applied as a typed one.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::EditableText; }
+  std::string accessible_text() const override;
+  bool set_accessible_text(const std::string& text) override;
+
   WeakDelegate<ViewEditableTimeSpendTotalDelegate> delegateView;
   bool is_time_set = false;
   std::uint32_t time_mode = kTimeModeFrom0;

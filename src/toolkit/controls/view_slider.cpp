@@ -114,8 +114,10 @@ void ViewSlider::set_current_val(std::int64_t value) {
     log_line(format("Warn val (%lld) > Max val : (%lld)", value, maxVal));
     value = maxVal;
   }
+  const bool changed = value != currentVal;
   currentVal = value;
   refresh_slider();
+  if (changed) accessible_changed(ui::AccessibleChange::Value);
 }
 
 void ViewSlider::set_current_val_from_percent(double fraction) {
@@ -184,6 +186,30 @@ bool ViewSlider::mouse_up(const ui::MouseEvent& event) {
 std::int64_t ViewSlider::keyboard_step(bool fine) const {
   if (fine) return 1;
   return std::max<std::int64_t>(1, std::llround(double(maxVal - minVal) / 30.0));
+}
+
+std::optional<ui::AccessibleRange> ViewSlider::accessible_range() const {
+  return ui::AccessibleRange{double(minVal), double(maxVal), double(currentVal), double(keyboard_step(false))};
+}
+
+std::vector<ui::AccessibleAction> ViewSlider::accessible_actions() const {
+  return {ui::AccessibleAction::Increase, ui::AccessibleAction::Decrease};
+}
+
+bool ViewSlider::perform_accessible_action(ui::AccessibleAction action) {
+  if (action == ui::AccessibleAction::Increase) return set_accessible_value(double(currentVal + keyboard_step(false)));
+  if (action == ui::AccessibleAction::Decrease) return set_accessible_value(double(currentVal - keyboard_step(false)));
+  return false;
+}
+
+bool ViewSlider::set_accessible_value(double value) {
+  if (!is_enabled()) return false;
+  const std::int64_t v = std::clamp(std::int64_t(std::llround(value)), minVal, maxVal);
+  if (v != currentVal) {
+    set_current_val(v);
+    perform_selector_action();
+  }
+  return true;
 }
 
 bool ViewSlider::key_down(const ui::KeyEvent& event) {

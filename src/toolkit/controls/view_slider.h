@@ -48,6 +48,14 @@ class ViewSlider : public Control {
   bool accepts_keyboard_focus() const override { return is_enabled(); }
   std::int64_t keyboard_step(bool fine) const;
 
+  // ---- accessibility: a slider whose value is the current value; Increase and Decrease
+  // move it by the keyboard's step, a value given is set; each is reported as the user's.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::Slider; }
+  std::optional<ui::AccessibleRange> accessible_range() const override;
+  std::vector<ui::AccessibleAction> accessible_actions() const override;
+  bool perform_accessible_action(ui::AccessibleAction action) override;
+  bool set_accessible_value(double value) override;
+
   void refresh_slider();
   // The target-action on a later turn of the main loop, then the delegate at once.
   void perform_selector_action();

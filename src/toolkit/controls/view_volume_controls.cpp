@@ -14,12 +14,14 @@ ViewVolumeControls::ViewVolumeControls(ui::Rect frame) : ui::View(frame) {
   if (button) {
     ui_btn_mute = button.release();
     ui_btn_mute->set_macos_tooltip("Mute/Unmute sound output");
+    ui_btn_mute->set_accessible_on_state(0);  // its first picture shows the sound muted
     ui_btn_mute->set_selector_action(&ViewVolumeControls::act_btn_mute, this);
     add_subview(ui_btn_mute);
   }
   ui_slider_volume = ViewSlider::create({37, std::round((h - 11) / 2), 85, 11}, 0, 150, 100);
   if (ui_slider_volume) {
     ui_slider_volume->set_selector_action(&ViewVolumeControls::act_slider_volume, this);
+    ui_slider_volume->set_accessible_name("Volume");
     add_subview(ui_slider_volume);
   }
   ui_label_percent_son = new ViewLabel({127, std::round((h - 15) / 2), w - 127, 15}, "100%", 3);

@@ -87,6 +87,7 @@ void ViewCombobox2::refresh() {
     text_.clear();
   }
   set_needs_display();
+  accessible_changed(ui::AccessibleChange::Value);
 }
 
 void ViewCombobox2::resize_content() {

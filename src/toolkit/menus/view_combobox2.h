@@ -66,6 +66,10 @@ class ViewCombobox2 : public Control {
   bool can_press_from_keyboard() const override { return true; }
   void press_from_keyboard() override { clic(0); }
 
+  // ---- accessibility: a combo box whose value is the item shown; Press opens its list.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::ComboBox; }
+  std::string accessible_text() const override { return text_; }
+
  protected:
   void draw(ui::DrawContext& context) override;
   bool mouse_down(const ui::MouseEvent& event) override;

@@ -5,6 +5,7 @@
 #include "platform/ui/layer.h"
 #include "platform/ui/notification_center.h"
 #include "toolkit/menus/menu_text_style.h"
+#include "toolkit/menus/view_items_sub_menu.h"
 
 namespace pelmo::toolkit {
 
@@ -61,6 +62,22 @@ void ViewItemMenu::draw(ui::DrawContext& context) {
 // Leaving a line clears the tooltip as every control does: "setTooltipNotif", no object.
 void ViewItemMenu::mouse_exited(const ui::MouseEvent&) {
   if (!tooltip().empty()) ui::NotificationCenter::default_center().post(kSetTooltipNotif);
+}
+
+}  // namespace pelmo::toolkit
+
+namespace pelmo::toolkit {
+
+std::optional<bool> ViewItemMenu::accessible_checked() const {
+  if (!checked_) return std::nullopt;
+  return true;
+}
+
+bool ViewItemMenu::perform_accessible_action(ui::AccessibleAction action) {
+  auto* menu = dynamic_cast<ViewItemsSubMenu*>(superview());
+  if (action != ui::AccessibleAction::Press || !menu) return false;
+  menu->choose_line(this);
+  return true;
 }
 
 }  // namespace pelmo::toolkit

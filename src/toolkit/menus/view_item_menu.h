@@ -45,6 +45,15 @@ class ViewItemMenu : public Control {
   bool is_root_item() const { return parent_uid_ == 0; }
   bool is_uid_in_array(const std::vector<std::size_t>& uids) const;
 
+  // ---- accessibility: an item of a list, named by its text, selected while highlighted;
+  // Press chooses it in its pop-up.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::ListItem; }
+  std::string accessible_name() const override { return name_; }
+  bool accessible_selected() const override { return selected_; }
+  std::optional<bool> accessible_checked() const override;
+  std::vector<ui::AccessibleAction> accessible_actions() const override { return {ui::AccessibleAction::Press}; }
+  bool perform_accessible_action(ui::AccessibleAction action) override;
+
  protected:
   void draw(ui::DrawContext& context) override;
   void mouse_exited(const ui::MouseEvent& event) override;

@@ -53,6 +53,12 @@ void ViewItemsSubMenu::set_selected_state_for_uid(std::size_t uid) {
   }
 }
 
+void ViewItemsSubMenu::choose_line(ViewItemMenu* line) {
+  ViewItemsSubMenuDelegate* delegate = delegate_.get();
+  if (!delegate || !line || line->is_hidden() || !line->is_enabled() || line->is_sub_menu_parent()) return;
+  delegate->viewItemsSubMenuClose(this, line->index(), line->section());
+}
+
 bool ViewItemsSubMenu::mouse_down(const ui::MouseEvent&) { return true; }
 
 bool ViewItemsSubMenu::mouse_moved(const ui::MouseEvent& event) {
@@ -103,6 +109,7 @@ bool ViewItemsSubMenu::key_down(const ui::KeyEvent& event) {
     line->set_selected();
     refresh_view_sub_menu(line);
     if (!line->is_root_item()) set_selected_state_for_uid(line->parent_uid());
+    line->accessible_changed(ui::AccessibleChange::Focus);
   };
   if (event.key_code == ui::key::kDown || event.key_code == ui::key::kUp) {
     if (shown.empty()) return true;

@@ -53,6 +53,10 @@ class ViewItemsSubMenu : public ui::View {
   void refresh_view_sub_menu(ViewItemMenu* line);
   // Highlights the line numbered `uid`; 0 does nothing.
   void set_selected_state_for_uid(std::size_t uid);
+  // Chooses a line as a click on it does (a line that cannot be chosen does nothing).
+  void choose_line(ViewItemMenu* line);
+
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::List; }
 
  protected:
   bool mouse_down(const ui::MouseEvent& event) override;

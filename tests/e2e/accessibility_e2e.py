@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""The player as a screen reader meets it: its accessible tree read through AT-SPI.
+
+The installed player runs as in player_e2e.py (Xvfb, openbox, a PulseAudio server with a null
+sink, a fresh home folder) with a movie that has sound, on a private D-Bus session of the
+test's own (the accessibility bus and its registry start from there, as on a desktop) and Qt's
+accessibility on. Read with pyatspi, as Orca reads it: the main window is a frame named by its
+title; the transport bar's buttons are push or toggle buttons named by their tooltips
+("Play", "Go to start", "Mute/Unmute sound output", ...), the volume a slider at 100 and the
+time display an editable text that reads the time. Play is pressed through its AT-SPI action
+and the movie plays (the Play toggle reads pressed and the time display's time moves on); the
+volume is set through the slider's value and its label says so; a time typed into the time
+display through AT-SPI moves the movie there. The focus events that Tab sends name the control
+it rings, and Escape's the picture. The file test sheet and the audio mapping panel, opened by
+keys, are dialogs named by their titles, and their controls are named: the sheet's buttons,
+the panel's layout combo box and its channel boxes (pressed through AT-SPI, a box routes its
+channel).
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+import player_e2e as pe
+
+PLAY_SECONDS = 2
+
+
+class AccessibilityRun(pe.Run):
+    def make_media(self):
+        media = os.path.join(self.s.work, "media")
+        os.makedirs(media)
+        movie = os.path.join(media, "clip.mov")
+        self.s.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x180:r=25:d=6",
+                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6",
+                    "-c:v", "hap", "-c:a", "pcm_s16le", "-ac", "2", movie], timeout=120)
+        return {"movie": movie}
+
+    # -- the private session bus and the accessibility tree
+
+    def start_bus(self):
+        """A session bus of the test's own; the player and pyatspi both use it, and the
+        accessibility bus (at-spi-bus-launcher) and its registry start on it when asked."""
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               env=self.s.env(), stdout=subprocess.PIPE, text=True,
+                               start_new_session=True, preexec_fn=pe.die_with_this_script())
+        self.s.procs.started.append(bus)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise pe.StepFailure("the session bus did not start")
+        base_env = self.s.env
+        self.s.env = lambda **extra: base_env(DBUS_SESSION_BUS_ADDRESS=address,
+                                              QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **extra)
+        os.environ.update(DBUS_SESSION_BUS_ADDRESS=address, DISPLAY=self.s.display,
+                          XDG_RUNTIME_DIR=self.s.runtime)
+        pe.log("session bus", address)
+
+    def app(self):
+        import pyatspi
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            a = desktop.getChildAtIndex(i)
+            try:
+                if a is not None and a.get_process_id() == self.s.player.pid:
+                    return a
+            except Exception:
+                continue
+        return None
+
+    @staticmethod
+    def walk(node, found=None, depth=0):
+        found = [] if found is None else found
+        if node is None or depth > 40:
+            return found
+        found.append(node)
+        for i in range(node.childCount):
+            AccessibilityRun.walk(node.getChildAtIndex(i), found, depth + 1)
+        return found
+
+    @staticmethod
+    def showing(node):
+        import pyatspi
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+
+    def find(self, root, name, roles=None, what=None, timeout=10):
+        """The first showing node named `name` (with one of `roles`) under root, waited for."""
+        seen = []
+
+        def look():
+            seen[:] = [(n.getRoleName(), n.name) for n in self.walk(root) if self.showing(n)]
+            for n in self.walk(root):
+                if n.name == name and (roles is None or n.getRoleName() in roles) and self.showing(n):
+                    return n
+            return None
+        return self.s.wait_for(look, timeout, what or "an accessible named %r" % name,
+                               seen=lambda: "the tree shows %s" % seen, interval=0.5)
+
+    @staticmethod
+    def pump():
+        """Hands the events AT-SPI has sent to their listeners; answers nothing."""
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    @staticmethod
+    def text_of(node):
+        t = node.queryText()
+        return t.getText(0, t.characterCount)
+
+    @staticmethod
+    def do(node, action):
+        a = node.queryAction()
+        names = [a.getName(i) for i in range(a.nActions)]
+        if action not in names:
+            raise pe.StepFailure("%s %r has no %s action (it has %s)" % (node.getRoleName(), node.name, action, names))
+        a.doAction(names.index(action))
+
+    def dialog_named(self, title):
+        def look():
+            app = self.app()
+            for i in range(app.childCount if app else 0):
+                w = app.getChildAtIndex(i)
+                if w.name == title and w.getRoleName() == "dialog" and self.showing(w):
+                    return w
+            return None
+        return self.s.wait_for(look, 10, "a dialog named %r" % title)
+
+    # -- the steps
+
+    def transport_bar(self):
+        """Names, roles and values of the transport bar; Play pressed by its action plays."""
+        import pyatspi
+        problems = []
+        exe = os.path.join(self.state["prefix"], "bin", "pelmo-hap-player")
+        self.s.launch(exe, self.media["movie"])
+        app = self.s.wait_for(self.app, 20, "the player in the accessibility registry")
+        frames = [app.getChildAtIndex(i) for i in range(app.childCount)]
+        main = [w for w in frames if w.getRoleName() == "frame" and self.showing(w)]
+        if not main or "clip.mov" not in main[0].name:
+            problems.append("no frame named after the movie: %s" % [(w.getRoleName(), w.name) for w in frames])
+        window = main[0] if main else app
+        button = ("push button", "toggle button")
+        expected = {name: button for name in (
+            "Play", "Play reverse", "Go to start", "Go to end", "Prev frame", "Next frame", "Snapshot",
+            "Show information", "Play mode", "Toggle fullscreen", "Mute/Unmute sound output",
+            "Set in Point", "Set out Point")}
+        nodes = {}
+        self.find(window, "Play")
+        tree = [n for n in self.walk(window) if self.showing(n)]
+        for name, roles in expected.items():
+            found = [n for n in tree if n.name == name]
+            if not found:
+                problems.append("no control named %r in the window" % name)
+            elif found[0].getRoleName() not in roles:
+                problems.append("%r is a %s" % (name, found[0].getRoleName()))
+            else:
+                nodes[name] = found[0]
+        # Qt's own widgets inside our views (the picture's GL surface) may stay fillers; our
+        # views and windows may not: a handful at most, never one for each control.
+        fillers = [n for n in tree if n.getRoleName() == "filler"]
+        if len(fillers) > 2:
+            problems.append("%d unnamed fillers in the window" % len(fillers))
+        if "Prev frame" in nodes and "Shift" not in nodes["Prev frame"].description:
+            problems.append("the frame step's description does not tell its modifier clicks: %r"
+                            % nodes["Prev frame"].description)
+        volume = self.find(window, "Volume", ("slider",))
+        if volume.queryValue().currentValue != 100:
+            problems.append("the volume reads %s, not 100" % volume.queryValue().currentValue)
+        time_display = self.find(window, "Time elapsed", ("text",))
+        start_text = self.text_of(time_display)
+        pe.log("  time display reads", repr(start_text))
+        if start_text != "00:00:00:00 / 00:00:06:00":
+            problems.append("the time display reads %r" % start_text)
+        if "Play" in nodes:
+            play = nodes["Play"]
+            if play.getState().contains(pyatspi.STATE_CHECKED):
+                problems.append("Play reads pressed before play")
+            self.do(play, "Press")
+            try:
+                self.s.wait_for(lambda: play.getState().contains(pyatspi.STATE_CHECKED), 5,
+                                "the Play toggle to read pressed")
+                self.s.wait_for(lambda: self.text_of(time_display) >= "00:00:01:00", 5 + PLAY_SECONDS,
+                                "the time display to pass one second",
+                                seen=lambda: self.text_of(time_display))
+            except pe.StepFailure as e:
+                problems.append(str(e))
+            self.do(play, "Press")
+            self.s.wait_for(lambda: not play.getState().contains(pyatspi.STATE_CHECKED), 5,
+                            "the Play toggle to read released after pause")
+            self.s.shoot("played")
+        # The volume set through the slider's value: its label says it.
+        volume.queryValue().currentValue = 50
+        try:
+            self.find(window, "50%", ("label",), "the volume label to read 50%", timeout=5)
+        except pe.StepFailure as e:
+            problems.append(str(e))
+        # A time typed through the editable text moves the movie there.
+        time_display.queryEditableText().setTextContents("00:00:04:00")
+        try:
+            self.s.wait_for(lambda: self.text_of(time_display).startswith("00:00:04:00"), 5,
+                            "the typed time to be shown", seen=lambda: self.text_of(time_display))
+        except pe.StepFailure as e:
+            problems.append(str(e))
+        # Tab moves the focus to a named control, and the screen reader hears it.
+        heard = []
+
+        def on_focus(event):
+            if event.detail1 == 1:
+                heard.append((event.source.getRoleName(), event.source.name))
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        self.s.key("Tab")
+        try:
+            self.s.wait_for(lambda: self.pump() or [h for h in heard if h[0] != "frame"], 5,
+                            "a focus event after Tab", seen=lambda: "heard %s" % heard)
+            self.s.key("Tab")
+            self.s.wait_for(lambda: self.pump() or len([h for h in heard if h[0] != "frame"]) >= 2, 5,
+                            "a focus event after the second Tab", seen=lambda: "heard %s" % heard)
+            pe.log("  focus events heard:", heard)
+            named = [h for h in heard if h[0] != "frame"]
+            if [h for h in named if not h[1]]:
+                problems.append("a focus event on an unnamed control: %s" % heard)
+            focused = [n for n in self.walk(window) if n.getState().contains(pyatspi.STATE_FOCUSED)]
+            if not focused or (focused[0].getRoleName(), focused[0].name) != named[-1]:
+                problems.append("the last focus event %s is not the focused control %s"
+                                % (named[-1], [(n.getRoleName(), n.name) for n in focused]))
+            # Escape gives the keys back to the picture, and says so.
+            self.s.key("Escape")
+            self.s.wait_for(lambda: self.pump() or ("image", "Picture") in heard, 5,
+                            "a focus event on the picture after Escape", seen=lambda: "heard %s" % heard)
+        except pe.StepFailure as e:
+            problems.append(str(e))
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+        return problems
+
+    def sheet_and_panel(self):
+        """The file test sheet and the audio mapping panel as dialogs named by their titles."""
+        import pyatspi
+        problems = []
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        self.s.key("Escape", "alt+t")
+        time.sleep(0.4)
+        self.s.key("Return")
+        sheet = self.dialog_named("File test")
+        for name in ("Close", "Start/Pause processing"):
+            try:
+                self.find(sheet, name, ("push button",), timeout=3)
+            except pe.StepFailure as e:
+                problems.append("in the sheet: " + str(e))
+        self.s.shoot("sheet")
+        self.s.key("Escape")
+        self.s.wait_for(lambda: not self.showing(sheet), 5, "the sheet to close")
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        self.s.key("alt+w")
+        time.sleep(0.4)
+        self.s.key("Down", "Return")
+        panel = self.dialog_named("Audio Mapping")
+        combo = self.find(panel, "Stereo", ("combo box",), "the layout combo box")
+        box = self.find(panel, "Ch 01 to R", ("push button", "toggle button"), "the first channel's box for R")
+        if box.getState().contains(pyatspi.STATE_CHECKED):
+            problems.append("the first channel reads routed to R before any change")
+        self.do(box, "Press")
+        try:
+            self.s.wait_for(lambda: box.getState().contains(pyatspi.STATE_CHECKED), 5,
+                            "the box pressed through AT-SPI to route the channel")
+        except pe.StepFailure as e:
+            problems.append(str(e))
+        self.s.shoot("panel")
+        pe.log("  mapping panel:", combo.getRoleName(), repr(combo.name), box.getRoleName(), repr(box.name))
+        return problems
+
+    def main(self):
+        try:
+            self.s.start_display()
+            self.start_bus()
+            self.media = self.make_media()
+            self.step("install", self.install)
+            if "prefix" in self.state:
+                self.step("transport-bar", self.transport_bar)
+                if self.s.player and self.s.player.poll() is None:
+                    self.step("sheet-and-panel", self.sheet_and_panel)
+        finally:
+            if self.s.player and self.s.player.poll() is None:
+                self.s.procs.stop(self.s.player)
+            self.s.close()
+        return self.finish()
+
+
+def main():
+    import importlib.util
+    # Not imported yet: pyatspi reads the session bus's address when imported.
+    if importlib.util.find_spec("pyatspi") is None:
+        print("pyatspi is not installed (scripts/setup installs python3-pyatspi)")
+        return 1
+    return pe.script_main(__doc__, AccessibilityRun, ("Xvfb", "openbox", "xdotool", "xprop", "ffmpeg",
+                                                      "pulseaudio", "pactl", "dbus-daemon", "cmake"))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

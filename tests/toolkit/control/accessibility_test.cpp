@@ -1,0 +1,258 @@
+// The toolkit's controls as a screen reader reads and uses them through Qt's accessibility
+// (the interfaces AT-SPI serves): each kind's role, name, value, state and actions, the
+// actions run as the user's own, the windows named, and focus events that follow Tab.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/harness.h"
+#include "platform/ui/window.h"
+#include "toolkit/buttons/view_btn_image.h"
+#include "toolkit/buttons/view_btn_text.h"
+#include "toolkit/buttons/view_checkbox.h"
+#include "toolkit/controls/view_editable_time_spend_total.h"
+#include "toolkit/controls/view_slider.h"
+#include "toolkit/controls/view_volume_controls.h"
+#include "toolkit/dialogs/base_dialog2.h"
+#include "toolkit/menus/view_combobox2.h"
+#include "toolkit/menus/view_items_sub_menu.h"
+#include "toolkit/text/view_label.h"
+
+namespace pelmo::toolkit {
+namespace {
+
+QAccessibleInterface* iface(ui::View& view) { return QAccessible::queryAccessibleInterface(ui::qt_widget(view)); }
+QAccessibleInterface* iface(ui::Window& window) {
+  return QAccessible::queryAccessibleInterface(ui::qt_widget(window));
+}
+
+struct Recorder : ViewBtnImageDelegate, ViewEditableTimeSpendTotalDelegate, ViewItemsSubMenuDelegate {
+  std::vector<long> clicks;
+  std::vector<std::uint32_t> frames;
+  std::vector<std::size_t> chosen;
+  void ViewBtnImage_Clic(long tag, std::uint64_t) override { clicks.push_back(tag); }
+  void ViewEditableTimeSpendTotal_NewTimeValue(std::uint32_t frame) override { frames.push_back(frame); }
+  void ViewEditableTimeSpendTotal_NewTimeValueByOffset(std::int64_t) override {}
+  void viewItemsSubMenuClose(ViewItemsSubMenu*, std::size_t index, std::uint64_t) override { chosen.push_back(index); }
+  void viewItemsSubMenuCancel(ViewItemsSubMenu*) override {}
+};
+
+class Accessibility : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() { testing::ensure_ui_app(); }
+  void SetUp() override {
+    window = std::make_unique<ui::Window>(ui::Size{600, 300});
+    window->set_title("clip.mov");
+    window->set_keyboard_walks_controls(true);
+    window->order_front();
+  }
+  template <class W>
+  W* host(W* widget) {
+    window->content_view()->add_subview(widget);
+    return widget;
+  }
+  ViewBtnImage* image_button(const char* tooltip, bool two_states) {
+    auto b = two_states ? ViewBtnImage::init_btn({0, 0, 32, 32}, ViewBtnImage::ImageNames{"NAVIGATION_PLAY", "NAVIGATION_PAUSE"})
+                        : ViewBtnImage::init_one_state_btn({40, 0, 32, 32}, std::string("NAVIGATION_START"));
+    b->set_macos_tooltip(tooltip);
+    b->set_delegate_view(&recorder);
+    return host(b.release());
+  }
+  ViewEditableTimeSpendTotal* time_display() {
+    auto* t = host(new ViewEditableTimeSpendTotal({100, 40, 180, 20}));
+    t->set_delegate_view(&recorder);
+    t->set_fps({25, 1});
+    t->set_total_time(150);
+    t->set_spend_time(37);
+    return t;
+  }
+
+  std::unique_ptr<ui::Window> window;
+  Recorder recorder;
+};
+
+// One kind of control as the screen reader reads it.
+struct Kind {
+  const char* what;
+  std::function<ui::View*(Accessibility&)> make;
+  QAccessible::Role role;
+  QString name;
+  QString value;
+  QStringList actions;
+  std::optional<bool> checked;  // nothing: not checkable
+};
+
+TEST_F(Accessibility, EachKindOfControlHasItsRoleNameValueAndActions) {
+  const QString press = QAccessibleActionInterface::pressAction();
+  const std::vector<Kind> kinds = {
+      {"image button named by its tooltip's first clause",
+       [](Accessibility& t) { return t.image_button("Prev frame / Shift : Go to prev 10 frames", false); },
+       QAccessible::Button, "Prev frame", "", {press}, std::nullopt},
+      {"two-state image button: a toggle",
+       [](Accessibility& t) { return t.image_button("Play", true); },
+       QAccessible::Button, "Play", "", {press}, false},
+      {"text button named by its text",
+       [](Accessibility& t) { return t.host(new ViewBtnText({0, 0, 90, 25}, "Cancel")); },
+       QAccessible::Button, "Cancel", "", {press}, std::nullopt},
+      {"check box named by its label",
+       [](Accessibility& t) {
+         auto* box = t.host(new ViewCheckbox({0, 0, 250, 20}, "Warn inconsistent chunk count", 10, 1));
+         box->set_checked_state(true);
+         return box;
+       },
+       QAccessible::CheckBox, "Warn inconsistent chunk count", "", {QAccessibleActionInterface::toggleAction()}, true},
+      {"the volume: a slider in percent",
+       [](Accessibility& t) { return t.host(new ViewVolumeControls({0, 0, 165, 32}))->ui_slider_volume; },
+       QAccessible::Slider, "Volume", "100",
+       {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()}, std::nullopt},
+      {"the mute button, on while muted",
+       [](Accessibility& t) { return t.host(new ViewVolumeControls({0, 0, 165, 32}))->ui_btn_mute; },
+       QAccessible::Button, "Mute/Unmute sound output", "", {press}, false},
+      {"the time display: an editable text",
+       [](Accessibility& t) { return t.time_display(); },
+       QAccessible::EditableText, "Time elapsed", "00:00:01:12 / 00:00:06:00", {press}, std::nullopt},
+      {"combo box: its value the item shown",
+       [](Accessibility& t) {
+         auto* combo = t.host(new ViewCombobox2({0, 0, 120, 25}));
+         combo->datasource()->set_array_str({"Mono", "Stereo", "5.1"});
+         combo->set_value(1);
+         combo->set_accessible_name("Output layout");
+         return combo;
+       },
+       QAccessible::ComboBox, "Output layout", "Stereo", {press}, std::nullopt},
+      {"label named by its text",
+       [](Accessibility& t) { return t.host(new ViewLabel({0, 0, 100, 20}, "Results :", 2)); },
+       QAccessible::StaticText, "Results :", "Results :", {}, std::nullopt},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    ui::View* view = kind.make(*this);
+    ASSERT_TRUE(view);
+    QAccessibleInterface* a = iface(*view);
+    ASSERT_TRUE(a && a->isValid());
+    EXPECT_EQ(a->role(), kind.role);
+    EXPECT_EQ(a->text(QAccessible::Name), kind.name);
+    EXPECT_EQ(a->text(QAccessible::Value), kind.value);
+    ASSERT_TRUE(a->actionInterface());
+    EXPECT_EQ(a->actionInterface()->actionNames(), kind.actions);
+    EXPECT_EQ(bool(a->state().checkable), kind.checked.has_value());
+    if (kind.checked) EXPECT_EQ(bool(a->state().checked), *kind.checked);
+    EXPECT_FALSE(a->state().invisible);
+  }
+}
+
+TEST_F(Accessibility, ListsAndTheirItems) {
+  auto list = DataSourceSubMenu::create();
+  list->set_array_str({"Mono", "Stereo"});
+  auto* popup = host(new ViewItemsSubMenu(window->content_view()->bounds(), list));
+  popup->set_delegate_view(&recorder);
+  QAccessibleInterface* a = iface(*popup);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->role(), QAccessible::List);
+  ASSERT_EQ(popup->array_view_line().size(), 2u);
+  QAccessibleInterface* item = iface(*popup->array_view_line()[1]);
+  EXPECT_EQ(item->role(), QAccessible::ListItem);
+  EXPECT_EQ(item->text(QAccessible::Name), "Stereo");
+  EXPECT_TRUE(item->state().selectable);
+  EXPECT_FALSE(item->state().selected);
+  popup->set_selected_state_for_uid(popup->array_view_line()[1]->uid());
+  EXPECT_TRUE(item->state().selected);
+  item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(recorder.chosen, (std::vector<std::size_t>{1}));
+}
+
+TEST_F(Accessibility, ActionsActAsTheUsersOwn) {
+  ViewBtnImage* play = image_button("Play", true);
+  play->set_tag_view(6);
+  QAccessibleInterface* a = iface(*play);
+  a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(recorder.clicks, (std::vector<long>{6}));
+  EXPECT_TRUE(a->state().checked);  // playing: the toggle reads pressed
+
+  auto* box = host(new ViewCheckbox({0, 100, 250, 20}, "Loop", 10, 1));
+  iface(*box)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(box->is_checked());
+  EXPECT_TRUE(iface(*box)->state().checked);
+
+  auto* volume = host(new ViewVolumeControls({0, 150, 165, 32}));
+  QAccessibleInterface* slider = iface(*volume->ui_slider_volume);
+  slider->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_EQ(volume->ui_slider_volume->get_value(), 105);
+  ASSERT_TRUE(slider->valueInterface());
+  slider->valueInterface()->setCurrentValue(40);
+  EXPECT_EQ(slider->valueInterface()->currentValue().toInt(), 40);
+  slider->valueInterface()->setCurrentValue(400);  // kept to the range
+  EXPECT_EQ(slider->valueInterface()->maximumValue().toInt(), 150);
+  EXPECT_EQ(volume->ui_slider_volume->get_value(), 150);
+  ASSERT_TRUE(testing::run_until([&] { return volume->ui_label_percent_son->text() == "150%"; }));
+
+  ViewEditableTimeSpendTotal* time = time_display();
+  QAccessibleInterface* text = iface(*time);
+  ASSERT_TRUE(text->textInterface());
+  EXPECT_EQ(text->textInterface()->text(0, text->textInterface()->characterCount()), "00:00:01:12 / 00:00:06:00");
+  // A screen reader reads it by its line and its runs of attributes: each the whole text.
+  int start = -1, end = -1;
+  text->textInterface()->attributes(3, &start, &end);
+  EXPECT_EQ(std::pair(start, end), std::pair(0, 25));
+  EXPECT_EQ(text->textInterface()->textAtOffset(3, QAccessible::LineBoundary, &start, &end), "00:00:01:12 / 00:00:06:00");
+  EXPECT_EQ(std::pair(start, end), std::pair(0, 25));
+  ASSERT_TRUE(text->editableTextInterface());
+  text->editableTextInterface()->replaceText(0, -1, "00:00:04:00");
+  EXPECT_EQ(recorder.frames, (std::vector<std::uint32_t>{100}));
+
+  // A disabled control does nothing.
+  play->disable();
+  a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(recorder.clicks.size(), 1u);
+  EXPECT_TRUE(a->state().disabled);
+}
+
+TEST_F(Accessibility, WindowsAreNamedAndSheetsAndPanelsAreDialogs) {
+  QAccessibleInterface* main = iface(*window);
+  EXPECT_EQ(main->role(), QAccessible::Window);
+  EXPECT_EQ(main->text(QAccessible::Name), "clip.mov");
+
+  BaseDialog2 sheet(400, 200);
+  sheet.content_view()->add_subview(new ViewLabel({10, 160, 80, 20}, "Parameters :", 2));
+  sheet.content_view()->add_subview(new ViewLabel({10, 10, 80, 20}, "File test", 1));  // the top line
+  sheet.create_cancel_btn_with_name("Cancel");
+  window->begin_sheet(&sheet, [](int) {});
+  QAccessibleInterface* s = iface(sheet);
+  EXPECT_EQ(s->role(), QAccessible::Dialog);
+  EXPECT_EQ(s->text(QAccessible::Name), "File test");
+  sheet.end_sheet(ui::kResponseCancel);
+
+  ui::Window panel({300, 200});
+  panel.set_panel(true);
+  panel.set_title("Audio Mapping");
+  EXPECT_EQ(iface(panel)->role(), QAccessible::Dialog);
+  EXPECT_EQ(iface(panel)->text(QAccessible::Name), "Audio Mapping");
+}
+
+// Tab's focus as the screen reader reads it: the control the ring is on is focused, and
+// the one it left no longer is. (The focus events themselves are heard through AT-SPI in
+// the end-to-end test: Qt sends them only while a screen reader listens.)
+TEST_F(Accessibility, TheFocusFollowsTab) {
+  ViewBtnImage* start = image_button("Go to start", false);
+  start->set_frame({10, 10, 32, 32});
+  ViewBtnImage* play = image_button("Play", true);
+  play->set_frame({50, 10, 32, 32});
+  EXPECT_TRUE(iface(*start)->state().focusable);
+  EXPECT_FALSE(iface(*start)->state().focused);
+  window->select_next_key_view();
+  EXPECT_TRUE(iface(*start)->state().focused);
+  window->select_next_key_view();
+  EXPECT_FALSE(iface(*start)->state().focused);
+  EXPECT_TRUE(iface(*play)->state().focused);
+}
+
+}  // namespace
+}  // namespace pelmo::toolkit
