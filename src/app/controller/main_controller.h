@@ -401,7 +401,7 @@ class MainController : public ui::WindowDelegate,
   ScreenLatency screen_latency_;
   // Ticks with no frame ready hold the picture; one that lasts is told with its cause.
   FrameStallWatch frame_stall_;
-  void report_frame_stall();
+  bool report_frame_stall(bool disk_only);
   // Whether this tick waits for a sound that stopped; false when the clock does not follow
   // the sound.
   bool sound_stalls();

@@ -1,0 +1,92 @@
+// The movie played from storage of the test's own pace: every frame read is held as long as
+// a disk reading at a share of the movie's data rate would take. A disk slower than the
+// movie still brings a frame every few ticks; frames missed for about a second with the
+// disk measured slower than the movie are told once, and play pauses. A disk a little
+// faster than the movie plays with no word.
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+#include "app/controller/controller_fixture.h"
+
+namespace pelmo::app::testing {
+namespace {
+
+using pelmo::testing::run_until;
+
+// Reads at `bytes_per_second`, back-to-back reads queued one after the other: a read that
+// a busy machine woke late shortens the next (time spent idle gives no more than that).
+class ThrottledDisk {
+ public:
+  explicit ThrottledDisk(double bytes_per_second) : rate_(bytes_per_second) {}
+  void read(uint64_t bytes) {
+    using clock = std::chrono::steady_clock;
+    clock::time_point until;
+    {
+      std::lock_guard lock(lock_);
+      next_ = std::max(next_, clock::now() - std::chrono::milliseconds(10)) +
+              std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(double(bytes) / rate_));
+      until = next_;
+    }
+    std::this_thread::sleep_until(until);
+  }
+
+ private:
+  double rate_;
+  std::mutex lock_;
+  std::chrono::steady_clock::time_point next_{};
+};
+
+struct DiskCase {
+  const char* name;
+  double share;  // of the movie's data rate
+  bool told;
+};
+
+void PrintTo(const DiskCase& k, std::ostream* os) { *os << k.name; }
+
+class SlowDisk : public ControllerTest, public ::testing::WithParamInterface<DiskCase> {};
+
+constexpr const char* kDiskText = "Not enough disk bandwidth.\nTry to put your media on a faster storage";
+
+TEST_P(SlowDisk, IsToldOnceAndPausesOnlyWhenSlowerThanTheMovie) {
+  const DiskCase k = GetParam();
+  MainController& c = open(600, false);
+  FileToPlay& file = *c.file_play_obj();
+  const double movie = double(file.get_video_bitrate_bits_by_s()) / 8.0;
+  ASSERT_GT(movie, 0);
+  auto disk = std::make_shared<ThrottledDisk>(k.share * movie);
+  file.set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+  pelmo::testing::LogCapture log;
+  c.set_coeff_play(1);
+  // A slow disk is told within a few seconds: the ring's frames, then a second of misses.
+  const bool paused = run_until([&] { return c.get_coeff_play() == 0; }, k.told ? 12.0 : 5.0);
+  int errors = 0, warnings = 0;
+  for (const auto& line : log.lines()) {
+    errors += line == "ERROR : Playback error";
+    warnings += line == "WARNING : Playback too slow";
+  }
+  if (k.told) {
+    EXPECT_TRUE(paused) << "play went on from a disk at " << k.share << " of the movie's rate";
+    EXPECT_TRUE(banner_shows(c, "Playback error", kDiskText));
+    EXPECT_EQ(errors, 1);
+  } else {
+    EXPECT_FALSE(paused);
+    EXPECT_FALSE(c.ui_info_error->isShow) << c.ui_info_error->ui_labTitle->text();
+    EXPECT_EQ(errors, 0);
+  }
+  EXPECT_EQ(warnings, 0) << "decoding blamed for a slow disk";
+  c.pause_video();
+  file.set_read_delay({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, SlowDisk,
+                         ::testing::Values(DiskCase{"ThirtyPercent", 0.30, true},
+                                           DiskCase{"EightyFivePercent", 0.85, true},
+                                           DiskCase{"AHundredAndFifteenPercent", 1.15, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pelmo::app::testing
