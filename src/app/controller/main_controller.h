@@ -131,6 +131,8 @@ class MainController : public ui::WindowDelegate,
 
   // ---- the picture: drawing and the paused frame (main_controller_playback.cpp)
   void refresh_pause_frame(uint32_t frame);
+  // Uploads the pause frame and draws it; `decoded_here` when it was decoded on this thread.
+  void show_pause_frame(bool decoded_here);
   void refresh_in_out_point_view();
   void redraw_video();
   // Lays out and draws once the video view can present (it cannot before it is shown).

@@ -42,6 +42,15 @@ FrameCompressedBuffer::FrameCompressedBuffer(uint32_t buf_frame_size, uint64_t m
 FrameCompressedBuffer::~FrameCompressedBuffer() {
   play_log("Dealloc Frame Buffering");
   stop_bg_thread_cache_frame();
+  {
+    std::lock_guard request(pause_request_lock);
+    pause_wanted.reset();
+    pause_reader.request_stop();
+  }
+  pause_requested.notify_all();
+  // The slots go: a worker still in a read must end first, however long its read takes.
+  pause_reader.join();
+  reap_stopped_workers(true);
   reset();
 }
 
@@ -173,6 +182,52 @@ bool FrameCompressedBuffer::load_pause_frame(uint32_t frame) {
   return file->read_and_decode_frame(frame, frame_pause);
 }
 
+bool FrameCompressedBuffer::load_pause_frame_or_later(uint32_t frame, std::function<void(uint32_t)> done) {
+  std::shared_ptr<FrameSource> file;
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    file = file_play_obj;
+  }
+  {
+    std::lock_guard request(pause_request_lock);
+    if (!pause_reading && !pause_wanted && file && !file->read_waits()) {
+      pause_done = nullptr;
+    } else {
+      // Read by the pause reader, after the one it may be in: only the last frame asked
+      // for is decoded and told.
+      pause_wanted = frame;
+      pause_done = std::move(done);
+      if (!pause_reader.running()) pause_reader.start([this](const pelmo::Worker&) { pause_reader_loop(); });
+      pause_requested.notify_all();
+      return false;
+    }
+  }
+  load_pause_frame(frame);
+  return true;
+}
+
+void FrameCompressedBuffer::pause_reader_loop() {
+  std::unique_lock request(pause_request_lock);
+  while (!pause_reader.stop_requested()) {
+    pause_requested.wait(request, [this] { return pause_reader.stop_requested() || pause_wanted.has_value(); });
+    if (pause_reader.stop_requested()) break;
+    const uint32_t frame = *pause_wanted;
+    pause_wanted.reset();
+    pause_reading = true;
+    request.unlock();
+    load_pause_frame(frame);
+    request.lock();
+    pause_reading = false;
+    if (!pause_wanted && pause_done) {
+      const std::function<void(uint32_t)> done = std::move(pause_done);
+      pause_done = nullptr;
+      request.unlock();
+      done(frame);
+      request.lock();
+    }
+  }
+}
+
 int64_t FrameCompressedBuffer::acquire_first_cache_frame(VideoFrame** frame) {
   int64_t slot;
   {
@@ -255,6 +310,8 @@ bool FrameCompressedBuffer::prefill(uint32_t frame) {
   uint32_t decoded = 0;
   bool ok = true;
   for (; decoded < min_buffering_play && decoded < fifo_play.nb_frames; ++decoded) {
+    // A read that hangs would hold the caller as long: the workers decode the rest.
+    if (file && file->read_waits()) break;
     try {
       current = access_frame_next(acces_frame, current);
     } catch (const std::exception& e) {
@@ -324,40 +381,71 @@ void FrameCompressedBuffer::clear_locked() {
 
 void FrameCompressedBuffer::start_bg_thread_cache_frame() {
   // Workers that run (a preroll) go on; one that ended on an error is started again.
-  const bool all_run = std::all_of(std::begin(bg_workers), std::end(bg_workers),
-                                   [](const pelmo::Worker& w) { return w.running(); });
+  const bool all_run = !bg_workers.empty() && std::all_of(bg_workers.begin(), bg_workers.end(),
+                                                          [](const auto& w) { return w->running(); });
   if (is_bg_process_running.load() && all_run) {
     slot_free.notify_all();
     return;
   }
   stop_bg_thread_cache_frame();
-  need_stop_bg_processing.store(false);
+  reap_stopped_workers(false);
+  auto left = std::make_shared<uint32_t>(kWorkers);
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    crew_left = left;
+  }
   is_bg_process_running.store(true);
-  for (pelmo::Worker& w : bg_workers) w.start([this](const pelmo::Worker&) { worker_loop(); });
+  bg_workers.clear();
+  for (uint32_t i = 0; i < kWorkers; ++i) {
+    auto w = std::make_unique<pelmo::Worker>();
+    w->start([this, left](const pelmo::Worker& self) {
+      worker_loop(self);
+      {
+        std::lock_guard global(objLockGlobalBufPlay);
+        --*left;
+      }
+      slot_free.notify_all();
+    });
+    bg_workers.push_back(std::move(w));
+  }
 }
 
 void FrameCompressedBuffer::stop_bg_thread_cache_frame() {
   if (!is_bg_process_running.load()) return;
   {
     // Under the lock, so a worker about to wait cannot miss the request.
-    std::lock_guard global(objLockGlobalBufPlay);
-    need_stop_bg_processing.store(true);
+    std::unique_lock global(objLockGlobalBufPlay);
+    for (const auto& w : bg_workers) w->request_stop();
+    slot_free.notify_all();
+    // The frames being decoded are done in a moment; a read that hangs is not waited for.
+    const std::shared_ptr<uint32_t> left = crew_left;
+    if (left && !(file_play_obj && file_play_obj->read_waits()))
+      slot_free.wait_for(global, std::chrono::duration<double>(kStopWait), [&left] { return *left == 0; });
   }
-  slot_free.notify_all();
-  for (pelmo::Worker& w : bg_workers) w.stop();
+  for (auto& w : bg_workers) stopped_workers.push_back(std::move(w));
+  bg_workers.clear();
   is_bg_process_running.store(false);
+  reap_stopped_workers(false);
 }
 
-void FrameCompressedBuffer::worker_loop() {
+void FrameCompressedBuffer::reap_stopped_workers(bool all) {
+  std::erase_if(stopped_workers, [all](const std::unique_ptr<pelmo::Worker>& w) {
+    if (!all && w->running()) return false;
+    w->join();
+    return true;
+  });
+}
+
+void FrameCompressedBuffer::worker_loop(const pelmo::Worker& self) {
   try {
-    while (!need_stop_bg_processing.load()) {
+    while (!self.stop_requested()) {
       {
         std::unique_lock global(objLockGlobalBufPlay);
         // A full ring waits for the clock to give a slot back instead of spinning a core.
-        slot_free.wait(global, [this] { return need_stop_bg_processing.load() || !slots_taken_locked(); });
-        if (need_stop_bg_processing.load()) break;
+        slot_free.wait(global, [this, &self] { return self.stop_requested() || !slots_taken_locked(); });
+        if (self.stop_requested()) break;
       }
-      act_bg_thread_cache_next_frame();
+      worker_step(&self);
     }
   } catch (const std::exception& e) {
     // A range set against the rules ends the read-ahead, not the program.
@@ -367,7 +455,9 @@ void FrameCompressedBuffer::worker_loop() {
   }
 }
 
-void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
+void FrameCompressedBuffer::act_bg_thread_cache_next_frame() { worker_step(nullptr); }
+
+void FrameCompressedBuffer::worker_step(const pelmo::Worker* self) {
   uint32_t next;
   uint32_t write;
   uint64_t tick;
@@ -378,7 +468,8 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
   std::unique_lock<std::mutex> slot;
   {
     std::lock_guard global(objLockGlobalBufPlay);
-    if (slots_taken_locked()) return;
+    // A worker stopped takes no slot: it may not be waited for.
+    if (slots_taken_locked() || (self && self->stop_requested())) return;
     // The slot after the ready ones and those other workers took.
     write = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache + nb_pending));
     // A frame whose tick has come could only be shown late: a worker that fell behind goes

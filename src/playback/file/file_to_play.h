@@ -56,6 +56,8 @@ class FileToPlay : public FrameSource {
   // storage's own pace, for the tests that play from a slow or stalling disk.
   using ReadDelay = std::function<void(uint64_t bytes)>;
   void set_read_delay(ReadDelay delay);
+  bool read_waits() const override { return read_meter_.lasting(FrameReadMeter::now()) > kReadWaits; }
+  static constexpr double kReadWaits = 0.02;
 
   uint32_t get_duration_f() const override { return mov_demuxer.duration_f; }
   double get_duration_sec() const;

@@ -1,8 +1,11 @@
 // The movie played from storage of the test's own pace: every frame read is held as long as
-// a disk reading at a share of the movie's data rate would take. A disk slower than the
-// movie still brings a frame every few ticks; frames missed for about a second with the
-// disk measured slower than the movie are told once, and play pauses. A disk a little
-// faster than the movie plays with no word.
+// a disk reading at a share of the movie's data rate would take, or one read hangs as a
+// network share or a sleeping disk does. A disk slower than the movie still brings a frame
+// every few ticks; frames missed for about a second with the disk measured slower than the
+// movie are told once, and play pauses. A disk a little faster than the movie plays with no
+// word. A read that hangs never holds the keys: each is answered at once, and what the read
+// brings back later is not shown.
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -86,6 +89,85 @@ INSTANTIATE_TEST_SUITE_P(Shares, SlowDisk,
                          ::testing::Values(DiskCase{"ThirtyPercent", 0.30, true},
                                            DiskCase{"EightyFivePercent", 0.85, true},
                                            DiskCase{"AHundredAndFifteenPercent", 1.15, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Reads at once until armed; the next read then hangs for `seconds`.
+class StallingDisk {
+ public:
+  void arm(double seconds) { hang_for_.store(seconds); }
+  bool hanging() const { return hanging_.load(); }
+  void read(uint64_t) {
+    const double seconds = hang_for_.exchange(0);
+    if (!(seconds > 0)) return;
+    hanging_.store(true);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    hanging_.store(false);
+  }
+
+ private:
+  std::atomic<double> hang_for_{0};
+  std::atomic<bool> hanging_{false};
+};
+
+struct KeyCase {
+  const char* name;
+  bool step;  // Right: pause and show the next frame; else Space: pause
+};
+
+void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.name; }
+
+class StallingShare : public ControllerTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// A read hangs for 2 s while the movie plays with its sound: the key pressed 0.4 s into the
+// hang is answered within 100 ms, and so is Space again (play, then pause) while it still
+// hangs. Once the read returns, no frame of the play it belonged to is shown.
+TEST_P(StallingShare, KeysAreAnsweredAtOnceWhileAReadHangs) {
+  const KeyCase k = GetParam();
+  MainController& c = open(600, true);
+  auto disk = std::make_shared<StallingDisk>();
+  c.file_play_obj()->set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+  c.set_coeff_play(1);
+  ASSERT_TRUE(run_until([&] { return ticks_.size() >= 10; }, 5));
+  disk->arm(2.0);
+  ASSERT_TRUE(run_until([&] { return disk->hanging(); }, 2)) << "no frame read while playing";
+  pelmo::testing::run_for(0.4);
+  ASSERT_TRUE(disk->hanging());
+  ASSERT_EQ(c.get_coeff_play(), 1);
+
+  const uint32_t held = c.current_frame;
+  auto answered_in = [&](auto key) {
+    const double pressed = steady_seconds();
+    key();
+    return steady_seconds() - pressed;
+  };
+  const double first = answered_in([&] { k.step ? c.seek_to_next_f() : c.act_play_pause(); });
+  EXPECT_LT(first, 0.1) << k.name << " answered " << first << " s after it was pressed";
+  EXPECT_EQ(c.get_coeff_play(), 0);
+  if (k.step) EXPECT_EQ(c.current_frame, held + 1);
+  const uint32_t paused_at = c.current_frame;
+  // Play and pause again while the read still hangs.
+  pelmo::testing::run_for(0.2);
+  ASSERT_TRUE(disk->hanging());
+  const double play = answered_in([&] { c.act_play_pause(); });
+  EXPECT_LT(play, 0.1) << "play answered " << play << " s after Space";
+  EXPECT_EQ(c.get_coeff_play(), 1);
+  const double pause = answered_in([&] { c.act_play_pause(); });
+  EXPECT_LT(pause, 0.1) << "pause answered " << pause << " s after Space";
+  EXPECT_EQ(c.get_coeff_play(), 0);
+  const uint32_t still = c.current_frame;
+
+  // The read returns: nothing it brought back is shown, the picture stays where it paused.
+  const size_t shown = ticks_.size();
+  ASSERT_TRUE(run_until([&] { return !disk->hanging(); }, 3));
+  pelmo::testing::run_for(0.3);
+  EXPECT_EQ(ticks_.size(), shown);
+  EXPECT_EQ(c.current_frame, still);
+  EXPECT_GE(still, paused_at);
+  c.file_play_obj()->set_read_delay({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StallingShare,
+                         ::testing::Values(KeyCase{"Right", true}, KeyCase{"Space", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
