@@ -166,6 +166,26 @@ TEST_P(StallingShare, KeysAreAnsweredAtOnceWhileAReadHangs) {
   c.file_play_obj()->set_read_delay({});
 }
 
+// With no key pressed, a read that hangs 3 s: the picture plays the frames read ahead, then
+// holds while its sound plays on, for a second only: the read going on is measured as the
+// disk, slower than the movie, and play pauses with its sound, told why.
+TEST_F(ControllerTest, AHangingReadHoldsThePictureASecondThenPauses) {
+  MainController& c = open(600, true);
+  auto disk = std::make_shared<StallingDisk>();
+  c.file_play_obj()->set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+  c.set_coeff_play(1);
+  ASSERT_TRUE(run_until([&] { return ticks_.size() >= 10; }, 5));
+  disk->arm(3.0);
+  ASSERT_TRUE(run_until([&] { return disk->hanging(); }, 2)) << "no frame read while playing";
+  ASSERT_TRUE(run_until([&] { return c.get_coeff_play() == 0; }, 2.9)) << "play went on through the hang";
+  const double paused_at = steady_seconds();
+  EXPECT_TRUE(disk->hanging());
+  EXPECT_LT(paused_at - tick_times_.back(), 1.3) << "the sound played on ahead of the held picture";
+  EXPECT_TRUE(banner_shows(c, "Playback error", kDiskText));
+  ASSERT_TRUE(run_until([&] { return !disk->hanging(); }, 3));
+  c.file_play_obj()->set_read_delay({});
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, StallingShare,
                          ::testing::Values(KeyCase{"Right", true}, KeyCase{"Space", false}),
                          [](const auto& info) { return std::string(info.param.name); });
