@@ -319,7 +319,9 @@ bool FrameCompressedBuffer::prefill(uint32_t frame) {
       ok = false;
       break;
     }
-    std::lock_guard slot(array_lock_fifo[decoded]);
+    // A slot a worker stopped in a hanging read still holds: the workers decode the rest.
+    std::unique_lock slot(array_lock_fifo[decoded], std::try_to_lock);
+    if (!slot.owns_lock()) break;
     // A failed decode leaves the frame marked corrupt: it is delivered all the same.
     if (file) {
       file->read_and_decode_frame(current, fifo_play.array[decoded]);
@@ -466,27 +468,39 @@ void FrameCompressedBuffer::worker_step(const pelmo::Worker* self) {
   std::shared_ptr<FrameSource> file;
   VideoFrame* target;
   std::unique_lock<std::mutex> slot;
+  std::mutex* busy = nullptr;
   {
     std::lock_guard global(objLockGlobalBufPlay);
     // A worker stopped takes no slot: it may not be waited for.
     if (slots_taken_locked() || (self && self->stop_requested())) return;
     // The slot after the ready ones and those other workers took.
     write = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache + nb_pending));
-    // A frame whose tick has come could only be shown late: a worker that fell behind goes
-    // straight to the first frame still ahead of the clock once decoded.
-    constexpr double kMostAhead = 8;  // ticks: a hung read does not send the workers far ahead
-    tick = std::max(last_tick_cache + 1, due_tick + 1 + static_cast<uint64_t>(std::min(decode_ticks, kMostAhead) + 0.5));
-    due_at_start = due_tick;
-    next = access_frame_after(worker_access_locked(), last_frame_cache, static_cast<int64_t>(tick - last_tick_cache));
-    generation = ring_generation;
-    file = file_play_obj;
     // Taken before the global lock goes, so the slot cannot be reshaped or freed before
-    // the decode. The clock never holds this slot: it lies past the ready frames.
-    slot = std::unique_lock(array_lock_fifo[write]);
-    target = fifo_play.array[write];
-    ++nb_pending;
-    last_frame_cache = next;
-    last_tick_cache = tick;
+    // the decode. The clock never holds this slot: it lies past the ready frames. A worker
+    // stopped in a read that hangs may still hold it from before the ring was emptied: it
+    // is waited for without the global lock, and the step tried again.
+    slot = std::unique_lock(array_lock_fifo[write], std::try_to_lock);
+    if (!slot.owns_lock()) {
+      busy = &array_lock_fifo[write];
+    } else {
+      // A frame whose tick has come could only be shown late: a worker that fell behind
+      // goes straight to the first frame still ahead of the clock once decoded.
+      constexpr double kMostAhead = 8;  // ticks: a hung read does not send the workers far ahead
+      tick = std::max(last_tick_cache + 1,
+                      due_tick + 1 + static_cast<uint64_t>(std::min(decode_ticks, kMostAhead) + 0.5));
+      due_at_start = due_tick;
+      next = access_frame_after(worker_access_locked(), last_frame_cache, static_cast<int64_t>(tick - last_tick_cache));
+      generation = ring_generation;
+      file = file_play_obj;
+      target = fifo_play.array[write];
+      ++nb_pending;
+      last_frame_cache = next;
+      last_tick_cache = tick;
+    }
+  }
+  if (busy) {
+    std::lock_guard wait(*busy);
+    return;
   }
   if (file) {
     file->read_and_decode_frame(next, target);
