@@ -183,27 +183,20 @@ bool FrameCompressedBuffer::load_pause_frame(uint32_t frame) {
 }
 
 bool FrameCompressedBuffer::load_pause_frame_or_later(uint32_t frame, std::function<void(uint32_t)> done) {
-  std::shared_ptr<FrameSource> file;
-  {
-    std::lock_guard global(objLockGlobalBufPlay);
-    file = file_play_obj;
-  }
-  {
-    std::lock_guard request(pause_request_lock);
-    if (!pause_reading && !pause_wanted && file && !file->read_waits()) {
-      pause_done = nullptr;
-    } else {
-      // Read by the pause reader, after the one it may be in: only the last frame asked
-      // for is decoded and told.
-      pause_wanted = frame;
-      pause_done = std::move(done);
-      if (!pause_reader.running()) pause_reader.start([this](const pelmo::Worker&) { pause_reader_loop(); });
-      pause_requested.notify_all();
-      return false;
-    }
-  }
-  load_pause_frame(frame);
-  return true;
+  std::unique_lock request(pause_request_lock);
+  // Read by the pause reader, after the read it may be in: only the last frame asked for
+  // is decoded and told.
+  const uint64_t asked = ++pause_asked;
+  pause_wanted = frame;
+  pause_done = std::move(done);
+  pause_caller_waits = true;
+  if (!pause_reader.running()) pause_reader.start([this](const pelmo::Worker&) { pause_reader_loop(); });
+  pause_requested.notify_all();
+  const bool in_time = pause_finished.wait_for(request, std::chrono::duration<double>(kPauseWait),
+                                               [&] { return pause_decoded == asked; });
+  pause_caller_waits = false;
+  if (in_time) pause_done = nullptr;  // the caller shows it
+  return in_time;
 }
 
 void FrameCompressedBuffer::pause_reader_loop() {
@@ -212,17 +205,19 @@ void FrameCompressedBuffer::pause_reader_loop() {
     pause_requested.wait(request, [this] { return pause_reader.stop_requested() || pause_wanted.has_value(); });
     if (pause_reader.stop_requested()) break;
     const uint32_t frame = *pause_wanted;
+    const uint64_t asked = pause_asked;
     pause_wanted.reset();
-    pause_reading = true;
     request.unlock();
     load_pause_frame(frame);
     request.lock();
-    pause_reading = false;
-    if (!pause_wanted && pause_done) {
-      const std::function<void(uint32_t)> done = std::move(pause_done);
+    if (pause_asked != asked) continue;  // another frame was asked for meanwhile
+    pause_decoded = asked;
+    pause_finished.notify_all();
+    if (!pause_caller_waits && pause_done) {
+      const std::function<void(uint32_t)> tell = std::move(pause_done);
       pause_done = nullptr;
       request.unlock();
-      done(frame);
+      tell(frame);
       request.lock();
     }
   }

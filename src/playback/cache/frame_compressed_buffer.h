@@ -22,8 +22,8 @@
 // stopping the workers waits a moment for the frames they are decoding, then leaves a
 // worker still in its read to end on its own; what it brings back belongs to an emptied
 // ring and is dropped. The calling thread reads nothing while another read is going on
-// for long: the first frames of a play are then left to the workers, and the pause frame
-// is decoded by a reader of its own, which says when it is done.
+// for long: the first frames of a play are then left to the workers. The pause frame is
+// decoded by a reader of its own, waited for a moment, and told when it comes later.
 //
 // Locks: the global lock guards the ring indices, the counts, the newest frame number, the
 // range and the step; one lock per slot is held while the slot is decoded into and while the
@@ -82,11 +82,12 @@ class FrameCompressedBuffer {
 
   // Decodes `frame` into the pause frame.
   bool load_pause_frame(uint32_t frame);
-  // Decodes `frame` into the pause frame on the calling thread when nothing holds the
-  // reads (returns true once done); otherwise has the pause reader decode it and returns
-  // false at once: `done` is then called on the reader's thread with the frame once it is
-  // in the pause frame, unless another frame was asked for meanwhile.
+  // Has the pause reader decode `frame` into the pause frame and waits for it as long as a
+  // quick read takes (kPauseWait): true when it is done. Otherwise false: `done` is then
+  // called on the reader's thread with the frame once it is in the pause frame, unless
+  // another frame was asked for meanwhile.
   bool load_pause_frame_or_later(uint32_t frame, std::function<void(uint32_t)> done);
+  static constexpr double kPauseWait = 0.04;
   // For a frame the pause reader said was done: locks the pause frame unless the reader
   // is decoding another into it (then false, and that one says when it is done).
   bool try_lock_buf_pause() { return objLockBufPause.try_lock(); }
@@ -202,12 +203,14 @@ class FrameCompressedBuffer {
   std::vector<std::unique_ptr<pelmo::Worker>> stopped_workers;
   // Loops of the workers running that have not ended; under the global lock.
   std::shared_ptr<uint32_t> crew_left;
-  // The pause reader: the frame asked for (none: nothing to do) and whom to tell; under
-  // the pause request lock.
+  // The pause reader: the frame asked for (none: nothing to do), the count of requests and
+  // the last one whose frame is in the pause frame, and whom to tell when the caller no
+  // longer waits; under the pause request lock.
   std::mutex pause_request_lock;
-  std::condition_variable pause_requested;
+  std::condition_variable pause_requested, pause_finished;
   std::optional<uint32_t> pause_wanted;
-  bool pause_reading = false;
+  uint64_t pause_asked = 0, pause_decoded = 0;
+  bool pause_caller_waits = false;
   std::function<void(uint32_t)> pause_done;
   pelmo::Worker pause_reader;
 };

@@ -50,7 +50,7 @@ class AudioSrcBuffer {
   // One mixing step of 48000 samples; false (nothing written) when the ring has less room.
   // Throws what a source read throws.
   bool act_cache_audio() { return act_cache_audio_for(nullptr); }
-  static constexpr double kStartWait = 0.05;
+  static constexpr double kStartWait = 0.04;
   static constexpr double kStopWait = 0.03;
   void reset();
   void realloc_src_packed_for_coeff_read(int32_t coeff);

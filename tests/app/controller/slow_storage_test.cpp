@@ -166,6 +166,31 @@ TEST_P(StallingShare, KeysAreAnsweredAtOnceWhileAReadHangs) {
   c.file_play_obj()->set_read_delay({});
 }
 
+// Paused on a disk gone to sleep: the first read, the stepped frame's own, hangs 2 s. The
+// step is answered at once, and the frame is there once the disk wakes.
+TEST_F(ControllerTest, AStepFromASleepingDiskIsAnsweredAtOnce) {
+  MainController& c = open(600, true);
+  c.refresh_pause_frame(100);
+  pelmo::testing::run_for(0.3);  // the preroll's frames are read
+  auto disk = std::make_shared<StallingDisk>();
+  c.file_play_obj()->set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+  disk->arm(2.0);
+  const double pressed = steady_seconds();
+  c.seek_to_next_f();
+  const double answered = steady_seconds() - pressed;
+  EXPECT_LT(answered, 0.1) << "Right answered " << answered << " s after it was pressed";
+  EXPECT_TRUE(disk->hanging());
+  EXPECT_EQ(c.current_frame, 101u);
+  ASSERT_TRUE(run_until([&] { return !disk->hanging(); }, 3));
+  pelmo::testing::run_for(0.1);
+  FrameCompressedBuffer& cache = *c.frame_compressed_buffer();
+  cache.lock_buf_pause();
+  EXPECT_EQ(cache.get_frame_pause()->frame_number, 101u);
+  EXPECT_EQ(cache.get_frame_pause()->status_flags, 0u);
+  cache.unlock_buf_pause();
+  c.file_play_obj()->set_read_delay({});
+}
+
 // With no key pressed, a read that hangs 3 s: the picture plays the frames read ahead, then
 // holds while its sound plays on, for a second only: the read going on is measured as the
 // disk, slower than the movie, and play pauses with its sound, told why.
