@@ -358,6 +358,33 @@ TEST(FrameCompressedBuffer, FrameInFlightIsDroppedWhenTheRingIsEmptied) {
   cache.stop_bg_thread_cache_frame();
 }
 
+// A decode that hangs (a read from a stalled share): stopping returns with it still held,
+// a new play starts with its first frames meanwhile, and the frame the hanging decode
+// brings back once it ends is never in the ring.
+TEST(FrameCompressedBuffer, StopLeavesADecodeThatHangsAndDropsItsFrame) {
+  auto file = movie(100);
+  FrameCompressedBuffer cache(25, 10);
+  ASSERT_TRUE(cache.set_new_file(file));
+  cache.set_coeff_play(1);
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(0));
+  file->close_gate(11);
+  cache.start_bg_thread_cache_frame();
+  file->wait_at_gate();
+  cache.stop_bg_thread_cache_frame();
+  EXPECT_FALSE(cache.is_bg_thread_running());
+  EXPECT_EQ(file->in_progress.load(), 1) << "stop waited for the decode that hangs";
+  ASSERT_TRUE(cache.cache_min_buffer_frame_from_frame(50));
+  cache.start_bg_thread_cache_frame();
+  for (uint32_t f = 51; f <= 60; ++f) take(cache, f);
+  EXPECT_EQ(file->in_progress.load(), 1);
+  file->open_gate();
+  for (uint32_t f = 61; f <= 90; ++f) {
+    ASSERT_TRUE(eventually([&] { return !cache.is_queue_empty(); }));
+    take(cache, f);
+  }
+  cache.stop_bg_thread_cache_frame();
+}
+
 TEST(FrameCompressedBuffer, WorkerEndsOnARangeThatCannotPlay) {
   StderrFile err;
   auto file = movie(0);

@@ -131,6 +131,8 @@ class MainController : public ui::WindowDelegate,
 
   // ---- the picture: drawing and the paused frame (main_controller_playback.cpp)
   void refresh_pause_frame(uint32_t frame);
+  // Uploads the pause frame and draws it; `decoded_here` when it was decoded on this thread.
+  void show_pause_frame(bool decoded_here);
   void refresh_in_out_point_view();
   void redraw_video();
   // Lays out and draws once the video view can present (it cannot before it is shown).
@@ -401,7 +403,7 @@ class MainController : public ui::WindowDelegate,
   ScreenLatency screen_latency_;
   // Ticks with no frame ready hold the picture; one that lasts is told with its cause.
   FrameStallWatch frame_stall_;
-  void report_frame_stall();
+  bool report_frame_stall(bool disk_only);
   // When a read found the movie's file changed on disk: pauses and tells the user; true then.
   bool stop_for_changed_file();
   // Whether this tick waits for a sound that stopped; false when the clock does not follow

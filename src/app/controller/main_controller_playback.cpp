@@ -1,6 +1,7 @@
 // The picture of the main window: the paused frame, the in/out strip, drawing.
 #include "app/controller/main_controller.h"
 #include "platform/base/delayed_main_call.h"
+#include "platform/base/main_queue.h"
 #include "toolkit/control/control_support.h"
 
 namespace pelmo::app {
@@ -13,22 +14,37 @@ void MainController::refresh_pause_frame(uint32_t frame) {
   }
   // The renderer gets the pause frame whether or not it could be read: a failed read marks
   // it corrupt, and the renderer then shows its corrupt-frame picture, as in play, rather
-  // than keep the picture of the frame shown before.
-  frame_compressed_buffer_->load_pause_frame(frame);
+  // than keep the picture of the frame shown before. While a read hangs, the frame is read
+  // behind it and shown when it comes, still the one asked for; the position moves now.
+  std::weak_ptr<bool> alive = alive_;
+  const bool decoded = frame_compressed_buffer_->load_pause_frame_or_later(frame, [this, alive](uint32_t f) {
+    post_to_main([this, alive, f] {
+      const auto a = alive.lock();
+      if (a && *a && get_coeff_play() == 0 && current_frame == f) show_pause_frame(false);
+    });
+  });
   stop_for_changed_file();
-  const double draw_started = PlaybackClock::now();
-  if (renderer_) {
-    if (ui_video) ui_video->make_context_current();  // the uploads go to the view's context
-    frame_compressed_buffer_->lock_buf_pause();
-    if (const VideoFrame* f = frame_compressed_buffer_->get_frame_pause()) renderer_->copy_video_frame_to_texture(f);
-    frame_compressed_buffer_->unlock_buf_pause();
-  }
   current_frame = frame;
   sound_resume_.reset();  // play from here starts at this frame's sound
   refresh_ui_controls_for_current_f();
+  if (decoded) show_pause_frame(true);
+  schedule_preroll();
+}
+
+void MainController::show_pause_frame(bool decoded_here) {
+  const double draw_started = PlaybackClock::now();
+  if (renderer_) {
+    // The pause reader may be decoding a frame asked for since: that one is shown instead.
+    if (decoded_here)
+      frame_compressed_buffer_->lock_buf_pause();
+    else if (!frame_compressed_buffer_->try_lock_buf_pause())
+      return;
+    if (ui_video) ui_video->make_context_current();  // the uploads go to the view's context
+    if (const VideoFrame* f = frame_compressed_buffer_->get_frame_pause()) renderer_->copy_video_frame_to_texture(f);
+    frame_compressed_buffer_->unlock_buf_pause();
+  }
   redraw_video();
   note_still_screen_latency(draw_started);
-  schedule_preroll();
 }
 
 bool MainController::stop_for_changed_file() {

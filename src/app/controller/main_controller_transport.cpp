@@ -264,8 +264,13 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   const int64_t slot = cache.get_first_cache_frame_tick() > due_tick ? -1 : cache.acquire_first_cache_frame(&frame);
   if (slot < 0) {
     // No frame ready: the picture holds its last frame and play goes on with its sound; the
-    // next frame ready is shown at its tick. Told only when it lasts.
-    if (frame_stall_.no_frame(due_tick, timer_refresh_play_.interval())) report_frame_stall();
+    // next frame ready is shown at its tick. Told only when it lasts, or when frames keep
+    // being missed for as long and the disk is the cause.
+    const bool missing = frame_stall_.missed(due_tick, timer_refresh_play_.interval());
+    if (frame_stall_.no_frame(due_tick, timer_refresh_play_.interval()))
+      report_frame_stall(false);
+    else if (missing)
+      report_frame_stall(true);
     return;
   }
   if (!frame) {
@@ -294,8 +299,10 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
 }
 
 // Frames have not come for a while: the disk is the cause when it reads slower than the
-// movie is played, and play pauses; otherwise decoding is behind and play goes on.
-void MainController::report_frame_stall() {
+// movie is played, and play pauses; otherwise decoding is behind and play goes on. With
+// `disk_only` (frames missed now and then, not a hold), only a slow disk is told. True when
+// play paused.
+bool MainController::report_frame_stall(bool disk_only) {
   double disk = -1, movie = 0;
   if (file_play_obj_) {
     disk = file_play_obj_->read_meter().bytes_per_second(FrameReadMeter::now());
@@ -303,16 +310,19 @@ void MainController::report_frame_stall() {
     if (file_fps > 0)
       movie = double(file_play_obj_->get_video_bitrate_bits_by_s()) / 8.0 * file_play_obj_->get_fps_float() / file_fps;
   }
-  const StallMessage m = stall_message(stall_cause(disk, movie));
+  const StallCause cause = stall_cause(disk, movie);
+  if (disk_only && cause != StallCause::disk) return false;
+  const StallMessage m = stall_message(cause);
   char rates[128];
   std::snprintf(rates, sizeof rates, "Frames late : disk %.1f MB/s, movie %.1f MB/s", disk / 1e6, movie / 1e6);
   toolkit::log_console(rates);
   if (!m.pauses) {
     display_warning(m.title, m.content);
-    return;
+    return false;
   }
   display_error(m.title, m.content);
   pause_video();
+  return true;
 }
 
 void MainController::refresh_ui_controls_for_current_f() {

@@ -20,4 +20,17 @@ bool FrameStallWatch::no_frame(uint64_t tick, double interval) {
   return true;
 }
 
+bool FrameStallWatch::missed(uint64_t tick, double interval) {
+  if (misses_ == 0 || tick < last_miss_ || double(tick - last_miss_) * interval > kLasts + 1e-9) {
+    run_start_ = tick;
+    misses_ = 0;
+    run_told_ = false;
+  }
+  last_miss_ = tick;
+  ++misses_;
+  if (run_told_ || misses_ < kRunMisses || double(tick - run_start_) * interval < kLasts - 1e-9) return false;
+  run_told_ = true;
+  return true;
+}
+
 }  // namespace pelmo::app

@@ -1,7 +1,9 @@
 // When frames stop coming during play. A tick with no frame ready holds the picture on its
 // last frame and play goes on with its sound; only when no new frame has come for about a
 // second is the user told, once, with the cause measured: a disk that reads the movie's
-// frames slower than the movie needs them, or the processor that decodes them.
+// frames slower than the movie needs them, or the processor that decodes them. A disk
+// slower than the movie still delivers a frame every few ticks: frames missed again and
+// again for about a second are told too, when the disk is the cause.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@ class FrameStallWatch {
   void start() {
     last_shown_ = 0;
     told_ = false;
+    misses_ = 0;
   }
   void frame_shown(uint64_t tick) {
     last_shown_ = tick;
@@ -38,6 +41,10 @@ class FrameStallWatch {
   }
   // A tick with no frame ready: true once per stall, when it has lasted kLasts seconds.
   bool no_frame(uint64_t tick, double interval);
+  // A tick with no frame ready, as no_frame, counted as a miss: true once per run of misses,
+  // when it has lasted kLasts seconds. A run goes on while no kLasts pass between two misses,
+  // and counts at least kRunMisses.
+  bool missed(uint64_t tick, double interval);
   // Seconds the picture has been held at tick `tick`.
   double held(uint64_t tick, double interval) const {
     return tick > last_shown_ ? double(tick - last_shown_) * interval : 0;
@@ -46,6 +53,10 @@ class FrameStallWatch {
  private:
   uint64_t last_shown_ = 0;
   bool told_ = false;
+  static constexpr uint32_t kRunMisses = 4;
+  uint64_t run_start_ = 0, last_miss_ = 0;
+  uint32_t misses_ = 0;  // in the run; 0 when none
+  bool run_told_ = false;
 };
 
 }  // namespace pelmo::app

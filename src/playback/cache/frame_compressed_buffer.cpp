@@ -42,6 +42,15 @@ FrameCompressedBuffer::FrameCompressedBuffer(uint32_t buf_frame_size, uint64_t m
 FrameCompressedBuffer::~FrameCompressedBuffer() {
   play_log("Dealloc Frame Buffering");
   stop_bg_thread_cache_frame();
+  {
+    std::lock_guard request(pause_request_lock);
+    pause_wanted.reset();
+    pause_reader.request_stop();
+  }
+  pause_requested.notify_all();
+  // The slots go: a worker still in a read must end first, however long its read takes.
+  pause_reader.join();
+  reap_stopped_workers(true);
   reset();
 }
 
@@ -173,6 +182,47 @@ bool FrameCompressedBuffer::load_pause_frame(uint32_t frame) {
   return file->read_and_decode_frame(frame, frame_pause);
 }
 
+bool FrameCompressedBuffer::load_pause_frame_or_later(uint32_t frame, std::function<void(uint32_t)> done) {
+  std::unique_lock request(pause_request_lock);
+  // Read by the pause reader, after the read it may be in: only the last frame asked for
+  // is decoded and told.
+  const uint64_t asked = ++pause_asked;
+  pause_wanted = frame;
+  pause_done = std::move(done);
+  pause_caller_waits = true;
+  if (!pause_reader.running()) pause_reader.start([this](const pelmo::Worker&) { pause_reader_loop(); });
+  pause_requested.notify_all();
+  const bool in_time = pause_finished.wait_for(request, std::chrono::duration<double>(kPauseWait),
+                                               [&] { return pause_decoded == asked; });
+  pause_caller_waits = false;
+  if (in_time) pause_done = nullptr;  // the caller shows it
+  return in_time;
+}
+
+void FrameCompressedBuffer::pause_reader_loop() {
+  std::unique_lock request(pause_request_lock);
+  while (!pause_reader.stop_requested()) {
+    pause_requested.wait(request, [this] { return pause_reader.stop_requested() || pause_wanted.has_value(); });
+    if (pause_reader.stop_requested()) break;
+    const uint32_t frame = *pause_wanted;
+    const uint64_t asked = pause_asked;
+    pause_wanted.reset();
+    request.unlock();
+    load_pause_frame(frame);
+    request.lock();
+    if (pause_asked != asked) continue;  // another frame was asked for meanwhile
+    pause_decoded = asked;
+    pause_finished.notify_all();
+    if (!pause_caller_waits && pause_done) {
+      const std::function<void(uint32_t)> tell = std::move(pause_done);
+      pause_done = nullptr;
+      request.unlock();
+      tell(frame);
+      request.lock();
+    }
+  }
+}
+
 int64_t FrameCompressedBuffer::acquire_first_cache_frame(VideoFrame** frame) {
   int64_t slot;
   {
@@ -255,6 +305,8 @@ bool FrameCompressedBuffer::prefill(uint32_t frame) {
   uint32_t decoded = 0;
   bool ok = true;
   for (; decoded < min_buffering_play && decoded < fifo_play.nb_frames; ++decoded) {
+    // A read that hangs would hold the caller as long: the workers decode the rest.
+    if (file && file->read_waits()) break;
     try {
       current = access_frame_next(acces_frame, current);
     } catch (const std::exception& e) {
@@ -262,7 +314,9 @@ bool FrameCompressedBuffer::prefill(uint32_t frame) {
       ok = false;
       break;
     }
-    std::lock_guard slot(array_lock_fifo[decoded]);
+    // A slot a worker stopped in a hanging read still holds: the workers decode the rest.
+    std::unique_lock slot(array_lock_fifo[decoded], std::try_to_lock);
+    if (!slot.owns_lock()) break;
     // A failed decode leaves the frame marked corrupt: it is delivered all the same.
     if (file) {
       file->read_and_decode_frame(current, fifo_play.array[decoded]);
@@ -324,40 +378,71 @@ void FrameCompressedBuffer::clear_locked() {
 
 void FrameCompressedBuffer::start_bg_thread_cache_frame() {
   // Workers that run (a preroll) go on; one that ended on an error is started again.
-  const bool all_run = std::all_of(std::begin(bg_workers), std::end(bg_workers),
-                                   [](const pelmo::Worker& w) { return w.running(); });
+  const bool all_run = !bg_workers.empty() && std::all_of(bg_workers.begin(), bg_workers.end(),
+                                                          [](const auto& w) { return w->running(); });
   if (is_bg_process_running.load() && all_run) {
     slot_free.notify_all();
     return;
   }
   stop_bg_thread_cache_frame();
-  need_stop_bg_processing.store(false);
+  reap_stopped_workers(false);
+  auto left = std::make_shared<uint32_t>(kWorkers);
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    crew_left = left;
+  }
   is_bg_process_running.store(true);
-  for (pelmo::Worker& w : bg_workers) w.start([this](const pelmo::Worker&) { worker_loop(); });
+  bg_workers.clear();
+  for (uint32_t i = 0; i < kWorkers; ++i) {
+    auto w = std::make_unique<pelmo::Worker>();
+    w->start([this, left](const pelmo::Worker& self) {
+      worker_loop(self);
+      {
+        std::lock_guard global(objLockGlobalBufPlay);
+        --*left;
+      }
+      slot_free.notify_all();
+    });
+    bg_workers.push_back(std::move(w));
+  }
 }
 
 void FrameCompressedBuffer::stop_bg_thread_cache_frame() {
   if (!is_bg_process_running.load()) return;
   {
     // Under the lock, so a worker about to wait cannot miss the request.
-    std::lock_guard global(objLockGlobalBufPlay);
-    need_stop_bg_processing.store(true);
+    std::unique_lock global(objLockGlobalBufPlay);
+    for (const auto& w : bg_workers) w->request_stop();
+    slot_free.notify_all();
+    // The frames being decoded are done in a moment; a read that hangs is not waited for.
+    const std::shared_ptr<uint32_t> left = crew_left;
+    if (left && !(file_play_obj && file_play_obj->read_waits()))
+      slot_free.wait_for(global, std::chrono::duration<double>(kStopWait), [&left] { return *left == 0; });
   }
-  slot_free.notify_all();
-  for (pelmo::Worker& w : bg_workers) w.stop();
+  for (auto& w : bg_workers) stopped_workers.push_back(std::move(w));
+  bg_workers.clear();
   is_bg_process_running.store(false);
+  reap_stopped_workers(false);
 }
 
-void FrameCompressedBuffer::worker_loop() {
+void FrameCompressedBuffer::reap_stopped_workers(bool all) {
+  std::erase_if(stopped_workers, [all](const std::unique_ptr<pelmo::Worker>& w) {
+    if (!all && w->running()) return false;
+    w->join();
+    return true;
+  });
+}
+
+void FrameCompressedBuffer::worker_loop(const pelmo::Worker& self) {
   try {
-    while (!need_stop_bg_processing.load()) {
+    while (!self.stop_requested()) {
       {
         std::unique_lock global(objLockGlobalBufPlay);
         // A full ring waits for the clock to give a slot back instead of spinning a core.
-        slot_free.wait(global, [this] { return need_stop_bg_processing.load() || !slots_taken_locked(); });
-        if (need_stop_bg_processing.load()) break;
+        slot_free.wait(global, [this, &self] { return self.stop_requested() || !slots_taken_locked(); });
+        if (self.stop_requested()) break;
       }
-      act_bg_thread_cache_next_frame();
+      worker_step(&self);
     }
   } catch (const std::exception& e) {
     // A range set against the rules ends the read-ahead, not the program.
@@ -367,7 +452,9 @@ void FrameCompressedBuffer::worker_loop() {
   }
 }
 
-void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
+void FrameCompressedBuffer::act_bg_thread_cache_next_frame() { worker_step(nullptr); }
+
+void FrameCompressedBuffer::worker_step(const pelmo::Worker* self) {
   uint32_t next;
   uint32_t write;
   uint64_t tick;
@@ -376,26 +463,39 @@ void FrameCompressedBuffer::act_bg_thread_cache_next_frame() {
   std::shared_ptr<FrameSource> file;
   VideoFrame* target;
   std::unique_lock<std::mutex> slot;
+  std::mutex* busy = nullptr;
   {
     std::lock_guard global(objLockGlobalBufPlay);
-    if (slots_taken_locked()) return;
+    // A worker stopped takes no slot: it may not be waited for.
+    if (slots_taken_locked() || (self && self->stop_requested())) return;
     // The slot after the ready ones and those other workers took.
     write = static_cast<uint32_t>(loop_indice(int64_t{index_first_f} + nb_items_cache + nb_pending));
-    // A frame whose tick has come could only be shown late: a worker that fell behind goes
-    // straight to the first frame still ahead of the clock once decoded.
-    constexpr double kMostAhead = 8;  // ticks: a hung read does not send the workers far ahead
-    tick = std::max(last_tick_cache + 1, due_tick + 1 + static_cast<uint64_t>(std::min(decode_ticks, kMostAhead) + 0.5));
-    due_at_start = due_tick;
-    next = access_frame_after(worker_access_locked(), last_frame_cache, static_cast<int64_t>(tick - last_tick_cache));
-    generation = ring_generation;
-    file = file_play_obj;
     // Taken before the global lock goes, so the slot cannot be reshaped or freed before
-    // the decode. The clock never holds this slot: it lies past the ready frames.
-    slot = std::unique_lock(array_lock_fifo[write]);
-    target = fifo_play.array[write];
-    ++nb_pending;
-    last_frame_cache = next;
-    last_tick_cache = tick;
+    // the decode. The clock never holds this slot: it lies past the ready frames. A worker
+    // stopped in a read that hangs may still hold it from before the ring was emptied: it
+    // is waited for without the global lock, and the step tried again.
+    slot = std::unique_lock(array_lock_fifo[write], std::try_to_lock);
+    if (!slot.owns_lock()) {
+      busy = &array_lock_fifo[write];
+    } else {
+      // A frame whose tick has come could only be shown late: a worker that fell behind
+      // goes straight to the first frame still ahead of the clock once decoded.
+      constexpr double kMostAhead = 8;  // ticks: a hung read does not send the workers far ahead
+      tick = std::max(last_tick_cache + 1,
+                      due_tick + 1 + static_cast<uint64_t>(std::min(decode_ticks, kMostAhead) + 0.5));
+      due_at_start = due_tick;
+      next = access_frame_after(worker_access_locked(), last_frame_cache, static_cast<int64_t>(tick - last_tick_cache));
+      generation = ring_generation;
+      file = file_play_obj;
+      target = fifo_play.array[write];
+      ++nb_pending;
+      last_frame_cache = next;
+      last_tick_cache = tick;
+    }
+  }
+  if (busy) {
+    std::lock_guard wait(*busy);
+    return;
   }
   if (file) {
     file->read_and_decode_frame(next, target);

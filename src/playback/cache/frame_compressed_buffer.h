@@ -18,6 +18,13 @@
 // mode, keeps them as its ticks 1, 2, ..., so its first frames wait for no read from a slow
 // disk; any other play empties them.
 //
+// A read that hangs (a network share, a sleeping disk) never holds the calling thread:
+// stopping the workers waits a moment for the frames they are decoding, then leaves a
+// worker still in its read to end on its own; what it brings back belongs to an emptied
+// ring and is dropped. The calling thread reads nothing while another read is going on
+// for long: the first frames of a play are then left to the workers. The pause frame is
+// decoded by a reader of its own, waited for a moment, and told when it comes later.
+//
 // Locks: the global lock guards the ring indices, the counts, the newest frame number, the
 // range and the step; one lock per slot is held while the slot is decoded into and while the
 // clock uploads it; the pause lock guards the pause frame. Order: global before slot; the
@@ -27,9 +34,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "media/frame/video_frame.h"
 #include "platform/base/worker.h"
@@ -73,6 +82,15 @@ class FrameCompressedBuffer {
 
   // Decodes `frame` into the pause frame.
   bool load_pause_frame(uint32_t frame);
+  // Has the pause reader decode `frame` into the pause frame and waits for it as long as a
+  // quick read takes (kPauseWait): true when it is done. Otherwise false: `done` is then
+  // called on the reader's thread with the frame once it is in the pause frame, unless
+  // another frame was asked for meanwhile.
+  bool load_pause_frame_or_later(uint32_t frame, std::function<void(uint32_t)> done);
+  static constexpr double kPauseWait = 0.04;
+  // For a frame the pause reader said was done: locks the pause frame unless the reader
+  // is decoding another into it (then false, and that one says when it is done).
+  bool try_lock_buf_pause() { return objLockBufPause.try_lock(); }
   void lock_buf_pause() { objLockBufPause.lock(); }
   void unlock_buf_pause() { objLockBufPause.unlock(); }
   // The pause frame; read it between lock_buf_pause and unlock_buf_pause.
@@ -102,8 +120,10 @@ class FrameCompressedBuffer {
 
   // Starts the workers; when they run already (a preroll), they go on with the ring as it is.
   void start_bg_thread_cache_frame();
-  // Returns once the workers have finished the frames they were decoding.
+  // Returns once the workers have finished the frames they were decoding, or after
+  // kStopWait when one is still in a read: it ends on its own.
   void stop_bg_thread_cache_frame();
+  static constexpr double kStopWait = 0.03;
   bool is_bg_thread_running() const { return is_bg_process_running.load(); }
   // One step of a worker: decodes the next frame into the next free slot.
   void act_bg_thread_cache_next_frame();
@@ -135,10 +155,13 @@ class FrameCompressedBuffer {
   int64_t get_next_indice(int64_t index) const;
   void clear_locked();
   bool prefill(uint32_t frame);
-  void worker_loop();
+  void worker_loop(const pelmo::Worker& self);
+  void worker_step(const pelmo::Worker* self);
+  // Joins the stopped workers that have ended; with `all`, waits for every one.
+  void reap_stopped_workers(bool all);
+  void pause_reader_loop();
 
   std::atomic<bool> is_bg_process_running{false};
-  std::atomic<bool> need_stop_bg_processing{false};
   uint32_t index_first_f = 0;
   uint32_t nb_items_cache = 0;
   // Slots after the ready ones taken by a worker, decoded or not; a decoded one is marked
@@ -175,5 +198,19 @@ class FrameCompressedBuffer {
     uint32_t count;
   };
   std::optional<Preroll> preroll;
-  pelmo::Worker bg_workers[kWorkers];
+  // The workers running, and those stopped that may still be in a read.
+  std::vector<std::unique_ptr<pelmo::Worker>> bg_workers;
+  std::vector<std::unique_ptr<pelmo::Worker>> stopped_workers;
+  // Loops of the workers running that have not ended; under the global lock.
+  std::shared_ptr<uint32_t> crew_left;
+  // The pause reader: the frame asked for (none: nothing to do), the count of requests and
+  // the last one whose frame is in the pause frame, and whom to tell when the caller no
+  // longer waits; under the pause request lock.
+  std::mutex pause_request_lock;
+  std::condition_variable pause_requested, pause_finished;
+  std::optional<uint32_t> pause_wanted;
+  uint64_t pause_asked = 0, pause_decoded = 0;
+  bool pause_caller_waits = false;
+  std::function<void(uint32_t)> pause_done;
+  pelmo::Worker pause_reader;
 };

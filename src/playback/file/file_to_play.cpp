@@ -177,6 +177,12 @@ bool FileToPlay::load_frame(uint32_t index, VideoFrame* frame) {
   return false;
 }
 
+void FileToPlay::set_read_delay(ReadDelay delay) {
+  if (!mov_demuxer.mutex_read) return;  // nothing is read from a movie that did not open
+  std::lock_guard lock(*mov_demuxer.mutex_read);
+  read_delay_ = std::move(delay);
+}
+
 bool FileToPlay::read_and_decode_frame(uint32_t index, VideoFrame* frame) {
   frame->status_flags = 0;
   // Whatever fails below, the frame is marked with its own number: a slot never shows
@@ -210,6 +216,7 @@ bool FileToPlay::read_and_decode_locked(uint32_t index, VideoFrame* frame, Buffe
       read_buf.bytes_used = 0;
       buffer_alloc(&read_buf, entry.len);
       read_meter_.read_started(FrameReadMeter::now());
+      if (read_delay_) read_delay_(entry.len);
       mov_demuxer_read_at(&mov_demuxer, read_buf.data, entry.offset, entry.len);
       read_meter_.read_done(entry.len, FrameReadMeter::now());
       read_buf.bytes_used = entry.len;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,12 @@ class FileToPlay : public FrameSource {
   bool file_changed_on_disk() const { return mov_demuxer_file_changed(&mov_demuxer); }
   // How fast the frames read for playback came off the disk.
   FrameReadMeter& read_meter() { return read_meter_; }
+  // Runs inside every frame read, once it has started and before its bytes are read: the
+  // storage's own pace, for the tests that play from a slow or stalling disk.
+  using ReadDelay = std::function<void(uint64_t bytes)>;
+  void set_read_delay(ReadDelay delay);
+  bool read_waits() const override { return read_meter_.lasting(FrameReadMeter::now()) > kReadWaits; }
+  static constexpr double kReadWaits = 0.02;
 
   uint32_t get_duration_f() const override { return mov_demuxer.duration_f; }
   double get_duration_sec() const;
@@ -145,4 +152,5 @@ class FileToPlay : public FrameSource {
   std::array<ReadBuffer, kReadBuffers> read_bufs;
   Mov_Demuxer mov_demuxer{};
   FrameReadMeter read_meter_;
+  ReadDelay read_delay_;  // under the reader's read lock
 };

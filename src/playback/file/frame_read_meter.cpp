@@ -30,6 +30,11 @@ double FrameReadMeter::bytes_per_second(double now) const {
   return bytes / seconds;
 }
 
+double FrameReadMeter::lasting(double now) const {
+  std::lock_guard lock(lock_);
+  return started_ >= 0 && now > started_ ? now - started_ : 0;
+}
+
 double FrameReadMeter::now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();

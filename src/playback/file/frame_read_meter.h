@@ -19,6 +19,8 @@ class FrameReadMeter {
   // Bytes per second over the reads kept and the one going on (up to `now`); negative
   // before any read.
   double bytes_per_second(double now) const;
+  // Seconds the read going on has lasted at `now`; 0 when none.
+  double lasting(double now) const;
 
   static double now();
 

@@ -21,4 +21,7 @@ class FrameSource {
   // read or decoded carries VIDEO_FRAME_STATUS_CORRUPT and false is returned. Calls from
   // several threads at once are allowed.
   virtual bool read_and_decode_frame(uint32_t index, VideoFrame* frame) = 0;
+  // True when a read of another thread has been going on for a while: a read now would
+  // wait for it, as long as the storage takes.
+  virtual bool read_waits() const { return false; }
 };

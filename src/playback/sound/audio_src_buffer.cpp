@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <condition_variable>
 #include <thread>
+#include <utility>
 
 #include "platform/base/log.h"
 #include "processing/audio/audio_monitor.h"
@@ -29,7 +31,13 @@ AudioSrcBuffer::~AudioSrcBuffer() {
   reset();
 }
 
+void AudioSrcBuffer::settle() {
+  for (auto& w : *left_) w->join();
+  left_->clear();
+}
+
 void AudioSrcBuffer::reset() {
+  settle();
   if (ring_reader_stop_) ring_reader_stop_();
   tracks_.clear();
   audio_mapping_params_free(mapping_process_);
@@ -126,6 +134,7 @@ void AudioSrcBuffer::rebuild_audio_buffer_from_audio_tracks(const AllAudioSrcTra
 }
 
 void AudioSrcBuffer::realloc_src_packed_for_coeff_read(int32_t coeff) {
+  settle();
   if (src_data_.empty()) {
     pelmo::log_line("Error : source data arr not allocated");
     return;
@@ -144,15 +153,18 @@ bool AudioSrcBuffer::update_audio_buffering_for_coeff_read(int32_t coeff) {
   if (tracks_.empty() || coeff < -2 || coeff > 2) return false;
   if (coeff == 0) coeff = 1;
   stop_bg_audio_cache_thread();
-  is_reverse_read_ = coeff < 0;
   const int32_t c = std::abs(coeff);
+  // The same reading as before: nothing changes, and a worker left in a read is not waited for.
+  if (c == coeff_read_ && is_reverse_read_ == (coeff < 0)) return true;
+  settle();
+  is_reverse_read_ = coeff < 0;
   realloc_src_packed_for_coeff_read(c);
   for (AudioProcessToPlanarParams& p : to_planar_) audio_conv_to_planar_set_coeff_read(p, c);
   coeff_read_ = c;
   return true;
 }
 
-bool AudioSrcBuffer::act_cache_audio() {
+bool AudioSrcBuffer::act_cache_audio_for(const pelmo::Worker* worker) {
   uint32_t w = 0;
   audio_planar_ring_buffer_write_ptrs(&ring_, &w, reinterpret_cast<void**>(dst_ring_buffer_write_p_.data()));
   if (w < kAudioSrcBufferRate || tracks_.empty()) return false;
@@ -168,6 +180,10 @@ bool AudioSrcBuffer::act_cache_audio() {
     }
     o += d.channels;
   }
+  // A step whose reads took so long that its worker was stopped meanwhile brings nothing:
+  // its ring may have been cleared for another start.
+  std::lock_guard write(write_lock_);
+  if (worker && worker->stop_requested()) return false;
   o = 0;
   for (size_t i = 0; i < tracks_.size(); ++i) {
     audio_conv_to_planar_process(&to_planar_[i], dst_planar_assignment_.data() + o, &src_data_[i], 1);
@@ -198,44 +214,95 @@ void AudioSrcBuffer::start_run(size_t i) {
   audio_conv_to_planar_start_run(p, src_data_[i].planes);
 }
 
-bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
-  stop_bg_audio_cache_thread();
-  if (!have_audio_buffering_) return false;
-  // Never clear the ring under its reader.
-  if (ring_reader_stop_) ring_reader_stop_();
-  audio_planar_ring_buffer_clear(&ring_);
+bool AudioSrcBuffer::first_step(double time, const pelmo::Worker* worker) {
   try {
     for (size_t i = 0; i < tracks_.size(); ++i) {
       tracks_[i]->set_next_sample_to_read_from_time(time);
       start_run(i);
     }
-    // One second is ready at once; for play, the worker fills the rest of the ring at once
-    // after it, off the caller's thread, so a start waits for one second's reading only.
-    act_cache_audio();
+    act_cache_audio_for(worker);
   } catch (const std::exception& e) {
     pelmo::log_line(std::string("ERROR : Audio buffering : ") + e.what());
     return false;
   }
-  if (!is_seek) start_bg_audio_cache_thread();
   return true;
+}
+
+bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
+  stop_bg_audio_cache_thread();
+  if (!have_audio_buffering_) return false;
+  // Never clear the ring under its reader.
+  if (ring_reader_stop_) ring_reader_stop_();
+  {
+    std::lock_guard write(write_lock_);
+    audio_planar_ring_buffer_clear(&ring_);
+  }
+  // One second is read by the worker, which first waits for any worker left in a read;
+  // for play, it then fills the rest of the ring. The start waits for that second as long
+  // as a quick read takes, so a storage that hangs never holds the caller.
+  struct First {
+    std::mutex lock;
+    std::condition_variable read;
+    bool done = false, ok = false;
+  };
+  auto first = std::make_shared<First>();
+  auto left = std::exchange(left_, std::make_shared<std::vector<std::unique_ptr<pelmo::Worker>>>());
+  // A worker still in a read: the new one reads after it, however long that takes.
+  const double wait = left->empty() ? kStartWait : 0;
+  worker_ = std::make_unique<pelmo::Worker>();
+  worker_->start([this, first, left, time, is_seek](const pelmo::Worker& w) {
+    for (auto& l : *left) l->join();
+    const bool ok = first_step(time, &w);
+    {
+      std::lock_guard lock(first->lock);
+      first->done = true;
+      first->ok = ok;
+    }
+    first->read.notify_all();
+    if (ok && !is_seek) cache_loop(w);
+  });
+  std::unique_lock lock(first->lock);
+  if (!first->read.wait_for(lock, std::chrono::duration<double>(wait), [&] { return first->done; })) return true;
+  const bool ok = first->ok;
+  lock.unlock();
+  // A seek's step is done: its worker ends now.
+  if (is_seek || !ok) worker_->join();
+  return ok;
+}
+
+void AudioSrcBuffer::cache_loop(const pelmo::Worker& w) {
+  // One second per step from a 5-second ring: a short nap when it has no room.
+  while (!w.stop_requested()) {
+    bool did = false;
+    try {
+      did = act_cache_audio_for(&w);
+    } catch (const std::exception& e) {
+      pelmo::log_line(std::string("ERROR : Audio buffering : ") + e.what());
+      return;
+    }
+    if (!did) w.nap(std::chrono::milliseconds(20));
+  }
 }
 
 void AudioSrcBuffer::start_bg_audio_cache_thread() {
   stop_bg_audio_cache_thread();
   if (!have_audio_buffering_) return;
-  worker_.start([this](const pelmo::Worker& w) {
-    // One second per step from a 5-second ring: a short nap when it has no room.
-    while (!w.stop_requested()) {
-      bool did = false;
-      try {
-        did = act_cache_audio();
-      } catch (const std::exception& e) {
-        pelmo::log_line(std::string("ERROR : Audio buffering : ") + e.what());
-        return;
-      }
-      if (!did) w.nap(std::chrono::milliseconds(20));
-    }
-  });
+  settle();
+  worker_ = std::make_unique<pelmo::Worker>();
+  worker_->start([this](const pelmo::Worker& w) { cache_loop(w); });
 }
 
-void AudioSrcBuffer::stop_bg_audio_cache_thread() { worker_.stop(); }
+void AudioSrcBuffer::stop_bg_audio_cache_thread() {
+  if (!worker_) return;
+  worker_->request_stop();
+  // A step's reads and writes take a moment; one still reading after that is left to end
+  // on its own, and writes nothing.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStopWait);
+  while (worker_->running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (worker_->running())
+    left_->push_back(std::move(worker_));
+  else
+    worker_->join();
+  worker_.reset();
+}

@@ -1,7 +1,10 @@
 // The mixing buffer: every source track to play, read forwards or backwards at speed 1 or
 // 2, converted to float at 48000 Hz and routed onto the user's layout (directly, or summed
 // by the channel mapping mixer), one second per step, into a planar ring of 5 seconds that
-// the sound output consumes. Public methods are called on the main thread.
+// the sound output consumes. Public methods are called on the main thread, and never wait
+// long for a read: a start's first second is read by the worker (waited for a moment, as a
+// quick read takes), and stopping leaves a worker still in a read to end on its own,
+// writing nothing; the buffer's blocks are touched again only once it has ended.
 #pragma once
 
 #include <soundio/soundio.h>
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "media/audio/audio_track_data.h"
@@ -38,13 +42,16 @@ class AudioSrcBuffer {
   void set_loop_mode(bool loop) { is_loop_read_ = loop; }
   // Positions every track at `time` and fills the ring: one step for a seek preview, five
   // then the worker for play. The ring's reader is stopped first (set_ring_reader_stop).
-  // Returns false when there is nothing to play or a step failed.
+  // Returns false when there is nothing to play or a step failed; true too when the first
+  // step is still being read after kStartWait (its sound comes when the read does).
   bool start_cache_from_time(double time, bool is_seek);
   void start_bg_audio_cache_thread();
   void stop_bg_audio_cache_thread();
   // One mixing step of 48000 samples; false (nothing written) when the ring has less room.
   // Throws what a source read throws.
-  bool act_cache_audio();
+  bool act_cache_audio() { return act_cache_audio_for(nullptr); }
+  static constexpr double kStartWait = 0.04;
+  static constexpr double kStopWait = 0.03;
   void reset();
   void realloc_src_packed_for_coeff_read(int32_t coeff);
 
@@ -59,7 +66,7 @@ class AudioSrcBuffer {
   bool have_audio_buffering() const { return have_audio_buffering_; }
   bool have_simple_mapping() const { return have_simple_mapping_; }
   bool is_reverse_read() const { return is_reverse_read_; }
-  bool is_bg_process_running() const { return worker_.running(); }
+  bool is_bg_process_running() const { return worker_ && worker_->running(); }
   uint64_t nb_src_track_count() const { return tracks_.size(); }
   uint64_t nb_channels_src() const { return nb_channels_src_; }
   // Source samples read per step of track i (its rate times the speed).
@@ -73,6 +80,14 @@ class AudioSrcBuffer {
   // Starts track i's converter on a new run from the track's position (which it moves past
   // the converter's lead).
   void start_run(size_t i);
+  // A step for `worker` writes nothing once it is asked to stop.
+  bool act_cache_audio_for(const pelmo::Worker* worker);
+  // Positions the tracks at `time` and reads the first step.
+  bool first_step(double time, const pelmo::Worker* worker);
+  void cache_loop(const pelmo::Worker& w);
+  // Waits for the workers left in a read to end: the blocks they read into are the
+  // caller's again.
+  void settle();
 
   SoundIo* soundio_ = nullptr;
   AudioLayout dst_layout_ = AUDIO_LAYOUT_STEREO;
@@ -94,5 +109,10 @@ class AudioSrcBuffer {
   int32_t coeff_read_ = 1;
   bool have_audio_buffering_ = false;
   std::function<void()> ring_reader_stop_;
-  pelmo::Worker worker_;
+  std::unique_ptr<pelmo::Worker> worker_;
+  // Workers stopped while still in a read; joined by the next worker before it reads.
+  std::shared_ptr<std::vector<std::unique_ptr<pelmo::Worker>>> left_ =
+      std::make_shared<std::vector<std::unique_ptr<pelmo::Worker>>>();
+  // Held while a step writes into the ring, and while the ring is cleared.
+  std::mutex write_lock_;
 };

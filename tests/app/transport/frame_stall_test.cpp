@@ -66,5 +66,33 @@ TEST(FrameStall, ToldOnceWhenThePictureHasHeldForASecond) {
   EXPECT_TRUE(w.no_frame(61, interval));
 }
 
+// A slow disk brings a frame every few ticks: the misses between them make a run, told once
+// when it has gone on for a second; a second with no miss ends the run, and a few misses
+// scattered over a second are no run.
+TEST(FrameStall, MissesThatGoOnForASecondAreToldOnce) {
+  const double interval = 1.0 / 25.0;
+  FrameStallWatch w;
+  w.start();
+  int told = 0;
+  uint64_t told_at = 0;
+  // Two ticks of three missed, from tick 10 to 200.
+  for (uint64_t t = 10; t <= 200; ++t)
+    if (t % 3 != 0 && w.missed(t, interval)) ++told, told_at = t;
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(told_at, 10u + 25u);
+  // More than a second without a miss: a new run, told again a second after it began.
+  EXPECT_FALSE(w.missed(240, interval));
+  for (uint64_t t = 241; t < 265; ++t) EXPECT_FALSE(w.missed(t, interval)) << t;
+  EXPECT_TRUE(w.missed(265, interval));
+  // Three misses spread over a second and a half, each within a second of the last: too few.
+  w.start();
+  EXPECT_FALSE(w.missed(300, interval));
+  EXPECT_FALSE(w.missed(320, interval));
+  EXPECT_FALSE(w.missed(340, interval));
+  // Misses a second and more apart never join.
+  w.start();
+  for (uint64_t t = 400; t < 600; t += 26) EXPECT_FALSE(w.missed(t, interval)) << t;
+}
+
 }  // namespace
 }  // namespace pelmo::app

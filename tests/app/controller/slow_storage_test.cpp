@@ -1,0 +1,219 @@
+// The movie played from storage of the test's own pace: every frame read is held as long as
+// a disk reading at a share of the movie's data rate would take, or one read hangs as a
+// network share or a sleeping disk does. A disk slower than the movie still brings a frame
+// every few ticks; frames missed for about a second with the disk measured slower than the
+// movie are told once, and play pauses. A disk a little faster than the movie plays with no
+// word. A read that hangs never holds the keys: each is answered at once, and what the read
+// brings back later is not shown.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+#include "app/controller/controller_fixture.h"
+
+namespace pelmo::app::testing {
+namespace {
+
+using pelmo::testing::run_until;
+
+// Reads at `bytes_per_second`, back-to-back reads queued one after the other: a read that
+// a busy machine woke late shortens the next (time spent idle gives no more than that).
+class ThrottledDisk {
+ public:
+  explicit ThrottledDisk(double bytes_per_second) : rate_(bytes_per_second) {}
+  void read(uint64_t bytes) {
+    using clock = std::chrono::steady_clock;
+    clock::time_point until;
+    {
+      std::lock_guard lock(lock_);
+      next_ = std::max(next_, clock::now() - std::chrono::milliseconds(10)) +
+              std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(double(bytes) / rate_));
+      until = next_;
+    }
+    std::this_thread::sleep_until(until);
+  }
+
+ private:
+  double rate_;
+  std::mutex lock_;
+  std::chrono::steady_clock::time_point next_{};
+};
+
+struct DiskCase {
+  const char* name;
+  double share;  // of the movie's data rate
+  bool told;
+};
+
+void PrintTo(const DiskCase& k, std::ostream* os) { *os << k.name; }
+
+class SlowDisk : public ControllerTest, public ::testing::WithParamInterface<DiskCase> {};
+
+constexpr const char* kDiskText = "Not enough disk bandwidth.\nTry to put your media on a faster storage";
+
+TEST_P(SlowDisk, IsToldOnceAndPausesOnlyWhenSlowerThanTheMovie) {
+  const DiskCase k = GetParam();
+  MainController& c = open(600, false);
+  FileToPlay& file = *c.file_play_obj();
+  const double movie = double(file.get_video_bitrate_bits_by_s()) / 8.0;
+  ASSERT_GT(movie, 0);
+  auto disk = std::make_shared<ThrottledDisk>(k.share * movie);
+  file.set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+  pelmo::testing::LogCapture log;
+  c.set_coeff_play(1);
+  // A slow disk is told within a few seconds: the ring's frames, then a second of misses.
+  const bool paused = run_until([&] { return c.get_coeff_play() == 0; }, k.told ? 12.0 : 5.0);
+  int errors = 0, warnings = 0;
+  for (const auto& line : log.lines()) {
+    errors += line == "ERROR : Playback error";
+    warnings += line == "WARNING : Playback too slow";
+  }
+  if (k.told) {
+    EXPECT_TRUE(paused) << "play went on from a disk at " << k.share << " of the movie's rate";
+    EXPECT_TRUE(banner_shows(c, "Playback error", kDiskText));
+    EXPECT_EQ(errors, 1);
+  } else {
+    EXPECT_FALSE(paused);
+    EXPECT_FALSE(c.ui_info_error->isShow) << c.ui_info_error->ui_labTitle->text();
+    EXPECT_EQ(errors, 0);
+  }
+  EXPECT_EQ(warnings, 0) << "decoding blamed for a slow disk";
+  c.pause_video();
+  file.set_read_delay({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, SlowDisk,
+                         ::testing::Values(DiskCase{"ThirtyPercent", 0.30, true},
+                                           DiskCase{"EightyFivePercent", 0.85, true},
+                                           DiskCase{"AHundredAndFifteenPercent", 1.15, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Reads at once until armed; the next read then hangs for `seconds`.
+class StallingDisk {
+ public:
+  void arm(double seconds) { hang_for_.store(seconds); }
+  bool hanging() const { return hanging_.load(); }
+  void read(uint64_t) {
+    const double seconds = hang_for_.exchange(0);
+    if (!(seconds > 0)) return;
+    hanging_.store(true);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    hanging_.store(false);
+  }
+
+ private:
+  std::atomic<double> hang_for_{0};
+  std::atomic<bool> hanging_{false};
+};
+
+struct KeyCase {
+  const char* name;
+  bool step;  // Right: pause and show the next frame; else Space: pause
+};
+
+void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.name; }
+
+class StallingShare : public ControllerTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// A read hangs for 2 s while the movie plays with its sound: the key pressed 0.4 s into the
+// hang is answered within 100 ms, and so is Space again (play, then pause) while it still
+// hangs. Once the read returns, no frame of the play it belonged to is shown.
+TEST_P(StallingShare, KeysAreAnsweredAtOnceWhileAReadHangs) {
+  const KeyCase k = GetParam();
+  MainController& c = open(600, true);
+  auto disk = std::make_shared<StallingDisk>();
+  c.file_play_obj()->set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+  c.set_coeff_play(1);
+  ASSERT_TRUE(run_until([&] { return ticks_.size() >= 10; }, 5));
+  disk->arm(2.0);
+  ASSERT_TRUE(run_until([&] { return disk->hanging(); }, 2)) << "no frame read while playing";
+  pelmo::testing::run_for(0.4);
+  ASSERT_TRUE(disk->hanging());
+  ASSERT_EQ(c.get_coeff_play(), 1);
+
+  const uint32_t held = c.current_frame;
+  auto answered_in = [&](auto key) {
+    const double pressed = steady_seconds();
+    key();
+    return steady_seconds() - pressed;
+  };
+  const double first = answered_in([&] { k.step ? c.seek_to_next_f() : c.act_play_pause(); });
+  EXPECT_LT(first, 0.1) << k.name << " answered " << first << " s after it was pressed";
+  EXPECT_EQ(c.get_coeff_play(), 0);
+  if (k.step) EXPECT_EQ(c.current_frame, held + 1);
+  const uint32_t paused_at = c.current_frame;
+  // Play and pause again while the read still hangs.
+  pelmo::testing::run_for(0.2);
+  ASSERT_TRUE(disk->hanging());
+  const double play = answered_in([&] { c.act_play_pause(); });
+  EXPECT_LT(play, 0.1) << "play answered " << play << " s after Space";
+  EXPECT_EQ(c.get_coeff_play(), 1);
+  const double pause = answered_in([&] { c.act_play_pause(); });
+  EXPECT_LT(pause, 0.1) << "pause answered " << pause << " s after Space";
+  EXPECT_EQ(c.get_coeff_play(), 0);
+  const uint32_t still = c.current_frame;
+
+  // The read returns: nothing it brought back is shown, the picture stays where it paused.
+  const size_t shown = ticks_.size();
+  ASSERT_TRUE(run_until([&] { return !disk->hanging(); }, 3));
+  pelmo::testing::run_for(0.3);
+  EXPECT_EQ(ticks_.size(), shown);
+  EXPECT_EQ(c.current_frame, still);
+  EXPECT_GE(still, paused_at);
+  c.file_play_obj()->set_read_delay({});
+}
+
+// Paused on a disk gone to sleep: the first read, the stepped frame's own, hangs 2 s. The
+// step is answered at once, and the frame is there once the disk wakes.
+TEST_F(ControllerTest, AStepFromASleepingDiskIsAnsweredAtOnce) {
+  MainController& c = open(600, true);
+  c.refresh_pause_frame(100);
+  pelmo::testing::run_for(0.3);  // the preroll's frames are read
+  auto disk = std::make_shared<StallingDisk>();
+  c.file_play_obj()->set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+  disk->arm(2.0);
+  const double pressed = steady_seconds();
+  c.seek_to_next_f();
+  const double answered = steady_seconds() - pressed;
+  EXPECT_LT(answered, 0.1) << "Right answered " << answered << " s after it was pressed";
+  EXPECT_TRUE(disk->hanging());
+  EXPECT_EQ(c.current_frame, 101u);
+  ASSERT_TRUE(run_until([&] { return !disk->hanging(); }, 3));
+  pelmo::testing::run_for(0.1);
+  FrameCompressedBuffer& cache = *c.frame_compressed_buffer();
+  cache.lock_buf_pause();
+  EXPECT_EQ(cache.get_frame_pause()->frame_number, 101u);
+  EXPECT_EQ(cache.get_frame_pause()->status_flags, 0u);
+  cache.unlock_buf_pause();
+  c.file_play_obj()->set_read_delay({});
+}
+
+// With no key pressed, a read that hangs 3 s: the picture plays the frames read ahead, then
+// holds while its sound plays on, for a second only: the read going on is measured as the
+// disk, slower than the movie, and play pauses with its sound, told why.
+TEST_F(ControllerTest, AHangingReadHoldsThePictureASecondThenPauses) {
+  MainController& c = open(600, true);
+  auto disk = std::make_shared<StallingDisk>();
+  c.file_play_obj()->set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+  c.set_coeff_play(1);
+  ASSERT_TRUE(run_until([&] { return ticks_.size() >= 10; }, 5));
+  disk->arm(3.0);
+  ASSERT_TRUE(run_until([&] { return disk->hanging(); }, 2)) << "no frame read while playing";
+  ASSERT_TRUE(run_until([&] { return c.get_coeff_play() == 0; }, 2.9)) << "play went on through the hang";
+  const double paused_at = steady_seconds();
+  EXPECT_TRUE(disk->hanging());
+  EXPECT_LT(paused_at - tick_times_.back(), 1.3) << "the sound played on ahead of the held picture";
+  EXPECT_TRUE(banner_shows(c, "Playback error", kDiskText));
+  ASSERT_TRUE(run_until([&] { return !disk->hanging(); }, 3));
+  c.file_play_obj()->set_read_delay({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StallingShare,
+                         ::testing::Values(KeyCase{"Right", true}, KeyCase{"Space", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pelmo::app::testing
