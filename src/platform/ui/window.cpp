@@ -211,7 +211,9 @@ void Window::select_next_key_view(bool backwards) {
   View* next = nullptr;
   if (it == stops.end()) {
     if (!stops.empty()) next = backwards ? stops.back() : stops.front();
-  } else if (stops.size() > 1) {
+  } else if (stops.size() > 1 || current == home_key_view_.get()) {
+    // The home view alone in the order (the picture, its controls hidden) keeps the keys;
+    // a field alone in it ends its edit.
     std::size_t i = std::size_t(it - stops.begin());
     std::size_t n = stops.size();
     next = stops[backwards ? (i + n - 1) % n : (i + 1) % n];
