@@ -426,6 +426,15 @@ void Window::apply_flags() {
     setWindowFlags(own_flags());
     return;
   }
+  // Only the floating level changed (the application went inactive or active): the native
+  // window takes the new flags in place. A new one would end a drag of its title bar, whose
+  // press itself makes the application inactive for a moment.
+  const Qt::WindowFlags want = own_flags();
+  if (QWindow* handle = windowHandle(); handle && (want ^ windowFlags()) == Qt::WindowStaysOnTopHint) {
+    overrideWindowFlags(want);
+    handle->setFlags(want);
+    return;
+  }
   // New flags give the window a new native window, which the window manager frames
   // anew; Qt may then hold the old frame's corner as the window's place (a panel
   // floated and unfloated quickly, as the application goes inactive and active). The
