@@ -426,10 +426,12 @@ void Window::apply_flags() {
     setWindowFlags(own_flags());
     return;
   }
-  // Only the floating level changed (the application went inactive or active): the native
-  // window takes the new flags in place. A new one would end a drag of its title bar, whose
-  // press itself makes the application inactive for a moment.
+  // The same flags keep the native window; when only the floating level changed (the
+  // application went inactive or active), it takes the new flags in place. A new one would
+  // end a drag of its title bar, whose press itself makes the application inactive for a
+  // moment, and its frame would wait for an expose.
   const Qt::WindowFlags want = own_flags();
+  if (want == windowFlags()) return;
   if (QWindow* handle = windowHandle(); handle && (want ^ windowFlags()) == Qt::WindowStaysOnTopHint) {
     overrideWindowFlags(want);
     handle->setFlags(want);

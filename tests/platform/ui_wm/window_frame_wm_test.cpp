@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The application going inactive and active again (as the press on a panel's title bar makes
 // it, for a moment, under openbox) changes the panel's level in its own native window: a new
-// one would end the drag that the press began.
+// one would end the drag that the press began, and its frame would read the old place.
 TEST(FloatingPanelUnderWm, KeepsItsNativeWindowAsTheApplicationComesAndGoes) {
   testing::ensure_screen_app("pelmo_platform_ui_wm_tests");
   auto window = std::make_unique<Window>(Size{200, 150});
@@ -149,6 +149,27 @@ TEST(FloatingPanelUnderWm, KeepsItsNativeWindowAsTheApplicationComesAndGoes) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(bool(w->windowFlags() & Qt::WindowStaysOnTopHint), active);
   }
+  // Its flags set again as they are: the same native window, whose frame then follows a
+  // move by the window manager (and is what the preferences save).
+  window->set_panel(true);
+  testing::run_for(0.1);
+  EXPECT_EQ(w->winId(), native) << "the same flags again";
+  const Rect screen = screen_frames().front();
+  const auto on_server = [&] {
+    const auto f = testing::frame_on_server(*window);
+    return f && f->x == 100 && f->y + f->height == screen.height - 120;
+  };
+  // A busy window manager may drop a request that comes while it is still taking in the
+  // window: asked again until it has moved it.
+  bool moved = false;
+  for (int attempt = 0; attempt < 10 && !moved; ++attempt) {
+    testing::move_from_outside(*window, 100, 120);
+    moved = testing::run_until(on_server, 1.0);
+  }
+  ASSERT_TRUE(moved) << "the window manager left it at " << testing::frame_text(testing::frame_on_server(*window));
+  EXPECT_TRUE(testing::run_until([&] { return window->frame() == testing::frame_on_server(*window); }, 3.0))
+      << "the server has it at " << testing::frame_text(testing::frame_on_server(*window)) << ", the program at "
+      << testing::frame_text(window->frame());
 }
 
 }  // namespace
