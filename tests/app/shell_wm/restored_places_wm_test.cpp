@@ -81,14 +81,23 @@ TEST_F(RestoredPlaces, EachWindowComesBackWhollyOnThePresentScreen) {
   }
 }
 
-// A place the screen holds is where the mapping panel comes back.
+// A place the screen holds is where the mapping panel comes back, also touching its edges.
 TEST_F(RestoredPlaces, APlaceTheScreenHoldsIsKept) {
-  ASSERT_NO_FATAL_FAILURE(restart_with({"on the screen", 300, 200}));
-  ui::Window* mapping = c().panel_audio_mapping();
-  ASSERT_NE(mapping, nullptr);
-  const ui::Rect want{300, 200, 600, 320};
-  EXPECT_TRUE(run_until([&] { return mapping->is_visible() && frame_on_server(*mapping) == want; }, 5.0))
-      << "the mapping panel is at " << frame_text(frame_on_server(*mapping)) << ", saved at " << frame_text(want);
+  const ui::Rect screen = ui::screen_frames().front();
+  const Saved cases[] = {
+      {"inside", 300, 200},
+      {"at the bottom left corner", 0, 0},
+      {"at the top right corner", screen.width - 600, screen.height - 320},
+  };
+  for (const Saved& saved : cases) {
+    SCOPED_TRACE(saved.name);
+    ASSERT_NO_FATAL_FAILURE(restart_with(saved));
+    ui::Window* mapping = c().panel_audio_mapping();
+    ASSERT_NE(mapping, nullptr);
+    const ui::Rect want{saved.x, saved.y, 600, 320};
+    EXPECT_TRUE(run_until([&] { return mapping->is_visible() && frame_on_server(*mapping) == want; }, 5.0))
+        << "the mapping panel is at " << frame_text(frame_on_server(*mapping)) << ", saved at " << frame_text(want);
+  }
 }
 
 }  // namespace
