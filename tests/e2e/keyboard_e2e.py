@@ -12,7 +12,8 @@ is written. Preferences are also left by the window manager's close, and the pla
 the main window's close while they are open; a message sheet ("No results to save") is left
 with Escape. The audio mapping panel's layout and channel boxes and the main window's
 transport bar are used by keys alone, with the focus ring shown, and Escape gives the keys
-back to the picture. Screenshots of each step go to --out.
+back to the picture; with the controls hidden, Tab leaves the keys with the picture.
+Screenshots of each step go to --out.
 """
 
 import os
@@ -333,12 +334,56 @@ class KeyboardRun(pe.Run):
         problems += self.quit_with("main-window", ["ctrl+q"])
         return problems
 
+    def hidden_controls_by_keys(self):
+        """View > Hide controls (Alt+V Down Return), then Tab and Shift+Tab: no focus ring
+        shows anywhere in the window, and the keys stay with the picture: Shift+Right three
+        times (30 frames) moves the picture, Home goes back to the start, Space plays and
+        Space again pauses."""
+        problems = []
+        self.launch()
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        time.sleep(0.4)
+        self.s.key("alt+v")
+        time.sleep(0.4)
+        self.s.key("Down", "Return")
+        time.sleep(0.6)
+        self.layout = pe.Layout(self.s.geometry(), controls=False, menu_bar=self.layout.menu_bar)
+        window = tuple(int(v) for v in (self.layout.x, self.layout.y, self.layout.w, self.layout.h))
+        video = tuple(int(v) for v in self.layout.video_rect())
+        start = self.s.shoot("hidden-controls")
+        self.s.key("Tab")
+        time.sleep(0.3)
+        tabbed = self.s.shoot("hidden-controls-tab")
+        if ring_pixels(tabbed, window) > ring_pixels(start, window) + 10:
+            problems.append("Tab with the controls hidden showed a focus ring")
+        self.s.key("shift+Right", "shift+Right", "shift+Right")
+        time.sleep(0.6)
+        if self.differing_pixels(tabbed, self.s.shoot("hidden-controls-right"), video, step=4) < 50:
+            problems.append("Shift+Right after Tab did not move the picture")
+        self.s.key("shift+Tab", "Home")
+        time.sleep(0.5)
+        before = self.s.quick_shot()
+        # The movie's seconds counter turns at 1 s; the pause comes before its end at 2 s.
+        self.s.key("space")
+        time.sleep(1.4)
+        self.s.key("space")
+        time.sleep(0.3)
+        paused = self.s.shoot("hidden-controls-paused")
+        if self.differing_pixels(before, paused, video, step=4) < 50:
+            problems.append("Space after Shift+Tab and Home did not play")
+        time.sleep(0.8)
+        if self.differing_pixels(paused, self.s.quick_shot(), video, step=4) > 20:
+            problems.append("Space again did not pause")
+        problems += self.quit_with("hidden-controls", ["ctrl+q"])
+        return problems
+
     def main(self):
         steps = [(name, lambda name=name: self.window_by_keys(name)) for name in WINDOWS]
         steps += [("preferences-window-manager", self.preferences_by_window_manager),
                   ("message", self.message_by_keys),
                   ("mapping-panel", self.mapping_panel_by_keys),
-                  ("main-window", self.main_window_by_keys)]
+                  ("main-window", self.main_window_by_keys),
+                  ("hidden-controls", self.hidden_controls_by_keys)]
         return self.run_installed(self.make_media, [(name, fn) for name, fn in steps
                                                     if not self.args.only or name in self.args.only])
 

@@ -7,8 +7,11 @@ sink, a fresh home folder) with a small movie that has sound, on:
   edges level): with the main window moved to B and the pointer resting on A, Preferences,
   Hardware Informations, Keyboard Shortcuts, About, the Benchmark sheet and the Open dialog,
   each opened by its keys (the menus' Alt letters and arrows), lie inside B; with the window moved back to A, Preferences opens on A again;
+  the audio mapping panel, opened on B, is open at the quit;
 - an 800 x 600, a 1024 x 600 and a portrait 1080 x 1920 screen: each panel opened by its keys
-  lies inside the screen, its title bar included, and moves when its title bar is dragged.
+  lies inside the screen, its title bar included, and moves when its title bar is dragged; on
+  1024 x 600, started with the preferences the two monitors left, the audio mapping panel saved
+  on B comes back on the screen the same way.
 Screenshots of each panel go to --out.
 """
 
@@ -108,13 +111,61 @@ class ScreensRun(ke.KeyboardRun):
         # Shown again after the window went back to the first monitor: it follows.
         self.move_main_window_to(MONITOR_A)
         problems += self.opens_on("preferences", MONITOR_A, "preferences-again-on-a")
+        # The audio mapping panel left open on B at the quit: its place there is saved, for
+        # the start on one screen that follows.
+        self.move_main_window_to(MONITOR_B)
+        before = set(self.windows_now())
+        self.s.key("alt+w")
+        time.sleep(0.4)
+        self.s.key("Down", "Return")
+        panel = self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 10,
+                                "the audio mapping panel")[0]
+        time.sleep(0.8)
+        self.s.shoot("mapping-on-b")
+        if self.outside(self.frame(panel), MONITOR_B):
+            problems.append("the audio mapping panel opened at %s, outside the monitor B" % frame_text(
+                self.frame(panel)))
         problems += self.quit_with("two-monitors", ["ctrl+q"])
+        shutil.copy(os.path.join(self.s.home, pe.PREFS_RELATIVE), self.saved_prefs)
+        return problems
+
+    def restored_mapping_panel(self):
+        """The audio mapping panel saved on the second monitor comes back, at a start with one
+        screen, wholly on that screen, its title bar included: dragging it moves the panel."""
+        screen = (0, 0, pe.SCREEN_W, pe.SCREEN_H)
+        found = [w for w in self.s.run(["xdotool", "search", "--onlyvisible", "--name", "Audio Mapping"],
+                                       check=False).stdout.split()]
+        if not found:
+            return ["the audio mapping panel saved visible was not shown at the start"]
+        panel = found[0]
+        self.s.shoot("mapping-restored")
+        before = self.frame(panel)
+        pe.log("  audio mapping, saved on B: %s" % frame_text(before))
+        problems = []
+        if self.outside(before, screen):
+            problems.append("the audio mapping panel saved on B came back at %s, passing the %dx%d "
+                            "screen's edge" % (frame_text(before), pe.SCREEN_W, pe.SCREEN_H))
+        top = self.s.frame_extents(panel)[2]
+        grab = (before[0] + before[2] // 2, max(1, before[1] + top // 2))
+        self.s.drag(grab[0], grab[1], grab[0] - 60, grab[1] + 80)
+        time.sleep(0.5)
+        after = self.frame(panel)
+        if abs(after[1] - before[1]) < 30 and abs(after[0] - before[0]) < 30:
+            problems.append("the restored audio mapping panel did not move when its title bar was dragged")
+        self.s.xdo("windowactivate", "--sync", panel)
+        self.s.key("alt+F4")
+        time.sleep(0.5)
         return problems
 
     def small_screen(self, desktop):
-        problems = []
         screen = (0, 0, pe.SCREEN_W, pe.SCREEN_H)
+        restore = desktop == "1024x600" and os.path.exists(self.saved_prefs)
+        if restore:
+            prefs = os.path.join(self.s.home, pe.PREFS_RELATIVE)
+            os.makedirs(os.path.dirname(prefs), exist_ok=True)
+            shutil.copy(self.saved_prefs, prefs)
         self.launch()
+        problems = self.restored_mapping_panel() if restore else []
         for name in PANELS:
             window = self.open_window(name)
             time.sleep(0.8)
@@ -147,6 +198,7 @@ class ScreensRun(ke.KeyboardRun):
         install_dir = tempfile.mkdtemp(prefix="pelmo-screens-")
         try:
             self.prefix = os.path.join(install_dir, "prefix")
+            self.saved_prefs = os.path.join(install_dir, "prefs-from-two-monitors.xml")
             r = subprocess.run(["cmake", "--install", self.args.build, "--prefix", self.prefix],
                                capture_output=True, text=True, timeout=300)
             if r.returncode != 0:

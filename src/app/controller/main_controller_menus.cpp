@@ -260,8 +260,9 @@ void MainController::show_hide_information() {
 
 void MainController::show_hide_controls() {
   is_controls_display = !is_controls_display;
-  if (!is_controls_display) assign_first_responder_video();
+  // Hidden first, so that a control Tab had reached gives the keys back to the picture.
   resize_main_win();
+  if (!is_controls_display) assign_first_responder_video();
 }
 
 void MainController::show_hide_safe_area() {

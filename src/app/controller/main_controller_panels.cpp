@@ -1,5 +1,6 @@
 // The floating audio panels of the main window: the peak meters and the channel mapping.
-// Both start hidden; the meters panel is missing when its GPU drawing cannot be made.
+// Both start hidden, placed on the main screen; the meters panel is missing when its GPU
+// drawing cannot be made.
 #include "app/controller/main_controller.h"
 #include "app/shell/window_layout.h"
 
@@ -14,6 +15,9 @@ void MainController::create_audio_panels(const ui::Rect& screen, const ui::Rect&
   }
   panel_audio_mapping_ = PanelAudioMapping::init_panel();
   panel_audio_mapping_->set_title("Audio Mapping");
+  // On the main screen from the start: a saved place no present screen holds is not taken.
+  panel_audio_mapping_->set_content_frame(
+      initial_mapping_panel_content_frame(screen, panel_audio_mapping_->content_frame().size()));
   panel_audio_mapping_->set_delegate(this);
   panel_audio_mapping_->set_delegate_view(this);
 }

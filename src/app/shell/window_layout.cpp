@@ -37,6 +37,12 @@ ui::Rect initial_meters_panel_frame(const ui::Rect& screen, const ui::Rect& main
   return {x, main_window.y, 144, 500};
 }
 
+ui::Rect initial_mapping_panel_content_frame(const ui::Rect& screen, ui::Size content) {
+  const double w = std::min(screen.width, content.width);
+  const double h = std::min(screen.height, content.height);
+  return {screen.x + (screen.width - w) / 2, screen.y + (screen.height - h) / 2, w, h};
+}
+
 FullScreenControls full_screen_controls_rule(bool hide_controls_full_screen, bool is_full_screen,
                                              bool controls_display, bool hidden_for_full_screen) {
   FullScreenControls r{controls_display, hidden_for_full_screen, false};

@@ -1,5 +1,5 @@
-// Where the player window's views go for a window size, where the window and the meters
-// panel start on a screen, and when full screen hides or shows the controls. Plain
+// Where the player window's views go for a window size, where the window and the audio
+// panels start on a screen, and when full screen hides or shows the controls. Plain
 // arithmetic: the controller applies it to the views.
 #pragma once
 
@@ -37,6 +37,12 @@ ui::Rect initial_main_window_frame(const ui::Rect& screen);
 // The meters panel's first frame beside that window: x = min(the screen's right edge - 212,
 // window's right edge), the window's y, 144 x 500.
 ui::Rect initial_meters_panel_frame(const ui::Rect& screen, const ui::Rect& main_window);
+
+// The mapping panel's first place, for its content (the window manager puts the title bar
+// above it): centred on `screen`, at most the screen's size. Placed by the program, it never
+// stands where the window system would put a window that nobody placed (at the screen's
+// corner, its title bar above the screen).
+ui::Rect initial_mapping_panel_content_frame(const ui::Rect& screen, ui::Size content);
 
 // What full screen does to the controls when the preference hides them there.
 struct FullScreenControls {

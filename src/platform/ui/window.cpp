@@ -212,7 +212,9 @@ void Window::select_next_key_view(bool backwards) {
   View* next = nullptr;
   if (it == stops.end()) {
     if (!stops.empty()) next = backwards ? stops.back() : stops.front();
-  } else if (stops.size() > 1) {
+  } else if (stops.size() > 1 || current == home_key_view_.get()) {
+    // The home view alone in the order (the picture, its controls hidden) keeps the keys;
+    // a field alone in it ends its edit.
     std::size_t i = std::size_t(it - stops.begin());
     std::size_t n = stops.size();
     next = stops[backwards ? (i + n - 1) % n : (i + 1) % n];
@@ -425,6 +427,17 @@ void Window::apply_flags() {
   if (sheet_parent_) return;  // a sheet keeps the dialog flags until it ends
   if (!isVisible()) {
     setWindowFlags(own_flags());
+    return;
+  }
+  // The same flags keep the native window; when only the floating level changed (the
+  // application went inactive or active), it takes the new flags in place. A new one would
+  // end a drag of its title bar, whose press itself makes the application inactive for a
+  // moment, and its frame would wait for an expose.
+  const Qt::WindowFlags want = own_flags();
+  if (want == windowFlags()) return;
+  if (QWindow* handle = windowHandle(); handle && (want ^ windowFlags()) == Qt::WindowStaysOnTopHint) {
+    overrideWindowFlags(want);
+    handle->setFlags(want);
     return;
   }
   // New flags give the window a new native window, which the window manager frames

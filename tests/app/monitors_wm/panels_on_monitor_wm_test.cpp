@@ -54,16 +54,16 @@ class TwoMonitors : public testing::ShownPlayerTest {
         << frame_text(ui::main_screen_frame());
   }
 
-  // Waits for the window to be framed inside `screen`, centred there when `centred`; says
-  // where it is otherwise.
-  void expect_on(ui::Window* w, const ui::Rect& screen, const char* name, bool centred) {
+  // Waits for the window to be framed inside `screen`, centred there; says where it is
+  // otherwise.
+  void expect_on(ui::Window* w, const ui::Rect& screen, const char* name) {
     ASSERT_NE(w, nullptr) << name;
     EXPECT_TRUE(run_until([&] { return w->is_visible() && frame_inside(frame_on_server(*w), screen); }, 5.0))
         << name << " is at " << frame_text(frame_on_server(*w)) << ", not on the monitor " << frame_text(screen);
     // Centred there once the window manager has placed it: it keeps the program's place.
     pelmo::testing::run_for(0.5);
     const auto f = frame_on_server(*w);
-    if (centred && f && f->width < screen.width - 20 && f->height < screen.height - 20) {
+    if (f && f->width < screen.width - 20 && f->height < screen.height - 20) {
       EXPECT_NEAR(f->x + f->width / 2, screen.x + screen.width / 2, 20) << name;
       EXPECT_NEAR(f->y + f->height / 2, screen.y + screen.height / 2, 40) << name;
     }
@@ -76,7 +76,6 @@ class TwoMonitors : public testing::ShownPlayerTest {
       const char* name;
       void (MainController::*command)();
       ui::Window* (*window)(MainController&);
-      bool centred = true;  // the window manager places the mapping panel the first time
     } panels[] = {
         {"Preferences", &MainController::act_menu_prefs, [](MainController& c) -> ui::Window* { return c.dialog_prefs(); }},
         {"Hardware Informations", &MainController::act_menu_hardware_info,
@@ -85,14 +84,14 @@ class TwoMonitors : public testing::ShownPlayerTest {
          [](MainController& c) -> ui::Window* { return c.dialog_shortcuts(); }},
         {"About", &MainController::act_menu_about, [](MainController& c) -> ui::Window* { return c.about_win(); }},
         {"Audio Mapping", &MainController::act_menu_audio_mapping,
-         [](MainController& c) -> ui::Window* { return c.panel_audio_mapping(); }, false},
+         [](MainController& c) -> ui::Window* { return c.panel_audio_mapping(); }},
     };
     for (const Panel& p : panels) {
       SCOPED_TRACE(p.name);
       window().make_key_and_order_front();
       ASSERT_TRUE(run_until([&] { return window().is_key_window(); }, 5.0));
       (c().*p.command)();
-      expect_on(p.window(c()), screen, p.name, p.centred);
+      expect_on(p.window(c()), screen, p.name);
       p.window(c())->order_out();
       pelmo::testing::run_for(0.2);
     }

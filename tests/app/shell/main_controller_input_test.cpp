@@ -326,6 +326,46 @@ TEST_F(ControllerInputTest, TabWalksTheTransportBarAndEscapeGivesTheKeysBackToTh
   EXPECT_EQ(window.keyboard_focus_view(), stops.back());
 }
 
+// View > Hide controls takes the transport bar out of the Tab order: Tab and Shift+Tab leave
+// the keys with the picture (from the picture, and from a control Tab had reached before the
+// bar was hidden), where Right steps and Space plays.
+TEST_F(ControllerInputTest, WithTheControlsHiddenThePictureKeepsTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  ui::Window& window = d_->main_window();
+  window.set_content_size({1280, 720});
+  window.make_key_and_order_front();
+  ASSERT_TRUE(pelmo::testing::run_until(
+      [&] { return QApplication::activeWindow() == pelmo::testing::qt_widget(window); }));
+  const auto press_in = [&](int qt_key, std::uint64_t flags = 0, const std::string& text = {}) {
+    pelmo::testing::press_key_in_window(window, qt_key, flags, text);
+  };
+  for (const bool from_control : {false, true}) {
+    SCOPED_TRACE(from_control ? "a control had the focus" : "the picture had the keys");
+    if (!c().is_controls_display) c().show_hide_controls();
+    c().assign_first_responder_video();
+    if (from_control) {
+      press_in(Qt::Key_Tab);
+      ASSERT_NE(window.keyboard_focus_view(), nullptr);
+    }
+    c().show_hide_controls();
+    ASSERT_FALSE(c().is_controls_display);
+    EXPECT_EQ(window.first_responder(), c().ui_video);
+    EXPECT_EQ(window.tab_stops(), std::vector<ui::View*>{c().ui_video});
+    for (const auto& [qt_key, flags] : {std::pair{Qt::Key_Tab, std::uint64_t{0}}, {Qt::Key_Backtab, kShift}}) {
+      press_in(qt_key, flags);
+      EXPECT_EQ(window.first_responder(), c().ui_video) << "Tab took the keys from the picture";
+      EXPECT_EQ(window.keyboard_focus_view(), nullptr);
+    }
+    c().refresh_pause_frame(10);
+    press_in(Qt::Key_Right);
+    EXPECT_EQ(c().current_frame, 11u);
+    press_in(Qt::Key_Space, {}, " ");
+    EXPECT_EQ(c().get_coeff_play(), 1);
+    press_in(Qt::Key_Space, {}, " ");
+    EXPECT_EQ(c().get_coeff_play(), 0);
+  }
+}
+
 TEST_F(ControllerInputTest, WithoutMovieOnlyEscapeAndTheKeyUpsAct) {
   c().enter_full_screen();
   ASSERT_TRUE(c().is_full_screen());

@@ -50,6 +50,14 @@ TEST(WindowLayout, FirstPlacementOnASecondMonitor) {
   const Rect w = initial_main_window_frame(second);
   EXPECT_EQ(w, (Rect{1920 + 43, 312 + 24, 1280, 720}));
   EXPECT_EQ(initial_meters_panel_frame(second, w), (Rect{1920 + 1366 - 212, 312 + 24, 144, 500}));
+  EXPECT_EQ(initial_mapping_panel_content_frame(second, {600, 300}), (Rect{1920 + 383, 312 + 234, 600, 300}));
+}
+
+// The mapping panel starts centred on the screen, no larger than it.
+TEST(WindowLayout, MappingPanelFirstPlacement) {
+  EXPECT_EQ(initial_mapping_panel_content_frame({0, 0, 1024, 768}, {600, 300}), (Rect{212, 234, 600, 300}));
+  EXPECT_EQ(initial_mapping_panel_content_frame({0, 0, 500, 240}, {600, 300}), (Rect{0, 0, 500, 240}));
+  EXPECT_EQ(initial_mapping_panel_content_frame({}, {600, 300}), (Rect{0, 0, 0, 0}));
 }
 
 TEST(WindowLayout, FullScreenHidesAndShowsTheControls) {

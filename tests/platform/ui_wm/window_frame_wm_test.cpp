@@ -3,6 +3,8 @@
 // window is mapped. A frame set before that must come back unchanged, start after start.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -85,8 +87,8 @@ TEST_P(WindowFrameUnderWm, FrameSetOnShownWindowIsTheFrameReadBack) {
 }
 
 // A floating panel changes its window flags each time the application goes inactive or
-// active again, which gives it a new native window that the window manager frames anew.
-// However quickly that happens, the panel stays where it was and its frame reads so.
+// active again. However quickly that happens, the panel stays where it was and its frame
+// reads so.
 TEST_P(WindowFrameUnderWm, FloatingPanelStaysInPlaceAsTheApplicationComesAndGoes) {
   const FrameCase& c = GetParam();
   if (!c.panel) GTEST_SKIP() << "only panels float";
@@ -127,6 +129,48 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"panel_at_top", true, [](Rect s) { return at_edge(s, 0.3, 1); }},
         FrameCase{"panel_at_left", true, [](Rect s) { return at_edge(s, 0, 0.5); }}),
     [](const auto& info) { return info.param.name; });
+
+// The application going inactive and active again (as the press on a panel's title bar makes
+// it, for a moment, under openbox) changes the panel's level in its own native window: a new
+// one would end the drag that the press began, and its frame would read the old place.
+TEST(FloatingPanelUnderWm, KeepsItsNativeWindowAsTheApplicationComesAndGoes) {
+  testing::ensure_screen_app("pelmo_platform_ui_wm_tests");
+  auto window = std::make_unique<Window>(Size{200, 150});
+  window->set_panel(true);
+  window->set_level(WindowLevel::Floating);
+  window->order_front();
+  ASSERT_TRUE(testing::run_until([&] { return testing::frame_on_server(*window).has_value(); }, 3.0));
+  QWidget* w = testing::qt_widget(*window);
+  const WId native = w->winId();
+  for (const bool active : {false, true}) {
+    window->application_activation_changed(active);
+    testing::run_for(0.1);
+    EXPECT_EQ(w->winId(), native) << (active ? "active again" : "inactive");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(bool(w->windowFlags() & Qt::WindowStaysOnTopHint), active);
+  }
+  // Its flags set again as they are: the same native window, whose frame then follows a
+  // move by the window manager (and is what the preferences save).
+  window->set_panel(true);
+  testing::run_for(0.1);
+  EXPECT_EQ(w->winId(), native) << "the same flags again";
+  const Rect screen = screen_frames().front();
+  const auto on_server = [&] {
+    const auto f = testing::frame_on_server(*window);
+    return f && f->x == 100 && f->y + f->height == screen.height - 120;
+  };
+  // A busy window manager may drop a request that comes while it is still taking in the
+  // window: asked again until it has moved it.
+  bool moved = false;
+  for (int attempt = 0; attempt < 10 && !moved; ++attempt) {
+    testing::move_from_outside(*window, 100, 120);
+    moved = testing::run_until(on_server, 1.0);
+  }
+  ASSERT_TRUE(moved) << "the window manager left it at " << testing::frame_text(testing::frame_on_server(*window));
+  EXPECT_TRUE(testing::run_until([&] { return window->frame() == testing::frame_on_server(*window); }, 3.0))
+      << "the server has it at " << testing::frame_text(testing::frame_on_server(*window)) << ", the program at "
+      << testing::frame_text(window->frame());
+}
 
 }  // namespace
 }  // namespace pelmo::ui

@@ -92,4 +92,21 @@ void request_full_screen_from_outside(ui::Window& window, bool full_screen) {
   xcb_flush(x.c);
 }
 
+void move_from_outside(ui::Window& window, int x, int y) {
+  Connection c;
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = x_window(window);
+  m.type = atom(c.c, "_NET_MOVERESIZE_WINDOW");
+  // North-west gravity (the frame's corner), x and y given, from a pager or another tool.
+  m.data.data32[0] = 1 | (1 << 8) | (1 << 9) | (2 << 12);
+  m.data.data32[1] = std::uint32_t(x);
+  m.data.data32[2] = std::uint32_t(y);
+  xcb_send_event(c.c, 0, c.screen()->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&m));
+  xcb_flush(c.c);
+}
+
 }  // namespace pelmo::testing

@@ -28,4 +28,9 @@ std::string frame_text(const std::optional<ui::Rect>& frame);
 // client message to the root window).
 void request_full_screen_from_outside(ui::Window& window, bool full_screen);
 
+// Asks the window manager to move the window's frame so that its top-left corner stands at
+// (x, y) from the screen's top-left corner, as a drag of its title bar does (a
+// _NET_MOVERESIZE_WINDOW client message to the root window).
+void move_from_outside(ui::Window& window, int x, int y);
+
 }  // namespace pelmo::testing
