@@ -38,10 +38,14 @@
 // frame; play is started again) and the start. `--only TEXT` keeps the movies whose name holds
 // TEXT ("4K", "1080p", "360p"; repeat for several), `--window` the window only. `--cold` drops
 // the movie from the page cache just before each play of the player, as a movie on a disk not
-// read lately starts (the still picture and what was read while paused stay). Run under a
+// read lately starts (the still picture and what was read while paused stay). `--long M`
+// plays loops for M minutes each instead (a 24-s movie at 25 fps, one at 29.97 fps and a
+// 59-frame cue of it; `--only TEXT` keeps one) and prints picture - sound per minute, with the
+// output's placement of the sound and the clock's origin before it. Run under a
 // virtual X server with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
 //       [--busy N] [--brief] [--heavy [--only TEXT]... [--window]] [--pipewire [--quantum N]] [--by-second]
+//       [--long M [--only TEXT]]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -500,12 +504,20 @@ struct Bench {
     return r;
   }
 
-  // One looping play of `seconds` from frame 0 (the movie's play mode is set to loop first).
-  Round play_long(const Movie& m, double seconds) {
+  // One looping play of `seconds` from the loop's first frame (the movie's play mode is set to
+  // loop first): the whole movie, or frames [in, out] when `in` is not below 0.
+  Round play_long(const Movie& m, double seconds, int in = -1, int out = -1) {
     Round r;
     c->pause_video();
     c->set_play_mode(1);
-    c->refresh_pause_frame(0);
+    if (in >= 0) {
+      c->set_new_in_point(uint32_t(in));
+      c->set_new_out_point(uint32_t(out));
+    } else {
+      c->reset_in_point();
+      c->reset_out_point();
+    }
+    c->refresh_pause_frame(uint32_t(std::max(in, 0)));
     pelmo::testing::run_for(0.4);
     ScreenReader reader(self, tmp + "/screen.txt", seconds + 30);
     if (!reader.wait_ready(10)) {
@@ -873,16 +885,23 @@ int main(int argc, char** argv) {
   c.settings()->setHide_controls_full_screen(true);
 
   if (long_minutes > 0) {
-    // A 24-s movie looping at 25 fps, then one at 29.97 fps: the picture must keep to its sound.
+    // Loops played for minutes: the picture must keep to its sound.
     std::vector<pid_t> loops = start_busy_loops(busy);
     std::printf("looping plays of %.1f minutes; %d busy loop(s) beside the player\n", long_minutes, busy);
     const Movie loop25 = write_movie(dir.file("loop25.mov"), "25", 25, 600);
     const Movie loop2997 = write_movie(dir.file("loop2997.mov"), "30000/1001", 30000.0 / 1001, 720);
-    for (const auto& [m, label] : {std::pair{&loop25, "24 s at 25 fps"}, std::pair{&loop2997, "24.02 s at 29.97 fps"}}) {
-      if (!only.empty() && std::string(label).find(only.front()) == std::string::npos) continue;
-      c.try_load_files({m->path}, -1);
+    struct Loop {
+      const Movie* movie;
+      const char* label;
+      int in, out;
+    };
+    // The cue's 59 frames hold no whole number of samples (1601.6 each).
+    for (const Loop& l : {Loop{&loop25, "24 s at 25 fps", -1, -1}, Loop{&loop2997, "24.02 s at 29.97 fps", -1, -1},
+                          Loop{&loop2997, "a 59-frame cue at 29.97 fps", 101, 159}}) {
+      if (!only.empty() && std::string(l.label).find(only.front()) == std::string::npos) continue;
+      c.try_load_files({l.movie->path}, -1);
       pelmo::testing::run_for(1.0);
-      print_by_minute(label, b.play_long(*m, long_minutes * 60.0));
+      print_by_minute(l.label, b.play_long(*l.movie, long_minutes * 60.0, l.in, l.out));
     }
     stop_busy_loops(loops);
     if (wm > 0) {
