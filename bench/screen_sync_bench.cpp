@@ -654,7 +654,7 @@ void print_heard(const std::vector<Round>& rounds) {
 // `--long`: a looping play's picture - sound, as medians over each minute (and p10..p90).
 void print_by_minute(const char* name, const Round& r) {
   std::printf("  %s, picture-sound by minute:", name);
-  for (int minute = 0;; ++minute) {
+  for (int minute = 0; 60.0 * (minute + 1) <= r.played_s + 1.0; ++minute) {
     std::vector<double> in;
     for (size_t i = 0; i < r.av_ms.size(); ++i)
       if (r.av_at[i] >= 60.0 * minute && r.av_at[i] < 60.0 * (minute + 1)) in.push_back(r.av_ms[i]);
@@ -672,7 +672,6 @@ void print_by_minute(const char* name, const Round& r) {
                   1000.0 * (r.placements[i].heard - r.placements[i].origin));
     std::printf("\n");
   }
-  print_heard(std::vector<Round>{r});
   std::fflush(stdout);
 }
 
