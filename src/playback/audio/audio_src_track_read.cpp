@@ -2,9 +2,9 @@
 //
 // With loop, the range [in, in + length) repeats: the track's data up to the range's read
 // end, silence from there to in + length, then `in` again, so the period is always the
-// range length (that of the picture loop: a pass is a sample longer now and then when the
-// range holds no whole number of samples, see pass_length) and every read produces exactly what was asked,
-// whatever the in point and wherever the track ends. A looping read that starts past the
+// range length, that of the picture loop (a range of no whole number of samples makes a pass
+// one sample longer now and then: see pass_length), and every read produces exactly what was
+// asked, whatever the in point and wherever the track ends. A looping read that starts past the
 // range starts again at `in`; backwards, one outside the range starts at its last sample.
 // Without loop, a forward read past the data gives silence and the position keeps growing;
 // a backward one that passes the in sample gives silence and stays at AUDIO_SRC_BEFORE_START.
