@@ -38,10 +38,14 @@
 // frame; play is started again) and the start. `--only TEXT` keeps the movies whose name holds
 // TEXT ("4K", "1080p", "360p"; repeat for several), `--window` the window only. `--cold` drops
 // the movie from the page cache just before each play of the player, as a movie on a disk not
-// read lately starts (the still picture and what was read while paused stay). Run under a
+// read lately starts (the still picture and what was read while paused stay). `--long M`
+// plays loops for M minutes each instead (a 24-s movie at 25 fps, one at 29.97 fps and a
+// 59-frame cue of it; `--only TEXT` keeps one) and prints picture - sound per minute, with the
+// output's placement of the sound and the clock's origin before it. Run under a
 // virtual X server with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
 //       [--busy N] [--brief] [--heavy [--only TEXT]... [--window]] [--pipewire [--quantum N]] [--by-second]
+//       [--long M [--only TEXT]]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -66,6 +70,7 @@
 #include "fixtures/child_process.h"
 #include "fixtures/run_tool.h"
 #include "platform/ui/harness.h"
+#include "playback/sound/audio_monitor_output.h"
 #include "playback/sound/pulse_server.h"
 #include "playback/sound/timed_recorder.h"
 #include "player_window.h"
@@ -252,6 +257,10 @@ struct Round {
   double holes_ms = NAN;              // and their total
   int shown = -1;                     // distinct frames of the play seen on the screen
   int stops = 0;                      // times the player paused by itself before the end
+  struct Placement {
+    double at, heard, origin;  // seconds into play; steady seconds of the sound's placement and the clock's origin
+  };
+  std::vector<Placement> placements;  // `--long`: once a second
 };
 
 // Frames between the first and the last seen, stepping by `step`, never seen.
@@ -323,6 +332,39 @@ void judge(Round& r, const std::vector<Appear>& seen, const pelmo::testing::Time
     r.unticked = 0;
     for (int f = *s.begin(); f <= *s.rbegin(); f += std::abs(step))
       if (!s.count(f) && !ticks.count(f)) ++r.unticked;
+  }
+}
+
+// A looping play: each frame's sound is sought among the samples the sink took within half a
+// second of the frame's appearance (the movie's time comes back each loop).
+void judge_loop(Round& r, const std::vector<Appear>& seen, const pelmo::testing::TimedRecorder& rec, const Movie& m,
+                double play_at) {
+  const std::vector<float>& s = rec.samples();
+  const size_t n = s.size() / 2;
+  if (n < 96000) return;
+  std::vector<double> times(n, NAN);
+  for (size_t i = 0; i < n; ++i) {
+    const float l = s[2 * i], rr = s[2 * i + 1];
+    if (!(rr > 0.05f)) continue;
+    const double v = double(l) * kLevelRight / double(rr);
+    if (v < kRampLow - 0.001 || v > kRampLow + kRampSpan + 0.001) continue;
+    times[i] = (v - kRampLow) / kRampSpan * m.seconds();
+  }
+  // The sink time of sample 0, near enough to find the half second around a frame.
+  const double t0 = rec.sink_time_of(48000) - 1.0;
+  for (const Appear& a : seen) {
+    if (a.at <= play_at + 1.0) continue;
+    const double t = a.frame / m.fps;
+    const double centre = (a.at - t0) * 48000.0;
+    const size_t lo = size_t(std::max(0.0, centre - 24000.0)), hi = size_t(std::min(double(n), centre + 24000.0));
+    for (size_t i = lo; i < hi; ++i) {
+      const double v = times[i];
+      if (std::isnan(v) || !(v >= t - 1e-5 && v < t + 0.003)) continue;
+      r.av_ms.push_back(1000.0 * (a.at - rec.sink_time_of(i, 2.0)));
+      r.av_at.push_back(a.at - play_at);
+      r.av_at_steady.push_back(a.at);
+      break;
+    }
   }
 }
 
@@ -462,6 +504,48 @@ struct Bench {
     return r;
   }
 
+  // One looping play of `seconds` from the loop's first frame (the movie's play mode is set to
+  // loop first): the whole movie, or frames [in, out] when `in` is not below 0.
+  Round play_long(const Movie& m, double seconds, int in = -1, int out = -1) {
+    Round r;
+    c->pause_video();
+    c->set_play_mode(1);
+    if (in >= 0) {
+      c->set_new_in_point(uint32_t(in));
+      c->set_new_out_point(uint32_t(out));
+    } else {
+      c->reset_in_point();
+      c->reset_out_point();
+    }
+    c->refresh_pause_frame(uint32_t(std::max(in, 0)));
+    pelmo::testing::run_for(0.4);
+    ScreenReader reader(self, tmp + "/screen.txt", seconds + 30);
+    if (!reader.wait_ready(10)) {
+      std::fprintf(stderr, "the screen reader did not find the picture\n");
+      return r;
+    }
+    pelmo::testing::TimedRecorder rec;
+    if (!rec.start(monitor)) return r;
+    pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
+    const double play_at = steady_seconds();
+    c->set_coeff_play(1);
+    // Once a second: where the output places the run's first sound, and the clock's origin.
+    while (steady_seconds() < play_at + seconds) {
+      pelmo::testing::run_for(1.0);
+      if (AudioMonitor* out = c->audio_monitor())
+        if (const auto heard = out->sound_heard_at())
+          r.placements.push_back({steady_seconds() - play_at, *heard, c->playback_clock().origin()});
+    }
+    r.played_s = steady_seconds() - play_at;
+    c->pause_video();
+    pelmo::testing::run_for(0.3);
+    rec.stop();
+    reader.stop();
+    judge_loop(r, reader.appears(), rec, m, play_at);
+    c->set_play_mode(0);
+    return r;
+  }
+
   // `rounds` plays of mpv, with the player's window out of the way meanwhile.
   std::vector<Round> mpv_rounds(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, int rounds) {
     std::vector<Round> rs;
@@ -565,6 +649,30 @@ void print_heard(const std::vector<Round>& rounds) {
     heard.push_back(r.heard_s), played.push_back(r.played_s), holes.push_back(r.holes), holes_ms.push_back(r.holes_ms);
   std::printf("  heard %.2f of %.2f s, holes %.0f (%.0f ms)\n", stats(heard).median, stats(played).median,
               stats(holes).median, stats(holes_ms).median);
+}
+
+// `--long`: a looping play's picture - sound, as medians over each minute (and p10..p90).
+void print_by_minute(const char* name, const Round& r) {
+  std::printf("  %s, picture-sound by minute:", name);
+  for (int minute = 0; 60.0 * (minute + 1) <= r.played_s + 1.0; ++minute) {
+    std::vector<double> in;
+    for (size_t i = 0; i < r.av_ms.size(); ++i)
+      if (r.av_at[i] >= 60.0 * minute && r.av_at[i] < 60.0 * (minute + 1)) in.push_back(r.av_ms[i]);
+    if (in.empty()) break;
+    const Stats s = stats(in);
+    std::printf(" %+.1f (%+.1f..%+.1f)", s.median, s.p10, s.p90);
+  }
+  std::printf("\n");
+  // The output's placement of the run's first sound, and the clock's origin before it, at
+  // each minute (ms, from the first placement).
+  if (!r.placements.empty()) {
+    std::printf("    sound placed (ms from the first) / origin before it (ms):");
+    for (size_t i = 0; i < r.placements.size(); i += 60)
+      std::printf(" %+.2f/%.2f", 1000.0 * (r.placements[i].heard - r.placements.front().heard),
+                  1000.0 * (r.placements[i].heard - r.placements[i].origin));
+    std::printf("\n");
+  }
+  std::fflush(stdout);
 }
 
 void print_case(const char* name, const std::vector<Round>& rounds, bool with_ticks) {
@@ -703,6 +811,7 @@ int main(int argc, char** argv) {
   bool with_mpv = pelmo::testing::tool_available("mpv"), brief = false, heavy = false;
   std::vector<std::string> only;
   bool window_only = false;
+  double long_minutes = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-mpv") == 0)
       with_mpv = false;
@@ -718,6 +827,8 @@ int main(int argc, char** argv) {
       busy = std::max(0, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--by-second") == 0)
       g_by_second = true;
+    else if (std::strcmp(argv[i], "--long") == 0 && i + 1 < argc)
+      long_minutes = std::max(0.0, std::atof(argv[++i]));
     else if (std::strcmp(argv[i], "--cold") == 0)
       g_cold = true;
     else if (std::strcmp(argv[i], "--pipewire") == 0)
@@ -772,6 +883,32 @@ int main(int argc, char** argv) {
   // Full screen without the transport bar: the picture fills the screen as mpv's does.
   c.settings()->setHide_controls_full_screen(true);
 
+  if (long_minutes > 0) {
+    // Loops played for minutes: the picture must keep to its sound.
+    std::vector<pid_t> loops = start_busy_loops(busy);
+    std::printf("looping plays of %.1f minutes; %d busy loop(s) beside the player\n", long_minutes, busy);
+    const Movie loop25 = write_movie(dir.file("loop25.mov"), "25", 25, 600);
+    const Movie loop2997 = write_movie(dir.file("loop2997.mov"), "30000/1001", 30000.0 / 1001, 720);
+    struct Loop {
+      const Movie* movie;
+      const char* label;
+      int in, out;
+    };
+    // The cue's 59 frames hold no whole number of samples (1601.6 each).
+    for (const Loop& l : {Loop{&loop25, "24 s at 25 fps", -1, -1}, Loop{&loop2997, "24.02 s at 29.97 fps", -1, -1},
+                          Loop{&loop2997, "a 59-frame cue at 29.97 fps", 101, 159}}) {
+      if (!only.empty() && std::string(l.label).find(only.front()) == std::string::npos) continue;
+      c.try_load_files({l.movie->path}, -1);
+      pelmo::testing::run_for(1.0);
+      print_by_minute(l.label, b.play_long(*l.movie, long_minutes * 60.0, l.in, l.out));
+    }
+    stop_busy_loops(loops);
+    if (wm > 0) {
+      kill(wm, SIGTERM);
+      waitpid(wm, nullptr, 0);
+    }
+    return 0;
+  }
   if (heavy) {
     std::printf("%d round(s) per case; medians over the rounds\n", rounds);
     run_heavy(b, {{&movie60_4k, "4K Q 59.94"}, {&movie120_hd, "1080p 120"}, {&movie50, "360p 50"}},

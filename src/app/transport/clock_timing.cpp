@@ -1,10 +1,15 @@
 #include "app/transport/clock_timing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pelmo::app {
 
 double clock_interval_seconds(float fps) { return 1.0 / static_cast<double>(fps); }
+
+double aligned_clock_origin(double origin, double to) {
+  return std::fabs(to - origin) >= 0.0005 ? to : origin;
+}
 
 double audio_start_time(uint32_t current_frame, float fps, int32_t step) {
   const double d = 1.0 / static_cast<double>(fps);

@@ -9,6 +9,10 @@ namespace pelmo::app {
 // The clock ticks once per frame whatever the step: 1 / rate seconds.
 double clock_interval_seconds(float fps);
 
+// The clock's origin once aligned to `to` (both steady-clock seconds): `to`, unless it moves
+// the origin by less than half a millisecond, which is left alone.
+double aligned_clock_origin(double origin, double to);
+
 // The time the sound starts at for the frame on screen: its start, or its end when the
 // step is negative (reverse play starts with the end of the current frame).
 double audio_start_time(uint32_t current_frame, float fps, int32_t step);

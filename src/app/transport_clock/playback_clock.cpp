@@ -27,9 +27,9 @@ void PlaybackClock::start(float fps, Tick tick, double delay) {
 
 void PlaybackClock::align(double to) {
   if (!timer_.is_active()) return;
-  const double shift = to - origin();
-  if (!(std::fabs(shift) >= 0.0005)) return;
-  timer_.shift_deadlines(shift);
+  const double from = origin();
+  const double aligned = aligned_clock_origin(from, to);
+  if (aligned != from) timer_.shift_deadlines(aligned - from);
 }
 
 void PlaybackClock::stop() {

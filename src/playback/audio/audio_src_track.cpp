@@ -333,6 +333,9 @@ void AudioSrcTrack::set_start_range(double start_s, double end_s) {
   }
   r.range_start_sample = in;
   r.range_nb_samples = out - in;
+  r.range_exact_start = start_s * static_cast<double>(r.frequence);
+  r.range_exact_samples = (end_s - start_s) * static_cast<double>(r.frequence);
+  r.loop_pass = 0;
   // Data is read up to the out sample (exclusive) or the end of the track; a track that
   // ends before `in` gives silence for the whole range.
   r.range_read_end = std::min(out, r.nb_samples);
@@ -340,7 +343,9 @@ void AudioSrcTrack::set_start_range(double start_s, double end_s) {
 
 void AudioSrcTrack::set_next_sample_to_read_from_time(double s) {
   std::lock_guard<std::mutex> lock(mutex_state_);
-  if (rec_) rec_->next_sample_to_read = time_to_samples(s, rec_->frequence);
+  if (!rec_) return;
+  rec_->next_sample_to_read = time_to_samples(s, rec_->frequence);
+  rec_->loop_pass = 0;
 }
 
 uint64_t AudioSrcTrack::next_sample_to_read() const {

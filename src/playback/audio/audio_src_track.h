@@ -46,6 +46,13 @@ struct PlayerAudioSrcTrack {
   uint64_t range_start_sample = 0;
   uint64_t range_read_end = 0;    // source data is read below this sample
   uint64_t range_nb_samples = 0;  // 0 after an invalid range
+  // The range's length before rounding to whole samples (0: range_nb_samples), and the passes
+  // of a looping read through the range since the position was last set: pass w ends where
+  // w + 1 exact lengths end, rounded, so the loop keeps the picture's period over any number
+  // of passes instead of gaining up to half a sample each.
+  double range_exact_start = 0;
+  double range_exact_samples = 0;
+  uint64_t loop_pass = 0;
   uint64_t next_sample_to_read = 0;
   void* demuxer = nullptr;  // WavDemuxer (owned by the track) or Mov_Demuxer (shared)
   uint32_t demuxer_type = AUDIO_SRC_DEMUXER_NONE;

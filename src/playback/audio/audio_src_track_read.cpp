@@ -2,12 +2,14 @@
 //
 // With loop, the range [in, in + length) repeats: the track's data up to the range's read
 // end, silence from there to in + length, then `in` again, so the period is always the
-// range length (that of the picture loop) and every read produces exactly what was asked,
-// whatever the in point and wherever the track ends. A looping read that starts past the
+// range length, that of the picture loop (a range of no whole number of samples makes a pass
+// one sample longer now and then: see pass_length), and every read produces exactly what was
+// asked, whatever the in point and wherever the track ends. A looping read that starts past the
 // range starts again at `in`; backwards, one outside the range starts at its last sample.
 // Without loop, a forward read past the data gives silence and the position keeps growing;
 // a backward one that passes the in sample gives silence and stays at AUDIO_SRC_BEFORE_START.
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +21,17 @@
 namespace {
 
 uint64_t add_saturated(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+// The length of a looping read's pass `w` through the range: the rounded ends of w and w + 1
+// exact lengths apart, so that no rounding adds up over the passes (the first pass is the
+// range itself).
+uint64_t pass_length(const PlayerAudioSrcTrack& r, uint64_t w) {
+  const double x = r.range_exact_samples;
+  if (!(x >= 1.0) || std::fabs(x - static_cast<double>(r.range_nb_samples)) > 1.0) return r.range_nb_samples;
+  const double from = r.range_exact_start + static_cast<double>(w) * x;
+  const int64_t n = std::llround(from + x) - std::llround(from);
+  return n > 0 ? static_cast<uint64_t>(n) : r.range_nb_samples;
+}
 
 }  // namespace
 
@@ -108,7 +121,7 @@ uint64_t AudioSrcTrack::read_samples_to(uint8_t** dst, uint64_t from_sample, uin
     produce_forward(out, p, remaining, frame_bytes);
     p = add_saturated(p, remaining);
   } else {
-    const uint64_t end = in + len;
+    uint64_t end = in + pass_length(r, r.loop_pass);
     if (p >= end) p = in;
     while (remaining > 0) {
       const uint64_t k = std::min(end - p, remaining);
@@ -116,7 +129,10 @@ uint64_t AudioSrcTrack::read_samples_to(uint8_t** dst, uint64_t from_sample, uin
       out += k * frame_bytes;
       remaining -= k;
       p += k;
-      if (p >= end) p = in;
+      if (p >= end) {
+        p = in;
+        end = in + pass_length(r, ++r.loop_pass);
+      }
     }
   }
   *dst += uint64_t{nb_samples} * frame_bytes;
@@ -178,13 +194,18 @@ uint64_t AudioSrcTrack::read_reverse_samples_to(uint8_t** dst, uint64_t from_sam
     }
     if (remaining > 0) audio_conv_fill_silence(out, r.descriptor, remaining, r.channels);
   } else {
-    const uint64_t end = in + len;
+    uint64_t end = in + pass_length(r, r.loop_pass);
     if (p < in || p >= end) p = end - 1;
     while (remaining > 0) {
       const uint64_t k = std::min(p - in + 1, remaining);
       const uint64_t lo = p - k + 1;
       produce_down(lo, k);
-      p = lo == in ? end - 1 : lo - 1;
+      if (lo == in) {
+        end = in + pass_length(r, ++r.loop_pass);
+        p = end - 1;
+      } else {
+        p = lo - 1;
+      }
     }
   }
   *dst += uint64_t{nb_samples} * frame_bytes;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -151,6 +152,32 @@ TEST_F(AudioSrcTrackRead, ConsecutiveReadsMakeOneRun) {
         const int64_t pos = 100 + ((250 - 100 + step) % 300 + 300) % 300;
         ASSERT_EQ(whole[i], pos + 1) << "sample " << i << (reverse ? " reverse" : " forward");
       }
+    }
+  }
+}
+
+// A range of 299.5 samples (a picture loop holds no whole number of them): the loop's passes
+// are 300 and 299 samples in turn, so after any number of passes the sound is within a
+// sample of the picture's period instead of half a sample further off per pass.
+TEST_F(AudioSrcTrackRead, ALoopOfNoWholeNumberOfSamplesKeepsThePicturesPeriod) {
+  for (auto& [kind, track] : sources()) {
+    SCOPED_TRACE(kind);
+    track->set_start_range(0.1, 0.3995);
+    for (bool reverse : {false, true}) {
+      SCOPED_TRACE(reverse ? "reverse" : "forward");
+      track->set_next_sample_to_read_from_time(reverse ? 0.3995 : 0.1);
+      // Where the run passes the in sample (position 100, value 101), pass after pass.
+      std::vector<int64_t> at_in;
+      int64_t produced = 0;
+      while (at_in.size() < 1000) {
+        const Read r = read_s16(*track, track->next_sample_to_read(), 997, true, reverse);
+        for (size_t i = 0; i < r.values.size(); ++i)
+          if (r.values[i] == 101) at_in.push_back(produced + static_cast<int64_t>(i));
+        produced += 997;
+      }
+      for (size_t k = 1; k < at_in.size(); ++k)
+        ASSERT_LE(std::abs(static_cast<double>(at_in[k] - at_in[0]) - 299.5 * static_cast<double>(k)), 1.0)
+            << "pass " << k;
     }
   }
 }
