@@ -195,6 +195,7 @@ bool AudioMonitor::open_stream() {
     set_error("Can't set layout");
     return false;
   }
+  cb_->reset_stream_positions();
   // The stream's first callback asks its server for small requests again.
   cb_->largest_request.store(0);
   cb_->requests.store(0);
@@ -276,12 +277,16 @@ void AudioMonitor::start_audio_out_stream() {
   is_stream_playing_ = true;
 }
 
-void AudioMonitor::pause_audio_out_stream() {
+void AudioMonitor::pause_audio_out_stream(bool drop_queue) {
   if (!outstream_ || !is_stream_started_) return;
-  // Pausing at once would keep what the device still holds, and the next start would play
-  // it first: libsoundio's clearing of the stream takes effect only at the next write,
-  // which a paused stream asks for late. The device plays out the little it holds (heard
-  // with the pause, as every sound is heard after the output's latency), then silence.
+  // Pausing the stream at the server would keep what it still queues, and the next start
+  // would play it first. The stream runs on: its next request is answered with silence put
+  // in place of the queue (libsoundio's clearing takes effect at the next write), so the
+  // sound stops within that request and what the server has already mixed for its device.
+  if (drop_queue && cb_->feeding.load()) {
+    cb_->frames_dropped.store(-1);
+    cb_->drop_requested.store(true);
+  }
   cb_->stop_feeding();
   is_stream_playing_ = false;
   quiet_worker_.stop();
@@ -454,6 +459,8 @@ void AudioMonitor::begin_run(uint32_t fill, bool clear_device) {
     for (uint32_t c = 0; c < nb_channels_out_ && fill; ++c) std::memset(p[c], 0, size_t{fill} * 4);
     audio_planar_ring_buffer_advance_write(out_ring_.get(), fill);
   }
+  cb_->drop_requested.store(false);
+  cb_->frames_dropped.store(0);
   run_ring_base_ = cb_->frames_from_ring.load();
   cb_->run_frames_written.store(0);
   cb_->run_silence_ahead.store(fill);
@@ -544,6 +551,15 @@ uint64_t AudioMonitor::run_sound_frames_given() const {
   const uint64_t from_ring = cb_->frames_from_ring.load() - run_ring_base_;
   const uint64_t ahead = cb_->run_silence_ahead.load();
   return from_ring > ahead ? from_ring - ahead : 0;
+}
+
+std::optional<uint64_t> AudioMonitor::run_sound_frames_heard() const {
+  if (!cb_) return 0;
+  const int64_t dropped = cb_->frames_dropped.load(std::memory_order_acquire);
+  if (dropped == -1) return std::nullopt;
+  const uint64_t given = run_sound_frames_given();
+  if (dropped < 0) return given;
+  return given - std::min(given, static_cast<uint64_t>(dropped));
 }
 
 // A flushed stream drops the first few milliseconds written after the flush: the silence
