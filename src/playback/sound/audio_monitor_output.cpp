@@ -27,6 +27,9 @@ constexpr int kSoundThreadNice = -11;
 // The longest a change of device waits for the old stream to play out (a device that stopped
 // asking never does).
 constexpr double kPlayOutLimit = 0.5;
+// How long past the end of what the device was given a server that has not asked again is
+// taken to have run out of it.
+constexpr int64_t kRanOutMarginNs = 10'000'000;
 
 std::string fmt_err(const char* what, int err) { return std::string(what) + soundio_strerror(err); }
 
@@ -590,7 +593,14 @@ void AudioMonitor::start_worker(bool after_last_run) {
     pelmo::log_line("Software latency 0");
   else if (!after_last_run)
     fill = static_cast<uint32_t>(std::llround(silence_ahead(seek != 0, lat) * kRate));
-  begin_run(fill, !after_last_run);
+  // A run that takes up after the last one keeps what the device holds, unless the server
+  // has not asked for sound since that ran out (a machine too busy to run it): its read
+  // position has moved past what it was given, and the new run's first sound, put where the
+  // last one ended, would land behind it and be dropped, a stretch of the movie never
+  // heard. It goes at the read position instead, after the hole the server left.
+  const int64_t given_until = cb_->run_given_until_ns.load(std::memory_order_acquire);
+  const bool ran_out = after_last_run && given_until != 0 && audio_monitor_now_ns() > given_until + kRanOutMarginNs;
+  begin_run(fill, !after_last_run || ran_out);
 
   // Short naps instead of spinning: a quarter of the device latency, 1 to 10 ms.
   const auto nap = std::chrono::microseconds(std::clamp<int64_t>(static_cast<int64_t>(lat * 250000.0), 1000, 10000));
