@@ -198,7 +198,9 @@ class MainController : public ui::WindowDelegate,
   // ---- audio output control (main_controller_audio.cpp)
   void rebuild_audio_processing();
   void audio_monitor_start(bool is_seek);
-  void audio_monitor_pause();
+  // Stops the sound; `drop_queue`: at once, the device's queue dropped (a pause while
+  // playing), otherwise after the device played out what it was given.
+  void audio_monitor_pause(bool drop_queue = false);
   void act_notif_view_audio_gain_output_changed(const ui::Notification& notification);
   void act_notif_view_audio_mute_solo_changed();
   void start_listen_thread_devices_changed();
@@ -393,6 +395,11 @@ class MainController : public ui::WindowDelegate,
     uint32_t frame;
   };
   std::optional<SoundResume> sound_resume_;
+  // A pause drops the sound the device still queued: once the output knows how much, where
+  // the sound was heard last becomes the pause's resume, its frame the picture (`tries`
+  // left, 5 ms apart).
+  void follow_sound_heard(SoundResume given, int tries);
+  ui::Timer timer_sound_heard_;
   // From a tick to its picture on the screen, measured at each tick: the clock ticks that
   // much before the sound so that the picture appears with it. Kept from play to play.
   void note_screen_latency();

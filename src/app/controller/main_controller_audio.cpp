@@ -112,10 +112,10 @@ std::optional<double> MainController::sound_run_end() {
   return end;
 }
 
-void MainController::audio_monitor_pause() {
+void MainController::audio_monitor_pause(bool drop_queue) {
   if (audio_src_buffer_) audio_src_buffer_->stop_bg_audio_cache_thread();
   if (audio_monitor_) {
-    audio_monitor_->pause_audio_out_stream();
+    audio_monitor_->pause_audio_out_stream(drop_queue);
     audio_monitor_->stop_bg_thread_audio_process();
   }
   if (panel_audio_meter_) panel_audio_meter_->stop_refresh_meters();

@@ -104,20 +104,26 @@ void MainController::set_coeff_play(int32_t step) {
     cache.start_bg_thread_cache_frame();
     start_timer_refresh();
   } else if (previous != 0) {
-    // Pause. The device plays out what it was given: a play from the same frame takes up
-    // after it.
+    // Pause. The sound stops at once, the device's queue dropped: a play from the same frame
+    // takes up where it was heard last (until the output knows it, where what the device
+    // was given ends).
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
     cache.set_coeff_play(0);
-    if (!keep_sound_on_pause_) audio_monitor_pause();
+    if (!keep_sound_on_pause_) audio_monitor_pause(true);
     sound_resume_.reset();
+    timer_sound_heard_.stop();
     if (clock_follows_sound_)
-      if (const std::optional<double> end = sound_run_end()) sound_resume_ = SoundResume{*end, current_frame};
+      if (const std::optional<double> end = sound_run_end()) {
+        sound_resume_ = SoundResume{*end, current_frame};
+        if (!keep_sound_on_pause_) follow_sound_heard(*sound_resume_, 100);
+      }
     clock_follows_sound_ = false;
     schedule_preroll();
   } else {
     // Start of play.
     timer_preroll_.stop();
+    timer_sound_heard_.stop();
     if (ui_info_error) ui_info_error->hide_view();
     const PlayStart start = play_start(c);
     current_frame = start.first;
@@ -136,6 +142,39 @@ void MainController::set_coeff_play(int32_t step) {
     start_timer_refresh();
   }
   if (ui_controls) ui_controls->update_ui_with_play_coeff(c);
+}
+
+void MainController::follow_sound_heard(SoundResume given, int tries) {
+  const bool still_paused = get_coeff_play() == 0 && sound_resume_ && sound_resume_->time == given.time &&
+                            sound_resume_->frame == given.frame && current_frame == given.frame;
+  if (!still_paused || !audio_monitor_ || !sound_run_ || !file_play_obj_ || !frame_compressed_buffer_) return;
+  const std::optional<uint64_t> heard = audio_monitor_->run_sound_frames_heard();
+  if (!heard) {
+    if (tries <= 1) return;  // the device stopped asking: what it was given stands
+    std::weak_ptr<bool> alive = alive_;
+    timer_sound_heard_.start_once(0.005, [this, alive, given, tries] {
+      const auto a = alive.lock();
+      if (a && *a) follow_sound_heard(given, tries - 1);
+    });
+    return;
+  }
+  const FrameCompressedBuffer& cache = *frame_compressed_buffer_;
+  const AudioRange range = audio_range_seconds(cache.get_in_point(), cache.get_out_point(),
+                                               file_play_obj_->get_fps_float(), file_play_obj_->get_duration_sec());
+  const SoundRun run = *sound_run_;
+  const double end = sound_position_after(run.start, run.step, *heard, kAudioSrcBufferRate, range,
+                                          cache.get_play_mode() == 1);
+  // The picture stands on the frame of the last sample heard: where the heard sound ends on
+  // a frame's edge, the frame before it in the run's direction.
+  SoundFrame f = sound_frame_at(end, run.step);
+  const PlaybackRange r = playback_range(access_frame());
+  if (*heard > 0 && f.into == 0) {
+    const int64_t before = int64_t{f.frame} - (run.step < 0 ? -1 : 1);
+    if (before >= r.lo && before <= r.hi) f.frame = static_cast<uint32_t>(before);
+  }
+  if (f.frame != current_frame) refresh_pause_frame(f.frame);
+  sound_resume_ = SoundResume{end, f.frame};
+  schedule_preroll();
 }
 
 MainController::PlayStart MainController::play_start(int32_t step) {

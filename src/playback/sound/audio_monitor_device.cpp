@@ -137,6 +137,32 @@ uint64_t write_from_ring(SoundIoOutStream* os, AudioMonitorCallbackData* d, void
   return written;
 }
 
+// Before a callback writes: keeps the server's position of the stream's writes, ends a drop's
+// measure once the server reports the position after it, and answers a drop asked for (true:
+// the callback's write then goes in place of the server's queue).
+bool track_drop(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
+  if (const auto at = pulse_stream_write_frame(os)) {
+    const int64_t offset = *at - static_cast<int64_t>(d->stream_frames_written);
+    d->stream_write_offset = offset;
+    d->stream_write_offset_known = true;
+    if (d->drop_measuring) {
+      d->drop_measuring = false;
+      d->frames_dropped.store(std::max<int64_t>(d->drop_offset_before - offset, 0), std::memory_order_release);
+    }
+  } else {
+    // A write put elsewhere (a new run's clearing): the server's next report tells where.
+    d->stream_write_offset_known = false;
+  }
+  // The feeding has ended when a drop is asked for: the queue holds the run's sound, then
+  // silence at most.
+  if (d->feeding.load() || !d->drop_requested.exchange(false)) return false;
+  soundio_outstream_clear_buffer(os);
+  d->drop_measuring = d->stream_write_offset_known;
+  d->drop_offset_before = d->stream_write_offset;
+  d->frames_dropped.store(d->drop_measuring ? -1 : -2, std::memory_order_release);
+  return true;
+}
+
 }  // namespace
 
 int64_t audio_monitor_now_ns() {
@@ -213,8 +239,13 @@ void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int
     d->largest_request.store(static_cast<uint32_t>(most), std::memory_order_relaxed);
   if (d->requests.fetch_add(1, std::memory_order_relaxed) == 0) pulse_stream_ask_small_requests(os);
   d->min_request_frames.store(pulse_stream_min_request_frames(os), std::memory_order_relaxed);
+  const bool drop = track_drop(os, d);
   uint64_t written = 0;
-  if (d->ring_blocked.load()) {
+  if (drop) {
+    // The rest of the request after the drop: the stream's queue is silence from here.
+    written = write_silence(os, d, most);
+    d->quiet_frames.fetch_add(written, std::memory_order_relaxed);
+  } else if (d->ring_blocked.load()) {
     // A new run is being put in place: the least the device needs.
     written = write_silence(os, d, min);
   } else if (!d->feeding.load()) {
@@ -231,6 +262,8 @@ void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int
     else
       written = write_from_ring(os, d, planes, static_cast<int>(std::min<uint32_t>(avail, static_cast<uint32_t>(most))));
   }
+  d->stream_frames_written += written;
+  if (drop) pulse_stream_ask_report(os);
   place_run_sound(os, d, written);
   d->in_callback.fetch_sub(1);
 }

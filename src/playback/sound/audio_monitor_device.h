@@ -81,6 +81,29 @@ struct AudioMonitorCallbackData {
   int64_t report_asked_ns = 0;  // when the callback last asked the server for a report
   std::atomic<bool> run_reports_reset{true};
 
+  // A pause drops the sound the server still queues for the stream: the main thread raises
+  // `drop_requested` before it ends the feeding, and the callback's next write (silence) is
+  // put at the server's read position in place of the queue. How many frames that dropped
+  // comes from the server's reports of where the stream's writes land, before the drop and
+  // after: `frames_dropped` then holds it, -1 while it is not known yet, -2 when it cannot be
+  // (a stream whose server does not report the position).
+  std::atomic<bool> drop_requested{false};
+  std::atomic<int64_t> frames_dropped{-1};
+  // The callback's own: frames written to the stream so far, the server's position of the
+  // stream's write less that count (the same until a write is put elsewhere), and the one
+  // from before a drop whose measure is under way.
+  uint64_t stream_frames_written = 0;
+  int64_t stream_write_offset = 0;
+  bool stream_write_offset_known = false;
+  int64_t drop_offset_before = 0;
+  bool drop_measuring = false;
+  // A new stream: its positions start again (main thread, before the stream's first callback).
+  void reset_stream_positions() {
+    stream_frames_written = 0;
+    stream_write_offset_known = false;
+    drop_measuring = false;
+  }
+
   // Ends the feeding of a run: the device gets silence from its next request on.
   void stop_feeding() {
     if (feeding.exchange(false)) quiet_frames.store(0);

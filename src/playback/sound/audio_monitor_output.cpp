@@ -27,6 +27,9 @@ constexpr int kSoundThreadNice = -11;
 // The longest a change of device waits for the old stream to play out (a device that stopped
 // asking never does).
 constexpr double kPlayOutLimit = 0.5;
+// How long past the end of what the device was given a server that has not asked again is
+// taken to have run out of it.
+constexpr int64_t kRanOutMarginNs = 10'000'000;
 
 std::string fmt_err(const char* what, int err) { return std::string(what) + soundio_strerror(err); }
 
@@ -195,6 +198,7 @@ bool AudioMonitor::open_stream() {
     set_error("Can't set layout");
     return false;
   }
+  cb_->reset_stream_positions();
   // The stream's first callback asks its server for small requests again.
   cb_->largest_request.store(0);
   cb_->requests.store(0);
@@ -276,12 +280,16 @@ void AudioMonitor::start_audio_out_stream() {
   is_stream_playing_ = true;
 }
 
-void AudioMonitor::pause_audio_out_stream() {
+void AudioMonitor::pause_audio_out_stream(bool drop_queue) {
   if (!outstream_ || !is_stream_started_) return;
-  // Pausing at once would keep what the device still holds, and the next start would play
-  // it first: libsoundio's clearing of the stream takes effect only at the next write,
-  // which a paused stream asks for late. The device plays out the little it holds (heard
-  // with the pause, as every sound is heard after the output's latency), then silence.
+  // Pausing the stream at the server would keep what it still queues, and the next start
+  // would play it first. The stream runs on: its next request is answered with silence put
+  // in place of the queue (libsoundio's clearing takes effect at the next write), so the
+  // sound stops within that request and what the server has already mixed for its device.
+  if (drop_queue && cb_->feeding.load()) {
+    cb_->frames_dropped.store(-1);
+    cb_->drop_requested.store(true);
+  }
   cb_->stop_feeding();
   is_stream_playing_ = false;
   quiet_worker_.stop();
@@ -454,6 +462,8 @@ void AudioMonitor::begin_run(uint32_t fill, bool clear_device) {
     for (uint32_t c = 0; c < nb_channels_out_ && fill; ++c) std::memset(p[c], 0, size_t{fill} * 4);
     audio_planar_ring_buffer_advance_write(out_ring_.get(), fill);
   }
+  cb_->drop_requested.store(false);
+  cb_->frames_dropped.store(0);
   run_ring_base_ = cb_->frames_from_ring.load();
   cb_->run_frames_written.store(0);
   cb_->run_silence_ahead.store(fill);
@@ -546,6 +556,15 @@ uint64_t AudioMonitor::run_sound_frames_given() const {
   return from_ring > ahead ? from_ring - ahead : 0;
 }
 
+std::optional<uint64_t> AudioMonitor::run_sound_frames_heard() const {
+  if (!cb_) return 0;
+  const int64_t dropped = cb_->frames_dropped.load(std::memory_order_acquire);
+  if (dropped == -1) return std::nullopt;
+  const uint64_t given = run_sound_frames_given();
+  if (dropped < 0) return given;
+  return given - std::min(given, static_cast<uint64_t>(dropped));
+}
+
 // A flushed stream drops the first few milliseconds written after the flush: the silence
 // ahead of a run is never shorter, so its own sound is heard from its first sample.
 double AudioMonitor::silence_ahead(bool seek, double latency) const {
@@ -574,7 +593,14 @@ void AudioMonitor::start_worker(bool after_last_run) {
     pelmo::log_line("Software latency 0");
   else if (!after_last_run)
     fill = static_cast<uint32_t>(std::llround(silence_ahead(seek != 0, lat) * kRate));
-  begin_run(fill, !after_last_run);
+  // A run that takes up after the last one keeps what the device holds, unless the server
+  // has not asked for sound since that ran out (a machine too busy to run it): its read
+  // position has moved past what it was given, and the new run's first sound, put where the
+  // last one ended, would land behind it and be dropped, a stretch of the movie never
+  // heard. It goes at the read position instead, after the hole the server left.
+  const int64_t given_until = cb_->run_given_until_ns.load(std::memory_order_acquire);
+  const bool ran_out = after_last_run && given_until != 0 && audio_monitor_now_ns() > given_until + kRanOutMarginNs;
+  begin_run(fill, !after_last_run || ran_out);
 
   // Short naps instead of spinning: a quarter of the device latency, 1 to 10 ms.
   const auto nap = std::chrono::microseconds(std::clamp<int64_t>(static_cast<int64_t>(lat * 250000.0), 1000, 10000));

@@ -35,11 +35,17 @@ class AudioMonitor {
   void create_audio_out_stream();
   // Starts the stream the first time, resumes it afterwards.
   void start_audio_out_stream();
-  // Ends the sound of the run at once: the device gets silence from its next request, and
-  // once it has played out what it held, the stream runs on in silence for ten seconds,
-  // for a prompt next start, and is then put to rest (see rest_stream). So a paused stream
-  // holds only silence, and the next start plays nothing of this run.
-  void pause_audio_out_stream();
+  // Ends the sound of the run at once: the device gets silence from its next request, which
+  // takes the place of the sound the server still queued for the stream (`drop_queue`;
+  // otherwise the device plays out what it was given), and the stream runs on in silence
+  // for ten seconds, for a prompt next start, and is then put to rest (see rest_stream). So
+  // a paused stream holds only silence, and the next start plays nothing of this run.
+  void pause_audio_out_stream(bool drop_queue = false);
+  // Frames of the run's own sound heard, once the feeding has stopped: those given to the
+  // device less those a pause dropped from the server's queue, as the server's reports of
+  // the stream tell. Empty while that is not known yet (the server reports within tens of
+  // milliseconds); where the server does not report it, what was given.
+  std::optional<uint64_t> run_sound_frames_heard() const;
   // How long a paused stream runs on in silence before it rests (tests shorten it).
   void set_running_while_paused(std::chrono::milliseconds d) { running_while_paused_ = d; }
   void update_out_default_device();

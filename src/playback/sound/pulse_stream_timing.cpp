@@ -93,6 +93,18 @@ void pulse_stream_ask_small_requests(SoundIoOutStream* os) {
     pa_stream_unref(s);
 }
 
+std::optional<int64_t> pulse_stream_write_frame(SoundIoOutStream* os) {
+  pa_stream* s = pa_stream_of(os);
+  const pa_timing_info* ti = s ? pa_stream_get_timing_info(s) : nullptr;
+  if (!ti || ti->write_index_corrupt || os->bytes_per_frame <= 0) return std::nullopt;
+  return ti->write_index / os->bytes_per_frame;
+}
+
+void pulse_stream_ask_report(SoundIoOutStream* os) {
+  if (pa_stream* s = pa_stream_of(os))
+    if (pa_operation* op = pa_stream_update_timing_info(s, nullptr, nullptr)) pa_operation_unref(op);
+}
+
 uint32_t pulse_stream_min_request_frames(SoundIoOutStream* os) {
   pa_stream* s = pa_stream_of(os);
   const pa_buffer_attr* attr = s ? pa_stream_get_buffer_attr(s) : nullptr;

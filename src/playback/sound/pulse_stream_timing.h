@@ -35,5 +35,12 @@ std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os, int64
 // later, on the library's event thread.
 inline constexpr double kSmallRequestSeconds = 0.005;
 void pulse_stream_ask_small_requests(SoundIoOutStream* os);
+// Where the stream's next write lands in the server's queue, in frames from the stream's
+// start, as the server last reported it (libpulse counts the writes since); empty when
+// unknown: not a PulseAudio stream, no report yet, or a write that moved the position
+// (a cleared stream) not yet reported. From the write callback.
+std::optional<int64_t> pulse_stream_write_frame(SoundIoOutStream* os);
+// Asks the server for a report of the stream now; from the write callback.
+void pulse_stream_ask_report(SoundIoOutStream* os);
 // The stream's minimum request in frames, 0 when unknown; from the write callback.
 uint32_t pulse_stream_min_request_frames(SoundIoOutStream* os);

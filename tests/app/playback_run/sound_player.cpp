@@ -67,7 +67,7 @@ void PlayerOnSoundServerTest::start_screen_app() {
 void PlayerOnSoundServerTest::SetUp() {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
   setenv("XDG_CONFIG_HOME", prefs_.path().c_str(), 1);
-  server_ = std::make_unique<testing::PulseNullSink>(runtime_.path().string());
+  server_ = std::make_unique<testing::PulseNullSink>(runtime_.path().string(), true, server_kind_);
   if (!server_->running()) GTEST_SKIP() << "no PulseAudio server for the sound test: " << server_->failure();
 }
 

@@ -75,6 +75,8 @@ class PlayerOnSoundServerTest : public ::testing::Test {
 
   testing::TempDir prefs_, runtime_;
   std::unique_ptr<testing::PulseNullSink> server_;
+  // The server SetUp starts: a derived suite may choose PipeWire's in its constructor.
+  testing::SoundServerKind server_kind_ = testing::SoundServerKind::pulseaudio;
 };
 
 // The suites that play the ramp movie (its left channel the source time): written once per

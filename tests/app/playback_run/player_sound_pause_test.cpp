@@ -1,0 +1,102 @@
+// What a user hears and sees at a pause while playing: the whole player on a virtual X
+// server, Space pressed on the video view, playing the ramp movie through the test's sound
+// server, whose null sink is recorded. Each pause stops the sound at the sink within a frame's
+// time of the key, the picture stands on the frame whose sound was heard last, and the next
+// play shows the frame after it first while its sound goes on from the sample after the last
+// one heard.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fixtures/ramp_movie.h"
+#include "platform/ui/harness.h"
+#include "playback/sound/busy_cores.h"
+#include "playback/sound/pulse_server.h"
+#include "playback/sound/timed_recorder.h"
+#include "ramp_runs.h"
+#include "sound_player.h"
+
+namespace pelmo::app {
+namespace {
+
+using testing::RampMovie;
+
+constexpr double kRate = RampMovie::kSampleRate;
+constexpr double kSample = 1.0 / kRate;
+constexpr double kFrame = 1.0 / RampMovie::kFps;
+
+struct Pause {
+  double key_at;       // steady seconds of the key
+  uint32_t frame;      // the picture paused on, once the sound was heard
+  double play_key_at;  // of the next play's key
+};
+
+struct PauseCase {
+  const char* name;
+  testing::SoundServerKind kind;
+  bool busy;  // every core busy, as a build beside the test makes it
+};
+
+void PrintTo(const PauseCase& k, std::ostream* os) { *os << k.name; }
+
+class PlayerSoundPause : public PlayerSoundSteps, public ::testing::WithParamInterface<PauseCase> {
+ protected:
+  PlayerSoundPause() { server_kind_ = GetParam().kind; }
+};
+
+TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
+  const testing::BusyCores busy(GetParam().busy);
+  key(Qt::Key_Space, 1.0);
+  std::vector<Pause> pauses;
+  for (double play : {0.9, 0.7}) {
+    Pause p{};
+    p.key_at = steady_seconds();
+    key(Qt::Key_Space, 0.5);
+    p.frame = c().current_frame;
+    p.play_key_at = steady_seconds();
+    key(Qt::Key_Space, play);
+    pauses.push_back(p);
+  }
+  c().pause_video();
+  const std::vector<Segment> heard = recorded();
+  ASSERT_EQ(heard.size(), pauses.size() + 1) << describe(heard);
+  for (size_t i = 0; i < pauses.size(); ++i) {
+    const Pause& p = pauses[i];
+    const Segment& before = heard[i];
+    const Segment& after = heard[i + 1];
+    const double stopped = recorder_.sink_time_of(before.at + before.length - 1);
+    ASSERT_FALSE(std::isnan(stopped)) << "pause " << i;
+    std::printf("pause %zu: heard %.1f ms after the key, up to %.5f s (frame %u); paused on frame %u; "
+                "then from %.5f s\n",
+                i, (stopped - p.key_at) * 1e3, before.to, unsigned(before.to / kFrame), p.frame, after.from);
+    // Beside a build the sink itself runs late, and takes what it missed at once.
+    EXPECT_LT(stopped - p.key_at, (GetParam().busy ? 2 : 1) * kFrame) << "pause " << i << describe(heard);
+    // No sample heard twice or left out.
+    EXPECT_NEAR(after.from, before.to + kSample, 1.5 * kSample) << "pause " << i << describe(heard);
+    // The picture stands on the frame of the last sample heard.
+    EXPECT_EQ(p.frame, uint32_t(std::floor(before.to / kFrame + 1e-9))) << "pause " << i;
+    // The next play's first new frame is the one after.
+    const SoundPlayer::Tick* first_new = nullptr;
+    for (const SoundPlayer::Tick& t : player_->ticks)
+      if (t.at > p.play_key_at && t.frame != p.frame) {
+        first_new = &t;
+        break;
+      }
+    ASSERT_NE(first_new, nullptr) << "pause " << i;
+    EXPECT_EQ(first_new->frame, p.frame + 1) << "pause " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PlayerSoundPause,
+                         ::testing::Values(PauseCase{"PulseAudio", testing::SoundServerKind::pulseaudio, false},
+                                           PauseCase{"PulseAudioOnBusyCores", testing::SoundServerKind::pulseaudio, true},
+                                           PauseCase{"PipeWire", testing::SoundServerKind::pipewire, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pelmo::app
