@@ -170,9 +170,15 @@ bool AudioSrcBuffer::act_cache_audio_for(const pelmo::Worker* worker) {
   if (w < kAudioSrcBufferRate || tracks_.empty()) return false;
 
   uint64_t o = 0;
+  reading_since_ns_.store(steady_ns());
   for (size_t i = 0; i < tracks_.size(); ++i) {
     const AudioTrackData& d = src_data_[i];
-    read_next(i, d.samples_count);
+    try {
+      read_next(i, d.samples_count);
+    } catch (...) {
+      reading_since_ns_.store(0);
+      throw;
+    }
     for (uint32_t j = 0; j < d.channels; ++j) {
       const int32_t plane = have_simple_mapping_ ? simple_mapping_src_to_target_[o + j] : -1;
       dst_planar_assignment_[o + j] =
@@ -180,6 +186,7 @@ bool AudioSrcBuffer::act_cache_audio_for(const pelmo::Worker* worker) {
     }
     o += d.channels;
   }
+  reading_since_ns_.store(0);
   // A step whose reads took so long that its worker was stopped meanwhile brings nothing:
   // its ring may have been cleared for another start.
   std::lock_guard write(write_lock_);
@@ -238,8 +245,9 @@ bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
     audio_planar_ring_buffer_clear(&ring_);
   }
   // One second is read by the worker, which first waits for any worker left in a read;
-  // for play, it then fills the rest of the ring. The start waits for that second as long
-  // as a quick read takes, so a storage that hangs never holds the caller.
+  // for play, it then fills the rest of the ring. The start waits for that second unless
+  // its reads from the storage last longer than a quick read takes (kStartWait): a storage
+  // that hangs never holds the caller, and a busy processor still starts with its sound.
   struct First {
     std::mutex lock;
     std::condition_variable read;
@@ -248,7 +256,7 @@ bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
   auto first = std::make_shared<First>();
   auto left = std::exchange(left_, std::make_shared<std::vector<std::unique_ptr<pelmo::Worker>>>());
   // A worker still in a read: the new one reads after it, however long that takes.
-  const double wait = left->empty() ? kStartWait : 0;
+  const bool after_hanging_read = !left->empty();
   worker_ = std::make_unique<pelmo::Worker>();
   worker_->start([this, first, left, time, is_seek](const pelmo::Worker& w) {
     for (auto& l : *left) l->join();
@@ -262,7 +270,14 @@ bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
     if (ok && !is_seek) cache_loop(w);
   });
   std::unique_lock lock(first->lock);
-  if (!first->read.wait_for(lock, std::chrono::duration<double>(wait), [&] { return first->done; })) return true;
+  const auto start_wait = std::chrono::duration<double>(kStartWait);
+  while (!first->done) {
+    if (after_hanging_read) return true;
+    first->read.wait_for(lock, std::chrono::milliseconds(5));
+    const int64_t since = reading_since_ns_.load();
+    if (!first->done && since != 0 && steady_ns() - since > std::chrono::duration_cast<std::chrono::nanoseconds>(start_wait).count())
+      return true;
+  }
   const bool ok = first->ok;
   lock.unlock();
   // A seek's step is done: its worker ends now.

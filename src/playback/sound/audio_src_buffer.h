@@ -2,14 +2,15 @@
 // 2, converted to float at 48000 Hz and routed onto the user's layout (directly, or summed
 // by the channel mapping mixer), one second per step, into a planar ring of 5 seconds that
 // the sound output consumes. Public methods are called on the main thread, and never wait
-// long for a read: a start's first second is read by the worker (waited for a moment, as a
-// quick read takes), and stopping leaves a worker still in a read to end on its own,
+// long for a read: a start's first second is read by the worker (waited for unless its reads
+// from the storage last longer than a quick read takes), and stopping leaves a worker still in a read to end on its own,
 // writing nothing; the buffer's blocks are touched again only once it has ended.
 #pragma once
 
 #include <soundio/soundio.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,7 +44,8 @@ class AudioSrcBuffer {
   // Positions every track at `time` and fills the ring: one step for a seek preview, five
   // then the worker for play. The ring's reader is stopped first (set_ring_reader_stop).
   // Returns false when there is nothing to play or a step failed; true too when the first
-  // step is still being read after kStartWait (its sound comes when the read does).
+  // step's reads from the storage last longer than kStartWait (its sound comes when the read
+  // does).
   bool start_cache_from_time(double time, bool is_seek);
   void start_bg_audio_cache_thread();
   void stop_bg_audio_cache_thread();
@@ -115,4 +117,9 @@ class AudioSrcBuffer {
       std::make_shared<std::vector<std::unique_ptr<pelmo::Worker>>>();
   // Held while a step writes into the ring, and while the ring is cleared.
   std::mutex write_lock_;
+  // Since when (steady clock, ns) a step has been reading its sources; 0 while none is.
+  std::atomic<int64_t> reading_since_ns_{0};
+  static int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
 };

@@ -221,6 +221,9 @@ TEST_F(AudioSrcBufferTest, ClickLandsAtItsOwnTimeAtEveryRateAndSpeed) {
       build_mono(name);
       ASSERT_TRUE(buf->update_audio_buffering_for_coeff_read(speed));
       ASSERT_TRUE(buf->start_cache_from_time(t0, true));
+      // Where the click lands is asked here, not how soon: a slow build (the thread
+      // sanitizer's) may take longer than a start waits to read a second backwards.
+      for (int i = 0; i < 1000 && readable() < 48000u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const auto o = take(48000)[0];
       ASSERT_EQ(o.size(), 48000u);
       size_t peak = 1;
