@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/ui/screens.h"
@@ -268,9 +269,15 @@ TEST_F(DialogBenchmarkTest, WithoutFileNothingRunsAndNothingSaves) {
 
 TEST_F(DialogBenchmarkTest, ClosingDuringARunStopsIt) {
   DialogBenchmark d(&settings);
-  d.set_with_file(std::make_shared<FileToPlay>(testing::write_test_movie(dir, "long.mov", 300)));
-  d.start_process();
-  d.pause_process();
+  auto file = std::make_shared<FileToPlay>(testing::write_test_movie(dir, "long.mov", 300));
+  d.set_with_file(file);
+  {
+    // The run waits at its first read until the pause is asked: a run of small frames is
+    // over in a few milliseconds, sooner than a busy machine gives the test its next turn.
+    std::lock_guard reads(*file->get_mov_demuxer_p()->mutex_read);
+    d.start_process();
+    d.pause_process();
+  }
   d.close_dialog_ok();
   EXPECT_FALSE(d.task()->is_bg_process_running());
   EXPECT_EQ(d.task()->current_state(), ProcessTaskState_Cancelled);
