@@ -102,13 +102,15 @@ std::optional<double> MainController::sound_run_end() {
                           file_play_obj_->get_fps_float(), file_play_obj_->get_duration_sec());
   const double end = sound_position_after(sound_run_->start, sound_run_->step, audio_monitor_->run_sound_frames_given(),
                                          kAudioSrcBufferRate, range, frame_compressed_buffer_->get_play_mode() == 1);
-  // The sound given to the device runs ahead of the picture by its queue at most. A device
-  // that took less (stalled, or a server slow to start) was not heard where the picture is:
-  // the next run starts from the frame on screen instead of going back to where it stopped.
-  constexpr double kMostAhead = 0.25;  // seconds of play: the queue and a late tick, generously
+  // The sound given to the device runs ahead of the picture by what the device holds at
+  // most. A device that took less (stalled, or a server slow to start) was not heard where
+  // the picture is: the next run starts from the frame on screen instead of going back to
+  // where it stopped.
+  constexpr double kMostAhead = 0.25;  // seconds: a late tick and the silence ahead, generously
+  const double ahead = kMostAhead + audio_monitor_->device_holds_seconds();
   const double frame = 1.0 / file_play_obj_->get_fps_float();
   const double shown = (current_frame + 0.5) * frame;
-  if (std::abs(end - shown) > 1.5 * frame + kMostAhead * std::abs(sound_run_->step)) return std::nullopt;
+  if (std::abs(end - shown) > 1.5 * frame + ahead * std::abs(sound_run_->step)) return std::nullopt;
   return end;
 }
 

@@ -113,7 +113,7 @@ void MainController::set_coeff_play(int32_t step) {
     if (!keep_sound_on_pause_) audio_monitor_pause(true);
     sound_resume_.reset();
     timer_sound_heard_.stop();
-    if (clock_follows_sound_)
+      if (clock_follows_sound_)
       if (const std::optional<double> end = sound_run_end()) {
         sound_resume_ = SoundResume{*end, current_frame};
         if (!keep_sound_on_pause_) follow_sound_heard(*sound_resume_, 100);

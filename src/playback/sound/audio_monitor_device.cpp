@@ -137,22 +137,29 @@ uint64_t write_from_ring(SoundIoOutStream* os, AudioMonitorCallbackData* d, void
   return written;
 }
 
-// Before a callback writes: keeps the server's position of the stream's writes, ends a drop's
-// measure once the server reports the position after it, and answers a drop asked for (true:
-// the callback's write then goes in place of the server's queue).
-bool track_drop(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
-  if (const auto at = pulse_stream_write_frame(os)) {
-    const int64_t offset = *at - static_cast<int64_t>(d->stream_frames_written);
-    d->stream_write_offset = offset;
-    d->stream_write_offset_known = true;
-    if (d->drop_measuring) {
-      d->drop_measuring = false;
-      d->frames_dropped.store(std::max<int64_t>(d->drop_offset_before - offset, 0), std::memory_order_release);
-    }
-  } else {
-    // A write put elsewhere (a new run's clearing): the server's next report tells where.
+// Keeps the server's position of the stream's writes, and ends a drop's measure once the
+// server reports the position after it: at each callback, and when the report asked for
+// right after the drop comes (a server with long periods asks for sound seldom).
+void note_write_position(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
+  const auto at = pulse_stream_write_frame(os);
+  if (!at) {
+    // A write put elsewhere (a clearing): the server's next report tells where.
     d->stream_write_offset_known = false;
+    return;
   }
+  const int64_t offset = *at - static_cast<int64_t>(d->stream_frames_written);
+  d->stream_write_offset = offset;
+  d->stream_write_offset_known = true;
+  if (d->drop_measuring) {
+    d->drop_measuring = false;
+    d->frames_dropped.store(std::max<int64_t>(d->drop_offset_before - offset, 0), std::memory_order_release);
+  }
+}
+
+// Before a callback writes: keeps the position of the writes, and answers a drop asked for
+// (true: the callback's write then goes in place of the server's queue).
+bool track_drop(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
+  note_write_position(os, d);
   // The feeding has ended when a drop is asked for: the queue holds the run's sound, then
   // silence at most.
   if (d->feeding.load() || !d->drop_requested.exchange(false)) return false;
@@ -263,7 +270,12 @@ void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int
       written = write_from_ring(os, d, planes, static_cast<int>(std::min<uint32_t>(avail, static_cast<uint32_t>(most))));
   }
   d->stream_frames_written += written;
-  if (drop) pulse_stream_ask_report(os);
+  if (drop) {
+    d->drop_report.answered = [](SoundIoOutStream* s) {
+      note_write_position(s, static_cast<AudioMonitorCallbackData*>(s->userdata));
+    };
+    pulse_stream_ask_report(os, &d->drop_report);
+  }
   place_run_sound(os, d, written);
   d->in_callback.fetch_sub(1);
 }

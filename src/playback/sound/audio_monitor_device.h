@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "playback/sound/audio_planar_ring_buffer.h"
+#include "playback/sound/pulse_stream_timing.h"
 
 struct AudioMonitorCallbackData {
   AudioPlanarRingBuffer* ring;  // the output ring
@@ -97,6 +98,8 @@ struct AudioMonitorCallbackData {
   bool stream_write_offset_known = false;
   int64_t drop_offset_before = 0;
   bool drop_measuring = false;
+  // The report asked for right after a drop ends its measure when it comes.
+  PulseReportWaiter drop_report;
   // A new stream: its positions start again (main thread, before the stream's first callback).
   void reset_stream_positions() {
     stream_frames_written = 0;

@@ -556,6 +556,10 @@ uint64_t AudioMonitor::run_sound_frames_given() const {
   return from_ring > ahead ? from_ring - ahead : 0;
 }
 
+double AudioMonitor::device_holds_seconds() const {
+  return cb_ ? static_cast<double>(cb_->queue_frames + cb_->largest_request.load()) / kRate : 0.0;
+}
+
 std::optional<uint64_t> AudioMonitor::run_sound_frames_heard() const {
   if (!cb_) return 0;
   const int64_t dropped = cb_->frames_dropped.load(std::memory_order_acquire);

@@ -103,6 +103,9 @@ class AudioMonitor {
   AudioLayout layout_out() const { return layout_out_; }
   uint32_t nb_channels_out() const { return nb_channels_out_; }
   double software_latency() const { return outstream_ ? outstream_->software_latency : 0.0; }
+  // The most sound, in seconds, the device may have been given and not played yet: its
+  // queue and its largest request (a server with long periods takes a whole one ahead).
+  double device_holds_seconds() const;
   // Steady-clock seconds at which the first sample of the sound the mixer started with is
   // heard, after the silence ahead and the device's own delay. Once the device has reported
   // its latency during the run, where that report places it (every device callback updates

@@ -100,9 +100,18 @@ std::optional<int64_t> pulse_stream_write_frame(SoundIoOutStream* os) {
   return ti->write_index / os->bytes_per_frame;
 }
 
-void pulse_stream_ask_report(SoundIoOutStream* os) {
-  if (pa_stream* s = pa_stream_of(os))
-    if (pa_operation* op = pa_stream_update_timing_info(s, nullptr, nullptr)) pa_operation_unref(op);
+void pulse_stream_ask_report(SoundIoOutStream* os, PulseReportWaiter* waiter) {
+  pa_stream* s = pa_stream_of(os);
+  if (!s) return;
+  pa_stream_success_cb_t answered = nullptr;
+  if (waiter) {
+    waiter->os = os;
+    answered = [](pa_stream*, int success, void* userdata) {
+      const auto* w = static_cast<PulseReportWaiter*>(userdata);
+      if (success && w->answered) w->answered(w->os);
+    };
+  }
+  if (pa_operation* op = pa_stream_update_timing_info(s, answered, waiter)) pa_operation_unref(op);
 }
 
 uint32_t pulse_stream_min_request_frames(SoundIoOutStream* os) {

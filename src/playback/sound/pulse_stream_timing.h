@@ -40,7 +40,14 @@ void pulse_stream_ask_small_requests(SoundIoOutStream* os);
 // unknown: not a PulseAudio stream, no report yet, or a write that moved the position
 // (a cleared stream) not yet reported. From the write callback.
 std::optional<int64_t> pulse_stream_write_frame(SoundIoOutStream* os);
-// Asks the server for a report of the stream now; from the write callback.
-void pulse_stream_ask_report(SoundIoOutStream* os);
+// Asks the server for a report of the stream now; from the write callback. With a waiter,
+// `answered(os)` runs once the report is in (on the library's event thread, libpulse's lock
+// held), sooner than the stream's next request on a server with long periods; a stream
+// disconnected first never answers. The waiter outlives the stream.
+struct PulseReportWaiter {
+  void (*answered)(SoundIoOutStream* os) = nullptr;
+  SoundIoOutStream* os = nullptr;
+};
+void pulse_stream_ask_report(SoundIoOutStream* os, PulseReportWaiter* waiter = nullptr);
 // The stream's minimum request in frames, 0 when unknown; from the write callback.
 uint32_t pulse_stream_min_request_frames(SoundIoOutStream* os);

@@ -40,6 +40,7 @@ struct PauseCase {
   const char* name;
   testing::SoundServerKind kind;
   bool busy;  // every core busy, as a build beside the test makes it
+  int quantum = 0;  // PipeWire's period when forced (as Bluetooth and power saving make it), frames
 };
 
 void PrintTo(const PauseCase& k, std::ostream* os) { *os << k.name; }
@@ -50,6 +51,10 @@ class PlayerSoundPause : public PlayerSoundSteps, public ::testing::WithParamInt
 };
 
 TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
+  if (GetParam().quantum) {
+    ASSERT_TRUE(server_->force_quantum(GetParam().quantum));
+    testing::run_for(0.5);
+  }
   const testing::BusyCores busy(GetParam().busy);
   key(Qt::Key_Space, 1.0);
   std::vector<Pause> pauses;
@@ -74,8 +79,11 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
     std::printf("pause %zu: heard %.1f ms after the key, up to %.5f s (frame %u); paused on frame %u; "
                 "then from %.5f s\n",
                 i, (stopped - p.key_at) * 1e3, before.to, unsigned(before.to / kFrame), p.frame, after.from);
-    // Beside a build the sink itself runs late, and takes what it missed at once.
-    EXPECT_LT(stopped - p.key_at, (GetParam().busy ? 2 : 1) * kFrame) << "pause " << i << describe(heard);
+    // Beside a build the sink itself runs late, and takes what it missed at once. With
+    // periods longer than a frame, the queue is dropped at the next request, and what the
+    // server has mixed for its device (a period) still plays.
+    const double period = GetParam().quantum / kRate;
+    EXPECT_LT(stopped - p.key_at, (GetParam().busy ? 2 : 1) * kFrame + 2 * period) << "pause " << i << describe(heard);
     // No sample heard twice or left out.
     EXPECT_NEAR(after.from, before.to + kSample, 1.5 * kSample) << "pause " << i << describe(heard);
     // The picture stands on the frame of the last sample heard.
@@ -95,7 +103,9 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
 INSTANTIATE_TEST_SUITE_P(Servers, PlayerSoundPause,
                          ::testing::Values(PauseCase{"PulseAudio", testing::SoundServerKind::pulseaudio, false},
                                            PauseCase{"PulseAudioOnBusyCores", testing::SoundServerKind::pulseaudio, true},
-                                           PauseCase{"PipeWire", testing::SoundServerKind::pipewire, false}),
+                                           PauseCase{"PipeWire", testing::SoundServerKind::pipewire, false},
+                                           PauseCase{"PipeWireAt2048", testing::SoundServerKind::pipewire, false, 2048},
+                                           PauseCase{"PipeWireAt8192", testing::SoundServerKind::pipewire, false, 8192}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
