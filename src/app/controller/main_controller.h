@@ -399,6 +399,9 @@ class MainController : public ui::WindowDelegate,
   // the sound was heard last becomes the pause's resume, its frame the picture (`tries`
   // left, 5 ms apart).
   void follow_sound_heard(SoundResume given, int tries);
+  // A play asked for before that is known waits for it, briefly: it takes up where the sound
+  // was heard, not past the sound the pause dropped.
+  void await_sound_heard();
   ui::Timer timer_sound_heard_;
   // From a tick to its picture on the screen, measured at each tick: the clock ticks that
   // much before the sound so that the picture appears with it. Kept from play to play.

@@ -1,6 +1,8 @@
 // Transport: the playback step, the playback clock, seeking and the in/out points.
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 #include "app/controller/main_controller.h"
 #include "app/transport/clock_timing.h"
@@ -61,7 +63,7 @@ std::optional<uint32_t> MainController::take_up_sound_for_step(int32_t step) {
   const std::optional<double> end = sound_run_end();
   if (!end) return std::nullopt;
   start_sound_for_step(step, *end, true);
-  const SoundFrame f = sound_frame_at(*end, step);
+  const SoundFrame f = continue_from_shown(sound_frame_at(*end, step), current_frame, step, file_play_obj_->get_fps_float());
   if (clock_follows_sound_) sound_clock_lead_ = f.into / std::abs(step);
   return f.frame;
 }
@@ -113,7 +115,7 @@ void MainController::set_coeff_play(int32_t step) {
     if (!keep_sound_on_pause_) audio_monitor_pause(true);
     sound_resume_.reset();
     timer_sound_heard_.stop();
-      if (clock_follows_sound_)
+    if (clock_follows_sound_)
       if (const std::optional<double> end = sound_run_end()) {
         sound_resume_ = SoundResume{*end, current_frame};
         if (!keep_sound_on_pause_) follow_sound_heard(*sound_resume_, 100);
@@ -123,7 +125,7 @@ void MainController::set_coeff_play(int32_t step) {
   } else {
     // Start of play.
     timer_preroll_.stop();
-    timer_sound_heard_.stop();
+    await_sound_heard();
     if (ui_info_error) ui_info_error->hide_view();
     const PlayStart start = play_start(c);
     current_frame = start.first;
@@ -177,6 +179,18 @@ void MainController::follow_sound_heard(SoundResume given, int tries) {
   schedule_preroll();
 }
 
+void MainController::await_sound_heard() {
+  if (!timer_sound_heard_.is_active() || !sound_resume_ || !audio_monitor_) return;
+  timer_sound_heard_.stop();
+  // The server answers within tens of milliseconds, after the device's next request: a
+  // period of its graph, up to 170 ms.
+  constexpr auto kMostWait = std::chrono::milliseconds(250);
+  const auto until = std::chrono::steady_clock::now() + kMostWait;
+  while (!audio_monitor_->run_sound_frames_heard() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  follow_sound_heard(*sound_resume_, 1);
+}
+
 MainController::PlayStart MainController::play_start(int32_t step) {
   const FrameCompressedBuffer& cache = *frame_compressed_buffer_;
   const uint32_t first = start_frame_for_play(current_frame, step, file_play_obj_->get_duration_f(), cache.get_play_mode());
@@ -186,7 +200,7 @@ MainController::PlayStart MainController::play_start(int32_t step) {
   const AudioRange range = audio_range_seconds(cache.get_in_point(), cache.get_out_point(),
                                                file_play_obj_->get_fps_float(), file_play_obj_->get_duration_sec());
   s.resume = sound_position_after(sound_resume_->time, step, 0, kAudioSrcBufferRate, range, cache.get_play_mode() == 1);
-  s.from = sound_frame_at(*s.resume, step);
+  s.from = continue_from_shown(sound_frame_at(*s.resume, step), first, step, file_play_obj_->get_fps_float());
   return s;
 }
 

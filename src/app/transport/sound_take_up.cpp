@@ -33,4 +33,10 @@ SoundFrame frame_of_sound_time(double t, int32_t step, float fps, uint32_t lo, u
   return {static_cast<uint32_t>(frame), into};
 }
 
+SoundFrame continue_from_shown(SoundFrame f, uint32_t shown, int32_t step, float fps) {
+  const int64_t next = int64_t{shown} + (step < 0 ? -1 : 1);
+  if (f.into > 0 || int64_t{f.frame} != next) return f;
+  return {shown, 1.0 / static_cast<double>(fps)};
+}
+
 }  // namespace pelmo::app

@@ -23,4 +23,10 @@ struct SoundFrame {
 };
 SoundFrame frame_of_sound_time(double t, int32_t step, float fps, uint32_t lo, uint32_t hi);
 
+// Where a new run that starts its sound at `f` goes on from, with `shown` on screen: a run
+// that starts at the very first sample of the frame after it (in the direction of `step`)
+// goes on from `shown`, its sound gone whole, so that the next frame is shown with its
+// first sample instead of passed over.
+SoundFrame continue_from_shown(SoundFrame f, uint32_t shown, int32_t step, float fps);
+
 }  // namespace pelmo::app

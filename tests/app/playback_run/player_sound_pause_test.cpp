@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/ramp_movie.h"
@@ -34,6 +35,7 @@ struct Pause {
   double key_at;       // steady seconds of the key
   uint32_t frame;      // the picture paused on, once the sound was heard
   double play_key_at;  // of the next play's key
+  bool at_once;        // that key came right after the pause's
 };
 
 struct PauseCase {
@@ -58,11 +60,13 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
   const testing::BusyCores busy(GetParam().busy);
   key(Qt::Key_Space, 1.0);
   std::vector<Pause> pauses;
-  for (double play : {0.9, 0.7}) {
+  // The last play is asked for at once, before the server has said where the sound stopped.
+  for (const auto [play, paused] : {std::pair{0.9, 0.5}, std::pair{0.7, 0.5}, std::pair{0.7, 0.01}}) {
     Pause p{};
     p.key_at = steady_seconds();
-    key(Qt::Key_Space, 0.5);
+    key(Qt::Key_Space, paused);
     p.frame = c().current_frame;
+    p.at_once = paused < 0.1;
     p.play_key_at = steady_seconds();
     key(Qt::Key_Space, play);
     pauses.push_back(p);
@@ -79,24 +83,26 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
     std::printf("pause %zu: heard %.1f ms after the key, up to %.5f s (frame %u); paused on frame %u; "
                 "then from %.5f s\n",
                 i, (stopped - p.key_at) * 1e3, before.to, unsigned(before.to / kFrame), p.frame, after.from);
-    // Beside a build the sink itself runs late, and takes what it missed at once. With
-    // periods longer than a frame, the queue is dropped at the next request, and what the
-    // server has mixed for its device (a period) still plays.
-    const double period = GetParam().quantum / kRate;
+    // Beside a build the sink itself runs late, and takes what it missed at once. The queue
+    // is dropped at the server's next request, and what it has mixed for its device still
+    // plays: on PipeWire, up to two periods of its graph (1024 frames unless forced).
+    const bool pipewire = GetParam().kind == testing::SoundServerKind::pipewire;
+    const double period = pipewire ? (GetParam().quantum ? GetParam().quantum : 1024) / kRate : 0.0;
     EXPECT_LT(stopped - p.key_at, (GetParam().busy ? 2 : 1) * kFrame + 2 * period) << "pause " << i << describe(heard);
     // No sample heard twice or left out.
     EXPECT_NEAR(after.from, before.to + kSample, 1.5 * kSample) << "pause " << i << describe(heard);
-    // The picture stands on the frame of the last sample heard.
-    EXPECT_EQ(p.frame, uint32_t(std::floor(before.to / kFrame + 1e-9))) << "pause " << i;
-    // The next play's first new frame is the one after.
+    // The picture stands on the frame of the last sample heard, and the next play's first new
+    // frame is the one after.
+    const uint32_t last_heard = uint32_t(std::floor(before.to / kFrame + 1e-9));
+    if (!p.at_once) EXPECT_EQ(p.frame, last_heard) << "pause " << i;
     const SoundPlayer::Tick* first_new = nullptr;
     for (const SoundPlayer::Tick& t : player_->ticks)
-      if (t.at > p.play_key_at && t.frame != p.frame) {
+      if (t.at > p.play_key_at && t.frame != last_heard && t.frame != p.frame) {
         first_new = &t;
         break;
       }
     ASSERT_NE(first_new, nullptr) << "pause " << i;
-    EXPECT_EQ(first_new->frame, p.frame + 1) << "pause " << i;
+    EXPECT_EQ(first_new->frame, last_heard + 1) << "pause " << i;
   }
 }
 

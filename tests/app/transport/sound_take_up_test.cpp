@@ -58,5 +58,32 @@ TEST(SoundTakeUp, FrameOfASoundTimeDependsOnTheDirection) {
   }
 }
 
+// A run that starts at the first sample of the frame after the one on screen goes on from
+// the one on screen: otherwise the frame it starts with is passed over.
+TEST(ContinueFromShown, ARunFromTheNextFramesFirstSampleGoesOnFromTheFrameOnScreen) {
+  struct Case {
+    const char* name;
+    SoundFrame from;
+    uint32_t shown;
+    int32_t step;
+    uint32_t frame;
+    double into;
+  };
+  const Case cases[] = {
+      {"the next frame's first sample forwards", {65, 0.0}, 64, 1, 64, 0.04},
+      {"the next frame's first sample at double speed", {65, 0.0}, 64, 2, 64, 0.04},
+      {"the next frame's first sample backwards", {63, 0.0}, 64, -1, 64, 0.04},
+      {"inside the next frame", {65, 0.01}, 64, 1, 65, 0.01},
+      {"the frame on screen's own first sample", {64, 0.0}, 64, 1, 64, 0.0},
+      {"a frame further on", {66, 0.0}, 64, 1, 66, 0.0},
+      {"the frame behind, forwards", {63, 0.0}, 64, 1, 63, 0.0},
+  };
+  for (const Case& c : cases) {
+    const SoundFrame f = continue_from_shown(c.from, c.shown, c.step, 25.0f);
+    EXPECT_EQ(f.frame, c.frame) << c.name;
+    EXPECT_NEAR(f.into, c.into, 1e-9) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace pelmo::app
