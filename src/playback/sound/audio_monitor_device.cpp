@@ -156,18 +156,56 @@ void note_write_position(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
   }
 }
 
-// Before a callback writes: keeps the position of the writes, and answers a drop asked for
-// (true: the callback's write then goes in place of the server's queue).
-bool track_drop(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
-  note_write_position(os, d);
-  // The feeding has ended when a drop is asked for: the queue holds the run's sound, then
-  // silence at most.
+// Drops the server's queue of the stream when a drop is asked for and the feeding has
+// ended (the queue holds the run's sound, then silence at most): at once (`flush`), or by
+// putting the callback's next write at the server's read position. True when it did.
+bool drop_queue(SoundIoOutStream* os, AudioMonitorCallbackData* d, bool flush) {
   if (d->feeding.load() || !d->drop_requested.exchange(false)) return false;
-  soundio_outstream_clear_buffer(os);
+  if (!flush || !pulse_stream_flush(os)) soundio_outstream_clear_buffer(os);
   d->drop_measuring = d->stream_write_offset_known;
   d->drop_offset_before = d->stream_write_offset;
   d->frames_dropped.store(d->drop_measuring ? -1 : -2, std::memory_order_release);
   return true;
+}
+
+void ask_drop_report(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
+  d->drop_report.answered = [](SoundIoOutStream* s) {
+    note_write_position(s, static_cast<AudioMonitorCallbackData*>(s->userdata));
+  };
+  pulse_stream_ask_report(os, &d->drop_report);
+}
+
+// Ticks between requests longer than this; PulseAudio asks every 5 ms.
+constexpr uint32_t kDropTimerRequestFrames = 480;
+constexpr uint64_t kDropTimerTickUs = 4000;
+
+void arm_drop_timer(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
+  if (!d->drop_timer || (!d->feeding.load() && !d->drop_requested.load())) return;
+  if (d->min_request_frames.load(std::memory_order_relaxed) <= kDropTimerRequestFrames) return;
+  pulse_timer_arm(d->drop_timer, os, kDropTimerTickUs);
+}
+
+}  // namespace
+
+void audio_monitor_drop_tick(void* owner) {
+  auto* d = static_cast<AudioMonitorCallbackData*>(owner);
+  SoundIoOutStream* os = d->timer_stream.load(std::memory_order_acquire);
+  if (!os || os == AudioMonitorCallbackData::kTimerStreamClosing) return;
+  note_write_position(os, d);
+  if (drop_queue(os, d, true)) {
+    d->stream_write_offset_known = false;
+    ask_drop_report(os, d);
+  }
+  arm_drop_timer(os, d);
+}
+
+namespace {
+
+// Before a callback writes: keeps the position of the writes, and answers a drop asked for
+// that no tick made yet (true: the callback's write then goes in place of the server's queue).
+bool track_drop(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
+  note_write_position(os, d);
+  return drop_queue(os, d, false);
 }
 
 }  // namespace
@@ -270,12 +308,10 @@ void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int
       written = write_from_ring(os, d, planes, static_cast<int>(std::min<uint32_t>(avail, static_cast<uint32_t>(most))));
   }
   d->stream_frames_written += written;
-  if (drop) {
-    d->drop_report.answered = [](SoundIoOutStream* s) {
-      note_write_position(s, static_cast<AudioMonitorCallbackData*>(s->userdata));
-    };
-    pulse_stream_ask_report(os, &d->drop_report);
-  }
+  if (drop) ask_drop_report(os, d);
+  SoundIoOutStream* none = nullptr;
+  d->timer_stream.compare_exchange_strong(none, os, std::memory_order_acq_rel);
+  arm_drop_timer(os, d);
   place_run_sound(os, d, written);
   d->in_callback.fetch_sub(1);
 }

@@ -100,6 +100,14 @@ struct AudioMonitorCallbackData {
   bool drop_measuring = false;
   // The report asked for right after a drop ends its measure when it comes.
   PulseReportWaiter drop_report;
+  // A server with long periods asks for sound seldom: while a run is fed, a timer on its
+  // connection (pulse_stream_timing.h) ticks between the requests and makes a pause's drop
+  // at once. `drop_timer` is made with the monitor and left to the connection when it goes;
+  // `timer_stream` is the stream the ticks act on: the callback sets it where it is null;
+  // the main thread makes it kTimerStreamClosing while it destroys the stream, null after.
+  PulseTimer* drop_timer = nullptr;
+  std::atomic<SoundIoOutStream*> timer_stream{nullptr};
+  static inline SoundIoOutStream* const kTimerStreamClosing = reinterpret_cast<SoundIoOutStream*>(alignof(SoundIoOutStream));
   // A new stream: its positions start again (main thread, before the stream's first callback).
   void reset_stream_positions() {
     stream_frames_written = 0;
@@ -151,6 +159,8 @@ constexpr uint32_t kAudioMonitorBusyReadAhead = 4800;
 uint32_t audio_monitor_read_ahead(const AudioMonitorCallbackData& d, uint32_t capacity);
 
 // The stream's callbacks; the stream's userdata is its AudioMonitorCallbackData.
+// The drop timer's tick (its owner the callback data): makes a pause's drop asked for.
+void audio_monitor_drop_tick(void* owner);
 void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max);
 void audio_monitor_underflow_callback(SoundIoOutStream* os);
 // Replaces the library's default, which aborts the program.

@@ -86,6 +86,11 @@ std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, 
     m->set_allocation_error("Can't allocate output audio data (OOM)");
     return m;
   }
+  m->cb_->drop_timer = new (std::nothrow) PulseTimer;
+  if (m->cb_->drop_timer) {
+    m->cb_->drop_timer->tick = audio_monitor_drop_tick;
+    m->cb_->drop_timer->owner.store(m->cb_.get());
+  }
   m->out_ring_.reset(new (std::nothrow) AudioPlanarRingBuffer);
   if (!m->out_ring_) {
     m->set_allocation_error("Can't allocate output audio data buffer (OOM)");
@@ -105,7 +110,14 @@ std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, 
 AudioMonitor::~AudioMonitor() {
   priority_worker_.stop();
   worker_.stop();
+  if (cb_ && cb_->drop_timer) cb_->drop_timer->owner.store(nullptr, std::memory_order_release);
   destroy_stream();
+  // A tick under way ends before the connection's lock is taken again; a tick due frees
+  // the timer's record.
+  if (cb_ && cb_->drop_timer) {
+    if (soundio_) soundio_flush_events(soundio_);
+    if (!cb_->drop_timer->armed) delete cb_->drop_timer;
+  }
   if (out_device_) soundio_device_unref(out_device_);
   if (soundio_) {
     sound_context_hooks(soundio_).on_backend_disconnect_monitor = nullptr;
@@ -153,11 +165,20 @@ void AudioMonitor::select_default_output_device() {
               soundio_strerror(out_device_->probe_error) + ")");
 }
 
+void AudioMonitor::destroy_outstream() {
+  if (!outstream_) return;
+  // The drop timer's ticks keep off the stream: a tick under way holds the connection's
+  // lock, which the destruction takes.
+  if (cb_) cb_->timer_stream.store(AudioMonitorCallbackData::kTimerStreamClosing);
+  soundio_outstream_destroy(outstream_);  // joins the device thread
+  outstream_ = nullptr;
+  if (cb_) cb_->timer_stream.store(nullptr);
+}
+
 void AudioMonitor::destroy_stream() {
   worker_.stop();
   quiet_worker_.stop();
-  if (outstream_) soundio_outstream_destroy(outstream_);  // joins the device thread
-  outstream_ = nullptr;
+  destroy_outstream();
   is_stream_started_ = false;
   is_stream_playing_ = false;
 }
@@ -241,8 +262,7 @@ void AudioMonitor::create_audio_out_stream() {
     }
   }
   if (!have_valid_audio_stream_) {
-    if (outstream_) soundio_outstream_destroy(outstream_);
-    outstream_ = nullptr;
+    destroy_outstream();
     audio_planar_ring_buffer_destroy(out_ring_.get());
     return;
   }
@@ -331,8 +351,7 @@ void AudioMonitor::rest_stream(uint64_t token) {
   quiet_worker_.stop();
   const int channels = outstream_->layout.channel_count;
   const double latency = outstream_->software_latency;
-  soundio_outstream_destroy(outstream_);
-  outstream_ = nullptr;
+  destroy_outstream();
   is_stream_started_ = false;
   if (open_stream() && outstream_->layout.channel_count == channels && outstream_->software_latency == latency) return;
   // The device is not what it was: everything that depends on it anew.

@@ -139,6 +139,8 @@ class AudioMonitor {
   void set_allocation_error(std::string text);
   void select_default_output_device();
   void destroy_stream();
+  // Destroys the library's stream, the drop timer kept off it.
+  void destroy_outstream();
   // Creates and opens a stream on the output device, not started; false, with the error
   // set, when the device refuses it.
   bool open_stream();

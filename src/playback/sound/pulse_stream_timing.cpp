@@ -4,6 +4,7 @@
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
+#include <pulse/rtclock.h>
 
 #include <cstring>
 #include <ctime>
@@ -119,4 +120,39 @@ uint32_t pulse_stream_min_request_frames(SoundIoOutStream* os) {
   const pa_buffer_attr* attr = s ? pa_stream_get_buffer_attr(s) : nullptr;
   if (!attr || os->bytes_per_frame <= 0 || attr->minreq == static_cast<uint32_t>(-1)) return 0;
   return attr->minreq / static_cast<uint32_t>(os->bytes_per_frame);
+}
+
+bool pulse_timer_arm(PulseTimer* timer, SoundIoOutStream* os, uint64_t after_us) {
+  pa_stream* s = pa_stream_of(os);
+  if (!s) return false;
+  const pa_context* c = pa_stream_get_context(s);
+  const pa_usec_t at = pa_rtclock_now() + after_us;
+  if (timer->event && timer->context == c) {
+    if (!timer->armed) pa_context_rttime_restart(c, static_cast<pa_time_event*>(timer->event), at);
+    timer->armed = true;
+    return true;
+  }
+  const auto ticked = [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+    auto* t = static_cast<PulseTimer*>(userdata);
+    t->armed = false;
+    if (void* owner = t->owner.load(std::memory_order_acquire))
+      t->tick(owner);
+    else
+      delete t;  // its owner has gone, and left the due tick the record
+  };
+  pa_time_event* e = pa_context_rttime_new(c, at, ticked, timer);
+  if (!e) return false;
+  timer->event = e;
+  timer->context = c;
+  timer->armed = true;
+  return true;
+}
+
+bool pulse_stream_flush(SoundIoOutStream* os) {
+  pa_stream* s = pa_stream_of(os);
+  if (!s) return false;
+  pa_operation* op = pa_stream_flush(s, nullptr, nullptr);
+  if (!op) return false;
+  pa_operation_unref(op);
+  return true;
 }

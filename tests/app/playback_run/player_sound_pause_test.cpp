@@ -102,7 +102,11 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
         break;
       }
     ASSERT_NE(first_new, nullptr) << "pause " << i;
-    EXPECT_EQ(first_new->frame, last_heard + 1) << "pause " << i;
+    std::string ticks;
+    for (const SoundPlayer::Tick& t : player_->ticks)
+      if (t.at > p.play_key_at - 0.05 && t.at < p.play_key_at + 0.3)
+        ticks += " " + std::to_string(t.frame) + "@" + std::to_string(int((t.at - p.play_key_at) * 1e3)) + "ms";
+    EXPECT_EQ(first_new->frame, last_heard + 1) << "pause " << i << ", ticks from the key:" << ticks;
   }
 }
 
