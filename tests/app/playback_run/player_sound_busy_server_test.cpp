@@ -28,8 +28,10 @@ namespace {
 using testing::RampMovie;
 
 constexpr double kRate = RampMovie::kSampleRate;
-// Source heard twice or skipped at the take-up: a few samples, as on an idle machine.
-constexpr double kTakeUpSource = 0.010 + 3.0 / kRate;
+// Source heard twice or skipped where the sound goes on: a few milliseconds, what the sink
+// had mixed ahead of its clock when the server stopped (up to 10 ms of source at double
+// speed); a skip the stop leaves at the take-up is the stop itself, tenths of a second.
+constexpr double kTakeUpSource = 0.020;
 // The silence at the change beyond the server's stop.
 constexpr double kSilenceBeyondStop = 0.1;
 
