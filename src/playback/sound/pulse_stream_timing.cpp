@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <cstdio>
-#include <algorithm>
 
 namespace {
 
