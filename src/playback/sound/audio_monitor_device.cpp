@@ -282,7 +282,8 @@ void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int
   const int most = std::max(std::max(frame_count_max, 0), min);
   if (static_cast<uint32_t>(most) > d->largest_request.load(std::memory_order_relaxed))
     d->largest_request.store(static_cast<uint32_t>(most), std::memory_order_relaxed);
-  if (d->requests.fetch_add(1, std::memory_order_relaxed) == 0) pulse_stream_ask_small_requests(os);
+  if (d->requests.fetch_add(1, std::memory_order_relaxed) == 0) pulse_stream_ask_buffering(os);
+  d->waits_when_dry.store(pulse_stream_waits_when_dry(os), std::memory_order_relaxed);
   d->min_request_frames.store(pulse_stream_min_request_frames(os), std::memory_order_relaxed);
   const bool drop = track_drop(os, d);
   uint64_t written = 0;

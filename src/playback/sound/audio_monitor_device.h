@@ -27,6 +27,9 @@ struct AudioMonitorCallbackData {
   std::atomic<uint32_t> requests{0};
   // The server's least request of the stream, as the last callback saw it; 0 unknown.
   std::atomic<uint32_t> min_request_frames{0};
+  // The server waits for the stream's next sound when it ran dry, rather than running on
+  // and dropping it, as the last callback saw it.
+  std::atomic<bool> waits_when_dry{false};
   // The kernel's id of the thread the callbacks run on, 0 before the first; the output mixer
   // asks for that thread's priority (the callback itself never does what can block).
   std::atomic<pid_t> device_thread{0};

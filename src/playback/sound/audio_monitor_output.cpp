@@ -616,13 +616,17 @@ void AudioMonitor::start_worker(bool after_last_run) {
     pelmo::log_line("Software latency 0");
   else if (!after_last_run)
     fill = static_cast<uint32_t>(std::llround(silence_ahead(seek != 0, lat) * kRate));
-  // A run that takes up after the last one keeps what the device holds, unless the server
-  // has not asked for sound since that ran out (a machine too busy to run it): its read
+  // A run that takes up after the last one keeps what the device holds. A server that does
+  // not wait for the stream when it runs dry is taken to have run out once it has not asked
+  // for sound since what it was given ran out (a machine too busy to run it): its read
   // position has moved past what it was given, and the new run's first sound, put where the
   // last one ended, would land behind it and be dropped, a stretch of the movie never
-  // heard. It goes at the read position instead, after the hole the server left.
+  // heard. It goes at the read position instead, after the hole the server left. A server
+  // that waits needs no such guess, which a late report makes wrong: its queue, dropped,
+  // would be a stretch never heard too.
   const int64_t given_until = cb_->run_given_until_ns.load(std::memory_order_acquire);
-  const bool ran_out = after_last_run && given_until != 0 && audio_monitor_now_ns() > given_until + kRanOutMarginNs;
+  const bool ran_out = after_last_run && !cb_->waits_when_dry.load(std::memory_order_relaxed) && given_until != 0 &&
+                       audio_monitor_now_ns() > given_until + kRanOutMarginNs;
   begin_run(fill, !after_last_run || ran_out);
 
   // Short naps instead of spinning: a quarter of the device latency, 1 to 10 ms.

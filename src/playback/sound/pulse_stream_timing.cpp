@@ -6,6 +6,7 @@
 #include <pulse/introspect.h>
 #include <pulse/rtclock.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -70,7 +71,7 @@ std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os, int64
   return PulseStreamReport{taken, taken + static_cast<int64_t>(heard * 1e9)};
 }
 
-void pulse_stream_ask_small_requests(SoundIoOutStream* os) {
+void pulse_stream_ask_buffering(SoundIoOutStream* os) {
   pa_stream* s = pa_stream_of(os);
   if (!s) return;
   // The stream stays alive until the answer, which libpulse gives on its event thread.
@@ -81,10 +82,11 @@ void pulse_stream_ask_small_requests(SoundIoOutStream* os) {
     if (info && info->server_name && !std::strstr(info->server_name, "PipeWire") && now &&
         pa_stream_get_state(s) == PA_STREAM_READY) {
       pa_buffer_attr attr = *now;
-      attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(kSmallRequestSeconds * 1e6),
-                                                           pa_stream_get_sample_spec(s)));
-      if (attr.minreq < now->minreq)
-        if (pa_operation* op = pa_stream_set_buffer_attr(s, &attr, nullptr, nullptr)) pa_operation_unref(op);
+      const uint32_t small = static_cast<uint32_t>(
+          pa_usec_to_bytes(static_cast<pa_usec_t>(kSmallRequestSeconds * 1e6), pa_stream_get_sample_spec(s)));
+      attr.minreq = std::min(small, now->minreq);
+      attr.prebuf = attr.minreq;
+      if (pa_operation* op = pa_stream_set_buffer_attr(s, &attr, nullptr, nullptr)) pa_operation_unref(op);
     }
     pa_stream_unref(s);
   };
@@ -92,6 +94,12 @@ void pulse_stream_ask_small_requests(SoundIoOutStream* os) {
     pa_operation_unref(op);
   else
     pa_stream_unref(s);
+}
+
+bool pulse_stream_waits_when_dry(SoundIoOutStream* os) {
+  pa_stream* s = pa_stream_of(os);
+  const pa_buffer_attr* attr = s ? pa_stream_get_buffer_attr(s) : nullptr;
+  return attr && attr->prebuf > 0 && attr->prebuf != static_cast<uint32_t>(-1);
 }
 
 std::optional<int64_t> pulse_stream_write_frame(SoundIoOutStream* os) {

@@ -31,11 +31,18 @@ std::optional<PulseStreamReport> pulse_stream_report(SoundIoOutStream* os, int64
 
 // PulseAudio asks a stream for its sound every 20 ms by default, and the first sound of a
 // play waits for the next request: asks for requests of kSmallRequestSeconds instead. Not
-// on PipeWire's pulse server, which would run its whole graph at that period. Called once,
+// on PipeWire's pulse server, which would run its whole graph at that period. Asks too for
+// a prebuffer of one request: a server that ran dry of the stream (a machine too busy to run
+// it, or to run the mixer) then waits for the next sound and plays it whole, where without
+// one its read position runs on in silence and drops the next sound up to where it went, a
+// stretch of the movie never heard whose length no late report can tell. Called once,
 // from the stream's first write callback (libpulse's lock held); the server's name comes
 // later, on the library's event thread.
 inline constexpr double kSmallRequestSeconds = 0.005;
-void pulse_stream_ask_small_requests(SoundIoOutStream* os);
+void pulse_stream_ask_buffering(SoundIoOutStream* os);
+// True once the server holds the stream's prebuffer: it waits for sound when it runs dry
+// instead of running on. From the write callback.
+bool pulse_stream_waits_when_dry(SoundIoOutStream* os);
 // Where the stream's next write lands in the server's queue, in frames from the stream's
 // start, as the server last reported it (libpulse counts the writes since); empty when
 // unknown: not a PulseAudio stream, no report yet, or a write that moved the position

@@ -77,6 +77,7 @@ void play_wav_through_pulse(PulseNullSink& server, const std::string& wav, const
   out->underflows = mon.callback_data().underflows.load();
   out->short_callbacks = mon.callback_data().short_callbacks.load();
   out->min_request_frames = mon.callback_data().min_request_frames.load();
+  out->waits_when_dry = mon.callback_data().waits_when_dry.load();
   chain.pause();
   // What the device was given plays out: a period of the largest quantum and more.
   std::this_thread::sleep_for(600ms);

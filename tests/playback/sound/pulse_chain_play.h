@@ -32,6 +32,7 @@ struct PulseChainRecording {
   // the device could take. A hole with neither is the server's or the recorder's.
   uint32_t underflows = 0, short_callbacks = 0;
   uint32_t min_request_frames = 0;  // the server's least request of the stream, 0 unknown
+  bool waits_when_dry = false;      // the server waits for the stream's sound when it ran dry
   std::string output_account() const;
 };
 

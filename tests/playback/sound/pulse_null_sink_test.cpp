@@ -130,11 +130,15 @@ TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
 
   // PulseAudio asks for the stream's sound every 5 ms, so a play's first sound waits no
   // longer for a request; PipeWire keeps its own, as it would run its whole graph at that.
-  std::printf("  least request: %u frames\n", run.min_request_frames);
-  if (c.server == SoundServerKind::pulseaudio)
+  // PulseAudio also keeps a prebuffer for the stream: run dry, it waits for the next sound
+  // rather than dropping it.
+  std::printf("  least request: %u frames; waits when dry: %d\n", run.min_request_frames, run.waits_when_dry);
+  if (c.server == SoundServerKind::pulseaudio) {
     EXPECT_EQ(run.min_request_frames, uint32_t(kSmallRequestSeconds * kRate));
-  else
+    EXPECT_TRUE(run.waits_when_dry);
+  } else {
     EXPECT_GT(run.min_request_frames, uint32_t(kSmallRequestSeconds * kRate));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

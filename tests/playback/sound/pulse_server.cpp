@@ -163,6 +163,7 @@ bool PulseNullSink::force_quantum(int frames) {
 }
 
 PulseNullSink::~PulseNullSink() {
+  continue_server();
   stop(recorder_);
   stop(server_);
   stop(session_);
@@ -222,6 +223,18 @@ void PulseNullSink::kill_server() {
   kill(server_, SIGKILL);
   waitpid(server_, nullptr, 0);
   server_ = -1;
+}
+
+bool PulseNullSink::stop_server() {
+  if (server_ <= 0 || server_stopped_ || kill(server_, SIGSTOP) != 0) return false;
+  server_stopped_ = true;
+  return true;
+}
+
+bool PulseNullSink::continue_server() {
+  if (server_ <= 0 || !server_stopped_) return false;
+  server_stopped_ = false;
+  return kill(server_, SIGCONT) == 0;
 }
 
 }  // namespace pelmo::testing

@@ -43,6 +43,11 @@ class PulseNullSink {
   bool remove_sink();
   // Ends the server at once, as a crashed or stopped sound server goes away.
   void kill_server();
+  // Stops the server's process until continue_server (SIGSTOP, SIGCONT), as a machine too
+  // busy to run it does: it neither asks for sound nor reports meanwhile, and its sink's
+  // clock runs on. The destructor continues a server left stopped.
+  bool stop_server();
+  bool continue_server();
   // PipeWire only: every period of its graph is `frames` long from now on (as Bluetooth
   // and power-saving set-ups make it); false when that could not be set.
   bool force_quantum(int frames);
@@ -55,6 +60,7 @@ class PulseNullSink {
   std::string failure_;
   SoundServerKind kind_;
   pid_t server_ = -1;  // the process answering PulseAudio clients
+  bool server_stopped_ = false;
   pid_t recorder_ = -1;
   // PipeWire's own processes: its bus, the graph and the session manager.
   pid_t bus_ = -1;
