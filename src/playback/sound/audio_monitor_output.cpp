@@ -113,10 +113,11 @@ AudioMonitor::~AudioMonitor() {
   if (cb_ && cb_->drop_timer) cb_->drop_timer->owner.store(nullptr, std::memory_order_release);
   destroy_stream();
   // A tick under way ends before the connection's lock is taken again; a tick due frees
-  // the timer's record.
+  // the timer's record. A connection that ended took its timers with it.
   if (cb_ && cb_->drop_timer) {
-    if (soundio_) soundio_flush_events(soundio_);
-    if (!cb_->drop_timer->armed) delete cb_->drop_timer;
+    const bool connected = soundio_ && soundio_->current_backend != SoundIoBackendNone;
+    if (connected) soundio_flush_events(soundio_);
+    if (!connected || !cb_->drop_timer->armed) delete cb_->drop_timer;
   }
   if (out_device_) soundio_device_unref(out_device_);
   if (soundio_) {
