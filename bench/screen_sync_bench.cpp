@@ -35,8 +35,11 @@
 // only heavy movies (3840 x 2160 HAP Q at 59.94 fps, 1920 x 1080 HAP at 120 fps) and a small one
 // at 50 fps (640 x 360 HAP), quiet and then with the busy loops of `--busy` (6 when not given),
 // each player in the window and in full screen: frames shown, stops (a pause before the last
-// frame; play is started again) and the start. `--only TEXT` keeps the movies whose name holds
-// TEXT ("4K", "1080p", "360p"; repeat for several), `--window` the window only. `--cold` drops
+// frame; play is started again) and the start; then starts after a pause, as Space meets
+// them (2 s of play, a pause of 1 s and of 11 s, past the player's rest of a paused stream;
+// mpv's pause property set and cleared): the start to the first sound and to the first new
+// frame, each play's. `--pauses` keeps only those. `--only TEXT` keeps the movies whose name
+// holds TEXT ("4K", "1080p", "360p"; repeat for several), `--window` the window only. `--cold` drops
 // the movie from the page cache just before each play of the player, as a movie on a disk not
 // read lately starts (the still picture and what was read while paused stay). `--long M`
 // plays loops for M minutes each instead (a 24-s movie at 25 fps, one at 29.97 fps and a
@@ -44,7 +47,7 @@
 // output's placement of the sound and the clock's origin before it. Run under a
 // virtual X server with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
-//       [--busy N] [--brief] [--heavy [--only TEXT]... [--window]] [--pipewire [--quantum N]] [--by-second]
+//       [--busy N] [--brief] [--heavy [--only TEXT]... [--window] [--pauses]] [--pipewire [--quantum N]] [--by-second]
 //       [--long M [--only TEXT]]
 #include <fcntl.h>
 #include <signal.h>
@@ -368,6 +371,32 @@ void judge_loop(Round& r, const std::vector<Appear>& seen, const pelmo::testing:
   }
 }
 
+// A start after a pause at `start_at`: to the first sound at the sink after it (the first
+// sample that follows half a second of silence or more: the pause's), and to the first frame
+// on the screen other than the one standing there. The sink renders up to its latency ahead
+// of its clock (see TimedRecorder): a sound already queued when the start comes may show a
+// few milliseconds before it.
+void judge_start(Round& r, const std::vector<Appear>& seen, const pelmo::testing::TimedRecorder& rec, double start_at) {
+  int standing = -1;
+  for (const Appear& a : seen)
+    if (a.at <= start_at) standing = a.frame;
+  for (const Appear& a : seen)
+    if (a.at > start_at && a.frame != standing) {
+      r.first_picture_ms = 1000.0 * (a.at - start_at);
+      break;
+    }
+  const std::vector<float>& s = rec.samples();
+  size_t quiet = 0;
+  for (size_t i = 0; i < s.size() / 2; ++i) {
+    if (!(s[2 * i + 1] > 0.05f)) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= 24000) r.first_sound_ms = 1000.0 * (rec.sink_time_of(i) - start_at);
+    quiet = 0;
+  }
+}
+
 // The sink suspended for a second while a player plays, from `after` seconds on: the sound
 // stops and comes back where it was, as a server that hangs or lends its device does.
 class SinkStall {
@@ -546,6 +575,67 @@ struct Bench {
     return r;
   }
 
+  // A start after a pause, as Space meets it, on the movie loaded: from the first frame, play
+  // for kPlayBefore s, pause, wait `paused_s` and start again, then play on for kPlayAfter s.
+  static constexpr double kPlayBefore = 2.0, kPlayAfter = 1.0;
+  Round play_player_after_pause(double paused_s) {
+    Round r;
+    c->pause_video();
+    c->refresh_pause_frame(0);
+    pelmo::testing::run_for(0.4);
+    ScreenReader reader(self, tmp + "/screen.txt", kPlayBefore + paused_s + kPlayAfter + 30);
+    if (!reader.wait_ready(10)) {
+      std::fprintf(stderr, "the screen reader did not find the picture\n");
+      return r;
+    }
+    pelmo::testing::TimedRecorder rec;
+    if (!rec.start(monitor)) return r;
+    pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
+    c->act_play_pause();
+    pelmo::testing::run_for(kPlayBefore);
+    if (c->get_coeff_play() != 0) c->act_play_pause();
+    pelmo::testing::run_for(paused_s);
+    const double start_at = steady_seconds();
+    c->act_play_pause();
+    pelmo::testing::run_for(kPlayAfter);
+    c->pause_video();
+    pelmo::testing::run_for(0.3);
+    rec.stop();
+    reader.stop();
+    judge_start(r, reader.appears(), rec, start_at);
+    return r;
+  }
+
+  // The same with mpv: its pause property set and cleared.
+  std::vector<Round> mpv_rounds_after_pause(const Movie& m, bool full_screen, const pelmo::ui::Rect& view,
+                                            int rounds, double paused_s) {
+    std::vector<Round> rs;
+    window->order_out();
+    pelmo::testing::run_for(0.3);
+    for (int i = 0; i < rounds; ++i)
+      rs.push_back(run_mpv(m, full_screen, view, kPlayBefore + paused_s + kPlayAfter + 30,
+                           [&](pid_t, const std::string& socket, ScreenReader& reader,
+                               pelmo::testing::TimedRecorder& rec) {
+                             Round r;
+                             send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
+                             pelmo::testing::run_for(kPlayBefore);
+                             send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",true]}\n");
+                             pelmo::testing::run_for(paused_s);
+                             const double start_at = steady_seconds();
+                             send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
+                             pelmo::testing::run_for(kPlayAfter);
+                             send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",true]}\n");
+                             pelmo::testing::run_for(0.3);
+                             rec.stop();
+                             reader.stop();
+                             judge_start(r, reader.appears(), rec, start_at);
+                             return r;
+                           }));
+    window->make_key_and_order_front();
+    pelmo::testing::run_for(1.0);
+    return rs;
+  }
+
   // `rounds` plays of mpv, with the player's window out of the way meanwhile.
   std::vector<Round> mpv_rounds(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, int rounds) {
     std::vector<Round> rs;
@@ -558,6 +648,38 @@ struct Bench {
   }
 
   Round play_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view) {
+    return run_mpv(m, full_screen, view, m.seconds() + 30,
+                   [&](pid_t mpv, const std::string& socket, ScreenReader& reader, pelmo::testing::TimedRecorder& rec) {
+                     Round r;
+                     CpuTrace cpu;
+                     const double play_at = steady_seconds();
+                     SinkStall stall(stall_after);
+                     send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
+                     pelmo::testing::run_until(
+                         [&] {
+                           cpu.note(mpv);
+                           const auto seen = reader.appears();
+                           return !seen.empty() && seen.back().frame == m.frames - 1;
+                         },
+                         m.seconds() + 10);
+                     const double end = steady_seconds();
+                     r.played_s = end - play_at;
+                     pelmo::testing::run_for(0.3);
+                     rec.stop();
+                     reader.stop();
+                     stall.join();
+                     r.cpu = cpu.cores(play_at + 1.0, end - 0.3);
+                     judge(r, reader.appears(), rec, m, 1, play_at, -1, {}, stall_after > 0 ? 0.4 : 2.0);
+                     if (stall_after > 0) judge_stall(r, reader.appears(), stall);
+                     r.width = reader.picture_width();
+                     return r;
+                   });
+  }
+
+  // mpv started paused on `m` in the view's place, the screen reader and the recorder running
+  // (`seconds`: how long the reader may run); `play` drives it and judges the round.
+  template <typename Play>
+  Round run_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, double seconds, Play play) {
     Round r;
     const std::string socket = tmp + "/mpv.sock";
     std::vector<std::string> argv = {"mpv", "--no-config", "--pause", "--keep-open=yes", "--no-osc", "--osd-level=0",
@@ -572,32 +694,12 @@ struct Bench {
     ::unlink(socket.c_str());
     const pid_t mpv = pelmo::testing::start_child(argv, -1, tmp + "/mpv.log");
     if (mpv <= 0) return r;
-    ScreenReader reader(self, tmp + "/screen.txt", m.seconds() + 30);
+    ScreenReader reader(self, tmp + "/screen.txt", seconds);
     const bool ready = reader.wait_ready(15);
     pelmo::testing::TimedRecorder rec;
     if (ready && rec.start(monitor)) {
       pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
-      CpuTrace cpu;
-      const double play_at = steady_seconds();
-      SinkStall stall(stall_after);
-      send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
-      pelmo::testing::run_until(
-          [&] {
-            cpu.note(mpv);
-            const auto seen = reader.appears();
-            return !seen.empty() && seen.back().frame == m.frames - 1;
-          },
-          m.seconds() + 10);
-      const double end = steady_seconds();
-      r.played_s = end - play_at;
-      pelmo::testing::run_for(0.3);
-      rec.stop();
-      reader.stop();
-      stall.join();
-      r.cpu = cpu.cores(play_at + 1.0, end - 0.3);
-      judge(r, reader.appears(), rec, m, 1, play_at, -1, {}, stall_after > 0 ? 0.4 : 2.0);
-      if (stall_after > 0) judge_stall(r, reader.appears(), stall);
-      r.width = reader.picture_width();
+      r = play(mpv, socket, reader, rec);
     } else {
       std::fprintf(stderr, "mpv's picture was not found on the screen\n");
     }
@@ -738,6 +840,18 @@ void print_after_steps(const std::vector<Round>& rounds) {
               stats(early).median, stats(late).median);
 }
 
+// Starts after a pause: start -> first sound and -> first new frame, each play's and the
+// median.
+void print_starts(const char* name, const std::vector<Round>& rounds) {
+  std::vector<double> sound, picture;
+  std::printf("  %-44s start -> sound", name);
+  for (const Round& r : rounds) std::printf(" %.0f", r.first_sound_ms), sound.push_back(r.first_sound_ms);
+  std::printf(" (median %.0f) ms, -> picture", stats(sound).median);
+  for (const Round& r : rounds) std::printf(" %.0f", r.first_picture_ms), picture.push_back(r.first_picture_ms);
+  std::printf(" (median %.0f) ms\n", stats(picture).median);
+  std::fflush(stdout);
+}
+
 std::vector<pid_t> start_busy_loops(int n) {
   std::vector<pid_t> loops;
   for (int i = 0; i < n; ++i) loops.push_back(pelmo::testing::start_child({"sh", "-c", "while :; do :; done"}));
@@ -766,6 +880,23 @@ void play_both(Bench& b, const Movie& m, bool full, const pelmo::ui::Rect& view,
   print_case(name, rs, false);
 }
 
+// Starts after a pause of a second, and of one past the time a paused stream of the player
+// runs on before it rests (ten seconds): the player, then mpv (when asked).
+void pause_both(Bench& b, const Movie& m, bool full, const pelmo::ui::Rect& view, const char* view_name,
+                const char* label, int rounds, bool with_mpv) {
+  for (const double paused : {1.0, 11.0}) {
+    char name[96];
+    std::vector<Round> rs;
+    for (int i = 0; i < rounds; ++i) rs.push_back(b.play_player_after_pause(paused));
+    std::snprintf(name, sizeof name, "player %s %s, paused %.0f s", view_name, label, paused);
+    print_starts(name, rs);
+    if (!with_mpv) continue;
+    rs = b.mpv_rounds_after_pause(m, full, view, rounds, paused);
+    std::snprintf(name, sizeof name, "mpv %s %s, paused %.0f s", view_name, label, paused);
+    print_starts(name, rs);
+  }
+}
+
 // Heavy movies, quiet and then with `busy` loops, in the window and in full screen: the
 // player and mpv one after the other on the same file.
 // `only`: kept when empty, or when one of its texts is in the name.
@@ -777,7 +908,7 @@ bool case_kept(const std::vector<std::string>& only, const std::string& name) {
 }
 
 void run_heavy(Bench& b, const std::vector<std::pair<const Movie*, const char*>>& movies, int busy, int rounds,
-               bool with_mpv, const std::vector<std::string>& only, bool window_only) {
+               bool with_mpv, const std::vector<std::string>& only, bool window_only, bool pauses_only) {
   pelmo::app::MainController& c = *b.c;
   for (const int loops_n : {0, busy}) {
     std::vector<pid_t> loops = start_busy_loops(loops_n);
@@ -795,7 +926,8 @@ void run_heavy(Bench& b, const std::vector<std::pair<const Movie*, const char*>>
         c.try_load_files({m->path}, -1);
         pelmo::testing::run_for(1.0);
         c.set_play_mode(0);
-        play_both(b, *m, full, view, full ? "full" : "window", label, rounds, with_mpv);
+        if (!pauses_only) play_both(b, *m, full, view, full ? "full" : "window", label, rounds, with_mpv);
+        pause_both(b, *m, full, view, full ? "full" : "window", label, rounds, with_mpv);
       }
     }
     stop_busy_loops(loops);
@@ -810,7 +942,7 @@ int main(int argc, char** argv) {
   auto server_kind = pelmo::testing::SoundServerKind::pulseaudio;
   bool with_mpv = pelmo::testing::tool_available("mpv"), brief = false, heavy = false;
   std::vector<std::string> only;
-  bool window_only = false;
+  bool window_only = false, pauses_only = false;
   double long_minutes = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-mpv") == 0)
@@ -823,6 +955,8 @@ int main(int argc, char** argv) {
       only.push_back(argv[++i]);
     else if (std::strcmp(argv[i], "--window") == 0)
       window_only = true;
+    else if (std::strcmp(argv[i], "--pauses") == 0)
+      pauses_only = true;
     else if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc)
       busy = std::max(0, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--by-second") == 0)
@@ -912,7 +1046,7 @@ int main(int argc, char** argv) {
   if (heavy) {
     std::printf("%d round(s) per case; medians over the rounds\n", rounds);
     run_heavy(b, {{&movie60_4k, "4K Q 59.94"}, {&movie120_hd, "1080p 120"}, {&movie50, "360p 50"}},
-              busy > 0 ? busy : 6, rounds, with_mpv, only, window_only);
+              busy > 0 ? busy : 6, rounds, with_mpv, only, window_only, pauses_only);
     if (wm > 0) {
       kill(wm, SIGTERM);
       waitpid(wm, nullptr, 0);

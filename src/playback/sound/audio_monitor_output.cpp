@@ -331,9 +331,8 @@ void AudioMonitor::pause_audio_out_stream(bool drop_queue) {
       w.nap(std::chrono::milliseconds(5));
     }
     played_out->store(true);
-    // The stream runs on in silence for a while: a play soon after starts on a running
-    // stream, whose next request comes within milliseconds. A longer pause lets the server
-    // rest its device.
+    // Then the stream rests: a play after it is written within its start, where a running
+    // stream's first sound waits for the server's next request after the start's flush.
     if (w.nap(running)) return;
     pelmo::post_to_main([alive, token] {
       const auto p = alive.lock();
@@ -347,9 +346,16 @@ void AudioMonitor::pause_audio_out_stream(bool drop_queue) {
 // the play's first sound waits for that. A stream not yet started is written within the
 // start itself. So a stream at rest is a new one, opened and not started, which the server
 // counts as paused.
-void AudioMonitor::rest_stream(uint64_t token) {
+void AudioMonitor::rest_stream(uint64_t token, int waits) {
   if (token != rest_token_ || !outstream_ || !is_stream_started_ || is_stream_playing_ || worker_.running()) return;
   quiet_worker_.stop();
+  // How much of its queue the pause dropped comes from the server's reports of this stream,
+  // which a new stream would not get: the rest waits for them (a server that never reports
+  // is given a second).
+  if (cb_->frames_dropped.load(std::memory_order_acquire) == -1 && waits > 0) {
+    post_rest(token, std::chrono::milliseconds(20), waits - 1);
+    return;
+  }
   const int channels = outstream_->layout.channel_count;
   const double latency = outstream_->software_latency;
   destroy_outstream();
@@ -357,6 +363,17 @@ void AudioMonitor::rest_stream(uint64_t token) {
   if (open_stream() && outstream_->layout.channel_count == channels && outstream_->software_latency == latency) return;
   // The device is not what it was: everything that depends on it anew.
   create_audio_out_stream();
+}
+
+void AudioMonitor::post_rest(uint64_t token, std::chrono::milliseconds delay, int waits) {
+  std::weak_ptr<AudioMonitor*> alive = alive_;
+  quiet_worker_.start([delay, token, waits, alive](const pelmo::Worker& w) {
+    if (w.nap(delay)) return;
+    pelmo::post_to_main([alive, token, waits] {
+      const auto p = alive.lock();
+      if (p && *p) (*p)->rest_stream(token, waits);
+    });
+  });
 }
 
 void AudioMonitor::wait_played_out(double limit_s) {

@@ -37,16 +37,16 @@ class AudioMonitor {
   void start_audio_out_stream();
   // Ends the sound of the run at once: the device gets silence from its next request, which
   // takes the place of the sound the server still queued for the stream (`drop_queue`;
-  // otherwise the device plays out what it was given), and the stream runs on in silence
-  // for ten seconds, for a prompt next start, and is then put to rest (see rest_stream). So
-  // a paused stream holds only silence, and the next start plays nothing of this run.
+  // otherwise the device plays out what it was given); once it has played that out, and the
+  // server has told how much was dropped, the stream is put to rest (see rest_stream). So a
+  // paused stream holds only silence, and the next start plays nothing of this run.
   void pause_audio_out_stream(bool drop_queue = false);
   // Frames of the run's own sound heard, once the feeding has stopped: those given to the
   // device less those a pause dropped from the server's queue, as the server's reports of
   // the stream tell. Empty while that is not known yet (the server reports within tens of
   // milliseconds); where the server does not report it, what was given.
   std::optional<uint64_t> run_sound_frames_heard() const;
-  // How long a paused stream runs on in silence before it rests (tests shorten it).
+  // How long a paused stream runs on in silence, once played out, before it rests.
   void set_running_while_paused(std::chrono::milliseconds d) { running_while_paused_ = d; }
   void update_out_default_device();
   // Throws "Invalid layout monitor" for a layout above 4. Without memory for the peak ring
@@ -144,8 +144,12 @@ class AudioMonitor {
   // Creates and opens a stream on the output device, not started; false, with the error
   // set, when the device refuses it.
   bool open_stream();
-  // Main thread, a while after a pause (token: the pause's own, see pause_audio_out_stream).
-  void rest_stream(uint64_t token);
+  // Main thread, a while after a pause (token: the pause's own, see pause_audio_out_stream;
+  // `waits`: how many more times it waits for the server to tell the pause's drop).
+  void rest_stream(uint64_t token, int waits = 50);
+  // Posts rest_stream(token, waits) to the main queue after `delay`, unless the stream is
+  // used first.
+  void post_rest(uint64_t token, std::chrono::milliseconds delay, int waits);
   // Waits, at most `limit_s` seconds, until a stream being paused has played out what it
   // was given (see pause_audio_out_stream).
   void wait_played_out(double limit_s);
@@ -213,7 +217,9 @@ class AudioMonitor {
   // pause_audio_out_stream). Every other use of the stream stops it first, so the two never meet.
   pelmo::Worker quiet_worker_;
   std::atomic<bool> played_out_{true};  // a paused stream has played out its run's sound
-  std::chrono::milliseconds running_while_paused_{10000};
+  // A stream at rest starts sooner than a running one, which a start flushes and then waits
+  // for its next request (10-35 ms on PipeWire): the rest comes soon after the pause.
+  std::chrono::milliseconds running_while_paused_{200};
   // Each pause and each start of the stream or the mixer takes a new one: a rest posted by an
   // older pause finds the stream in use, or another pause under way, and leaves it.
   uint64_t rest_token_ = 0;

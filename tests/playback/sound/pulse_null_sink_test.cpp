@@ -252,17 +252,17 @@ std::vector<std::string> stream_corked_states() {
   return states;
 }
 
-// A long pause puts the stream to rest. A stream the server paused asks for sound again only
-// once its mix has taken up the silence queued before (tens of milliseconds later, more on a
-// busy machine), so the play after a rest writes its first sound within the call that starts
-// it, as the first play does; and that sound is heard, play after play.
+// A pause puts the stream to rest once it has played out, within seconds. A running stream,
+// flushed by the start, and one the server paused both wait for the server's next request
+// (tens of milliseconds, more on a busy machine), so the play after a rest writes its first
+// sound within the call that starts it, as the first play does; and that sound is heard,
+// play after play.
 TEST_P(PulseRestTest, PlayAfterARestIsWrittenWithinItsStart) {
   const std::string wav = write_tones(dir_);
   PulseChainRecording run;
   PulseChain chain;
   ASSERT_NO_FATAL_FAILURE(chain.build(wav, kSeconds, &run));
   AudioMonitor& mon = chain.monitor();
-  mon.set_running_while_paused(100ms);
   mon.set_play_lead(0.01);  // as the controller sets it: the picture's way to the screen
   AudioMonitorCallbackData& cb = mon.callback_data();
   ASSERT_TRUE(server_->start_recording(dir_.file("rec.raw")));
@@ -279,7 +279,9 @@ TEST_P(PulseRestTest, PlayAfterARestIsWrittenWithinItsStart) {
     chain.pause();
     if (play + 1 == kPlays) break;
     // Played out, then at rest: the server holds only a paused stream of the player.
-    for (int i = 0; i < 500 && stream_corked_states() != std::vector<std::string>{"yes"}; ++i) chain.run_for(10);
+    const auto give_up = std::chrono::steady_clock::now() + 4s;
+    while (std::chrono::steady_clock::now() < give_up && stream_corked_states() != std::vector<std::string>{"yes"})
+      chain.run_for(10);
     ASSERT_EQ(stream_corked_states(), std::vector<std::string>{"yes"}) << "after play " << play;
   }
   chain.run_for(600);
