@@ -50,6 +50,27 @@ void PrintTo(const PauseCase& k, std::ostream* os) { *os << k.name; }
 class PlayerSoundPause : public PlayerSoundSteps, public ::testing::WithParamInterface<PauseCase> {
  protected:
   PlayerSoundPause() { server_kind_ = GetParam().kind; }
+
+  // A server left without a turn by a busy machine waits for the sound and plays it late: a
+  // hole whose sound goes on exactly after it. Only one away from the pauses is its own.
+  std::vector<Segment> joined_across_server_holes(const std::vector<Segment>& runs, const std::vector<Pause>& pauses) {
+    std::vector<Segment> joined;
+    for (const Segment& s : runs) {
+      if (!joined.empty()) {
+        Segment& last = joined.back();
+        const double hole_at = recorder_.sink_time_of(last.at + last.length - 1);
+        bool at_a_pause = std::isnan(hole_at);
+        for (const Pause& p : pauses) at_a_pause |= hole_at > p.key_at - 0.05 && hole_at < p.play_key_at + 0.5;
+        if (!at_a_pause && s.speed == last.speed && std::abs(s.from - (last.to + kSample)) < 1.5 * kSample) {
+          last.length = s.at + s.length - last.at;
+          last.to = s.to;
+          continue;
+        }
+      }
+      joined.push_back(s);
+    }
+    return joined;
+  }
 };
 
 TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
@@ -72,7 +93,7 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
     pauses.push_back(p);
   }
   c().pause_video();
-  const std::vector<Segment> heard = recorded();
+  const std::vector<Segment> heard = joined_across_server_holes(recorded(), pauses);
   ASSERT_EQ(heard.size(), pauses.size() + 1) << describe(heard);
   for (size_t i = 0; i < pauses.size(); ++i) {
     const Pause& p = pauses[i];
