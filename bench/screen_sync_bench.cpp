@@ -44,7 +44,8 @@
 // read lately starts (the still picture and what was read while paused stay). `--long M`
 // plays loops for M minutes each instead (a 24-s movie at 25 fps, one at 29.97 fps and a
 // 59-frame cue of it; `--only TEXT` keeps one) and prints picture - sound per minute, with the
-// output's placement of the sound and the clock's origin before it. Run under a
+// output's placement of the sound and the clock's origin before it; mpv (`--loop-file=inf`)
+// then loops each whole movie as long. Run under a
 // virtual X server with a full HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/pelmo_screen_sync_bench [rounds] [--no-mpv]
 //       [--busy N] [--brief] [--heavy [--only TEXT]... [--window] [--pauses]] [--pipewire [--quantum N]] [--by-second]
@@ -676,12 +677,9 @@ struct Bench {
                    });
   }
 
-  // mpv started paused on `m` in the view's place, the screen reader and the recorder running
-  // (`seconds`: how long the reader may run); `play` drives it and judges the round.
-  template <typename Play>
-  Round run_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, double seconds, Play play) {
-    Round r;
-    const std::string socket = tmp + "/mpv.sock";
+  // mpv paused on `m`, taking commands on `socket`; `loop`: it loops the file.
+  pid_t start_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, const std::string& socket,
+                  bool loop = false) {
     std::vector<std::string> argv = {"mpv", "--no-config", "--pause", "--keep-open=yes", "--no-osc", "--osd-level=0",
                                      "--no-input-default-bindings", "--input-ipc-server=" + socket, "--vo=gpu", "--gpu-sw=yes",
                                      "--ao=pulse", "--no-border", "--hwdec=no"};
@@ -690,9 +688,57 @@ struct Bench {
                   int(view.y));
     argv.push_back(geometry);
     if (full_screen) argv.push_back("--fs");
+    if (loop) argv.push_back("--loop-file=inf");
     argv.push_back(m.path);
     ::unlink(socket.c_str());
-    const pid_t mpv = pelmo::testing::start_child(argv, -1, tmp + "/mpv.log");
+    return pelmo::testing::start_child(argv, -1, tmp + "/mpv.log");
+  }
+
+  static void stop_mpv(pid_t mpv, const std::string& socket) {
+    send_mpv(socket, "{\"command\":[\"quit\"]}\n");
+    for (int i = 0; i < 100 && waitpid(mpv, nullptr, WNOHANG) == 0; ++i) pelmo::testing::run_for(0.05);
+    kill(mpv, SIGKILL);
+    waitpid(mpv, nullptr, 0);
+  }
+
+  // mpv looping `m` for `seconds`, judged as the player's looping play is.
+  Round play_mpv_long(const Movie& m, const pelmo::ui::Rect& view, double seconds) {
+    Round r;
+    const std::string socket = tmp + "/mpv.sock";
+    window->order_out();
+    pelmo::testing::run_for(0.3);
+    const pid_t mpv = start_mpv(m, false, view, socket, true);
+    if (mpv > 0) {
+      ScreenReader reader(self, tmp + "/screen.txt", seconds + 30);
+      pelmo::testing::TimedRecorder rec;
+      if (reader.wait_ready(15) && rec.start(monitor)) {
+        pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
+        const double play_at = steady_seconds();
+        send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
+        pelmo::testing::run_for(seconds);
+        r.played_s = steady_seconds() - play_at;
+        send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",true]}\n");
+        pelmo::testing::run_for(0.3);
+        rec.stop();
+        reader.stop();
+        judge_loop(r, reader.appears(), rec, m, play_at);
+      } else {
+        std::fprintf(stderr, "mpv's picture was not found on the screen\n");
+      }
+      stop_mpv(mpv, socket);
+    }
+    window->make_key_and_order_front();
+    pelmo::testing::run_for(1.0);
+    return r;
+  }
+
+  // mpv started paused on `m` in the view's place, the screen reader and the recorder running
+  // (`seconds`: how long the reader may run); `play` drives it and judges the round.
+  template <typename Play>
+  Round run_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, double seconds, Play play) {
+    Round r;
+    const std::string socket = tmp + "/mpv.sock";
+    const pid_t mpv = start_mpv(m, full_screen, view, socket);
     if (mpv <= 0) return r;
     ScreenReader reader(self, tmp + "/screen.txt", seconds);
     const bool ready = reader.wait_ready(15);
@@ -703,10 +749,7 @@ struct Bench {
     } else {
       std::fprintf(stderr, "mpv's picture was not found on the screen\n");
     }
-    send_mpv(socket, "{\"command\":[\"quit\"]}\n");
-    for (int i = 0; i < 100 && waitpid(mpv, nullptr, WNOHANG) == 0; ++i) pelmo::testing::run_for(0.05);
-    kill(mpv, SIGKILL);
-    waitpid(mpv, nullptr, 0);
+    stop_mpv(mpv, socket);
     return r;
   }
 
@@ -1035,6 +1078,12 @@ int main(int argc, char** argv) {
       c.try_load_files({l.movie->path}, -1);
       pelmo::testing::run_for(1.0);
       print_by_minute(l.label, b.play_long(*l.movie, long_minutes * 60.0, l.in, l.out));
+      // mpv loops only whole files.
+      if (with_mpv && l.in < 0) {
+        const pelmo::ui::Rect view{0, 0, c.ui_video->frame().width, c.ui_video->frame().height};
+        const std::string label = std::string("mpv, ") + l.label;
+        print_by_minute(label.c_str(), b.play_mpv_long(*l.movie, view, long_minutes * 60.0));
+      }
     }
     stop_busy_loops(loops);
     if (wm > 0) {
