@@ -476,6 +476,18 @@ struct Bench {
   // The source recorded: the monitor of the sink the players play to.
   std::string monitor = pelmo::testing::PulseNullSink::kMonitorSource;
 
+  // The screen reader has found the player's picture and the recorder hears the sink (a
+  // tenth of a second received); false, said when the picture was not found, otherwise.
+  bool start_watching(ScreenReader& reader, pelmo::testing::TimedRecorder& rec) {
+    if (!reader.wait_ready(10)) {
+      std::fprintf(stderr, "the screen reader did not find the picture\n");
+      return false;
+    }
+    if (!rec.start(monitor)) return false;
+    pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
+    return true;
+  }
+
   Round play_player(const Movie& m, int step, bool steps_first) {
     Round r;
     const int first = step > 0 ? 0 : m.frames - 1;
@@ -492,13 +504,8 @@ struct Bench {
     const int shown_first = int(c->current_frame);
     if (g_cold) drop_from_page_cache(m.path);
     ScreenReader reader(self, tmp + "/screen.txt", m.seconds() / std::abs(step) + 30);
-    if (!reader.wait_ready(10)) {
-      std::fprintf(stderr, "the screen reader did not find the picture\n");
-      return r;
-    }
     pelmo::testing::TimedRecorder rec;
-    if (!rec.start(monitor)) return r;
-    pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
+    if (!start_watching(reader, rec)) return r;
     ticks.clear();
     record_ticks = true;
     CpuTrace cpu;
@@ -550,13 +557,8 @@ struct Bench {
     c->refresh_pause_frame(uint32_t(std::max(in, 0)));
     pelmo::testing::run_for(0.4);
     ScreenReader reader(self, tmp + "/screen.txt", seconds + 30);
-    if (!reader.wait_ready(10)) {
-      std::fprintf(stderr, "the screen reader did not find the picture\n");
-      return r;
-    }
     pelmo::testing::TimedRecorder rec;
-    if (!rec.start(monitor)) return r;
-    pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
+    if (!start_watching(reader, rec)) return r;
     const double play_at = steady_seconds();
     c->set_coeff_play(1);
     // Once a second: where the output places the run's first sound, and the clock's origin.
@@ -585,13 +587,8 @@ struct Bench {
     c->refresh_pause_frame(0);
     pelmo::testing::run_for(0.4);
     ScreenReader reader(self, tmp + "/screen.txt", kPlayBefore + paused_s + kPlayAfter + 30);
-    if (!reader.wait_ready(10)) {
-      std::fprintf(stderr, "the screen reader did not find the picture\n");
-      return r;
-    }
     pelmo::testing::TimedRecorder rec;
-    if (!rec.start(monitor)) return r;
-    pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
+    if (!start_watching(reader, rec)) return r;
     c->act_play_pause();
     pelmo::testing::run_for(kPlayBefore);
     if (c->get_coeff_play() != 0) c->act_play_pause();
