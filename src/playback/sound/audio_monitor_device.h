@@ -105,9 +105,10 @@ struct AudioMonitorCallbackData {
   PulseReportWaiter drop_report;
   // A server with long periods asks for sound seldom: while a run is fed, a timer on its
   // connection (pulse_stream_timing.h) ticks between the requests and makes a pause's drop
-  // at once. `drop_timer` is made with the monitor and left to the connection when it goes;
-  // `timer_stream` is the stream the ticks act on: the callback sets it where it is null;
-  // the main thread makes it kTimerStreamClosing while it destroys the stream, null after.
+  // at once. `drop_timer` is made with the monitor, which frees it unless a tick is due
+  // when it goes (the tick then does); `timer_stream` is the stream the ticks act on: the
+  // callback sets it where it is null; the main thread makes it kTimerStreamClosing while
+  // it destroys the stream, null after.
   PulseTimer* drop_timer = nullptr;
   std::atomic<SoundIoOutStream*> timer_stream{nullptr};
   static inline SoundIoOutStream* const kTimerStreamClosing = reinterpret_cast<SoundIoOutStream*>(alignof(SoundIoOutStream));
@@ -162,10 +163,10 @@ constexpr uint32_t kAudioMonitorBusyReadAhead = 4800;
 uint32_t audio_monitor_read_ahead(const AudioMonitorCallbackData& d, uint32_t capacity);
 
 // The stream's callbacks; the stream's userdata is its AudioMonitorCallbackData.
-// The drop timer's tick (its owner the callback data): makes a pause's drop asked for.
-void audio_monitor_drop_tick(void* owner);
 void audio_monitor_write_callback(SoundIoOutStream* os, int frame_count_min, int frame_count_max);
 void audio_monitor_underflow_callback(SoundIoOutStream* os);
+// The drop timer's tick (its owner the callback data): makes a pause's drop asked for.
+void audio_monitor_drop_tick(void* owner);
 // Replaces the library's default, which aborts the program.
 void audio_monitor_error_callback(SoundIoOutStream* os, int err);
 
