@@ -110,15 +110,11 @@ std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, 
 AudioMonitor::~AudioMonitor() {
   priority_worker_.stop();
   worker_.stop();
-  if (cb_ && cb_->drop_timer) cb_->drop_timer->owner.store(nullptr, std::memory_order_release);
+  if (cb_ && cb_->drop_timer) pulse_timer_release(cb_->drop_timer);
   destroy_stream();
-  // A tick under way ends before the connection's lock is taken again; a tick due frees
-  // the timer's record. A connection that ended took its timers with it.
-  if (cb_ && cb_->drop_timer) {
-    const bool connected = soundio_ && soundio_->current_backend != SoundIoBackendNone;
-    if (connected) soundio_flush_events(soundio_);
-    if (!connected || !cb_->drop_timer->armed) delete cb_->drop_timer;
-  }
+  // A tick under way, which reads the callback data, ends before the connection's lock is
+  // taken again (a connection that ended took its timers with it).
+  if (soundio_ && soundio_->current_backend != SoundIoBackendNone) soundio_flush_events(soundio_);
   if (out_device_) soundio_device_unref(out_device_);
   if (soundio_) {
     sound_context_hooks(soundio_).on_backend_disconnect_monitor = nullptr;

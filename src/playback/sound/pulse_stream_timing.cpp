@@ -136,24 +136,33 @@ bool pulse_timer_arm(PulseTimer* timer, SoundIoOutStream* os, uint64_t after_us)
   const pa_context* c = pa_stream_get_context(s);
   const pa_usec_t at = pa_rtclock_now() + after_us;
   if (timer->event && timer->context == c) {
-    if (!timer->armed) pa_context_rttime_restart(c, static_cast<pa_time_event*>(timer->event), at);
+    if (timer->armed) return true;
+    timer->holders.fetch_add(1);
+    pa_context_rttime_restart(c, static_cast<pa_time_event*>(timer->event), at);
     timer->armed = true;
     return true;
   }
   const auto ticked = [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
     auto* t = static_cast<PulseTimer*>(userdata);
     t->armed = false;
-    if (void* owner = t->owner.load(std::memory_order_acquire))
-      t->tick(owner);
-    else
-      delete t;  // its owner has gone, and left the due tick the record
+    if (void* owner = t->owner.load(std::memory_order_acquire)) t->tick(owner);
+    if (t->holders.fetch_sub(1) == 1) delete t;
   };
+  timer->holders.fetch_add(1);
   pa_time_event* e = pa_context_rttime_new(c, at, ticked, timer);
-  if (!e) return false;
+  if (!e) {
+    timer->holders.fetch_sub(1);
+    return false;
+  }
   timer->event = e;
   timer->context = c;
   timer->armed = true;
   return true;
+}
+
+void pulse_timer_release(PulseTimer* timer) {
+  timer->owner.store(nullptr, std::memory_order_release);
+  if (timer->holders.fetch_sub(1) == 1) delete timer;
 }
 
 bool pulse_stream_flush(SoundIoOutStream* os) {

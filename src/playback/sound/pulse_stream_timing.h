@@ -65,19 +65,23 @@ uint32_t pulse_stream_min_request_frames(SoundIoOutStream* os);
 // periods asks for sound seldom (PipeWire's every period of its graph, up to 170 ms), and
 // what must reach it sooner (a pause's drop) goes at the next tick instead. libpulse frees
 // a connection's timers only with the connection, and a due tick reads the timer's record:
-// the owner clears `owner`, then lets the connection's lock be taken once (after any tick
-// under way); it then frees the record itself unless a tick is due, which frees it.
+// the record is freed by the last of its owner and its due tick to let it go. The owner
+// lets go with pulse_timer_release.
 struct PulseTimer {
   std::atomic<void*> owner{nullptr};
   void (*tick)(void* owner) = nullptr;
   const void* context = nullptr;  // the connection the timer was made on (pa_context)
   void* event = nullptr;          // its pa_time_event
   bool armed = false;             // a tick is due
+  std::atomic<int> holders{1};    // the owner, and a due tick
 };
 // From the write callback or a tick: the timer ticks once, `after_us` microseconds from now,
 // unless a tick is due already (made on the stream's connection the first time, and anew on
 // a new connection). False when the stream is not a PulseAudio one.
 bool pulse_timer_arm(PulseTimer* timer, SoundIoOutStream* os, uint64_t after_us);
+// The owner lets the timer go: no tick calls it from now on, once a tick under way has ended
+// (the caller takes the connection's lock once after this, before it frees what `tick` uses).
+void pulse_timer_release(PulseTimer* timer);
 // From the write callback or a tick: the server drops what it queues for the stream now; the
 // stream's next request is answered at its read position.
 bool pulse_stream_flush(SoundIoOutStream* os);
