@@ -110,7 +110,13 @@ std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, 
 AudioMonitor::~AudioMonitor() {
   priority_worker_.stop();
   worker_.stop();
-  if (cb_ && cb_->drop_timer) pulse_timer_release(cb_->drop_timer);
+  if (cb_ && cb_->drop_timer) {
+    // Nothing arms the timer again once nothing is fed; a tick is due within its 4 ms
+    // while a connection lasts.
+    cb_->stop_feeding();
+    const bool connected = soundio_ && soundio_->current_backend != SoundIoBackendNone;
+    pulse_timer_release(cb_->drop_timer, connected ? 50 : 0);
+  }
   destroy_stream();
   // A tick under way, which reads the callback data, ends before the connection's lock is
   // taken again (a connection that ended took its timers with it).

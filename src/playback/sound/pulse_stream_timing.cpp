@@ -7,8 +7,10 @@
 #include <pulse/rtclock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -160,8 +162,9 @@ bool pulse_timer_arm(PulseTimer* timer, SoundIoOutStream* os, uint64_t after_us)
   return true;
 }
 
-void pulse_timer_release(PulseTimer* timer) {
+void pulse_timer_release(PulseTimer* timer, int wait_ms) {
   timer->owner.store(nullptr, std::memory_order_release);
+  for (int i = 0; i < wait_ms && timer->armed.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (timer->holders.fetch_sub(1) == 1) delete timer;
 }
 

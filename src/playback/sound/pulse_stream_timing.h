@@ -72,8 +72,8 @@ struct PulseTimer {
   void (*tick)(void* owner) = nullptr;
   const void* context = nullptr;  // the connection the timer was made on (pa_context)
   void* event = nullptr;          // its pa_time_event
-  bool armed = false;             // a tick is due
-  std::atomic<int> holders{1};    // the owner, and a due tick
+  std::atomic<bool> armed{false};  // a tick is due
+  std::atomic<int> holders{1};     // the owner, and a due tick
 };
 // From the write callback or a tick: the timer ticks once, `after_us` microseconds from now,
 // unless a tick is due already (made on the stream's connection the first time, and anew on
@@ -81,7 +81,9 @@ struct PulseTimer {
 bool pulse_timer_arm(PulseTimer* timer, SoundIoOutStream* os, uint64_t after_us);
 // The owner lets the timer go: no tick calls it from now on, once a tick under way has ended
 // (the caller takes the connection's lock once after this, before it frees what `tick` uses).
-void pulse_timer_release(PulseTimer* timer);
+// A tick due soon is waited for, up to `wait_ms`, so that the record is not left to a
+// connection that may end first.
+void pulse_timer_release(PulseTimer* timer, int wait_ms);
 // From the write callback or a tick: the server drops what it queues for the stream now; the
 // stream's next request is answered at its read position.
 bool pulse_stream_flush(SoundIoOutStream* os);
