@@ -11,12 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "fixtures/ramp_movie.h"
 #include "platform/ui/harness.h"
 #include "playback/sound/pulse_server.h"
 #include "ramp_runs.h"
@@ -25,9 +23,6 @@
 namespace pelmo::app {
 namespace {
 
-using testing::RampMovie;
-
-constexpr double kRate = RampMovie::kSampleRate;
 // Source heard twice or skipped where the sound goes on: a few milliseconds, what the sink
 // had mixed ahead of its clock when the server stopped (up to 10 ms of source at double
 // speed); a skip the stop leaves at the take-up is the stop itself, tenths of a second.
@@ -75,9 +70,7 @@ TEST_P(PlayerSoundBusyServer, TheTakeUpSkipsNoMovieTime) {
   for (size_t i = 1; i < heard.size(); ++i) {
     const Segment& before = heard[i - 1];
     const Segment& after = heard[i];
-    const double gap = double(after.at - (before.at + before.length)) / kRate;
-    std::printf("%s: heard up to %.5f s, then %.1f ms of silence, then from %.5f s (x%d)\n", k.name, before.to,
-                gap * 1e3, after.from, after.speed);
+    const double gap = report_take_up(k.name, before, after);
     EXPECT_NEAR(after.from, before.to, kTakeUpSource) << "segment " << i << describe(heard);
     silence += gap;
   }

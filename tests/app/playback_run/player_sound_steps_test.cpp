@@ -165,9 +165,7 @@ TEST_P(PlayerSoundTakeUp, TheNextRunTakesUpWhereTheSoundEnded) {
   for (size_t i = 1; i < heard.size(); ++i) {
     const Segment& before = heard[i - 1];
     const Segment& after = heard[i];
-    const double silence = double(after.at - (before.at + before.length)) / kRate;
-    std::printf("%s: heard up to %.5f s, then %.1f ms of silence, then from %.5f s (x%d)\n", k.name, before.to,
-                silence * 1e3, after.from, after.speed);
+    const double silence = report_take_up(k.name, before, after);
     if (starts_from_lagging_picture(before, after)) {
       std::printf("%s: the picture was behind its sound; run %zu starts from its frame\n", k.name, i);
       continue;

@@ -100,6 +100,13 @@ std::vector<double> picture_minus_sound(const std::vector<SoundPlayer::Tick>& ti
   return out;
 }
 
+double report_take_up(const char* name, const Segment& before, const Segment& after) {
+  const double silence = double(after.at - (before.at + before.length)) / kRate;
+  std::printf("%s: heard up to %.5f s, then %.1f ms of silence, then from %.5f s (x%d)\n", name, before.to,
+              silence * 1e3, after.from, after.speed);
+  return silence;
+}
+
 double quantile(std::vector<double> v, double q) {
   if (v.empty()) return NAN;
   std::sort(v.begin(), v.end());

@@ -50,6 +50,10 @@ bool starts_from_lagging_picture(const Segment& before, const Segment& after);
 std::vector<double> picture_minus_sound(const std::vector<SoundPlayer::Tick>& ticks,
                                         const testing::TimedRecorder& recorder, double window = 2.0);
 
+// The silence between two runs heard one after the other, in seconds, printed with the
+// case's name, where the first ended and where the second began.
+double report_take_up(const char* name, const Segment& before, const Segment& after);
+
 // The value at `q` (0 to 1) of the sorted values; NaN for none.
 double quantile(std::vector<double> v, double q);
 
