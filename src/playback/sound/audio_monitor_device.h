@@ -105,8 +105,8 @@ struct AudioMonitorCallbackData {
   PulseReportWaiter drop_report;
   // A server with long periods asks for sound seldom: while a run is fed, a timer on its
   // connection (pulse_stream_timing.h) ticks between the requests and makes a pause's drop
-  // at once. `drop_timer` is made with the monitor, which lets it go when it goes (a tick
-  // due then frees it); `timer_stream` is the stream the ticks act on: the
+  // at once. `drop_timer` is the stream's, made with it and let go when it is destroyed
+  // (a tick due then frees it); `timer_stream` is the stream the ticks act on: the
   // callback sets it where it is null; the main thread makes it kTimerStreamClosing while
   // it destroys the stream, null after.
   PulseTimer* drop_timer = nullptr;

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/base/log.h"
 #include "platform/base/main_queue.h"
@@ -86,11 +87,6 @@ std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, 
     m->set_allocation_error("Can't allocate output audio data (OOM)");
     return m;
   }
-  m->cb_->drop_timer = new (std::nothrow) PulseTimer;
-  if (m->cb_->drop_timer) {
-    m->cb_->drop_timer->tick = audio_monitor_drop_tick;
-    m->cb_->drop_timer->owner.store(m->cb_.get());
-  }
   m->out_ring_.reset(new (std::nothrow) AudioPlanarRingBuffer);
   if (!m->out_ring_) {
     m->set_allocation_error("Can't allocate output audio data buffer (OOM)");
@@ -110,17 +106,7 @@ std::unique_ptr<AudioMonitor> AudioMonitor::init_with_soundio(SoundIo* soundio, 
 AudioMonitor::~AudioMonitor() {
   priority_worker_.stop();
   worker_.stop();
-  if (cb_ && cb_->drop_timer) {
-    // Nothing arms the timer again once nothing is fed; a tick is due within its 4 ms
-    // while a connection lasts.
-    cb_->stop_feeding();
-    const bool connected = soundio_ && soundio_->current_backend != SoundIoBackendNone;
-    pulse_timer_release(cb_->drop_timer, connected ? 50 : 0);
-  }
   destroy_stream();
-  // A tick under way, which reads the callback data, ends before the connection's lock is
-  // taken again (a connection that ended took its timers with it).
-  if (soundio_ && soundio_->current_backend != SoundIoBackendNone) soundio_flush_events(soundio_);
   if (out_device_) soundio_device_unref(out_device_);
   if (soundio_) {
     sound_context_hooks(soundio_).on_backend_disconnect_monitor = nullptr;
@@ -170,12 +156,19 @@ void AudioMonitor::select_default_output_device() {
 
 void AudioMonitor::destroy_outstream() {
   if (!outstream_) return;
-  // The drop timer's ticks keep off the stream: a tick under way holds the connection's
-  // lock, which the destruction takes.
-  if (cb_) cb_->timer_stream.store(AudioMonitorCallbackData::kTimerStreamClosing);
+  // The drop timer's ticks keep off the stream, and nothing arms the timer again: a tick
+  // under way holds the connection's lock, which the destruction takes.
+  cb_->timer_stream.store(AudioMonitorCallbackData::kTimerStreamClosing);
+  cb_->stop_feeding();
   soundio_outstream_destroy(outstream_);  // joins the device thread
   outstream_ = nullptr;
-  if (cb_) cb_->timer_stream.store(nullptr);
+  // The stream's timer goes with it; a tick is due within its 4 ms while the connection
+  // lasts (one that ended took its timers with it).
+  if (cb_->drop_timer) {
+    const bool connected = soundio_ && soundio_->current_backend != SoundIoBackendNone;
+    pulse_timer_release(std::exchange(cb_->drop_timer, nullptr), connected ? 50 : 0);
+  }
+  cb_->timer_stream.store(nullptr);
 }
 
 void AudioMonitor::destroy_stream() {
@@ -192,6 +185,14 @@ bool AudioMonitor::open_stream() {
     pelmo::log_line("ERROR : Can't create stream (OOM)");
     set_error("Can't create stream (OOM)");
     return false;
+  }
+  // Each stream has a drop timer of its own, on the connection it plays through: made by
+  // its callbacks on a PulseAudio server with long periods.
+  if (cb_->drop_timer) pulse_timer_release(std::exchange(cb_->drop_timer, nullptr), 0);
+  cb_->drop_timer = new (std::nothrow) PulseTimer;
+  if (cb_->drop_timer) {
+    cb_->drop_timer->tick = audio_monitor_drop_tick;
+    cb_->drop_timer->owner.store(cb_.get());
   }
   if (!soundio_device_supports_format(out_device_, SoundIoFormatFloat32LE)) {
     pelmo::log_line("ERROR : Audio output doesn't support float fmt");
