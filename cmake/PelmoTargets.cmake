@@ -54,8 +54,11 @@ endfunction()
 # the build's resources. PELMO_SCREENSHOT_DIR=folder makes the screenshot tests write there.
 # WINDOW_MANAGER runs it under openbox on that server, for what depends on window decorations.
 # MONITORS WxH+X+Y ... divides the screen into those monitors (the first one the primary).
+# SHARDS PART=FILTER ... runs the program as one test a part, NAME.PART with that GoogleTest
+# filter, and NAME.others with what none of them takes: a long program's failure is then
+# named by its part, and its output is that part's alone.
 function(pelmo_gl_test name dir)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER" "SCREEN" "DEPS;MONITORS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "SCREEN" "DEPS;MONITORS;SHARDS" ${ARGN})
   if(NOT ARG_SCREEN)
     set(ARG_SCREEN 1280x1024)
   endif()
@@ -75,6 +78,23 @@ function(pelmo_gl_test name dir)
     set(server "-noreset ${server}")
     set(runner ${PROJECT_SOURCE_DIR}/tests/platform/ui_wm/with_monitors.sh ${ARG_MONITORS} -- ${runner})
   endif()
-  add_test(NAME ${name} COMMAND xvfb-run -a -s "${server}" ${runner} $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES LABELS gl)
+  if(NOT ARG_SHARDS)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "${server}" ${runner} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS gl)
+    return()
+  endif()
+  set(taken)
+  foreach(shard ${ARG_SHARDS} others=-)
+    string(REGEX MATCH "^[^=]+" part "${shard}")
+    string(REGEX REPLACE "^[^=]+=" "" filter "${shard}")
+    if(part STREQUAL "others")
+      list(JOIN taken ":" filter)
+      set(filter "-${filter}")
+    else()
+      list(APPEND taken ${filter})
+    endif()
+    add_test(NAME ${name}.${part}
+             COMMAND xvfb-run -a -s "${server}" ${runner} $<TARGET_FILE:${name}> --gtest_filter=${filter})
+    set_tests_properties(${name}.${part} PROPERTIES LABELS gl)
+  endforeach()
 endfunction()
