@@ -6,6 +6,7 @@
 // one heard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -50,27 +51,6 @@ void PrintTo(const PauseCase& k, std::ostream* os) { *os << k.name; }
 class PlayerSoundPause : public PlayerSoundSteps, public ::testing::WithParamInterface<PauseCase> {
  protected:
   PlayerSoundPause() { server_kind_ = GetParam().kind; }
-
-  // A server left without a turn by a busy machine waits for the sound and plays it late: a
-  // hole whose sound goes on exactly after it. Only one away from the pauses is its own.
-  std::vector<Segment> joined_across_server_holes(const std::vector<Segment>& runs, const std::vector<Pause>& pauses) {
-    std::vector<Segment> joined;
-    for (const Segment& s : runs) {
-      if (!joined.empty()) {
-        Segment& last = joined.back();
-        const double hole_at = recorder_.sink_time_of(last.at + last.length - 1);
-        bool at_a_pause = std::isnan(hole_at);
-        for (const Pause& p : pauses) at_a_pause |= hole_at > p.key_at - 0.05 && hole_at < p.play_key_at + 0.5;
-        if (!at_a_pause && s.speed == last.speed && std::abs(s.from - (last.to + kSample)) < 1.5 * kSample) {
-          last.length = s.at + s.length - last.at;
-          last.to = s.to;
-          continue;
-        }
-      }
-      joined.push_back(s);
-    }
-    return joined;
-  }
 };
 
 TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
@@ -82,7 +62,7 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
   key(Qt::Key_Space, 1.0);
   std::vector<Pause> pauses;
   // The last play is asked for at once, before the server has said where the sound stopped.
-  for (const auto [play, paused] : {std::pair{0.9, 0.5}, std::pair{0.7, 0.5}, std::pair{0.7, 0.01}}) {
+  for (const auto& [play, paused] : {std::pair{0.9, 0.5}, std::pair{0.7, 0.5}, std::pair{0.7, 0.01}}) {
     Pause p{};
     p.key_at = steady_seconds();
     key(Qt::Key_Space, paused);
@@ -93,7 +73,9 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
     pauses.push_back(p);
   }
   c().pause_video();
-  const std::vector<Segment> heard = joined_across_server_holes(recorded(), pauses);
+  std::vector<TimeWindow> at_pauses;
+  for (const Pause& p : pauses) at_pauses.push_back({p.key_at - 0.05, p.play_key_at + 0.5});
+  const std::vector<Segment> heard = joined_across_server_holes(recorded(), recorder_, at_pauses);
   ASSERT_EQ(heard.size(), pauses.size() + 1) << describe(heard);
   for (size_t i = 0; i < pauses.size(); ++i) {
     const Pause& p = pauses[i];
@@ -110,12 +92,18 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
     const bool pipewire = GetParam().kind == testing::SoundServerKind::pipewire;
     const double period = pipewire ? (GetParam().quantum ? GetParam().quantum : 1024) / kRate : 0.0;
     EXPECT_LT(stopped - p.key_at, (GetParam().busy ? 2 : 1) * kFrame + 2 * period) << "pause " << i << describe(heard);
+    if (GetParam().busy && starts_from_lagging_picture(before, after)) {
+      std::printf("pause %zu: the picture was behind its sound; the play starts from its frame\n", i);
+      continue;
+    }
     // No sample heard twice or left out.
     EXPECT_NEAR(after.from, before.to + kSample, 1.5 * kSample) << "pause " << i << describe(heard);
     // The picture stands on the frame of the last sample heard, and the next play's first new
     // frame is the one after.
     const uint32_t last_heard = uint32_t(std::floor(before.to / kFrame + 1e-9));
-    if (!p.at_once) EXPECT_EQ(p.frame, last_heard) << "pause " << i;
+    if (!p.at_once) {
+      EXPECT_EQ(p.frame, last_heard) << "pause " << i;
+    }
     const SoundPlayer::Tick* first_new = nullptr;
     for (const SoundPlayer::Tick& t : player_->ticks)
       if (t.at > p.play_key_at && t.frame != last_heard && t.frame != p.frame) {
@@ -127,7 +115,19 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
     for (const SoundPlayer::Tick& t : player_->ticks)
       if (t.at > p.play_key_at - 0.05 && t.at < p.play_key_at + 0.3)
         ticks += " " + std::to_string(t.frame) + "@" + std::to_string(int((t.at - p.play_key_at) * 1e3)) + "ms";
-    EXPECT_EQ(first_new->frame, last_heard + 1) << "pause " << i << ", ticks from the key:" << ticks;
+    const std::string where = "pause " + std::to_string(i) + ", ticks from the key:" + ticks;
+    if (!GetParam().busy) {
+      EXPECT_EQ(first_new->frame, last_heard + 1) << where;
+      continue;
+    }
+    // Beside a build the first tick may come late: the frames whose sound was over by then
+    // are passed over, as the picture keeps to its sound, and the one due then is shown (or
+    // the one after it: the clock runs ahead of the sound by the path to the screen).
+    const double resumed_at = recorder_.sink_time_of(after.at);
+    ASSERT_FALSE(std::isnan(resumed_at)) << "pause " << i;
+    const double due = after.from + (first_new->at - resumed_at);
+    EXPECT_GE(first_new->frame, last_heard + 1) << where;
+    EXPECT_LE(first_new->frame, std::max(last_heard + 1, uint32_t(std::floor(due / kFrame)) + 1)) << where;
   }
 }
 

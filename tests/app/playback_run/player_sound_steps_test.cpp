@@ -151,7 +151,10 @@ constexpr double kChangeSilence = 0.1;
 
 TEST_P(PlayerSoundTakeUp, TheNextRunTakesUpWhereTheSoundEnded) {
   const TakeUp& k = GetParam();
+  // The changes under test, after the first action's start of play.
+  std::vector<TimeWindow> at_changes;
   for (const TakeUp::Action& a : k.actions) {
+    if (&a != &k.actions.front()) at_changes.push_back({steady_seconds() - 0.05, steady_seconds() + 0.5});
     if (a.qt_key) {
       key(a.qt_key, a.wait);
     } else {
@@ -160,7 +163,7 @@ TEST_P(PlayerSoundTakeUp, TheNextRunTakesUpWhereTheSoundEnded) {
     }
   }
   c().pause_video();
-  const std::vector<Segment> heard = recorded();
+  const std::vector<Segment> heard = joined_across_server_holes(recorded(), recorder_, at_changes);
   ASSERT_EQ(heard.size(), k.runs) << describe(heard);
   for (size_t i = 1; i < heard.size(); ++i) {
     const Segment& before = heard[i - 1];

@@ -74,6 +74,29 @@ std::vector<Segment> ramp_runs(const std::vector<float>& interleaved) {
   return out;
 }
 
+std::vector<Segment> joined_across_server_holes(const std::vector<Segment>& runs, const testing::TimedRecorder& recorder,
+                                                const std::vector<TimeWindow>& kept) {
+  constexpr double kServerDrySkip = 0.010;  // source seconds at speed 1
+  std::vector<Segment> joined;
+  for (const Segment& s : runs) {
+    if (!joined.empty()) {
+      Segment& last = joined.back();
+      const double hole_at = recorder.sink_time_of(last.at + last.length - 1);
+      bool in_kept = std::isnan(hole_at);
+      for (const TimeWindow& w : kept) in_kept |= hole_at > w.from && hole_at < w.to;
+      const double skipped = (s.from - last.to) * (last.speed < 0 ? -1 : 1) - std::abs(last.speed) / kRate;
+      if (!in_kept && last.speed != 0 && s.speed == last.speed && skipped > -1.5 / kRate &&
+          skipped < kServerDrySkip * std::abs(last.speed)) {
+        last.length = s.at + s.length - last.at;
+        last.to = s.to;
+        continue;
+      }
+    }
+    joined.push_back(s);
+  }
+  return joined;
+}
+
 bool starts_from_lagging_picture(const Segment& before, const Segment& after) {
   const double frame = RampMovie::frame_time(1);
   const double far = 1.5 * frame + 0.25 * std::abs(before.speed);

@@ -34,6 +34,17 @@ std::vector<Segment> ramp_segments(const std::vector<float>& interleaved);
 // jumps by that silence's length at its speed stays one segment.
 std::vector<Segment> ramp_runs(const std::vector<float>& interleaved);
 
+// A server left without a turn that waits for the stream (a prebuffer) plays its sound late:
+// a hole after which the run goes on at its speed, less what the server had mixed past the
+// stream's end when it found it dry (a part of one of its periods). Joins the runs across
+// such holes, except holes that begin inside one of `kept` (steady seconds), where the
+// gesture under test is and a hole is the test's to judge.
+struct TimeWindow {
+  double from, to;
+};
+std::vector<Segment> joined_across_server_holes(const std::vector<Segment>& runs, const testing::TimedRecorder& recorder,
+                                                const std::vector<TimeWindow>& kept);
+
 // A picture that fell far behind its sound (a starved, loaded machine) is not where the
 // sound was heard: the next run starts from the frame on screen instead, by design. True
 // for a run `after` that starts so: far from where `before` ended, at a frame's start,
