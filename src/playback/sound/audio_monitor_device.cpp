@@ -185,6 +185,13 @@ void arm_drop_timer(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
   pulse_timer_arm(d->drop_timer, os, kDropTimerTickUs);
 }
 
+// Before a callback writes: keeps the position of the writes, and answers a drop asked for
+// that no tick made yet (true: the callback's write then goes in place of the server's queue).
+bool track_drop(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
+  note_write_position(os, d);
+  return drop_queue(os, d, false);
+}
+
 }  // namespace
 
 void audio_monitor_drop_tick(void* owner) {
@@ -198,17 +205,6 @@ void audio_monitor_drop_tick(void* owner) {
   }
   arm_drop_timer(os, d);
 }
-
-namespace {
-
-// Before a callback writes: keeps the position of the writes, and answers a drop asked for
-// that no tick made yet (true: the callback's write then goes in place of the server's queue).
-bool track_drop(SoundIoOutStream* os, AudioMonitorCallbackData* d) {
-  note_write_position(os, d);
-  return drop_queue(os, d, false);
-}
-
-}  // namespace
 
 int64_t audio_monitor_now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
