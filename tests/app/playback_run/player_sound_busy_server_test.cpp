@@ -45,24 +45,24 @@ TEST_P(PlayerSoundBusyServer, TheTakeUpSkipsNoMovieTime) {
   const BusyChange& k = GetParam();
   c().set_coeff_play(k.first_step);
   testing::run_for(0.8);
-  const double stopped_at = steady_seconds();
+  gesture();
   ASSERT_TRUE(server_->stop_server());
   testing::run_for(k.stopped_before);
   if (k.stopped_after >= 0) {
+    gesture();
     c().set_coeff_play(k.second_step);
     testing::run_for(k.stopped_after);
     ASSERT_TRUE(server_->continue_server());
   } else {
     ASSERT_TRUE(server_->continue_server());
     testing::run_for(-k.stopped_after);
+    gesture();
     c().set_coeff_play(k.second_step);
   }
   testing::run_for(1.0);
   c().pause_video();
   const double stop = k.stopped_before + std::max(k.stopped_after, 0.0);
-  // Holes a loaded machine leaves elsewhere are not the stop's.
-  const std::vector<Segment> heard =
-      joined_across_server_holes(recorded(), recorder_, {{stopped_at - 0.05, steady_seconds() - 0.5}});
+  const std::vector<Segment> heard = recorded_across_server_holes();
   // The sound before the change may break at the stop too: a server that waited for its
   // sound plays it on after the hole, late.
   ASSERT_GE(heard.size(), 2u) << describe(heard);

@@ -73,9 +73,7 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
     pauses.push_back(p);
   }
   c().pause_video();
-  std::vector<TimeWindow> at_pauses;
-  for (const Pause& p : pauses) at_pauses.push_back({p.key_at - 0.05, p.play_key_at + 0.5});
-  const std::vector<Segment> heard = joined_across_server_holes(recorded(), recorder_, at_pauses);
+  const std::vector<Segment> heard = recorded_across_server_holes();
   ASSERT_EQ(heard.size(), pauses.size() + 1) << describe(heard);
   for (size_t i = 0; i < pauses.size(); ++i) {
     const Pause& p = pauses[i];

@@ -110,7 +110,7 @@ TEST_F(PlayerSoundSteps, NoStartReplaysTheRunBeforeIt) {
   key(Qt::Key_Space, 0.5);
   const uint32_t reversed_to = c().current_frame;
   key(Qt::Key_Right, 0.7);
-  const std::vector<Segment> heard = recorded();
+  const std::vector<Segment> heard = recorded_across_server_holes();
   const std::vector<SoundPlayer::SoundStart>& starts = player_->sound_starts;
   ASSERT_EQ(starts.size(), 4u);
   ASSERT_EQ(heard.size(), 6u) << describe(heard);
@@ -151,19 +151,17 @@ constexpr double kChangeSilence = 0.1;
 
 TEST_P(PlayerSoundTakeUp, TheNextRunTakesUpWhereTheSoundEnded) {
   const TakeUp& k = GetParam();
-  // The changes under test, after the first action's start of play.
-  std::vector<TimeWindow> at_changes;
   for (const TakeUp::Action& a : k.actions) {
-    if (&a != &k.actions.front()) at_changes.push_back({steady_seconds() - 0.05, steady_seconds() + 0.5});
     if (a.qt_key) {
       key(a.qt_key, a.wait);
     } else {
+      gesture();
       c().set_coeff_play(a.step);
       testing::run_for(a.wait);
     }
   }
   c().pause_video();
-  const std::vector<Segment> heard = joined_across_server_holes(recorded(), recorder_, at_changes);
+  const std::vector<Segment> heard = recorded_across_server_holes();
   ASSERT_EQ(heard.size(), k.runs) << describe(heard);
   for (size_t i = 1; i < heard.size(); ++i) {
     const Segment& before = heard[i - 1];

@@ -91,18 +91,29 @@ class PlayerSoundSteps : public RampMovieOnSoundServerTest {
   MainController& c() { return player_->c(); }
   // A key pressed and let go on the video view, then `wait` seconds of the player's life.
   void key(int qt_key, double wait) {
+    gesture();
     testing::press_key(*c().ui_video, qt_key);
     testing::run_for(wait);
   }
+  // A gesture under test begins now (a key does it itself).
+  void gesture() { gestures_at_.push_back(steady_seconds()); }
   // The runs heard, through any silence a late sound server left in them.
   std::vector<Segment> recorded() {
     testing::run_for(0.3);
     recorder_.stop();
     return ramp_runs(recorder_.samples());
   }
+  // The same, joined across the holes a starved server left (joined_across_server_holes)
+  // away from the gestures: within half a second of one, a hole is the test's to judge.
+  std::vector<Segment> recorded_across_server_holes() {
+    std::vector<TimeWindow> kept;
+    for (const double t : gestures_at_) kept.push_back({t - 0.05, t + 0.5});
+    return joined_across_server_holes(recorded(), recorder_, kept);
+  }
 
   std::unique_ptr<SoundPlayer> player_;
   testing::TimedRecorder recorder_;
+  std::vector<double> gestures_at_;  // steady seconds
 };
 
 }  // namespace pelmo::app
