@@ -476,10 +476,11 @@ struct Bench {
   // The source recorded: the monitor of the sink the players play to.
   std::string monitor = pelmo::testing::PulseNullSink::kMonitorSource;
 
-  // The screen reader has found the player's picture and the recorder hears the sink (a
-  // tenth of a second received); false, said when the picture was not found, otherwise.
-  bool start_watching(ScreenReader& reader, pelmo::testing::TimedRecorder& rec) {
-    if (!reader.wait_ready(10)) {
+  // The screen reader has found the player's picture (within `wait_s`) and the recorder hears
+  // the sink (a tenth of a second received); false, said when the picture was not found,
+  // otherwise.
+  bool start_watching(ScreenReader& reader, pelmo::testing::TimedRecorder& rec, double wait_s = 10) {
+    if (!reader.wait_ready(wait_s)) {
       std::fprintf(stderr, "the screen reader did not find the picture\n");
       return false;
     }
@@ -608,41 +609,47 @@ struct Bench {
   std::vector<Round> mpv_rounds_after_pause(const Movie& m, bool full_screen, const pelmo::ui::Rect& view,
                                             int rounds, double paused_s) {
     std::vector<Round> rs;
-    window->order_out();
-    pelmo::testing::run_for(0.3);
-    for (int i = 0; i < rounds; ++i)
-      rs.push_back(run_mpv(m, full_screen, view, kPlayBefore + paused_s + kPlayAfter + 30,
-                           [&](pid_t, const std::string& socket, ScreenReader& reader,
-                               pelmo::testing::TimedRecorder& rec) {
-                             Round r;
-                             send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
-                             pelmo::testing::run_for(kPlayBefore);
-                             send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",true]}\n");
-                             pelmo::testing::run_for(paused_s);
-                             const double start_at = steady_seconds();
-                             send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
-                             pelmo::testing::run_for(kPlayAfter);
-                             send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",true]}\n");
-                             pelmo::testing::run_for(0.3);
-                             rec.stop();
-                             reader.stop();
-                             judge_start(r, reader.appears(), rec, start_at);
-                             return r;
-                           }));
-    window->make_key_and_order_front();
-    pelmo::testing::run_for(1.0);
+    with_player_hidden([&] {
+      for (int i = 0; i < rounds; ++i)
+        rs.push_back(run_mpv(m, full_screen, view, kPlayBefore + paused_s + kPlayAfter + 30,
+                             [&](pid_t, const std::string& socket, ScreenReader& reader,
+                                 pelmo::testing::TimedRecorder& rec) {
+                               Round r;
+                               send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
+                               pelmo::testing::run_for(kPlayBefore);
+                               send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",true]}\n");
+                               pelmo::testing::run_for(paused_s);
+                               const double start_at = steady_seconds();
+                               send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
+                               pelmo::testing::run_for(kPlayAfter);
+                               send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",true]}\n");
+                               pelmo::testing::run_for(0.3);
+                               rec.stop();
+                               reader.stop();
+                               judge_start(r, reader.appears(), rec, start_at);
+                               return r;
+                             }));
+    });
     return rs;
   }
 
   // `rounds` plays of mpv, with the player's window out of the way meanwhile.
   std::vector<Round> mpv_rounds(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, int rounds) {
     std::vector<Round> rs;
+    with_player_hidden([&] {
+      for (int i = 0; i < rounds; ++i) rs.push_back(play_mpv(m, full_screen, view));
+    });
+    return rs;
+  }
+
+  // `f` runs with the player's window out of the way, for mpv's own window.
+  template <typename F>
+  void with_player_hidden(F f) {
     window->order_out();
     pelmo::testing::run_for(0.3);
-    for (int i = 0; i < rounds; ++i) rs.push_back(play_mpv(m, full_screen, view));
+    f();
     window->make_key_and_order_front();
     pelmo::testing::run_for(1.0);
-    return rs;
   }
 
   Round play_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view) {
@@ -676,7 +683,7 @@ struct Bench {
 
   // mpv paused on `m`, taking commands on `socket`; `loop`: it loops the file.
   pid_t start_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, const std::string& socket,
-                  bool loop = false) {
+                  bool loop) {
     std::vector<std::string> argv = {"mpv", "--no-config", "--pause", "--keep-open=yes", "--no-osc", "--osd-level=0",
                                      "--no-input-default-bindings", "--input-ipc-server=" + socket, "--vo=gpu", "--gpu-sw=yes",
                                      "--ao=pulse", "--no-border", "--hwdec=no"};
@@ -701,51 +708,40 @@ struct Bench {
   // mpv looping `m` for `seconds`, judged as the player's looping play is.
   Round play_mpv_long(const Movie& m, const pelmo::ui::Rect& view, double seconds) {
     Round r;
-    const std::string socket = tmp + "/mpv.sock";
-    window->order_out();
-    pelmo::testing::run_for(0.3);
-    const pid_t mpv = start_mpv(m, false, view, socket, true);
-    if (mpv > 0) {
-      ScreenReader reader(self, tmp + "/screen.txt", seconds + 30);
-      pelmo::testing::TimedRecorder rec;
-      if (reader.wait_ready(15) && rec.start(monitor)) {
-        pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
-        const double play_at = steady_seconds();
-        send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
-        pelmo::testing::run_for(seconds);
-        r.played_s = steady_seconds() - play_at;
-        send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",true]}\n");
-        pelmo::testing::run_for(0.3);
-        rec.stop();
-        reader.stop();
-        judge_loop(r, reader.appears(), rec, m, play_at);
-      } else {
-        std::fprintf(stderr, "mpv's picture was not found on the screen\n");
-      }
-      stop_mpv(mpv, socket);
-    }
-    window->make_key_and_order_front();
-    pelmo::testing::run_for(1.0);
+    with_player_hidden([&] {
+      r = run_mpv(
+          m, false, view, seconds + 30,
+          [&](pid_t, const std::string& socket, ScreenReader& reader, pelmo::testing::TimedRecorder& rec) {
+            Round l;
+            const double play_at = steady_seconds();
+            send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",false]}\n");
+            pelmo::testing::run_for(seconds);
+            l.played_s = steady_seconds() - play_at;
+            send_mpv(socket, "{\"command\":[\"set_property\",\"pause\",true]}\n");
+            pelmo::testing::run_for(0.3);
+            rec.stop();
+            reader.stop();
+            judge_loop(l, reader.appears(), rec, m, play_at);
+            return l;
+          },
+          true);
+    });
     return r;
   }
 
-  // mpv started paused on `m` in the view's place, the screen reader and the recorder running
-  // (`seconds`: how long the reader may run); `play` drives it and judges the round.
+  // mpv started paused on `m` in the view's place (`loop`: looping it), the screen reader and
+  // the recorder running (`seconds`: how long the reader may run); `play` drives it and judges
+  // the round.
   template <typename Play>
-  Round run_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, double seconds, Play play) {
+  Round run_mpv(const Movie& m, bool full_screen, const pelmo::ui::Rect& view, double seconds, Play play,
+                bool loop = false) {
     Round r;
     const std::string socket = tmp + "/mpv.sock";
-    const pid_t mpv = start_mpv(m, full_screen, view, socket);
+    const pid_t mpv = start_mpv(m, full_screen, view, socket, loop);
     if (mpv <= 0) return r;
     ScreenReader reader(self, tmp + "/screen.txt", seconds);
-    const bool ready = reader.wait_ready(15);
     pelmo::testing::TimedRecorder rec;
-    if (ready && rec.start(monitor)) {
-      pelmo::testing::run_until([&] { return rec.frames_received() > 4800; }, 10);
-      r = play(mpv, socket, reader, rec);
-    } else {
-      std::fprintf(stderr, "mpv's picture was not found on the screen\n");
-    }
+    if (start_watching(reader, rec, 15)) r = play(mpv, socket, reader, rec);
     stop_mpv(mpv, socket);
     return r;
   }
@@ -920,8 +916,8 @@ void play_both(Bench& b, const Movie& m, bool full, const pelmo::ui::Rect& view,
   print_case(name, rs, false);
 }
 
-// Starts after a pause of a second, and of one past the time a paused stream of the player
-// runs on before it rests (ten seconds): the player, then mpv (when asked).
+// Starts after a pause of a second and of eleven, both past the player's rest of a paused
+// stream: the player, then mpv (when asked).
 void pause_both(Bench& b, const Movie& m, bool full, const pelmo::ui::Rect& view, const char* view_name,
                 const char* label, int rounds, bool with_mpv) {
   for (const double paused : {1.0, 11.0}) {
