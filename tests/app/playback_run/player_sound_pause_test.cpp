@@ -74,7 +74,7 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
   }
   c().pause_video();
   const std::vector<Segment> heard = recorded_across_server_holes();
-  ASSERT_EQ(heard.size(), pauses.size() + 1) << describe(heard);
+  ASSERT_EQ(heard.size(), pauses.size() + 1) << describe_session(heard);
   for (size_t i = 0; i < pauses.size(); ++i) {
     const Pause& p = pauses[i];
     const Segment& before = heard[i];

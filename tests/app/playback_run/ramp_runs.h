@@ -111,6 +111,14 @@ class PlayerSoundSteps : public RampMovieOnSoundServerTest {
     return joined_across_server_holes(recorded(), recorder_, kept);
   }
 
+  // The runs heard, with what was recorded and what the player did, for a failure's message.
+  std::string describe_session(const std::vector<Segment>& heard) const {
+    return describe(heard) + "\n  " + std::to_string(recorder_.frames_received() / 48000.0) +
+           " s recorded; the player started its sound " + std::to_string(player_->sound_starts.size()) +
+           " times and ticked " + std::to_string(player_->ticks.size()) + " times, last on frame " +
+           (player_->ticks.empty() ? std::string("none") : std::to_string(player_->ticks.back().frame));
+  }
+
   std::unique_ptr<SoundPlayer> player_;
   testing::TimedRecorder recorder_;
   std::vector<double> gestures_at_;  // steady seconds
