@@ -2,18 +2,45 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/base/log.h"
 
 namespace pelmo {
 
-Worker::~Worker() { stop(); }
+Worker::~Worker() {
+  stop();
+  {
+    std::lock_guard lock(hand_mutex_);
+    quit_ = true;
+    block_ = nullptr;
+  }
+  handed_.notify_all();
+  if (!thread_.joinable()) return;
+  // A block that destroys its own worker: the thread cannot join itself.
+  if (thread_.get_id() == std::this_thread::get_id())
+    thread_.detach();
+  else
+    thread_.join();
+}
 
 void Worker::start(Block block) {
   stop();
+  std::lock_guard lock(hand_mutex_);
   stop_.store(false, std::memory_order_release);
+  block_ = std::move(block);
   running_.store(true, std::memory_order_release);
-  thread_ = std::thread([this, block = std::move(block)] {
+  if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+  handed_.notify_all();
+}
+
+void Worker::run() {
+  std::unique_lock lock(hand_mutex_);
+  for (;;) {
+    handed_.wait(lock, [this] { return block_ || quit_; });
+    if (quit_) return;
+    Block block = std::exchange(block_, nullptr);
+    lock.unlock();
     try {
       block(*this);
     } catch (const std::exception& e) {
@@ -21,8 +48,14 @@ void Worker::start(Block block) {
     } catch (...) {
       log_line("ERROR : worker ended by unknown exception");
     }
-    running_.store(false, std::memory_order_release);
-  });
+    // What the block holds goes before a join() returns.
+    block = nullptr;
+    lock.lock();
+    if (!block_) {
+      running_.store(false, std::memory_order_release);
+      returned_.notify_all();
+    }
+  }
 }
 
 void Worker::request_stop() {
@@ -40,14 +73,9 @@ bool Worker::nap(std::chrono::steady_clock::duration d) const {
 }
 
 void Worker::join() {
-  if (thread_.joinable()) {
-    if (thread_.get_id() == std::this_thread::get_id()) {
-      // A block that stops its own worker: the thread cannot join itself.
-      thread_.detach();
-      return;
-    }
-    thread_.join();
-  }
+  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) return;
+  std::unique_lock lock(hand_mutex_);
+  returned_.wait(lock, [this] { return !running_.load(std::memory_order_acquire); });
 }
 
 }  // namespace pelmo

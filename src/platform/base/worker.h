@@ -1,6 +1,11 @@
 // A block of work on a thread of its own, started at once and never queued behind
 // other work: the playback loops (frame cache, mixing buffer, output mixer, device
 // listener) run for as long as a file plays and must not wait for pool threads.
+//
+// The thread is made at the first start and kept until the worker goes away: each later
+// start hands its block to it and wakes it. On a busy machine a new thread can wait a second
+// or more for its first turn, where a woken one is run at once; and a thread given a
+// priority (the sound's) keeps it from run to run.
 #pragma once
 
 #include <atomic>
@@ -18,13 +23,14 @@ class Worker {
   using Block = std::function<void(const Worker&)>;
 
   Worker() = default;
-  ~Worker();  // requests stop and joins
+  ~Worker();  // requests stop, waits for the block, and ends the thread
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Starts `block` on a new thread. A worker that is still running is stopped and
-  // joined first. An exception thrown by the block is caught and logged on one line,
-  // and the worker ends.
+  // Runs `block` on the worker's thread. A block that is still running is stopped and
+  // waited for first; a block that starts its own worker again is followed by the new one
+  // once it returns. An exception thrown by the block is caught and logged on one line,
+  // and the block ends.
   void start(Block block);
 
   void request_stop();
@@ -36,7 +42,8 @@ class Worker {
   // True from start() until the block has returned.
   bool running() const { return running_.load(std::memory_order_acquire); }
 
-  // Waits without a time limit for the block to return. Safe to call when idle.
+  // Waits without a time limit for the block to return. Safe to call when idle; returns at
+  // once when called by the block itself.
   void join();
 
   // request_stop() then join().
@@ -46,9 +53,16 @@ class Worker {
   }
 
  private:
+  void run();  // the thread: each block handed to it, until the worker goes away
+
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
+  std::mutex hand_mutex_;  // block_, quit_ and running_'s changes
+  std::condition_variable handed_;
+  std::condition_variable returned_;
+  Block block_;
+  bool quit_ = false;
   mutable std::mutex nap_mutex_;
   mutable std::condition_variable nap_wake_;
 };

@@ -394,7 +394,17 @@ void FrameCompressedBuffer::start_bg_thread_cache_frame() {
   is_bg_process_running.store(true);
   bg_workers.clear();
   for (uint32_t i = 0; i < kWorkers; ++i) {
-    auto w = std::make_unique<pelmo::Worker>();
+    // A worker whose run has ended is started again: its thread is woken at once, where a
+    // new one can wait long for its first turn on a busy machine.
+    std::unique_ptr<pelmo::Worker> w;
+    const auto idle = std::find_if(stopped_workers.begin(), stopped_workers.end(),
+                                   [](const std::unique_ptr<pelmo::Worker>& s) { return !s->running(); });
+    if (idle != stopped_workers.end()) {
+      w = std::move(*idle);
+      stopped_workers.erase(idle);
+    } else {
+      w = std::make_unique<pelmo::Worker>();
+    }
     w->start([this, left](const pelmo::Worker& self) {
       worker_loop(self);
       {
@@ -426,10 +436,12 @@ void FrameCompressedBuffer::stop_bg_thread_cache_frame() {
 }
 
 void FrameCompressedBuffer::reap_stopped_workers(bool all) {
-  std::erase_if(stopped_workers, [all](const std::unique_ptr<pelmo::Worker>& w) {
-    if (!all && w->running()) return false;
-    w->join();
-    return true;
+  // As many ended workers as a start takes are kept for it; the others' threads end.
+  uint32_t kept = 0;
+  std::erase_if(stopped_workers, [all, &kept](const std::unique_ptr<pelmo::Worker>& w) {
+    if (all) return true;
+    if (w->running()) return false;
+    return kept++ >= kWorkers;
   });
 }
 

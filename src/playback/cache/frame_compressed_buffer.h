@@ -157,7 +157,8 @@ class FrameCompressedBuffer {
   bool prefill(uint32_t frame);
   void worker_loop(const pelmo::Worker& self);
   void worker_step(const pelmo::Worker* self);
-  // Joins the stopped workers that have ended; with `all`, waits for every one.
+  // Ends the stopped workers that have ended, but for as many as a start takes, kept for it;
+  // with `all`, waits for every one and ends them all.
   void reap_stopped_workers(bool all);
   void pause_reader_loop();
 

@@ -246,19 +246,25 @@ bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
   }
   // One second is read by the worker, which first waits for any worker left in a read;
   // for play, it then fills the rest of the ring. The start waits for that second unless
-  // its reads from the storage last longer than a quick read takes (kStartWait): a storage
-  // that hangs never holds the caller, and a busy processor still starts with its sound.
+  // the worker has not begun within a quick read's time (kStartWait), or its reads from the
+  // storage last longer: a storage that hangs, or a machine too busy to give the worker its
+  // turn, never holds the caller, and a busy processor still starts with its sound.
   struct First {
     std::mutex lock;
     std::condition_variable read;
-    bool done = false, ok = false;
+    bool began = false, done = false, ok = false;
   };
   auto first = std::make_shared<First>();
   auto left = std::exchange(left_, std::make_shared<std::vector<std::unique_ptr<pelmo::Worker>>>());
   // A worker still in a read: the new one reads after it, however long that takes.
   const bool after_hanging_read = !left->empty();
-  worker_ = std::make_unique<pelmo::Worker>();
+  if (!worker_) worker_ = std::make_unique<pelmo::Worker>();
+  const int64_t handed_ns = steady_ns();
   worker_->start([this, first, left, time, is_seek](const pelmo::Worker& w) {
+    {
+      std::lock_guard lock(first->lock);
+      first->began = true;
+    }
     for (auto& l : *left) l->join();
     const bool ok = first_step(time, &w);
     {
@@ -270,13 +276,14 @@ bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
     if (ok && !is_seek) cache_loop(w);
   });
   std::unique_lock lock(first->lock);
-  const auto start_wait = std::chrono::duration<double>(kStartWait);
+  const int64_t wait_ns = static_cast<int64_t>(kStartWait * 1e9);
   while (!first->done) {
     if (after_hanging_read) return true;
     first->read.wait_for(lock, std::chrono::milliseconds(5));
+    if (first->done) break;
+    const int64_t now = steady_ns();
     const int64_t since = reading_since_ns_.load();
-    if (!first->done && since != 0 && steady_ns() - since > std::chrono::duration_cast<std::chrono::nanoseconds>(start_wait).count())
-      return true;
+    if (!first->began ? now - handed_ns > wait_ns : since != 0 && now - since > wait_ns) return true;
   }
   const bool ok = first->ok;
   lock.unlock();
@@ -303,7 +310,7 @@ void AudioSrcBuffer::start_bg_audio_cache_thread() {
   stop_bg_audio_cache_thread();
   if (!have_audio_buffering_) return;
   settle();
-  worker_ = std::make_unique<pelmo::Worker>();
+  if (!worker_) worker_ = std::make_unique<pelmo::Worker>();
   worker_->start([this](const pelmo::Worker& w) { cache_loop(w); });
 }
 
@@ -315,9 +322,9 @@ void AudioSrcBuffer::stop_bg_audio_cache_thread() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStopWait);
   while (worker_->running() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Its thread is kept for the next start, unless it is still in a read.
   if (worker_->running())
     left_->push_back(std::move(worker_));
   else
     worker_->join();
-  worker_.reset();
 }

@@ -44,8 +44,8 @@ class AudioSrcBuffer {
   // Positions every track at `time` and fills the ring: one step for a seek preview, five
   // then the worker for play. The ring's reader is stopped first (set_ring_reader_stop).
   // Returns false when there is nothing to play or a step failed; true too when the first
-  // step's reads from the storage last longer than kStartWait (its sound comes when the read
-  // does).
+  // step has not begun within kStartWait, or its reads from the storage last longer (its
+  // sound comes when the read does).
   bool start_cache_from_time(double time, bool is_seek);
   void start_bg_audio_cache_thread();
   void stop_bg_audio_cache_thread();

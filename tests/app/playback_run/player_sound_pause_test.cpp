@@ -73,7 +73,14 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
     pauses.push_back(p);
   }
   c().pause_video();
-  const std::vector<Segment> heard = recorded_across_server_holes();
+  // Beside a build the sink itself runs late, and takes what it missed at once. The queue
+  // is dropped at the server's next request, and what it has mixed for its device still
+  // plays: on PipeWire, up to two periods of its graph (1024 frames unless forced).
+  const bool pipewire = GetParam().kind == testing::SoundServerKind::pipewire;
+  const double period = pipewire ? (GetParam().quantum ? GetParam().quantum : 1024) / kRate : 0.0;
+  const double stops_within = (GetParam().busy ? 2 : 1) * kFrame + 2 * period;
+  // A hole that begins later than a pause's sound may run on is a starved server's.
+  const std::vector<Segment> heard = recorded_across_server_holes(stops_within);
   ASSERT_EQ(heard.size(), pauses.size() + 1) << describe_session(heard);
   for (size_t i = 0; i < pauses.size(); ++i) {
     const Pause& p = pauses[i];
@@ -84,12 +91,7 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
     std::printf("pause %zu: heard %.1f ms after the key, up to %.5f s (frame %u); paused on frame %u; "
                 "then from %.5f s\n",
                 i, (stopped - p.key_at) * 1e3, before.to, unsigned(before.to / kFrame), p.frame, after.from);
-    // Beside a build the sink itself runs late, and takes what it missed at once. The queue
-    // is dropped at the server's next request, and what it has mixed for its device still
-    // plays: on PipeWire, up to two periods of its graph (1024 frames unless forced).
-    const bool pipewire = GetParam().kind == testing::SoundServerKind::pipewire;
-    const double period = pipewire ? (GetParam().quantum ? GetParam().quantum : 1024) / kRate : 0.0;
-    EXPECT_LT(stopped - p.key_at, (GetParam().busy ? 2 : 1) * kFrame + 2 * period) << "pause " << i << describe(heard);
+    EXPECT_LT(stopped - p.key_at, stops_within) << "pause " << i << describe(heard);
     if (GetParam().busy && starts_from_lagging_picture(before, after)) {
       std::printf("pause %zu: the picture was behind its sound; the play starts from its frame\n", i);
       continue;

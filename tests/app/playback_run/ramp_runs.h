@@ -104,10 +104,11 @@ class PlayerSoundSteps : public RampMovieOnSoundServerTest {
     return ramp_runs(recorder_.samples());
   }
   // The same, joined across the holes a starved server left (joined_across_server_holes)
-  // away from the gestures: within half a second of one, a hole is the test's to judge.
-  std::vector<Segment> recorded_across_server_holes() {
+  // away from the gestures: a hole that begins within `shows_within` seconds of one, the
+  // longest a gesture takes to be heard, is the test's to judge.
+  std::vector<Segment> recorded_across_server_holes(double shows_within = 0.5) {
     std::vector<TimeWindow> kept;
-    for (const double t : gestures_at_) kept.push_back({t - 0.05, t + 0.5});
+    for (const double t : gestures_at_) kept.push_back({t - 0.05, t + shows_within});
     return joined_across_server_holes(recorded(), recorder_, kept);
   }
 

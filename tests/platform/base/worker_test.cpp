@@ -72,5 +72,36 @@ TEST(Worker, RestartClearsTheStopRequest) {
   EXPECT_FALSE(saw_stop.load());
 }
 
+
+// Each start runs on the same thread: what the thread was given (a sound priority) holds
+// from run to run, and a start does not wait for a new thread's first turn.
+TEST(Worker, EachStartRunsOnTheSameThread) {
+  Worker w;
+  std::thread::id first, second;
+  w.start([&](const Worker&) { first = std::this_thread::get_id(); });
+  w.join();
+  w.start([&](const Worker&) { second = std::this_thread::get_id(); });
+  w.join();
+  EXPECT_NE(first, std::thread::id());
+  EXPECT_NE(first, std::this_thread::get_id());
+  EXPECT_EQ(first, second);
+}
+
+// A block that starts its own worker again is followed by the new block once it returns;
+// the worker runs until then, and its stop() from the block does not wait for itself.
+TEST(Worker, ABlockThatStartsItsWorkerIsFollowedByTheNewBlock) {
+  Worker w;
+  std::atomic<int> order{0};
+  std::atomic<int> second_saw{-1};
+  w.start([&](const Worker& self) {
+    const_cast<Worker&>(self).start([&](const Worker&) { second_saw = order.load(); });
+    order = 1;
+  });
+  while (second_saw.load() < 0) std::this_thread::yield();
+  w.join();
+  EXPECT_EQ(second_saw.load(), 1);
+  EXPECT_FALSE(w.running());
+}
+
 }  // namespace
 }  // namespace pelmo
