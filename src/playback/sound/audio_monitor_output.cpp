@@ -20,11 +20,6 @@ namespace {
 
 constexpr uint32_t kRate = 48000;
 constexpr double kRequestedLatency = 0.1;
-// Real-time priorities of the sound threads (the device's above the mixer's, both far below
-// the sound server's own), and the niceness asked for where real-time is refused.
-constexpr int kDeviceThreadRtPriority = 12;
-constexpr int kMixerThreadRtPriority = 10;
-constexpr int kSoundThreadNice = -11;
 // The longest a change of device waits for the old stream to play out (a device that stopped
 // asking never does).
 constexpr double kPlayOutLimit = 0.5;

@@ -12,6 +12,20 @@
 #include "platform/base/log.h"
 #include "processing/audio/audio_monitor.h"
 #include "media/console/engine_console.h"
+#include "playback/sound/sound_thread_priority.h"
+
+namespace {
+
+// The reader fills the ring the mixer takes the sound from: it runs at the sound threads'
+// priority, or on a busy machine it can wait a second for its turn once woken, and a play
+// started meanwhile is silent. Asked once by each thread (a worker keeps its thread).
+void raise_reader_thread() {
+  thread_local const SoundThreadPriority raised =
+      sound_thread_raise_priority(sound_thread_id(), kSourceReaderRtPriority, kSoundThreadNice);
+  (void)raised;
+}
+
+}  // namespace
 
 std::unique_ptr<AudioSrcBuffer> AudioSrcBuffer::init_with_soundio(SoundIo* soundio) {
   if (!soundio) {
@@ -261,6 +275,7 @@ bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
   if (!worker_) worker_ = std::make_unique<pelmo::Worker>();
   const int64_t handed_ns = steady_ns();
   worker_->start([this, first, left, time, is_seek](const pelmo::Worker& w) {
+    raise_reader_thread();
     {
       std::lock_guard lock(first->lock);
       first->began = true;
@@ -311,7 +326,10 @@ void AudioSrcBuffer::start_bg_audio_cache_thread() {
   if (!have_audio_buffering_) return;
   settle();
   if (!worker_) worker_ = std::make_unique<pelmo::Worker>();
-  worker_->start([this](const pelmo::Worker& w) { cache_loop(w); });
+  worker_->start([this](const pelmo::Worker& w) {
+    raise_reader_thread();
+    cache_loop(w);
+  });
 }
 
 void AudioSrcBuffer::stop_bg_audio_cache_thread() {

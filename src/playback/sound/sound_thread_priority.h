@@ -7,6 +7,14 @@
 
 #include <sys/types.h>
 
+// Real-time priorities of the sound threads (the device's above the mixer's, the mixer's
+// above the source reader's that fills its ring, all far below the sound server's own), and
+// the niceness asked for where real-time is refused.
+constexpr int kDeviceThreadRtPriority = 12;
+constexpr int kMixerThreadRtPriority = 10;
+constexpr int kSourceReaderRtPriority = 8;
+constexpr int kSoundThreadNice = -11;
+
 enum class SoundThreadPriority {
   normal,     // every request was refused
   raised,     // a lower niceness
