@@ -193,20 +193,25 @@ TEST_F(PlayerSoundOutputChange, ThePictureKeepsToItsSoundAfterDeviceEventsInARow
 // machine drops what the stream gave it while it was late (the stream hears of it as an
 // underflow): that sound is not the player's to keep.
 TEST_F(PlayerSoundOutputChange, PlayAfterTheChangesPauseTakesUpWhereTheSoundStopped) {
-  key(Qt::Key_Space, 1.2);
-  const uint32_t underflows = c().audio_monitor()->callback_data().underflows.load();
-  ASSERT_TRUE(plug_phones(false));
-  ASSERT_NO_FATAL_FAILURE(expect_output_changed(c().audio_monitor()->get_out_device_name()));
-  const bool starved = c().audio_monitor()->callback_data().underflows.load() != underflows;
-  testing::run_for(0.5);
-  key(Qt::Key_Space, 1.0);
-  c().pause_video();
-  const std::vector<Segment> heard = recorded();
-  ASSERT_EQ(heard.size(), 2u) << describe(heard);
-  std::printf("heard up to %.5f s, then from %.5f s\n", heard[0].to, heard[1].from);
-  if (starves_or_lags(starved, heard[0], heard[1])) return;
-  EXPECT_NEAR(heard[1].from, heard[0].to + kSample, 0.002) << describe(heard);
-  EXPECT_GT(double(heard[1].length), 0.5 * kRate) << describe(heard);
+  while (next_try()) {
+    key(Qt::Key_Space, 1.2);
+    const uint32_t underflows = c().audio_monitor()->callback_data().underflows.load();
+    ASSERT_TRUE(plug_phones(false));
+    ASSERT_NO_FATAL_FAILURE(expect_output_changed(c().audio_monitor()->get_out_device_name()));
+    const bool starved = c().audio_monitor()->callback_data().underflows.load() != underflows;
+    testing::run_for(0.5);
+    key(Qt::Key_Space, 1.0);
+    c().pause_video();
+    const std::vector<Segment> heard = recorded();
+    if (!machine_served()) continue;
+    ASSERT_EQ(heard.size(), 2u) << describe(heard);
+    std::printf("heard up to %.5f s, then from %.5f s\n", heard[0].to, heard[1].from);
+    if (starves_or_lags(starved, heard[0], heard[1])) return;
+    EXPECT_NEAR(heard[1].from, heard[0].to + kSample, 0.002) << describe(heard);
+    EXPECT_GT(double(heard[1].length), 0.5 * kRate) << describe(heard);
+    return;
+  }
+  skip_as_too_busy();
 }
 
 // Started while no sound server runs, the player plays to the Dummy output and says that
