@@ -67,23 +67,23 @@ TEST_P(PlayerSoundBusyServer, TheTakeUpSkipsNoMovieTime) {
     c().pause_video();
     const double stop = k.stopped_before + std::max(k.stopped_after, 0.0);
     const std::vector<Segment> heard = recorded_across_server_holes();
-    if (!machine_served()) continue;
-    // The sound before the change may break at the stop too: a server that waited for its
-    // sound plays it on after the hole, late.
-    ASSERT_GE(heard.size(), 2u) << describe(heard);
-    ASSERT_LE(heard.size(), 3u) << describe(heard);
-    EXPECT_EQ(heard.front().speed, k.first_step) << describe(heard);
-    EXPECT_EQ(heard.back().speed, k.second_step) << describe(heard);
-    double silence = 0;
-    for (size_t i = 1; i < heard.size(); ++i) {
-      const Segment& before = heard[i - 1];
-      const Segment& after = heard[i];
-      const double gap = report_take_up(k.name, before, after);
-      EXPECT_NEAR(after.from, before.to, kTakeUpSource) << "segment " << i << describe(heard);
-      silence += gap;
-    }
-    EXPECT_LT(silence, stop + kSilenceBeyondStop) << describe(heard);
-    return;
+    if (judged([&] {
+      // The sound before the change may break at the stop too: a server that waited for its
+      // sound plays it on after the hole, late.
+      ASSERT_GE(heard.size(), 2u) << describe(heard);
+      ASSERT_LE(heard.size(), 3u) << describe(heard);
+      EXPECT_EQ(heard.front().speed, k.first_step) << describe(heard);
+      EXPECT_EQ(heard.back().speed, k.second_step) << describe(heard);
+      double silence = 0;
+      for (size_t i = 1; i < heard.size(); ++i) {
+        const Segment& before = heard[i - 1];
+        const Segment& after = heard[i];
+        const double gap = report_take_up(k.name, before, after);
+        EXPECT_NEAR(after.from, before.to, kTakeUpSource) << "segment " << i << describe(heard);
+        silence += gap;
+      }
+      EXPECT_LT(silence, stop + kSilenceBeyondStop) << describe(heard);
+    })) return;
   }
   skip_as_too_busy();
 }

@@ -203,13 +203,13 @@ TEST_F(PlayerSoundOutputChange, PlayAfterTheChangesPauseTakesUpWhereTheSoundStop
     key(Qt::Key_Space, 1.0);
     c().pause_video();
     const std::vector<Segment> heard = recorded();
-    if (!machine_served()) continue;
-    ASSERT_EQ(heard.size(), 2u) << describe(heard);
-    std::printf("heard up to %.5f s, then from %.5f s\n", heard[0].to, heard[1].from);
-    if (starves_or_lags(starved, heard[0], heard[1])) return;
-    EXPECT_NEAR(heard[1].from, heard[0].to + kSample, 0.002) << describe(heard);
-    EXPECT_GT(double(heard[1].length), 0.5 * kRate) << describe(heard);
-    return;
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), 2u) << describe(heard);
+      std::printf("heard up to %.5f s, then from %.5f s\n", heard[0].to, heard[1].from);
+      if (starves_or_lags(starved, heard[0], heard[1])) return;
+      EXPECT_NEAR(heard[1].from, heard[0].to + kSample, 0.002) << describe(heard);
+      EXPECT_GT(double(heard[1].length), 0.5 * kRate) << describe(heard);
+    })) return;
   }
   skip_as_too_busy();
 }

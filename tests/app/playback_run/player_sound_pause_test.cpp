@@ -83,58 +83,56 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
     const double stops_within = (GetParam().busy ? 2 : 1) * kFrame + 2 * period;
     // A hole that begins later than a pause's sound may run on is a starved server's.
     const std::vector<Segment> heard = recorded_across_server_holes(stops_within);
-    // Each pause and play is judged where the machine served it, from its key to the
-    // sound's answer and the first ticks after it.
-    if (!machine_served()) continue;
-    ASSERT_EQ(heard.size(), pauses.size() + 1) << describe_session(heard);
-    for (size_t i = 0; i < pauses.size(); ++i) {
-      const Pause& p = pauses[i];
-      const Segment& before = heard[i];
-      const Segment& after = heard[i + 1];
-      const double stopped = recorder_.sink_time_of(before.at + before.length - 1);
-      ASSERT_FALSE(std::isnan(stopped)) << "pause " << i;
-      std::printf("pause %zu: heard %.1f ms after the key, up to %.5f s (frame %u); paused on frame %u; "
-                  "then from %.5f s\n",
-                  i, (stopped - p.key_at) * 1e3, before.to, unsigned(before.to / kFrame), p.frame, after.from);
-      EXPECT_LT(stopped - p.key_at, stops_within) << "pause " << i << describe(heard);
-      if (GetParam().busy && starts_from_lagging_picture(before, after)) {
-        std::printf("pause %zu: the picture was behind its sound; the play starts from its frame\n", i);
-        continue;
-      }
-      // No sample heard twice or left out.
-      EXPECT_NEAR(after.from, before.to + kSample, 1.5 * kSample) << "pause " << i << describe(heard);
-      // The picture stands on the frame of the last sample heard, and the next play's first new
-      // frame is the one after.
-      const uint32_t last_heard = uint32_t(std::floor(before.to / kFrame + 1e-9));
-      if (!p.at_once) {
-        EXPECT_EQ(p.frame, last_heard) << "pause " << i;
-      }
-      const SoundPlayer::Tick* first_new = nullptr;
-      for (const SoundPlayer::Tick& t : player_->ticks)
-        if (t.at > p.play_key_at && t.frame != last_heard && t.frame != p.frame) {
-          first_new = &t;
-          break;
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), pauses.size() + 1) << describe_session(heard);
+      for (size_t i = 0; i < pauses.size(); ++i) {
+        const Pause& p = pauses[i];
+        const Segment& before = heard[i];
+        const Segment& after = heard[i + 1];
+        const double stopped = recorder_.sink_time_of(before.at + before.length - 1);
+        ASSERT_FALSE(std::isnan(stopped)) << "pause " << i;
+        std::printf("pause %zu: heard %.1f ms after the key, up to %.5f s (frame %u); paused on frame %u; "
+                    "then from %.5f s\n",
+                    i, (stopped - p.key_at) * 1e3, before.to, unsigned(before.to / kFrame), p.frame, after.from);
+        EXPECT_LT(stopped - p.key_at, stops_within) << "pause " << i << describe(heard);
+        if (GetParam().busy && starts_from_lagging_picture(before, after)) {
+          std::printf("pause %zu: the picture was behind its sound; the play starts from its frame\n", i);
+          continue;
         }
-      ASSERT_NE(first_new, nullptr) << "pause " << i;
-      std::string ticks;
-      for (const SoundPlayer::Tick& t : player_->ticks)
-        if (t.at > p.play_key_at - 0.05 && t.at < p.play_key_at + 0.3)
-          ticks += " " + std::to_string(t.frame) + "@" + std::to_string(int((t.at - p.play_key_at) * 1e3)) + "ms";
-      const std::string where = "pause " + std::to_string(i) + ", ticks from the key:" + ticks;
-      if (!GetParam().busy) {
-        EXPECT_EQ(first_new->frame, last_heard + 1) << where;
-        continue;
+        // No sample heard twice or left out.
+        EXPECT_NEAR(after.from, before.to + kSample, 1.5 * kSample) << "pause " << i << describe(heard);
+        // The picture stands on the frame of the last sample heard, and the next play's first new
+        // frame is the one after.
+        const uint32_t last_heard = uint32_t(std::floor(before.to / kFrame + 1e-9));
+        if (!p.at_once) {
+          EXPECT_EQ(p.frame, last_heard) << "pause " << i;
+        }
+        const SoundPlayer::Tick* first_new = nullptr;
+        for (const SoundPlayer::Tick& t : player_->ticks)
+          if (t.at > p.play_key_at && t.frame != last_heard && t.frame != p.frame) {
+            first_new = &t;
+            break;
+          }
+        ASSERT_NE(first_new, nullptr) << "pause " << i;
+        std::string ticks;
+        for (const SoundPlayer::Tick& t : player_->ticks)
+          if (t.at > p.play_key_at - 0.05 && t.at < p.play_key_at + 0.3)
+            ticks += " " + std::to_string(t.frame) + "@" + std::to_string(int((t.at - p.play_key_at) * 1e3)) + "ms";
+        const std::string where = "pause " + std::to_string(i) + ", ticks from the key:" + ticks;
+        if (!GetParam().busy) {
+          EXPECT_EQ(first_new->frame, last_heard + 1) << where;
+          continue;
+        }
+        // Beside a build the first tick may come late: the frames whose sound was over by then
+        // are passed over, as the picture keeps to its sound, and the one due then is shown (or
+        // the one after it: the clock runs ahead of the sound by the path to the screen).
+        const double resumed_at = recorder_.sink_time_of(after.at);
+        ASSERT_FALSE(std::isnan(resumed_at)) << "pause " << i;
+        const double due = after.from + (first_new->at - resumed_at);
+        EXPECT_GE(first_new->frame, last_heard + 1) << where;
+        EXPECT_LE(first_new->frame, std::max(last_heard + 1, uint32_t(std::floor(due / kFrame)) + 1)) << where;
       }
-      // Beside a build the first tick may come late: the frames whose sound was over by then
-      // are passed over, as the picture keeps to its sound, and the one due then is shown (or
-      // the one after it: the clock runs ahead of the sound by the path to the screen).
-      const double resumed_at = recorder_.sink_time_of(after.at);
-      ASSERT_FALSE(std::isnan(resumed_at)) << "pause " << i;
-      const double due = after.from + (first_new->at - resumed_at);
-      EXPECT_GE(first_new->frame, last_heard + 1) << where;
-      EXPECT_LE(first_new->frame, std::max(last_heard + 1, uint32_t(std::floor(due / kFrame)) + 1)) << where;
-    }
-    return;
+    })) return;
   }
   skip_as_too_busy();
 }

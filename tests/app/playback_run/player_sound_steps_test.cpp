@@ -59,10 +59,10 @@ TEST_F(PlayerSoundSteps, EveryStepPlaysItsOwnFrame) {
       EXPECT_EQ(c().current_frame, frame);
     }
     const std::vector<Segment> heard = recorded();
-    if (!machine_served()) continue;
-    ASSERT_EQ(heard.size(), steps.size()) << describe(heard);
-    for (size_t i = 0; i < steps.size(); ++i) expect_frame(heard[i], steps[i].second);
-    return;
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), steps.size()) << describe(heard);
+      for (size_t i = 0; i < steps.size(); ++i) expect_frame(heard[i], steps[i].second);
+    })) return;
   }
   skip_as_too_busy();
 }
@@ -88,12 +88,12 @@ TEST_P(PlayerSoundStepThenPlay, PlayStartsAtTheCurrentFrame) {
     key(Qt::Key_Space, 1.0);
     key(Qt::Key_Space, 0.5);
     const std::vector<Segment> heard = recorded();
-    if (!machine_served()) continue;
-    ASSERT_EQ(heard.size(), 2u) << describe(heard);
-    expect_frame(heard[0], frame);
-    EXPECT_NEAR(heard[1].from, RampMovie::frame_time(frame), kTolerance) << describe(heard);
-    EXPECT_GT(double(heard[1].length), 0.8 * kRate) << describe(heard);
-    return;
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), 2u) << describe(heard);
+      expect_frame(heard[0], frame);
+      EXPECT_NEAR(heard[1].from, RampMovie::frame_time(frame), kTolerance) << describe(heard);
+      EXPECT_GT(double(heard[1].length), 0.8 * kRate) << describe(heard);
+    })) return;
   }
   skip_as_too_busy();
 }
@@ -122,19 +122,19 @@ TEST_F(PlayerSoundSteps, NoStartReplaysTheRunBeforeIt) {
     const uint32_t reversed_to = c().current_frame;
     key(Qt::Key_Right, 0.7);
     const std::vector<Segment> heard = recorded_across_server_holes();
-    if (!machine_served()) continue;
-    const std::vector<SoundPlayer::SoundStart>& starts = player_->sound_starts;
-    ASSERT_EQ(starts.size(), 4u);
-    ASSERT_EQ(heard.size(), 6u) << describe(heard);
-    for (size_t i : {0, 1, 2})
-      EXPECT_NEAR(heard[i].from, starts[i].media_time, kTolerance) << "run " << i << describe(heard);
-    EXPECT_NEAR(heard[1].from, 0.0, kTolerance) << describe(heard);
-    // The step's preview is its own frame forwards at normal speed, whatever play ran before.
-    expect_frame(heard[3], paused_at + 1);
-    EXPECT_NEAR(heard[4].from, starts[3].media_time, kTolerance) << "the run backwards" << describe(heard);
-    EXPECT_LT(heard[4].to, heard[4].from) << "the run backwards" << describe(heard);
-    expect_frame(heard[5], reversed_to + 1);
-    return;
+    if (judged([&] {
+      const std::vector<SoundPlayer::SoundStart>& starts = player_->sound_starts;
+      ASSERT_EQ(starts.size(), 4u);
+      ASSERT_EQ(heard.size(), 6u) << describe(heard);
+      for (size_t i : {0, 1, 2})
+        EXPECT_NEAR(heard[i].from, starts[i].media_time, kTolerance) << "run " << i << describe(heard);
+      EXPECT_NEAR(heard[1].from, 0.0, kTolerance) << describe(heard);
+      // The step's preview is its own frame forwards at normal speed, whatever play ran before.
+      expect_frame(heard[3], paused_at + 1);
+      EXPECT_NEAR(heard[4].from, starts[3].media_time, kTolerance) << "the run backwards" << describe(heard);
+      EXPECT_LT(heard[4].to, heard[4].from) << "the run backwards" << describe(heard);
+      expect_frame(heard[5], reversed_to + 1);
+    })) return;
   }
   skip_as_too_busy();
 }
@@ -178,23 +178,23 @@ TEST_P(PlayerSoundTakeUp, TheNextRunTakesUpWhereTheSoundEnded) {
     }
     c().pause_video();
     const std::vector<Segment> heard = recorded_across_server_holes();
-    if (!machine_served()) continue;
-    ASSERT_EQ(heard.size(), k.runs) << describe(heard);
-    for (size_t i = 1; i < heard.size(); ++i) {
-      const Segment& before = heard[i - 1];
-      const Segment& after = heard[i];
-      const double silence = report_take_up(k.name, before, after);
-      if (starts_from_lagging_picture(before, after)) {
-        std::printf("%s: the picture was behind its sound; run %zu starts from its frame\n", k.name, i);
-        continue;
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), k.runs) << describe(heard);
+      for (size_t i = 1; i < heard.size(); ++i) {
+        const Segment& before = heard[i - 1];
+        const Segment& after = heard[i];
+        const double silence = report_take_up(k.name, before, after);
+        if (starts_from_lagging_picture(before, after)) {
+          std::printf("%s: the picture was behind its sound; run %zu starts from its frame\n", k.name, i);
+          continue;
+        }
+        EXPECT_NEAR(after.from, before.to, kTakeUpSource + kTolerance) << "run " << i << describe(heard);
+        if (k.is_change) {
+          EXPECT_LT(silence, kChangeSilence) << "run " << i << describe(heard);
+        }
+        EXPECT_GT(double(after.length), 0.5 * kRate) << "run " << i << describe(heard);
       }
-      EXPECT_NEAR(after.from, before.to, kTakeUpSource + kTolerance) << "run " << i << describe(heard);
-      if (k.is_change) {
-        EXPECT_LT(silence, kChangeSilence) << "run " << i << describe(heard);
-      }
-      EXPECT_GT(double(after.length), 0.5 * kRate) << "run " << i << describe(heard);
-    }
-    return;
+    })) return;
   }
   skip_as_too_busy();
 }
@@ -237,11 +237,11 @@ TEST_P(PlayerSoundRangeEnd, PlayStopsItsSoundAtTheRangeEnd) {
     EXPECT_EQ(c().current_frame, uint32_t(k.in_point >= 0 ? k.in_point : k.out_point));
     testing::run_for(0.3);
     const std::vector<Segment> heard = recorded();
-    if (!machine_served()) continue;
-    ASSERT_EQ(heard.size(), 1u) << describe(heard);
-    EXPECT_NEAR(heard[0].from, k.sound_from, kTolerance) << describe(heard);
-    EXPECT_NEAR(heard[0].to, k.sound_to, kTolerance) << describe(heard);
-    return;
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), 1u) << describe(heard);
+      EXPECT_NEAR(heard[0].from, k.sound_from, kTolerance) << describe(heard);
+      EXPECT_NEAR(heard[0].to, k.sound_to, kTolerance) << describe(heard);
+    })) return;
   }
   skip_as_too_busy();
 }

@@ -3,6 +3,7 @@
 // from, and a run of sound shows as a stretch whose source time runs on without a jump.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,21 +112,22 @@ class PlayerSoundSteps : public RampMovieOnSoundServerTest {
   // A stop of the sink's deliveries that the test makes itself (a suspended sink, a stopped
   // server): not the machine's.
   void own_stop(Stretch s) { own_stops_.push_back(s); }
-  // Whether the machine served this try around each gesture under test (from just before
-  // it to `shows_within` after). Call once the recording was taken (recorded()). A gesture
-  // is judged to a frame (40 ms) or a part of one: a stall of 25 ms can move it out.
-  static constexpr testing::MachineWatch::Allowance kGestureAllowance{testing::MachineWatch::kSettle, 0.025};
-  bool machine_served(double shows_within = 0.5) {
-    for (const double t : gestures_at_)
-      if (!tries_.judgeable({t - 0.05, t + shows_within}, 1.0, kGestureAllowance)) return false;
-    return true;
+  // The try's verdict (MachineTries::judged): `checks` fail the case where the machine
+  // served it around each gesture under test, from just before it to `shows_within` after
+  // (call once the recording was taken: recorded()). A gesture is judged to a frame (40 ms)
+  // or a part of one: a stall of 25 ms can move it out.
+  static constexpr testing::StallAllowance kGestureAllowance{testing::MachineWatch::kSettle, 0.025};
+  bool judged(const std::function<void()>& checks, double shows_within = 0.5) {
+    return tries_.judged(checks, [&] {
+      for (const double t : gestures_at_)
+        if (!machine().served_throughout({t - 0.05, t + shows_within}, kGestureAllowance)) return false;
+      return true;
+    });
   }
-  // And over `window`: at least `share` of it (all of it with a share of 1).
-  bool machine_served(Stretch window, double share, testing::MachineWatch::Allowance a) {
-    return tries_.judgeable(window, share, a);
+  // The same, with the machine's part of the verdict the test's own.
+  bool judged(const std::function<void()>& checks, const std::function<bool()>& served) {
+    return tries_.judged(checks, served);
   }
-  // This try leaves too little to judge for `why`.
-  bool machine_starved(const std::string& why) { return tries_.starved(why); }
 
   MainController& c() { return player_->c(); }
   // A key pressed and let go on the video view, then `wait` seconds of the player's life.

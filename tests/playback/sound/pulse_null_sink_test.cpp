@@ -99,10 +99,12 @@ TEST_P(PulseNullSinkTest, TonesArriveOnTheirChannelsWithoutGapOrClick) {
   TempDir& dir = dir_;
   PulseNullSink& server = *server_;
   const std::string wav = write_tones(dir);
-  // The recording grows every 50 ms, or every period of the graph when that is longer; a
-  // server that was starved is back in step two periods after.
-  const double period = (c.quantum > 0 ? c.quantum : c.server == SoundServerKind::pipewire ? 1024 : 0) / kRate;
-  const double grows_every = std::max(0.05, period);
+  // The recording grows every 50 ms on PulseAudio; PipeWire hands it whole periods of its
+  // graph, up to two fragments or two periods apart. A server that was starved is back in
+  // step two periods after.
+  const bool pipewire = c.server == SoundServerKind::pipewire;
+  const double period = (c.quantum > 0 ? c.quantum : pipewire ? 1024 : 0) / kRate;
+  const double grows_every = pipewire ? std::max(0.1, 2 * period) : 0.05;
   // The holes are judged to the millisecond: any stall counts.
   const MachineWatch::Allowance allowance{0.1 + 2 * period, 0};
 
