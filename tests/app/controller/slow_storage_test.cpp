@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/controller/controller_fixture.h"
+#include "fixtures/machine_watch.h"
 
 namespace pelmo::app::testing {
 namespace {
@@ -54,35 +55,57 @@ class SlowDisk : public ControllerTest, public ::testing::WithParamInterface<Dis
 
 constexpr const char* kDiskText = "Not enough disk bandwidth.\nTry to put your media on a faster storage";
 
+// The disk's pace against the movie's is judged over the whole play: where the machine held
+// the reader or the clock back (a stall of a twentieth of a second takes a third of the
+// margin of a disk 15 % faster than the movie over a second), the play is the machine's to
+// answer for, and runs again.
 TEST_P(SlowDisk, IsToldOnceAndPausesOnlyWhenSlowerThanTheMovie) {
   const DiskCase k = GetParam();
-  MainController& c = open(600, false);
-  FileToPlay& file = *c.file_play_obj();
-  const double movie = double(file.get_video_bitrate_bits_by_s()) / 8.0;
-  ASSERT_GT(movie, 0);
-  auto disk = std::make_shared<ThrottledDisk>(k.share * movie);
-  file.set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
-  pelmo::testing::LogCapture log;
-  c.set_coeff_play(1);
-  // A slow disk is told within a few seconds: the ring's frames, then a second of misses.
-  const bool paused = run_until([&] { return c.get_coeff_play() == 0; }, k.told ? 12.0 : 5.0);
-  int errors = 0, warnings = 0;
-  for (const auto& line : log.lines()) {
-    errors += line == "ERROR : Playback error";
-    warnings += line == "WARNING : Playback too slow";
+  pelmo::testing::MachineTries tries;
+  while (tries.next()) {
+    if (tries.retrying()) {
+      desc_.reset();
+      ticks_.clear();
+      tick_times_.clear();
+      sound_starts_.clear();
+    }
+    MainController& c = open(600, false);
+    FileToPlay& file = *c.file_play_obj();
+    const double movie = double(file.get_video_bitrate_bits_by_s()) / 8.0;
+    ASSERT_GT(movie, 0);
+    auto disk = std::make_shared<ThrottledDisk>(k.share * movie);
+    file.set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+    pelmo::testing::LogCapture log;
+    const double played_at = steady_seconds();
+    c.set_coeff_play(1);
+    // A slow disk is told within a few seconds: the ring's frames, then a second of misses.
+    const bool paused = run_until([&] { return c.get_coeff_play() == 0; }, k.told ? 12.0 : 5.0);
+    const pelmo::testing::Stretch play{played_at, steady_seconds()};
+    int errors = 0, warnings = 0;
+    for (const auto& line : log.lines()) {
+      errors += line == "ERROR : Playback error";
+      warnings += line == "WARNING : Playback too slow";
+    }
+    pelmo::testing::MachineWatch& machine = tries.watch();
+    const bool decided = tries.judged(
+        [&] {
+          if (k.told) {
+            EXPECT_TRUE(paused) << "play went on from a disk at " << k.share << " of the movie's rate";
+            EXPECT_TRUE(banner_shows(c, "Playback error", kDiskText));
+            EXPECT_EQ(errors, 1);
+          } else {
+            EXPECT_FALSE(paused) << "the machine: " << machine.measures();
+            EXPECT_FALSE(c.ui_info_error->isShow) << c.ui_info_error->ui_labTitle->text();
+            EXPECT_EQ(errors, 0);
+          }
+          EXPECT_EQ(warnings, 0) << "decoding blamed for a slow disk";
+        },
+        [&] { return machine.served_throughout(play, {0.3, 0.05}); });
+    c.pause_video();
+    file.set_read_delay({});
+    if (decided) return;
   }
-  if (k.told) {
-    EXPECT_TRUE(paused) << "play went on from a disk at " << k.share << " of the movie's rate";
-    EXPECT_TRUE(banner_shows(c, "Playback error", kDiskText));
-    EXPECT_EQ(errors, 1);
-  } else {
-    EXPECT_FALSE(paused);
-    EXPECT_FALSE(c.ui_info_error->isShow) << c.ui_info_error->ui_labTitle->text();
-    EXPECT_EQ(errors, 0);
-  }
-  EXPECT_EQ(warnings, 0) << "decoding blamed for a slow disk";
-  c.pause_video();
-  file.set_read_delay({});
+  GTEST_SKIP() << tries.too_busy();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shares, SlowDisk,
