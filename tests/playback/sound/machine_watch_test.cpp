@@ -1,5 +1,6 @@
 // The machine watch that the real-time tests judge the player by: which parts of a window the
 // machine served, and a stall of the whole process seen by its watcher.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -80,7 +81,8 @@ TEST(MachineWatch, SeesTheProcessStoppedAndLeavesThatStretchOut) {
   while (waitpid(child, &status, 0) < 0) {
   }
   const double after = pelmo::testing::steady_now_seconds();
-  usleep(20000);  // the watcher's next wake
+  // The watcher's next wake, a turn of its own on a busy machine.
+  for (int i = 0; i < 200 && watch.stalls().empty(); ++i) usleep(10000);
   watch.stop();
   const std::vector<Stretch> stalls = watch.stalls();
   double longest = 0;
@@ -106,6 +108,32 @@ TEST(MachineTries, GiveUpAfterTheLastStarvedTryAndSayWhy) {
   EXPECT_NE(why.find("try 1"), std::string::npos) << why;
   EXPECT_NE(why.find("try 2"), std::string::npos) << why;
   EXPECT_NE(why.find("the test's sink"), std::string::npos) << why;
+}
+
+// A case whose tries took their time ends after the one that ran past its budget, however
+// many tries are left: CI's minute per test holds.
+TEST(MachineTries, BeginNoTryPastTheirBudget) {
+  MachineTries tries(3, 0.01);
+  ASSERT_TRUE(tries.next());
+  usleep(20000);
+  EXPECT_FALSE(tries.starved("a play longer than the budget"));
+  EXPECT_TRUE(tries.spent());
+  EXPECT_FALSE(tries.next());
+  EXPECT_NE(tries.too_busy().find("a play longer than the budget"), std::string::npos) << tries.too_busy();
+}
+
+// A try whose checks fail where the machine served the case fails it, and decides it.
+TEST(MachineTries, ReportTheFailuresOfATryTheMachineServed) {
+  MachineTries tries;
+  ASSERT_TRUE(tries.next());
+  bool decided = false;
+  EXPECT_NONFATAL_FAILURE(decided = tries.judged([] { ADD_FAILURE() << "the player's own"; }, [] { return true; }),
+                          "the player's own");
+  EXPECT_TRUE(decided);
+  // Where it starved the case, the same failure is the machine's: kept out of the verdict.
+  ASSERT_TRUE(tries.next());
+  EXPECT_FALSE(tries.judged([] { ADD_FAILURE() << "the machine's"; }, [] { return false; }));
+  EXPECT_NE(tries.too_busy().find("the machine's"), std::string::npos) << tries.too_busy();
 }
 
 }  // namespace
