@@ -82,11 +82,14 @@ TEST(MachineWatch, SeesTheProcessStoppedAndLeavesThatStretchOut) {
   }
   const double after = pelmo::testing::steady_now_seconds();
   // The watcher's next wake, a turn of its own on a busy machine.
-  for (int i = 0; i < 200 && watch.stalls().empty(); ++i) usleep(10000);
+  const auto longest_stall = [&] {
+    double longest = 0;
+    for (const Stretch& s : watch.stalls()) longest = std::max(longest, s.length());
+    return longest;
+  };
+  for (int i = 0; i < 200 && longest_stall() <= 0.15; ++i) usleep(10000);
   watch.stop();
-  const std::vector<Stretch> stalls = watch.stalls();
-  double longest = 0;
-  for (const Stretch& s : stalls) longest = std::max(longest, s.length());
+  const double longest = longest_stall();
   EXPECT_GT(longest, 0.15) << watch.measures();
   EXPECT_FALSE(watch.served_throughout({before, after})) << watch.measures();
   EXPECT_NE(watch.measures().find("later than"), std::string::npos);
