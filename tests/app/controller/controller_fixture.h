@@ -88,6 +88,13 @@ class ControllerTest : public ::testing::Test {
   }
 
   MainController& controller() { return desc_->controller(); }
+  // The controller gone, with what its hooks logged: a case that runs again starts afresh.
+  void start_afresh() {
+    desc_.reset();
+    ticks_.clear();
+    tick_times_.clear();
+    sound_starts_.clear();
+  }
 
   static bool banner_shows(MainController& c, const std::string& title, const std::string& content) {
     return pelmo::testing::run_until([&] {

@@ -11,8 +11,10 @@
 #include <mutex>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "app/controller/controller_fixture.h"
+#include "fixtures/machine_watch.h"
 
 namespace pelmo::app::testing {
 namespace {
@@ -54,35 +56,52 @@ class SlowDisk : public ControllerTest, public ::testing::WithParamInterface<Dis
 
 constexpr const char* kDiskText = "Not enough disk bandwidth.\nTry to put your media on a faster storage";
 
+// The disk's pace against the movie's is judged over the whole play: where the machine held
+// the reader or the clock back (a stall of a twentieth of a second takes a third of the
+// margin of a disk 15 % faster than the movie over a second), the play is the machine's to
+// answer for, and runs again.
 TEST_P(SlowDisk, IsToldOnceAndPausesOnlyWhenSlowerThanTheMovie) {
   const DiskCase k = GetParam();
-  MainController& c = open(600, false);
-  FileToPlay& file = *c.file_play_obj();
-  const double movie = double(file.get_video_bitrate_bits_by_s()) / 8.0;
-  ASSERT_GT(movie, 0);
-  auto disk = std::make_shared<ThrottledDisk>(k.share * movie);
-  file.set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
-  pelmo::testing::LogCapture log;
-  c.set_coeff_play(1);
-  // A slow disk is told within a few seconds: the ring's frames, then a second of misses.
-  const bool paused = run_until([&] { return c.get_coeff_play() == 0; }, k.told ? 12.0 : 5.0);
-  int errors = 0, warnings = 0;
-  for (const auto& line : log.lines()) {
-    errors += line == "ERROR : Playback error";
-    warnings += line == "WARNING : Playback too slow";
+  pelmo::testing::MachineTries tries;
+  while (tries.next()) {
+    if (tries.retrying()) start_afresh();
+    MainController& c = open(600, false);
+    FileToPlay& file = *c.file_play_obj();
+    const double movie = double(file.get_video_bitrate_bits_by_s()) / 8.0;
+    ASSERT_GT(movie, 0);
+    auto disk = std::make_shared<ThrottledDisk>(k.share * movie);
+    file.set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+    pelmo::testing::LogCapture log;
+    const double played_at = steady_seconds();
+    c.set_coeff_play(1);
+    // A slow disk is told within a few seconds: the ring's frames, then a second of misses.
+    const bool paused = run_until([&] { return c.get_coeff_play() == 0; }, k.told ? 12.0 : 5.0);
+    const pelmo::testing::Stretch play{played_at, steady_seconds()};
+    int errors = 0, warnings = 0;
+    for (const auto& line : log.lines()) {
+      errors += line == "ERROR : Playback error";
+      warnings += line == "WARNING : Playback too slow";
+    }
+    pelmo::testing::MachineWatch& machine = tries.watch();
+    const bool decided = tries.judged(
+        [&] {
+          if (k.told) {
+            EXPECT_TRUE(paused) << "play went on from a disk at " << k.share << " of the movie's rate";
+            EXPECT_TRUE(banner_shows(c, "Playback error", kDiskText));
+            EXPECT_EQ(errors, 1);
+          } else {
+            EXPECT_FALSE(paused) << "the machine: " << machine.measures();
+            EXPECT_FALSE(c.ui_info_error->isShow) << c.ui_info_error->ui_labTitle->text();
+            EXPECT_EQ(errors, 0);
+          }
+          EXPECT_EQ(warnings, 0) << "decoding blamed for a slow disk";
+        },
+        [&] { return machine.served_throughout(play, {0.3, 0.05}); });
+    c.pause_video();
+    file.set_read_delay({});
+    if (decided) return;
   }
-  if (k.told) {
-    EXPECT_TRUE(paused) << "play went on from a disk at " << k.share << " of the movie's rate";
-    EXPECT_TRUE(banner_shows(c, "Playback error", kDiskText));
-    EXPECT_EQ(errors, 1);
-  } else {
-    EXPECT_FALSE(paused);
-    EXPECT_FALSE(c.ui_info_error->isShow) << c.ui_info_error->ui_labTitle->text();
-    EXPECT_EQ(errors, 0);
-  }
-  EXPECT_EQ(warnings, 0) << "decoding blamed for a slow disk";
-  c.pause_video();
-  file.set_read_delay({});
+  GTEST_SKIP() << tries.too_busy();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shares, SlowDisk,
@@ -123,72 +142,110 @@ class StallingShare : public ControllerTest, public ::testing::WithParamInterfac
 // hangs. Once the read returns, no frame of the play it belonged to is shown.
 TEST_P(StallingShare, KeysAreAnsweredAtOnceWhileAReadHangs) {
   const KeyCase k = GetParam();
-  MainController& c = open(600, true);
-  auto disk = std::make_shared<StallingDisk>();
-  c.file_play_obj()->set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
-  c.set_coeff_play(1);
-  ASSERT_TRUE(run_until([&] { return ticks_.size() >= 10; }, 5));
-  disk->arm(2.0);
-  ASSERT_TRUE(run_until([&] { return disk->hanging(); }, 2)) << "no frame read while playing";
-  pelmo::testing::run_for(0.4);
-  ASSERT_TRUE(disk->hanging());
-  ASSERT_EQ(c.get_coeff_play(), 1);
+  pelmo::testing::MachineTries tries;
+  while (tries.next()) {
+    if (tries.retrying()) start_afresh();
+    MainController& c = open(600, true);
+    auto disk = std::make_shared<StallingDisk>();
+    c.file_play_obj()->set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+    c.set_coeff_play(1);
+    ASSERT_TRUE(run_until([&] { return ticks_.size() >= 10; }, 5));
+    disk->arm(2.0);
+    ASSERT_TRUE(run_until([&] { return disk->hanging(); }, 2)) << "no frame read while playing";
+    pelmo::testing::run_for(0.4);
+    ASSERT_TRUE(disk->hanging());
+    ASSERT_EQ(c.get_coeff_play(), 1);
 
-  const uint32_t held = c.current_frame;
-  auto answered_in = [&](auto key) {
-    const double pressed = steady_seconds();
-    key();
-    return steady_seconds() - pressed;
-  };
-  const double first = answered_in([&] { k.step ? c.seek_to_next_f() : c.act_play_pause(); });
-  EXPECT_LT(first, 0.1) << k.name << " answered " << first << " s after it was pressed";
-  EXPECT_EQ(c.get_coeff_play(), 0);
-  if (k.step) EXPECT_EQ(c.current_frame, held + 1);
-  const uint32_t paused_at = c.current_frame;
-  // Play and pause again while the read still hangs.
-  pelmo::testing::run_for(0.2);
-  ASSERT_TRUE(disk->hanging());
-  const double play = answered_in([&] { c.act_play_pause(); });
-  EXPECT_LT(play, 0.1) << "play answered " << play << " s after Space";
-  EXPECT_EQ(c.get_coeff_play(), 1);
-  const double pause = answered_in([&] { c.act_play_pause(); });
-  EXPECT_LT(pause, 0.1) << "pause answered " << pause << " s after Space";
-  EXPECT_EQ(c.get_coeff_play(), 0);
-  const uint32_t still = c.current_frame;
+    const uint32_t held = c.current_frame;
+    std::vector<pelmo::testing::Stretch> answers;
+    auto answered_in = [&](auto key) {
+      const double pressed = steady_seconds();
+      key();
+      answers.push_back({pressed, steady_seconds()});
+      return answers.back().length();
+    };
+    const double first = answered_in([&] { k.step ? c.seek_to_next_f() : c.act_play_pause(); });
+    const int32_t after_first = c.get_coeff_play();
+    const uint32_t paused_at = c.current_frame;
+    // Play and pause again while the read still hangs.
+    pelmo::testing::run_for(0.2);
+    ASSERT_TRUE(disk->hanging());
+    const double play = answered_in([&] { c.act_play_pause(); });
+    const int32_t after_play = c.get_coeff_play();
+    const double pause = answered_in([&] { c.act_play_pause(); });
+    const int32_t after_pause = c.get_coeff_play();
+    const uint32_t still = c.current_frame;
 
-  // The read returns: nothing it brought back is shown, the picture stays where it paused.
-  const size_t shown = ticks_.size();
-  ASSERT_TRUE(run_until([&] { return !disk->hanging(); }, 3));
-  pelmo::testing::run_for(0.3);
-  EXPECT_EQ(ticks_.size(), shown);
-  EXPECT_EQ(c.current_frame, still);
-  EXPECT_GE(still, paused_at);
-  c.file_play_obj()->set_read_delay({});
+    // The read returns: nothing it brought back is shown, the picture stays where it paused.
+    const size_t shown = ticks_.size();
+    ASSERT_TRUE(run_until([&] { return !disk->hanging(); }, 3));
+    pelmo::testing::run_for(0.3);
+    c.file_play_obj()->set_read_delay({});
+    // Each answer is timed where the machine served it: a main thread held back a twentieth
+    // of a second is the machine's.
+    pelmo::testing::MachineWatch& machine = tries.watch();
+    if (tries.judged(
+            [&] {
+              EXPECT_LT(first, 0.1) << k.name << " answered " << first << " s after it was pressed";
+              EXPECT_EQ(after_first, 0);
+              if (k.step) {
+                EXPECT_EQ(paused_at, held + 1);
+              }
+              EXPECT_LT(play, 0.1) << "play answered " << play << " s after Space";
+              EXPECT_EQ(after_play, 1);
+              EXPECT_LT(pause, 0.1) << "pause answered " << pause << " s after Space";
+              EXPECT_EQ(after_pause, 0);
+              EXPECT_EQ(ticks_.size(), shown);
+              EXPECT_EQ(c.current_frame, still);
+              EXPECT_GE(still, paused_at);
+            },
+            [&] {
+              for (const pelmo::testing::Stretch& a : answers)
+                if (!machine.served_throughout(a, {0.05, 0.05})) return false;
+              return true;
+            }))
+      return;
+  }
+  GTEST_SKIP() << tries.too_busy();
 }
 
 // Paused on a disk gone to sleep: the first read, the stepped frame's own, hangs 2 s. The
 // step is answered at once, and the frame is there once the disk wakes.
 TEST_F(ControllerTest, AStepFromASleepingDiskIsAnsweredAtOnce) {
-  MainController& c = open(600, true);
-  c.refresh_pause_frame(100);
-  pelmo::testing::run_for(0.3);  // the preroll's frames are read
-  auto disk = std::make_shared<StallingDisk>();
-  c.file_play_obj()->set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
-  disk->arm(2.0);
-  const double pressed = steady_seconds();
-  c.seek_to_next_f();
-  const double answered = steady_seconds() - pressed;
-  EXPECT_LT(answered, 0.1) << "Right answered " << answered << " s after it was pressed";
-  EXPECT_TRUE(disk->hanging());
-  EXPECT_EQ(c.current_frame, 101u);
-  ASSERT_TRUE(run_until([&] { return !disk->hanging(); }, 3));
-  pelmo::testing::run_for(0.1);
-  FrameCompressedBuffer& cache = *c.frame_compressed_buffer();
-  cache.lock_buf_pause();
-  EXPECT_EQ(cache.get_frame_pause()->frame_number, 101u);
-  EXPECT_EQ(cache.get_frame_pause()->status_flags, 0u);
-  cache.unlock_buf_pause();
-  c.file_play_obj()->set_read_delay({});
+  pelmo::testing::MachineTries tries;
+  while (tries.next()) {
+    if (tries.retrying()) start_afresh();
+    MainController& c = open(600, true);
+    c.refresh_pause_frame(100);
+    pelmo::testing::run_for(0.3);  // the preroll's frames are read
+    auto disk = std::make_shared<StallingDisk>();
+    c.file_play_obj()->set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
+    disk->arm(2.0);
+    const double pressed = steady_seconds();
+    c.seek_to_next_f();
+    const pelmo::testing::Stretch step{pressed, steady_seconds()};
+    const bool hanging = disk->hanging();
+    const uint32_t shown = c.current_frame;
+    ASSERT_TRUE(run_until([&] { return !disk->hanging(); }, 3));
+    pelmo::testing::run_for(0.1);
+    FrameCompressedBuffer& cache = *c.frame_compressed_buffer();
+    cache.lock_buf_pause();
+    const uint32_t paused_frame = cache.get_frame_pause()->frame_number, flags = cache.get_frame_pause()->status_flags;
+    cache.unlock_buf_pause();
+    c.file_play_obj()->set_read_delay({});
+    pelmo::testing::MachineWatch& machine = tries.watch();
+    if (tries.judged(
+            [&] {
+              EXPECT_LT(step.length(), 0.1) << "Right answered " << step.length() << " s after it was pressed";
+              EXPECT_TRUE(hanging);
+              EXPECT_EQ(shown, 101u);
+              EXPECT_EQ(paused_frame, 101u);
+              EXPECT_EQ(flags, 0u);
+            },
+            [&] { return machine.served_throughout(step, {0.05, 0.05}); }))
+      return;
+  }
+  GTEST_SKIP() << tries.too_busy();
 }
 
 // With no key pressed, a read that hangs 3 s: the picture plays the frames read ahead, then

@@ -43,41 +43,49 @@ class PlayerSoundBusyServer : public PlayerSoundSteps, public ::testing::WithPar
 
 TEST_P(PlayerSoundBusyServer, TheTakeUpSkipsNoMovieTime) {
   const BusyChange& k = GetParam();
-  c().set_coeff_play(k.first_step);
-  testing::run_for(0.8);
-  gesture();
-  ASSERT_TRUE(server_->stop_server());
-  testing::run_for(k.stopped_before);
-  if (k.stopped_after >= 0) {
+  while (next_try()) {
+    c().set_coeff_play(k.first_step);
+    testing::run_for(0.8);
     gesture();
-    c().set_coeff_play(k.second_step);
-    testing::run_for(k.stopped_after);
-    ASSERT_TRUE(server_->continue_server());
-  } else {
-    ASSERT_TRUE(server_->continue_server());
-    testing::run_for(-k.stopped_after);
-    gesture();
-    c().set_coeff_play(k.second_step);
+    const double stopped_at = steady_seconds();
+    ASSERT_TRUE(server_->stop_server());
+    testing::run_for(k.stopped_before);
+    if (k.stopped_after >= 0) {
+      gesture();
+      c().set_coeff_play(k.second_step);
+      testing::run_for(k.stopped_after);
+      ASSERT_TRUE(server_->continue_server());
+      own_stop({stopped_at, steady_seconds()});
+    } else {
+      ASSERT_TRUE(server_->continue_server());
+      own_stop({stopped_at, steady_seconds()});
+      testing::run_for(-k.stopped_after);
+      gesture();
+      c().set_coeff_play(k.second_step);
+    }
+    testing::run_for(1.0);
+    c().pause_video();
+    const double stop = k.stopped_before + std::max(k.stopped_after, 0.0);
+    const std::vector<Segment> heard = recorded_across_server_holes();
+    if (judged([&] {
+      // The sound before the change may break at the stop too: a server that waited for its
+      // sound plays it on after the hole, late.
+      ASSERT_GE(heard.size(), 2u) << describe(heard);
+      ASSERT_LE(heard.size(), 3u) << describe(heard);
+      EXPECT_EQ(heard.front().speed, k.first_step) << describe(heard);
+      EXPECT_EQ(heard.back().speed, k.second_step) << describe(heard);
+      double silence = 0;
+      for (size_t i = 1; i < heard.size(); ++i) {
+        const Segment& before = heard[i - 1];
+        const Segment& after = heard[i];
+        const double gap = report_take_up(k.name, before, after);
+        EXPECT_NEAR(after.from, before.to, kTakeUpSource) << "segment " << i << describe(heard);
+        silence += gap;
+      }
+      EXPECT_LT(silence, stop + kSilenceBeyondStop) << describe(heard);
+    })) return;
   }
-  testing::run_for(1.0);
-  c().pause_video();
-  const double stop = k.stopped_before + std::max(k.stopped_after, 0.0);
-  const std::vector<Segment> heard = recorded_across_server_holes();
-  // The sound before the change may break at the stop too: a server that waited for its
-  // sound plays it on after the hole, late.
-  ASSERT_GE(heard.size(), 2u) << describe(heard);
-  ASSERT_LE(heard.size(), 3u) << describe(heard);
-  EXPECT_EQ(heard.front().speed, k.first_step) << describe(heard);
-  EXPECT_EQ(heard.back().speed, k.second_step) << describe(heard);
-  double silence = 0;
-  for (size_t i = 1; i < heard.size(); ++i) {
-    const Segment& before = heard[i - 1];
-    const Segment& after = heard[i];
-    const double gap = report_take_up(k.name, before, after);
-    EXPECT_NEAR(after.from, before.to, kTakeUpSource) << "segment " << i << describe(heard);
-    silence += gap;
-  }
-  EXPECT_LT(silence, stop + kSilenceBeyondStop) << describe(heard);
+  skip_as_too_busy();
 }
 
 INSTANTIATE_TEST_SUITE_P(

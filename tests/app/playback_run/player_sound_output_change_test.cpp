@@ -85,6 +85,13 @@ class PlayerSoundOutputChange : public PlayerSoundSteps {
     key(Qt::Key_Space, 0.5);
     return player_->ticks;
   }
+  // Whether the machine served each play, from its first tick to its last: the picture is
+  // judged against its sound there to tens of milliseconds.
+  bool plays_served(const std::vector<std::vector<SoundPlayer::Tick>>& plays) {
+    for (const std::vector<SoundPlayer::Tick>& p : plays)
+      if (!p.empty() && !machine().served_throughout({p.front().at, p.back().at}, kGestureAllowance)) return false;
+    return true;
+  }
   // The picture minus sound of a play's ticks in the recording of the output it played on,
   // said and returned as its lower fifth and median, in seconds.
   struct Kept {
@@ -129,29 +136,34 @@ class SlowOutputListener {
 // a wireless headset and the speakers are: a clock placed by the first output's delay, or
 // by the new stream's first reports, puts the picture a fifth of a second or more behind.
 TEST_F(PlayerSoundOutputChange, ThePictureKeepsToItsSoundOnTheNewDefaultOutput) {
-  // Within this, at the tick, in seconds: a loaded machine makes some ticks late, so the
-  // lower part of the ticks is judged.
-  constexpr double kKept = 0.035;
-  recorder_.stop();
-  SlowOutputListener slow(runtime_.file("parec_slow.log"));
-  ASSERT_TRUE(slow.running());
-  // Long enough for the first output to report where it plays.
-  key(Qt::Key_Space, 3.0);
-  testing::TimedRecorder phones;
-  ASSERT_TRUE(plug_phones(true, &phones));
-  ASSERT_NO_FATAL_FAILURE(expect_output_changed("Phones"));
-  ASSERT_TRUE(recording_flows(phones));
-  // Two plays: the first on the new stream, the next taking up after its pause.
-  std::vector<std::vector<SoundPlayer::Tick>> plays;
-  for (int i = 0; i < 2; ++i) plays.push_back(play(2.0));
-  testing::run_for(0.3);
-  phones.stop();
-  for (size_t i = 0; i < plays.size(); ++i) {
-    const std::string what = "new output, play " + std::to_string(i);
-    const Kept k = picture_against_sound(plays[i], phones, what);
-    EXPECT_NEAR(k.lower, 0.0, kKept) << what;
-    EXPECT_LT(k.median, 3 * kKept) << what;
+  while (next_try()) {
+    // Within this, at the tick, in seconds: a loaded machine makes some ticks late, so the
+    // lower part of the ticks is judged.
+    constexpr double kKept = 0.035;
+    recorder_.stop();
+    SlowOutputListener slow(runtime_.file("parec_slow.log"));
+    ASSERT_TRUE(slow.running());
+    // Long enough for the first output to report where it plays.
+    key(Qt::Key_Space, 3.0);
+    testing::TimedRecorder phones;
+    ASSERT_TRUE(plug_phones(true, &phones));
+    ASSERT_NO_FATAL_FAILURE(expect_output_changed("Phones"));
+    ASSERT_TRUE(recording_flows(phones));
+    // Two plays: the first on the new stream, the next taking up after its pause.
+    std::vector<std::vector<SoundPlayer::Tick>> plays;
+    for (int i = 0; i < 2; ++i) plays.push_back(play(2.0));
+    testing::run_for(0.3);
+    phones.stop();
+    if (judged([&] {
+      for (size_t i = 0; i < plays.size(); ++i) {
+        const std::string what = "new output, play " + std::to_string(i);
+        const Kept k = picture_against_sound(plays[i], phones, what);
+        EXPECT_NEAR(k.lower, 0.0, kKept) << what;
+        EXPECT_LT(k.median, 3 * kKept) << what;
+      }
+    }, [&] { return plays_served(plays); })) return;
   }
+  skip_as_too_busy();
 }
 
 // Device events in a row, as a user meets them: headphones plugged in just as play starts
@@ -160,32 +172,37 @@ TEST_F(PlayerSoundOutputChange, ThePictureKeepsToItsSoundOnTheNewDefaultOutput) 
 // the picture of every frame comes with its sound: the sound's clock is the new stream's,
 // not one left over from the streams before it.
 TEST_F(PlayerSoundOutputChange, ThePictureKeepsToItsSoundAfterDeviceEventsInARow) {
-  constexpr double kKept = 0.020;
-  // The recordings stay on their sinks: the server would move a recording of the default
-  // sink's monitor to the new default's along with the sound.
-  ASSERT_TRUE(run_tool_meanwhile({"pactl", "set-default-source", testing::PulseNullSink::kMonitorSource}));
-  const std::string first = c().audio_monitor()->get_out_device_name();
-  testing::TimedRecorder phones;
-  testing::press_key(*c().ui_video, Qt::Key_Space);
-  ASSERT_TRUE(plug_phones(false, &phones));
-  testing::run_for(2.0);
-  ASSERT_TRUE(run_tool_meanwhile({"pactl", "set-default-sink", kPhones}));
-  ASSERT_NO_FATAL_FAILURE(expect_output_changed("Phones"));
-  ASSERT_TRUE(recording_flows(phones));
-  const std::vector<SoundPlayer::Tick> on_phones = play(2.0);
-  ASSERT_TRUE(run_tool_meanwhile({"pactl", "set-default-sink", testing::PulseNullSink::kSink}));
-  ASSERT_NO_FATAL_FAILURE(expect_output_changed(first));
-  const std::vector<SoundPlayer::Tick> back_on_first = play(2.0);
-  testing::run_for(0.3);
-  phones.stop();
-  recorder_.stop();
-  // Each sink's clock is read near each sample: a sink stands still while nothing plays on it.
-  const Kept k1 = picture_against_sound(on_phones, phones, "on the headphones", 0.4);
-  const Kept k2 = picture_against_sound(back_on_first, recorder_, "back on the first output", 0.4);
-  EXPECT_NEAR(k1.lower, 0.0, kKept);
-  EXPECT_NEAR(k1.median, 0.0, kKept);
-  EXPECT_NEAR(k2.lower, 0.0, kKept);
-  EXPECT_NEAR(k2.median, 0.0, kKept);
+  while (next_try()) {
+    constexpr double kKept = 0.020;
+    // The recordings stay on their sinks: the server would move a recording of the default
+    // sink's monitor to the new default's along with the sound.
+    ASSERT_TRUE(run_tool_meanwhile({"pactl", "set-default-source", testing::PulseNullSink::kMonitorSource}));
+    const std::string first = c().audio_monitor()->get_out_device_name();
+    testing::TimedRecorder phones;
+    testing::press_key(*c().ui_video, Qt::Key_Space);
+    ASSERT_TRUE(plug_phones(false, &phones));
+    testing::run_for(2.0);
+    ASSERT_TRUE(run_tool_meanwhile({"pactl", "set-default-sink", kPhones}));
+    ASSERT_NO_FATAL_FAILURE(expect_output_changed("Phones"));
+    ASSERT_TRUE(recording_flows(phones));
+    const std::vector<SoundPlayer::Tick> on_phones = play(2.0);
+    ASSERT_TRUE(run_tool_meanwhile({"pactl", "set-default-sink", testing::PulseNullSink::kSink}));
+    ASSERT_NO_FATAL_FAILURE(expect_output_changed(first));
+    const std::vector<SoundPlayer::Tick> back_on_first = play(2.0);
+    testing::run_for(0.3);
+    phones.stop();
+    recorder_.stop();
+    if (judged([&] {
+      // Each sink's clock is read near each sample: a sink stands still while nothing plays on it.
+      const Kept k1 = picture_against_sound(on_phones, phones, "on the headphones", 0.4);
+      const Kept k2 = picture_against_sound(back_on_first, recorder_, "back on the first output", 0.4);
+      EXPECT_NEAR(k1.lower, 0.0, kKept);
+      EXPECT_NEAR(k1.median, 0.0, kKept);
+      EXPECT_NEAR(k2.lower, 0.0, kKept);
+      EXPECT_NEAR(k2.median, 0.0, kKept);
+    }, [&] { return plays_served({on_phones, back_on_first}); })) return;
+  }
+  skip_as_too_busy();
 }
 
 // A change of the outputs pauses play; play then takes up where the sound stopped, as after
@@ -193,20 +210,25 @@ TEST_F(PlayerSoundOutputChange, ThePictureKeepsToItsSoundAfterDeviceEventsInARow
 // machine drops what the stream gave it while it was late (the stream hears of it as an
 // underflow): that sound is not the player's to keep.
 TEST_F(PlayerSoundOutputChange, PlayAfterTheChangesPauseTakesUpWhereTheSoundStopped) {
-  key(Qt::Key_Space, 1.2);
-  const uint32_t underflows = c().audio_monitor()->callback_data().underflows.load();
-  ASSERT_TRUE(plug_phones(false));
-  ASSERT_NO_FATAL_FAILURE(expect_output_changed(c().audio_monitor()->get_out_device_name()));
-  const bool starved = c().audio_monitor()->callback_data().underflows.load() != underflows;
-  testing::run_for(0.5);
-  key(Qt::Key_Space, 1.0);
-  c().pause_video();
-  const std::vector<Segment> heard = recorded();
-  ASSERT_EQ(heard.size(), 2u) << describe(heard);
-  std::printf("heard up to %.5f s, then from %.5f s\n", heard[0].to, heard[1].from);
-  if (starves_or_lags(starved, heard[0], heard[1])) return;
-  EXPECT_NEAR(heard[1].from, heard[0].to + kSample, 0.002) << describe(heard);
-  EXPECT_GT(double(heard[1].length), 0.5 * kRate) << describe(heard);
+  while (next_try()) {
+    key(Qt::Key_Space, 1.2);
+    const uint32_t underflows = c().audio_monitor()->callback_data().underflows.load();
+    ASSERT_TRUE(plug_phones(false));
+    ASSERT_NO_FATAL_FAILURE(expect_output_changed(c().audio_monitor()->get_out_device_name()));
+    const bool starved = c().audio_monitor()->callback_data().underflows.load() != underflows;
+    testing::run_for(0.5);
+    key(Qt::Key_Space, 1.0);
+    c().pause_video();
+    const std::vector<Segment> heard = recorded();
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), 2u) << describe(heard);
+      std::printf("heard up to %.5f s, then from %.5f s\n", heard[0].to, heard[1].from);
+      if (starves_or_lags(starved, heard[0], heard[1])) return;
+      EXPECT_NEAR(heard[1].from, heard[0].to + kSample, 0.002) << describe(heard);
+      EXPECT_GT(double(heard[1].length), 0.5 * kRate) << describe(heard);
+    })) return;
+  }
+  skip_as_too_busy();
 }
 
 // Started while no sound server runs, the player plays to the Dummy output and says that

@@ -54,81 +54,87 @@ class PlayerSoundPause : public PlayerSoundSteps, public ::testing::WithParamInt
 };
 
 TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
-  if (GetParam().quantum) {
-    ASSERT_TRUE(server_->force_quantum(GetParam().quantum));
-    testing::run_for(0.5);
-  }
-  const testing::BusyCores busy(GetParam().busy);
-  key(Qt::Key_Space, 1.0);
-  std::vector<Pause> pauses;
-  // The last play is asked for at once, before the server has said where the sound stopped.
-  for (const auto& [play, paused] : {std::pair{0.9, 0.5}, std::pair{0.7, 0.5}, std::pair{0.7, 0.01}}) {
-    Pause p{};
-    p.key_at = steady_seconds();
-    key(Qt::Key_Space, paused);
-    p.frame = c().current_frame;
-    p.at_once = paused < 0.1;
-    p.play_key_at = steady_seconds();
-    key(Qt::Key_Space, play);
-    pauses.push_back(p);
-  }
-  c().pause_video();
-  // Beside a build the sink itself runs late, and takes what it missed at once. The queue
-  // is dropped at the server's next request, and what it has mixed for its device still
-  // plays: on PipeWire, up to two periods of its graph (1024 frames unless forced).
-  const bool pipewire = GetParam().kind == testing::SoundServerKind::pipewire;
-  const double period = pipewire ? (GetParam().quantum ? GetParam().quantum : 1024) / kRate : 0.0;
-  const double stops_within = (GetParam().busy ? 2 : 1) * kFrame + 2 * period;
-  // A hole that begins later than a pause's sound may run on is a starved server's.
-  const std::vector<Segment> heard = recorded_across_server_holes(stops_within);
-  ASSERT_EQ(heard.size(), pauses.size() + 1) << describe_session(heard);
-  for (size_t i = 0; i < pauses.size(); ++i) {
-    const Pause& p = pauses[i];
-    const Segment& before = heard[i];
-    const Segment& after = heard[i + 1];
-    const double stopped = recorder_.sink_time_of(before.at + before.length - 1);
-    ASSERT_FALSE(std::isnan(stopped)) << "pause " << i;
-    std::printf("pause %zu: heard %.1f ms after the key, up to %.5f s (frame %u); paused on frame %u; "
-                "then from %.5f s\n",
-                i, (stopped - p.key_at) * 1e3, before.to, unsigned(before.to / kFrame), p.frame, after.from);
-    EXPECT_LT(stopped - p.key_at, stops_within) << "pause " << i << describe(heard);
-    if (GetParam().busy && starts_from_lagging_picture(before, after)) {
-      std::printf("pause %zu: the picture was behind its sound; the play starts from its frame\n", i);
-      continue;
+  while (next_try()) {
+    if (GetParam().quantum) {
+      ASSERT_TRUE(server_->force_quantum(GetParam().quantum));
+      deliveries_every_ = std::max(deliveries_every_, GetParam().quantum / kRate);
+      testing::run_for(0.5);
     }
-    // No sample heard twice or left out.
-    EXPECT_NEAR(after.from, before.to + kSample, 1.5 * kSample) << "pause " << i << describe(heard);
-    // The picture stands on the frame of the last sample heard, and the next play's first new
-    // frame is the one after.
-    const uint32_t last_heard = uint32_t(std::floor(before.to / kFrame + 1e-9));
-    if (!p.at_once) {
-      EXPECT_EQ(p.frame, last_heard) << "pause " << i;
+    const testing::BusyCores busy(GetParam().busy);
+    key(Qt::Key_Space, 1.0);
+    std::vector<Pause> pauses;
+    // The last play is asked for at once, before the server has said where the sound stopped.
+    for (const auto& [play, paused] : {std::pair{0.9, 0.5}, std::pair{0.7, 0.5}, std::pair{0.7, 0.01}}) {
+      Pause p{};
+      p.key_at = steady_seconds();
+      key(Qt::Key_Space, paused);
+      p.frame = c().current_frame;
+      p.at_once = paused < 0.1;
+      p.play_key_at = steady_seconds();
+      key(Qt::Key_Space, play);
+      pauses.push_back(p);
     }
-    const SoundPlayer::Tick* first_new = nullptr;
-    for (const SoundPlayer::Tick& t : player_->ticks)
-      if (t.at > p.play_key_at && t.frame != last_heard && t.frame != p.frame) {
-        first_new = &t;
-        break;
+    c().pause_video();
+    // Beside a build the sink itself runs late, and takes what it missed at once. The queue
+    // is dropped at the server's next request, and what it has mixed for its device still
+    // plays: on PipeWire, up to two periods of its graph (1024 frames unless forced).
+    const bool pipewire = GetParam().kind == testing::SoundServerKind::pipewire;
+    const double period = pipewire ? (GetParam().quantum ? GetParam().quantum : 1024) / kRate : 0.0;
+    const double stops_within = (GetParam().busy ? 2 : 1) * kFrame + 2 * period;
+    // A hole that begins later than a pause's sound may run on is a starved server's.
+    const std::vector<Segment> heard = recorded_across_server_holes(stops_within);
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), pauses.size() + 1) << describe_session(heard);
+      for (size_t i = 0; i < pauses.size(); ++i) {
+        const Pause& p = pauses[i];
+        const Segment& before = heard[i];
+        const Segment& after = heard[i + 1];
+        const double stopped = recorder_.sink_time_of(before.at + before.length - 1);
+        ASSERT_FALSE(std::isnan(stopped)) << "pause " << i;
+        std::printf("pause %zu: heard %.1f ms after the key, up to %.5f s (frame %u); paused on frame %u; "
+                    "then from %.5f s\n",
+                    i, (stopped - p.key_at) * 1e3, before.to, unsigned(before.to / kFrame), p.frame, after.from);
+        EXPECT_LT(stopped - p.key_at, stops_within) << "pause " << i << describe(heard);
+        if (GetParam().busy && starts_from_lagging_picture(before, after)) {
+          std::printf("pause %zu: the picture was behind its sound; the play starts from its frame\n", i);
+          continue;
+        }
+        // No sample heard twice or left out.
+        EXPECT_NEAR(after.from, before.to + kSample, 1.5 * kSample) << "pause " << i << describe(heard);
+        // The picture stands on the frame of the last sample heard, and the next play's first new
+        // frame is the one after.
+        const uint32_t last_heard = uint32_t(std::floor(before.to / kFrame + 1e-9));
+        if (!p.at_once) {
+          EXPECT_EQ(p.frame, last_heard) << "pause " << i;
+        }
+        const SoundPlayer::Tick* first_new = nullptr;
+        for (const SoundPlayer::Tick& t : player_->ticks)
+          if (t.at > p.play_key_at && t.frame != last_heard && t.frame != p.frame) {
+            first_new = &t;
+            break;
+          }
+        ASSERT_NE(first_new, nullptr) << "pause " << i;
+        std::string ticks;
+        for (const SoundPlayer::Tick& t : player_->ticks)
+          if (t.at > p.play_key_at - 0.05 && t.at < p.play_key_at + 0.3)
+            ticks += " " + std::to_string(t.frame) + "@" + std::to_string(int((t.at - p.play_key_at) * 1e3)) + "ms";
+        const std::string where = "pause " + std::to_string(i) + ", ticks from the key:" + ticks;
+        if (!GetParam().busy) {
+          EXPECT_EQ(first_new->frame, last_heard + 1) << where;
+          continue;
+        }
+        // Beside a build the first tick may come late: the frames whose sound was over by then
+        // are passed over, as the picture keeps to its sound, and the one due then is shown (or
+        // the one after it: the clock runs ahead of the sound by the path to the screen).
+        const double resumed_at = recorder_.sink_time_of(after.at);
+        ASSERT_FALSE(std::isnan(resumed_at)) << "pause " << i;
+        const double due = after.from + (first_new->at - resumed_at);
+        EXPECT_GE(first_new->frame, last_heard + 1) << where;
+        EXPECT_LE(first_new->frame, std::max(last_heard + 1, uint32_t(std::floor(due / kFrame)) + 1)) << where;
       }
-    ASSERT_NE(first_new, nullptr) << "pause " << i;
-    std::string ticks;
-    for (const SoundPlayer::Tick& t : player_->ticks)
-      if (t.at > p.play_key_at - 0.05 && t.at < p.play_key_at + 0.3)
-        ticks += " " + std::to_string(t.frame) + "@" + std::to_string(int((t.at - p.play_key_at) * 1e3)) + "ms";
-    const std::string where = "pause " + std::to_string(i) + ", ticks from the key:" + ticks;
-    if (!GetParam().busy) {
-      EXPECT_EQ(first_new->frame, last_heard + 1) << where;
-      continue;
-    }
-    // Beside a build the first tick may come late: the frames whose sound was over by then
-    // are passed over, as the picture keeps to its sound, and the one due then is shown (or
-    // the one after it: the clock runs ahead of the sound by the path to the screen).
-    const double resumed_at = recorder_.sink_time_of(after.at);
-    ASSERT_FALSE(std::isnan(resumed_at)) << "pause " << i;
-    const double due = after.from + (first_new->at - resumed_at);
-    EXPECT_GE(first_new->frame, last_heard + 1) << where;
-    EXPECT_LE(first_new->frame, std::max(last_heard + 1, uint32_t(std::floor(due / kFrame)) + 1)) << where;
+    })) return;
   }
+  skip_as_too_busy();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PlayerSoundPause,

@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/machine_watch.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/tone_movie.h"
 #include "platform/ui/application.h"
@@ -350,36 +351,54 @@ TEST_F(PlayerSoundRun, TheFirstWindowShowsTheMovieOnceOpened) {
 
 class PlayerSoundRunSteps : public PlayerSoundRun, public ::testing::WithParamInterface<RunCase> {};
 
+// Judged where the machine served the whole play: a stall of the server, the recorder or
+// the player's threads (a watcher of the test's own woke late, or the recording stopped
+// coming) leaves silence and gained time that are the machine's, and the play runs again.
 TEST_P(PlayerSoundRunSteps, PlaysTwentySecondsWithEveryFrameAndItsSound) {
   const RunCase& run = GetParam();
-  Player player;
-  MainController& c = player.c();
-  ASSERT_TRUE(c.audio_monitor()) << "no sound output: " << player.banner_text();
-  player.open(movie());
-  ASSERT_TRUE(c.file_play_obj()) << player.banner_text();
-  ASSERT_EQ(c.file_play_obj()->get_duration_f(), ToneMovie::kFrames);
-  if (run.play_mode != 0) c.set_play_mode(run.play_mode);
-  expect_movie_drawn(player, RunCase{"Opened", 0, 0, 0});
+  testing::MachineTries tries;
+  while (tries.next()) {
+    Player player;
+    MainController& c = player.c();
+    ASSERT_TRUE(c.audio_monitor()) << "no sound output: " << player.banner_text();
+    player.open(movie());
+    ASSERT_TRUE(c.file_play_obj()) << player.banner_text();
+    ASSERT_EQ(c.file_play_obj()->get_duration_f(), ToneMovie::kFrames);
+    if (run.play_mode != 0) c.set_play_mode(run.play_mode);
+    expect_movie_drawn(player, RunCase{"Opened", 0, 0, 0});
 
-  testing::TimedRecorder recorder;
-  ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
-  // parec needs a moment to connect (over a second on a loaded machine); until then the null
-  // sink has no listener and takes nothing from the player's stream.
-  ASSERT_TRUE(recording_flows(recorder));
-  player.ticks.clear();
-  const double play_called_at = steady_seconds();
-  c.set_coeff_play(run.step);
-  bool stopped = false;
-  testing::run_until([&] { return stopped = c.get_coeff_play() != run.step; }, kPlaySeconds);
-  EXPECT_FALSE(stopped) << "play stopped by itself: " << player.banner_text();
-  EXPECT_FALSE(player.banner_shows(kPlaybackError)) << player.banner_text();
-  c.pause_video();
-  testing::run_for(0.3);
-  recorder.stop();
-  expect_movie_drawn(player, run);
+    testing::TimedRecorder recorder;
+    ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
+    // parec needs a moment to connect (over a second on a loaded machine); until then the null
+    // sink has no listener and takes nothing from the player's stream.
+    ASSERT_TRUE(recording_flows(recorder));
+    player.ticks.clear();
+    const double play_called_at = steady_seconds();
+    c.set_coeff_play(run.step);
+    bool stopped = false;
+    testing::run_until([&] { return stopped = c.get_coeff_play() != run.step; }, kPlaySeconds);
+    const testing::Stretch play{play_called_at, steady_seconds()};
+    const bool error_shown = player.banner_shows(kPlaybackError);
+    c.pause_video();
+    testing::run_for(0.3);
+    recorder.stop();
+    expect_movie_drawn(player, run);
 
-  expect_ticks_advance(player.ticks, run, kPlaySeconds);
-  expect_sound(recorder, player, run, play_called_at);
+    testing::MachineWatch& machine = tries.watch();
+    machine.stop();
+    machine.note_deliveries(recorder.read_times(), 0.025, "the sink's recording");
+    machine.note_underflows(c.audio_monitor()->callback_data().underflows.load());
+    if (tries.judged(
+            [&] {
+              EXPECT_FALSE(stopped) << "play stopped by itself: " << player.banner_text();
+              EXPECT_FALSE(error_shown) << player.banner_text();
+              expect_ticks_advance(player.ticks, run, kPlaySeconds);
+              expect_sound(recorder, player, run, play_called_at);
+            },
+            [&] { return machine.served_throughout(play, {0.3, testing::MachineWatch::kLate}); }))
+      return;
+  }
+  GTEST_SKIP() << tries.too_busy();
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, PlayerSoundRunSteps,

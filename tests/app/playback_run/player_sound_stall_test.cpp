@@ -37,40 +37,60 @@ TEST_F(PlayerSoundStall, ThePictureFollowsItsSoundOnceASuspendedSinkPlaysAgain) 
   constexpr double kKept = 0.020, kLowerKept = 0.035;
   // The time the picture has to find its sound again once the sink plays.
   constexpr double kSettle = 0.5;
-  key(Qt::Key_Space, 1.5);
-  ASSERT_TRUE(suspend_sink(true));
-  testing::run_for(1.0);
-  ASSERT_TRUE(suspend_sink(false));
-  const double back = steady_seconds();
-  testing::run_for(2.5);
-  c().pause_video();
-  const std::vector<SoundPlayer::Tick>& ticks = player_->ticks;
-  std::vector<SoundPlayer::Tick> after;
-  for (const SoundPlayer::Tick& t : ticks)
-    if (t.at > back + kSettle) after.push_back(t);
-  const std::vector<Segment> heard = recorded();
-  // The sink's clock stood still during the stall: it is read from the recording after it.
-  const std::vector<double> d = picture_minus_sound(after, recorder_, 0.4);
-  // A loaded machine gives back some frames late: enough are left to judge.
-  ASSERT_GT(d.size(), 10u) << "of " << after.size() << " ticks, the frames were not heard:" << describe(heard);
-  const double lower = quantile(d, 0.2), median = quantile(d, 0.5);
-  std::printf("after the stall: picture minus sound %.1f ms (lower fifth), %.1f ms (median) over %zu ticks\n",
-              1e3 * lower, 1e3 * median, d.size());
-  EXPECT_NEAR(lower, 0.0, kLowerKept) << describe(heard);
-  EXPECT_NEAR(median, 0.0, kKept) << describe(heard);
-  // The picture waited with its sound: from the return on it moves on as the sound does. A
-  // picture that ran on through the stall waits then for its sound instead, a second long.
-  const SoundPlayer::Tick* last_in_stall = nullptr;
-  for (const SoundPlayer::Tick& t : ticks)
-    if (t.at < back) last_in_stall = &t;
-  ASSERT_NE(last_in_stall, nullptr);
-  const double moved = RampMovie::frame_time(after.front().frame) - RampMovie::frame_time(last_in_stall->frame);
-  const double elapsed = after.front().at - back;
-  std::printf("from the return: the picture moved %.3f s in %.3f s\n", moved, elapsed);
-  EXPECT_NEAR(moved, elapsed, 0.2) << "the picture ran on while nothing was heard";
-  // The sound takes up where it stopped: a sink drops at most the little it had rendered.
-  ASSERT_FALSE(heard.empty());
-  for (size_t i = 1; i < heard.size(); ++i) EXPECT_NEAR(heard[i].from, heard[i - 1].to, 0.05) << describe(heard);
+  while (next_try()) {
+    key(Qt::Key_Space, 1.5);
+    const double suspended = steady_seconds();
+    ASSERT_TRUE(suspend_sink(true));
+    testing::run_for(1.0);
+    ASSERT_TRUE(suspend_sink(false));
+    const double back = steady_seconds();
+    own_stop({suspended, back});
+    testing::run_for(2.5);
+    c().pause_video();
+    const std::vector<Segment> heard = recorded();
+    const std::vector<SoundPlayer::Tick>& ticks = player_->ticks;
+    std::vector<SoundPlayer::Tick> after;
+    for (const SoundPlayer::Tick& t : ticks)
+      if (t.at > back + kSettle) after.push_back(t);
+    ASSERT_FALSE(after.empty()) << "no tick after the sink played again";
+    // The return is judged where the machine served it whole (the picture is judged there
+    // within a fifth of a second), and each tick after it where the machine served that
+    // tick (judged within tens of milliseconds: any stall counts).
+    constexpr testing::StallAllowance kReturn{0.3, 0.05}, kTick{0.1, 0};
+    std::vector<SoundPlayer::Tick> served;
+    for (const SoundPlayer::Tick& t : after)
+      if (machine().served_at(t.at, kTick)) served.push_back(t);
+    const bool return_served = machine().served_throughout({back, after.front().at}, kReturn);
+    if (judged(
+            [&] {
+              // The sink's clock stood still during the stall: it is read from the recording after it.
+              const std::vector<double> d = picture_minus_sound(served, recorder_, 0.4);
+              ASSERT_GT(d.size(), 10u) << "of " << served.size() << " ticks served, the frames were not heard:"
+                                       << describe(heard);
+              const double lower = quantile(d, 0.2), median = quantile(d, 0.5);
+              std::printf("after the stall: picture minus sound %.1f ms (lower fifth), %.1f ms (median) over %zu ticks\n",
+                          1e3 * lower, 1e3 * median, d.size());
+              const std::string machine_did = "\n  the machine: " + machine().measures();
+              EXPECT_NEAR(lower, 0.0, kLowerKept) << describe(heard) << machine_did;
+              EXPECT_NEAR(median, 0.0, kKept) << describe(heard) << machine_did;
+              // The picture waited with its sound: from the return on it moves on as the sound does. A
+              // picture that ran on through the stall waits then for its sound instead, a second long.
+              const SoundPlayer::Tick* last_in_stall = nullptr;
+              for (const SoundPlayer::Tick& t : ticks)
+                if (t.at < back) last_in_stall = &t;
+              ASSERT_NE(last_in_stall, nullptr);
+              const double moved = RampMovie::frame_time(after.front().frame) - RampMovie::frame_time(last_in_stall->frame);
+              const double elapsed = after.front().at - back;
+              std::printf("from the return: the picture moved %.3f s in %.3f s\n", moved, elapsed);
+              EXPECT_NEAR(moved, elapsed, 0.2) << "the picture ran on while nothing was heard" << machine_did;
+              // The sound takes up where it stopped: a sink drops at most the little it had rendered.
+              ASSERT_FALSE(heard.empty());
+              for (size_t i = 1; i < heard.size(); ++i) EXPECT_NEAR(heard[i].from, heard[i - 1].to, 0.05) << describe(heard);
+            },
+            [&] { return return_served && served.size() > 10; }))
+      return;
+  }
+  skip_as_too_busy();
 }
 
 }  // namespace

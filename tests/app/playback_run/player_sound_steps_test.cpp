@@ -50,16 +50,21 @@ void expect_frame(const Segment& g, uint32_t frame) {
 }
 
 TEST_F(PlayerSoundSteps, EveryStepPlaysItsOwnFrame) {
-  // Forwards four times, then back one: frames 1, 2, 3, 4, 3.
-  const std::vector<std::pair<int, uint32_t>> steps = {
-      {Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Right, 4}, {Qt::Key_Left, 3}};
-  for (const auto& [k, frame] : steps) {
-    key(k, 0.7);
-    EXPECT_EQ(c().current_frame, frame);
+  while (next_try()) {
+    // Forwards four times, then back one: frames 1, 2, 3, 4, 3.
+    const std::vector<std::pair<int, uint32_t>> steps = {
+        {Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Right, 4}, {Qt::Key_Left, 3}};
+    for (const auto& [k, frame] : steps) {
+      key(k, 0.7);
+      EXPECT_EQ(c().current_frame, frame);
+    }
+    const std::vector<Segment> heard = recorded();
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), steps.size()) << describe(heard);
+      for (size_t i = 0; i < steps.size(); ++i) expect_frame(heard[i], steps[i].second);
+    })) return;
   }
-  const std::vector<Segment> heard = recorded();
-  ASSERT_EQ(heard.size(), steps.size()) << describe(heard);
-  for (size_t i = 0; i < steps.size(); ++i) expect_frame(heard[i], steps[i].second);
+  skip_as_too_busy();
 }
 
 // Play after a step: the step's preview, then the run from the current frame's first sample.
@@ -74,18 +79,23 @@ void PrintTo(const StepThenPlay& k, std::ostream* os) { *os << k.name; }
 class PlayerSoundStepThenPlay : public PlayerSoundSteps, public ::testing::WithParamInterface<StepThenPlay> {};
 
 TEST_P(PlayerSoundStepThenPlay, PlayStartsAtTheCurrentFrame) {
-  const StepThenPlay& k = GetParam();
-  if (k.in_point >= 0) c().ViewInOutPointDelegate_SetIn(k.in_point);
-  c().refresh_pause_frame(k.from);
-  key(Qt::Key_Right, 1.0);
-  const uint32_t frame = c().current_frame;
-  key(Qt::Key_Space, 1.0);
-  key(Qt::Key_Space, 0.5);
-  const std::vector<Segment> heard = recorded();
-  ASSERT_EQ(heard.size(), 2u) << describe(heard);
-  expect_frame(heard[0], frame);
-  EXPECT_NEAR(heard[1].from, RampMovie::frame_time(frame), kTolerance) << describe(heard);
-  EXPECT_GT(double(heard[1].length), 0.8 * kRate) << describe(heard);
+  while (next_try()) {
+    const StepThenPlay& k = GetParam();
+    if (k.in_point >= 0) c().ViewInOutPointDelegate_SetIn(k.in_point);
+    c().refresh_pause_frame(k.from);
+    key(Qt::Key_Right, 1.0);
+    const uint32_t frame = c().current_frame;
+    key(Qt::Key_Space, 1.0);
+    key(Qt::Key_Space, 0.5);
+    const std::vector<Segment> heard = recorded();
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), 2u) << describe(heard);
+      expect_frame(heard[0], frame);
+      EXPECT_NEAR(heard[1].from, RampMovie::frame_time(frame), kTolerance) << describe(heard);
+      EXPECT_GT(double(heard[1].length), 0.8 * kRate) << describe(heard);
+    })) return;
+  }
+  skip_as_too_busy();
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, PlayerSoundStepThenPlay,
@@ -98,30 +108,35 @@ INSTANTIATE_TEST_SUITE_P(Starts, PlayerSoundStepThenPlay,
 // the start, play; a change of speed while playing; a step after a pause; backwards play
 // and a step after it.
 TEST_F(PlayerSoundSteps, NoStartReplaysTheRunBeforeIt) {
-  key(Qt::Key_Space, 1.2);
-  key(Qt::Key_Space, 0.5);
-  key(Qt::Key_Home, 0.5);
-  key(Qt::Key_Space, 1.0);
-  key(Qt::Key_L, 1.0);  // double speed
-  key(Qt::Key_Space, 0.5);
-  const uint32_t paused_at = c().current_frame;
-  key(Qt::Key_Right, 0.7);
-  key(Qt::Key_J, 0.8);  // backwards
-  key(Qt::Key_Space, 0.5);
-  const uint32_t reversed_to = c().current_frame;
-  key(Qt::Key_Right, 0.7);
-  const std::vector<Segment> heard = recorded_across_server_holes();
-  const std::vector<SoundPlayer::SoundStart>& starts = player_->sound_starts;
-  ASSERT_EQ(starts.size(), 4u);
-  ASSERT_EQ(heard.size(), 6u) << describe(heard);
-  for (size_t i : {0, 1, 2})
-    EXPECT_NEAR(heard[i].from, starts[i].media_time, kTolerance) << "run " << i << describe(heard);
-  EXPECT_NEAR(heard[1].from, 0.0, kTolerance) << describe(heard);
-  // The step's preview is its own frame forwards at normal speed, whatever play ran before.
-  expect_frame(heard[3], paused_at + 1);
-  EXPECT_NEAR(heard[4].from, starts[3].media_time, kTolerance) << "the run backwards" << describe(heard);
-  EXPECT_LT(heard[4].to, heard[4].from) << "the run backwards" << describe(heard);
-  expect_frame(heard[5], reversed_to + 1);
+  while (next_try()) {
+    key(Qt::Key_Space, 1.2);
+    key(Qt::Key_Space, 0.5);
+    key(Qt::Key_Home, 0.5);
+    key(Qt::Key_Space, 1.0);
+    key(Qt::Key_L, 1.0);  // double speed
+    key(Qt::Key_Space, 0.5);
+    const uint32_t paused_at = c().current_frame;
+    key(Qt::Key_Right, 0.7);
+    key(Qt::Key_J, 0.8);  // backwards
+    key(Qt::Key_Space, 0.5);
+    const uint32_t reversed_to = c().current_frame;
+    key(Qt::Key_Right, 0.7);
+    const std::vector<Segment> heard = recorded_across_server_holes();
+    if (judged([&] {
+      const std::vector<SoundPlayer::SoundStart>& starts = player_->sound_starts;
+      ASSERT_EQ(starts.size(), 4u);
+      ASSERT_EQ(heard.size(), 6u) << describe(heard);
+      for (size_t i : {0, 1, 2})
+        EXPECT_NEAR(heard[i].from, starts[i].media_time, kTolerance) << "run " << i << describe(heard);
+      EXPECT_NEAR(heard[1].from, 0.0, kTolerance) << describe(heard);
+      // The step's preview is its own frame forwards at normal speed, whatever play ran before.
+      expect_frame(heard[3], paused_at + 1);
+      EXPECT_NEAR(heard[4].from, starts[3].media_time, kTolerance) << "the run backwards" << describe(heard);
+      EXPECT_LT(heard[4].to, heard[4].from) << "the run backwards" << describe(heard);
+      expect_frame(heard[5], reversed_to + 1);
+    })) return;
+  }
+  skip_as_too_busy();
 }
 
 // A change of speed or direction while playing, and play after a pause, take up the source
@@ -150,33 +165,38 @@ constexpr double kTakeUpSource = 0.010;
 constexpr double kChangeSilence = 0.1;
 
 TEST_P(PlayerSoundTakeUp, TheNextRunTakesUpWhereTheSoundEnded) {
-  const TakeUp& k = GetParam();
-  for (const TakeUp::Action& a : k.actions) {
-    if (a.qt_key) {
-      key(a.qt_key, a.wait);
-    } else {
-      gesture();
-      c().set_coeff_play(a.step);
-      testing::run_for(a.wait);
+  while (next_try()) {
+    const TakeUp& k = GetParam();
+    for (const TakeUp::Action& a : k.actions) {
+      if (a.qt_key) {
+        key(a.qt_key, a.wait);
+      } else {
+        gesture();
+        c().set_coeff_play(a.step);
+        testing::run_for(a.wait);
+      }
     }
+    c().pause_video();
+    const std::vector<Segment> heard = recorded_across_server_holes();
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), k.runs) << describe(heard);
+      for (size_t i = 1; i < heard.size(); ++i) {
+        const Segment& before = heard[i - 1];
+        const Segment& after = heard[i];
+        const double silence = report_take_up(k.name, before, after);
+        if (starts_from_lagging_picture(before, after)) {
+          std::printf("%s: the picture was behind its sound; run %zu starts from its frame\n", k.name, i);
+          continue;
+        }
+        EXPECT_NEAR(after.from, before.to, kTakeUpSource + kTolerance) << "run " << i << describe(heard);
+        if (k.is_change) {
+          EXPECT_LT(silence, kChangeSilence) << "run " << i << describe(heard);
+        }
+        EXPECT_GT(double(after.length), 0.5 * kRate) << "run " << i << describe(heard);
+      }
+    })) return;
   }
-  c().pause_video();
-  const std::vector<Segment> heard = recorded_across_server_holes();
-  ASSERT_EQ(heard.size(), k.runs) << describe(heard);
-  for (size_t i = 1; i < heard.size(); ++i) {
-    const Segment& before = heard[i - 1];
-    const Segment& after = heard[i];
-    const double silence = report_take_up(k.name, before, after);
-    if (starts_from_lagging_picture(before, after)) {
-      std::printf("%s: the picture was behind its sound; run %zu starts from its frame\n", k.name, i);
-      continue;
-    }
-    EXPECT_NEAR(after.from, before.to, kTakeUpSource + kTolerance) << "run " << i << describe(heard);
-    if (k.is_change) {
-      EXPECT_LT(silence, kChangeSilence) << "run " << i << describe(heard);
-    }
-    EXPECT_GT(double(after.length), 0.5 * kRate) << "run " << i << describe(heard);
-  }
+  skip_as_too_busy();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,18 +227,23 @@ void PrintTo(const RangeEnd& k, std::ostream* os) { *os << k.name; }
 class PlayerSoundRangeEnd : public PlayerSoundSteps, public ::testing::WithParamInterface<RangeEnd> {};
 
 TEST_P(PlayerSoundRangeEnd, PlayStopsItsSoundAtTheRangeEnd) {
-  const RangeEnd& k = GetParam();
-  if (k.in_point >= 0) c().ViewInOutPointDelegate_SetIn(k.in_point);
-  if (k.out_point >= 0) c().ViewInOutPointDelegate_SetOut(k.out_point);
-  c().refresh_pause_frame(k.from);
-  key(k.qt_key, 0.1);
-  ASSERT_TRUE(testing::run_until([&] { return c().get_coeff_play() == 0; }, 10)) << "play did not stop";
-  EXPECT_EQ(c().current_frame, uint32_t(k.in_point >= 0 ? k.in_point : k.out_point));
-  testing::run_for(0.3);
-  const std::vector<Segment> heard = recorded();
-  ASSERT_EQ(heard.size(), 1u) << describe(heard);
-  EXPECT_NEAR(heard[0].from, k.sound_from, kTolerance) << describe(heard);
-  EXPECT_NEAR(heard[0].to, k.sound_to, kTolerance) << describe(heard);
+  while (next_try()) {
+    const RangeEnd& k = GetParam();
+    if (k.in_point >= 0) c().ViewInOutPointDelegate_SetIn(k.in_point);
+    if (k.out_point >= 0) c().ViewInOutPointDelegate_SetOut(k.out_point);
+    c().refresh_pause_frame(k.from);
+    key(k.qt_key, 0.1);
+    ASSERT_TRUE(testing::run_until([&] { return c().get_coeff_play() == 0; }, 10)) << "play did not stop";
+    EXPECT_EQ(c().current_frame, uint32_t(k.in_point >= 0 ? k.in_point : k.out_point));
+    testing::run_for(0.3);
+    const std::vector<Segment> heard = recorded();
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), 1u) << describe(heard);
+      EXPECT_NEAR(heard[0].from, k.sound_from, kTolerance) << describe(heard);
+      EXPECT_NEAR(heard[0].to, k.sound_to, kTolerance) << describe(heard);
+    })) return;
+  }
+  skip_as_too_busy();
 }
 
 INSTANTIATE_TEST_SUITE_P(

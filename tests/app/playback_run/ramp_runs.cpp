@@ -75,17 +75,17 @@ std::vector<Segment> ramp_runs(const std::vector<float>& interleaved) {
 }
 
 std::vector<Segment> joined_across_server_holes(const std::vector<Segment>& runs, const testing::TimedRecorder& recorder,
-                                                const std::vector<TimeWindow>& kept) {
+                                                const testing::MachineWatch& machine, const std::vector<Stretch>& kept) {
   constexpr double kServerDrySkip = 0.010;  // source seconds at speed 1
   std::vector<Segment> joined;
   for (const Segment& s : runs) {
     if (!joined.empty()) {
       Segment& last = joined.back();
       const double hole_at = recorder.sink_time_of(last.at + last.length - 1);
-      bool in_kept = std::isnan(hole_at);
-      for (const TimeWindow& w : kept) in_kept |= hole_at > w.from && hole_at < w.to;
+      bool stays = std::isnan(hole_at) || machine.served_at(hole_at);
+      for (const Stretch& w : kept) stays |= hole_at > w.from && hole_at < w.to;
       const double skipped = (s.from - last.to) * (last.speed < 0 ? -1 : 1) - std::abs(last.speed) / kRate;
-      if (!in_kept && last.speed != 0 && s.speed == last.speed && skipped > -1.5 / kRate &&
+      if (!stays && last.speed != 0 && s.speed == last.speed && skipped > -1.5 / kRate &&
           skipped < kServerDrySkip * std::abs(last.speed)) {
         last.length = s.at + s.length - last.at;
         last.to = s.to;

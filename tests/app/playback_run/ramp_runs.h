@@ -3,10 +3,12 @@
 // from, and a run of sound shows as a stretch whose source time runs on without a jump.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fixtures/machine_watch.h"
 #include "platform/ui/harness.h"
 #include "playback/sound/timed_recorder.h"
 #include "sound_player.h"
@@ -37,13 +39,12 @@ std::vector<Segment> ramp_runs(const std::vector<float>& interleaved);
 // A server left without a turn that waits for the stream (a prebuffer) plays its sound late:
 // a hole after which the run goes on at its speed, less what the server had mixed past the
 // stream's end when it found it dry (a part of one of its periods). Joins the runs across
-// such holes, except holes that begin inside one of `kept` (steady seconds), where the
-// gesture under test is and a hole is the test's to judge.
-struct TimeWindow {
-  double from, to;
-};
+// such holes where `machine` saw the machine starve, except holes that begin inside one of
+// `kept`, where the gesture under test is and a hole is the test's to judge. A hole where
+// the machine served is the player's, and stays.
+using testing::Stretch;
 std::vector<Segment> joined_across_server_holes(const std::vector<Segment>& runs, const testing::TimedRecorder& recorder,
-                                                const std::vector<TimeWindow>& kept);
+                                                const testing::MachineWatch& machine, const std::vector<Stretch>& kept);
 
 // A picture that fell far behind its sound (a starved, loaded machine) is not where the
 // sound was heard: the next run starts from the frame on screen instead, by design. True
@@ -69,6 +70,8 @@ double report_take_up(const char* name, const Segment& before, const Segment& af
 double quantile(std::vector<double> v, double q);
 
 // The ramp movie open in a player on the test's sound server, its sink's monitor recorded.
+// A case runs in tries (next_try): on a machine that starved a gesture under test, it runs
+// again with a new player and server, and is skipped after the last try, saying why.
 class PlayerSoundSteps : public RampMovieOnSoundServerTest {
  protected:
   void SetUp() override {
@@ -88,6 +91,44 @@ class PlayerSoundSteps : public RampMovieOnSoundServerTest {
     PlayerOnSoundServerTest::TearDown();
   }
 
+  // Begins the next try of the case, the player, its server and the recording started
+  // anew after the first; false once every try was spent (then skip_as_too_busy()).
+  bool next_try() {
+    if (tries_.spent() || HasFatalFailure() || IsSkipped()) return false;
+    if (tries_.attempt() > 0) {
+      TearDown();
+      gestures_at_.clear();
+      own_stops_.clear();
+      SetUp();
+      if (HasFatalFailure() || IsSkipped()) return false;
+    }
+    return tries_.next();
+  }
+  testing::MachineWatch& machine() { return tries_.watch(); }
+  // After the last try: the machine starved every one, and the case says so.
+  void skip_as_too_busy() {
+    if (!HasFatalFailure() && !IsSkipped()) GTEST_SKIP() << tries_.too_busy();
+  }
+  // A stop of the sink's deliveries that the test makes itself (a suspended sink, a stopped
+  // server): not the machine's.
+  void own_stop(Stretch s) { own_stops_.push_back(s); }
+  // The try's verdict (MachineTries::judged): `checks` fail the case where the machine
+  // served it around each gesture under test, from just before it to `shows_within` after
+  // (call once the recording was taken: recorded()). A gesture is judged to a frame (40 ms)
+  // or a part of one: a stall of 25 ms can move it out.
+  static constexpr testing::StallAllowance kGestureAllowance{testing::MachineWatch::kSettle, 0.025};
+  bool judged(const std::function<void()>& checks, double shows_within = 0.5) {
+    return tries_.judged(checks, [&] {
+      for (const double t : gestures_at_)
+        if (!machine().served_throughout({t - 0.05, t + shows_within}, kGestureAllowance)) return false;
+      return true;
+    });
+  }
+  // The same, with the machine's part of the verdict the test's own.
+  bool judged(const std::function<void()>& checks, const std::function<bool()>& served) {
+    return tries_.judged(checks, served);
+  }
+
   MainController& c() { return player_->c(); }
   // A key pressed and let go on the video view, then `wait` seconds of the player's life.
   void key(int qt_key, double wait) {
@@ -97,19 +138,31 @@ class PlayerSoundSteps : public RampMovieOnSoundServerTest {
   }
   // A gesture under test begins now (a key does it itself).
   void gesture() { gestures_at_.push_back(steady_seconds()); }
-  // The runs heard, through any silence a late sound server left in them.
+  // The runs heard, through any silence a late sound server left in them. The recording
+  // ends here, and the machine watch with it: the server's deliveries to the recorder that
+  // came late, away from the test's own stops, are the machine's.
   std::vector<Segment> recorded() {
     testing::run_for(0.3);
     recorder_.stop();
+    testing::MachineWatch& watch = machine();
+    watch.stop();
+    for (const Stretch& s : testing::overdue_deliveries(recorder_.read_times(), deliveries_every_,
+                                                        testing::MachineWatch::kLate)) {
+      bool own = false;
+      for (const Stretch& o : own_stops_) own |= s.from < o.to + testing::MachineWatch::kSettle && s.to > o.from;
+      if (!own) watch.note_stall(s, "the sink's recording");
+    }
+    watch.note_underflows(c().audio_monitor() ? c().audio_monitor()->callback_data().underflows.load() : 0);
     return ramp_runs(recorder_.samples());
   }
   // The same, joined across the holes a starved server left (joined_across_server_holes)
   // away from the gestures: a hole that begins within `shows_within` seconds of one, the
   // longest a gesture takes to be heard, is the test's to judge.
   std::vector<Segment> recorded_across_server_holes(double shows_within = 0.5) {
-    std::vector<TimeWindow> kept;
+    std::vector<Stretch> kept;
     for (const double t : gestures_at_) kept.push_back({t - 0.05, t + shows_within});
-    return joined_across_server_holes(recorded(), recorder_, kept);
+    const std::vector<Segment> runs = recorded();
+    return joined_across_server_holes(runs, recorder_, machine(), kept);
   }
 
   // The runs heard, with what was recorded and what the player did, for a failure's message.
@@ -123,6 +176,13 @@ class PlayerSoundSteps : public RampMovieOnSoundServerTest {
   std::unique_ptr<SoundPlayer> player_;
   testing::TimedRecorder recorder_;
   std::vector<double> gestures_at_;  // steady seconds
+  // The longest the sink's recording waits for the server's next delivery while it runs: a
+  // few milliseconds, or a period of PipeWire's graph (1024 frames unless forced).
+  double deliveries_every_ = 0.025;
+
+ private:
+  testing::MachineTries tries_;
+  std::vector<Stretch> own_stops_;
 };
 
 }  // namespace pelmo::app

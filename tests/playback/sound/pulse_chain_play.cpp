@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/base/main_queue.h"
@@ -71,7 +73,18 @@ void play_wav_through_pulse(PulseNullSink& server, const std::string& wav, const
   ASSERT_NO_FATAL_FAILURE(chain.build(wav, play.wav_seconds, out));
   ASSERT_TRUE(server.start_recording(raw_path));
   ASSERT_NO_FATAL_FAILURE(chain.start(play.from, play.step));
-  chain.run_for(play.play_ms, play.while_playing);
+  const size_t frame_bytes = sizeof(float) * std::max<size_t>(1, out->device_channels);
+  const auto note_growth = [&] {
+    std::error_code ec;
+    const size_t frames = size_t(std::filesystem::file_size(raw_path, ec)) / frame_bytes;
+    if (ec || (!out->growth.empty() && frames <= out->growth.back().frames)) return;
+    out->growth.push_back({std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+                           frames});
+  };
+  chain.run_for(play.play_ms, [&](AudioMonitor& mon) {
+    note_growth();
+    if (play.while_playing) play.while_playing(mon);
+  });
   AudioMonitor& mon = chain.monitor();
   EXPECT_FALSE(mon.error());
   out->underflows = mon.callback_data().underflows.load();
@@ -80,8 +93,21 @@ void play_wav_through_pulse(PulseNullSink& server, const std::string& wav, const
   out->waits_when_dry = mon.callback_data().waits_when_dry.load();
   chain.pause();
   // What the device was given plays out: a period of the largest quantum and more.
-  std::this_thread::sleep_for(600ms);
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(10ms);
+    note_growth();
+  }
   out->samples = server.stop_recording();
+}
+
+double PulseChainRecording::sink_time_of(size_t frame) const {
+  return sink_time_from_reads(growth, 48000, frame, 2.0);
+}
+
+std::vector<double> PulseChainRecording::growth_times() const {
+  std::vector<double> times;
+  for (const RecorderRead& r : growth) times.push_back(r.time);
+  return times;
 }
 
 std::string PulseChainRecording::output_account() const {

@@ -12,6 +12,7 @@
 #include "playback/sound/audio_src_buffer.h"
 #include "processing/audio/audio_monitor.h"
 #include "pulse_server.h"
+#include "timed_recorder.h"
 
 namespace pelmo::testing {
 
@@ -33,6 +34,14 @@ struct PulseChainRecording {
   uint32_t underflows = 0, short_callbacks = 0;
   uint32_t min_request_frames = 0;  // the server's least request of the stream, 0 unknown
   bool waits_when_dry = false;      // the server waits for the stream's sound when it ran dry
+  // The recording's growth while it played (when the frames so far were first seen): it
+  // places a recorded frame on the steady clock, and shows when the server stopped
+  // delivering (a sink recorded in 50-ms fragments grows every 50 ms, or every period of
+  // the graph when that is longer).
+  std::vector<RecorderRead> growth;
+  std::vector<double> growth_times() const;
+  // Steady seconds at which the sink took `frame`; NaN outside the play.
+  double sink_time_of(size_t frame) const;
   std::string output_account() const;
 };
 

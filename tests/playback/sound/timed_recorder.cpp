@@ -103,4 +103,12 @@ double TimedRecorder::sink_time_of(size_t frame, double window) const {
   return sink_time_from_reads(arrivals_, rate_, frame, window);
 }
 
+std::vector<double> TimedRecorder::read_times() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<double> times;
+  times.reserve(arrivals_.size());
+  for (const RecorderRead& r : arrivals_) times.push_back(r.time);
+  return times;
+}
+
 }  // namespace pelmo::testing

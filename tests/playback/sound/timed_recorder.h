@@ -56,6 +56,9 @@ class TimedRecorder {
   // epoch) at which the sink took stereo sample `frame`; estimated from the reads that hold
   // it or come after it, within `window` seconds. NaN when none has come.
   double sink_time_of(size_t frame, double window = 2.0) const;
+  // Steady seconds of each read: when the server delivered (a few milliseconds apart while
+  // the sink runs, a period of its graph when that is longer).
+  std::vector<double> read_times() const;
 
  private:
   void read_loop(int fd);
