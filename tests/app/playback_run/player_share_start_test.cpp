@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "fixtures/ramp_movie.h"
+#include "platform/ui/harness.h"
 #include "ramp_runs.h"
 
 namespace pelmo::app {
@@ -85,6 +87,51 @@ TEST_F(PlayerFromAShare, ASoundThatNeverComesIsToldAndPlayPauses) {
   EXPECT_TRUE(player_->ticks.empty()) << "the picture ran on without its sound";
   ASSERT_TRUE(testing::run_until([&] { return !hanging->load(); }, 5));
   file.set_storage_pace({});
+}
+
+// The movie PELMO_SHARE_MOVIE names, on a real network share that e2e/share_play_e2e.py
+// mounts and serves: Space plays it with its sound, both starting together.
+class PlayerOnARealShare : public PlayerOnSoundServerTest {
+ protected:
+  static void SetUpTestSuite() { start_screen_app(); }
+};
+
+TEST_F(PlayerOnARealShare, TheMovieWithItsSoundPlays) {
+  const char* path = std::getenv("PELMO_SHARE_MOVIE");
+  if (!path) GTEST_SKIP() << "no movie on a share: e2e/share_play_e2e.py runs this";
+  SoundPlayer player;
+  MainController& c = player.c();
+  ASSERT_TRUE(c.audio_monitor()) << "no sound output: " << player.banner_text();
+  player.open(path);
+  ASSERT_TRUE(c.file_play_obj()) << player.banner_text();
+  testing::TimedRecorder recorder;
+  ASSERT_TRUE(recorder.start(testing::PulseNullSink::kMonitorSource));
+  ASSERT_TRUE(recording_flows(recorder));
+  const size_t before = recorder.frames_received();
+  const double pressed = steady_seconds();
+  testing::press_key(*c.ui_video, Qt::Key_Space);
+  testing::run_for(4.0);
+  EXPECT_EQ(c.get_coeff_play(), 1) << player.banner_text();
+  c.pause_video();
+  testing::run_for(0.3);
+  recorder.stop();
+  // The movie's sound is a tone: its first sample after Space that is not silence.
+  const std::vector<float>& heard = recorder.samples();
+  size_t first = heard.size() / 2;
+  for (size_t i = 2 * before; i < heard.size(); ++i)
+    if (heard[i] != 0.0f) {
+      first = i / 2;
+      break;
+    }
+  ASSERT_LT(first, heard.size() / 2) << "no sound heard in 4 s of play";
+  ASSERT_FALSE(player.ticks.empty()) << "no frame shown in 4 s of play";
+  const double sound_at = recorder.sink_time_of(first) - pressed;
+  const double picture_at = player.ticks.front().at - pressed;
+  std::printf("from a share: first sound %.0f ms, first frame %.0f ms after Space; %zu frames shown, the last %u\n",
+              1e3 * sound_at, 1e3 * picture_at, player.ticks.size(), player.ticks.back().frame);
+  // Each tick comes ahead of its sound by the picture's way to the screen, a frame at most.
+  EXPECT_NEAR(picture_at, sound_at, 0.1);
+  EXPECT_GT(player.ticks.back().frame, 50u) << "play did not go on";
 }
 
 }  // namespace
