@@ -44,7 +44,9 @@ TEST_F(PlayerFromAShare, TheFirstSoundAndPictureStartTogether) {
   key(Qt::Key_Space, 3.0);
   EXPECT_EQ(c().get_coeff_play(), 1) << player_->banner_text();
   c().pause_video();
-  const std::vector<Segment> heard = recorded();
+  // A machine too busy to run the sound server leaves holes the run goes on after; the
+  // start itself stays judged.
+  const std::vector<Segment> heard = recorded_across_server_holes();
   file.set_storage_pace({});
   ASSERT_FALSE(heard.empty()) << "no sound heard: " << describe_session(heard);
   EXPECT_NEAR(heard[0].from, 0.0, 0.05) << describe_session(heard);
@@ -83,7 +85,10 @@ TEST_F(PlayerFromAShare, ASoundThatNeverComesIsToldAndPlayPauses) {
   ASSERT_TRUE(testing::run_until([&] { return c().get_coeff_play() == 0; }, 3.5))
       << "play sat without its sound: " << player_->banner_text();
   EXPECT_TRUE(hanging->load()) << "the sound's read did not hang";
-  EXPECT_TRUE(player_->banner_shows("Playback error")) << player_->banner_text();
+  EXPECT_TRUE(testing::run_until([&] { return player_->banner_was_titled("Playback error"); }, 2))
+      << player_->banner_text();
+  EXPECT_EQ(c().ui_info_error->ui_labContent->text(),
+            "Not enough disk bandwidth.\nTry to put your media on a faster storage");
   EXPECT_TRUE(player_->ticks.empty()) << "the picture ran on without its sound";
   ASSERT_TRUE(testing::run_until([&] { return !hanging->load(); }, 5));
   file.set_storage_pace({});
