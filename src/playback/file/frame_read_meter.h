@@ -1,8 +1,8 @@
 // How fast a movie's frames come off the disk: the bytes and seconds of its last few reads,
 // less the time the reader waited for a processor, and a read still going on, which counts
-// as slow as it has lasted. The playback clock asks
-// it when frames stop coming, to tell a slow disk from a busy processor. Thread-safe: the
-// frame cache's worker and the main thread read frames while the clock asks.
+// as slow as it has lasted. The playback clock asks it when frames stop coming, to tell a
+// slow disk from a busy processor, at any load. Thread-safe: the frame cache's worker and
+// the main thread read frames while the clock asks.
 #pragma once
 
 #include <array>

@@ -45,8 +45,8 @@ class AudioSrcBuffer {
   // Positions every track at `time` and fills the ring: one step for a seek preview, five
   // then the worker for play. The ring's reader is stopped first (set_ring_reader_stop).
   // Returns false when there is nothing to play or a step failed; true too when the first
-  // step has not begun within kStartWait, or its reads from the storage last longer (its
-  // sound comes when the read does).
+  // step has not begun within kStartWait, or its reads from the storage last longer: its
+  // sound comes when the read does, which first_step_pending and the first step's end tell.
   bool start_cache_from_time(double time, bool is_seek);
   // The last start returned before its first step was read: its sound is not in the ring
   // yet. A play started on it would give the device nothing but silence.
