@@ -37,6 +37,20 @@ TEST(FrameReadMeter, RateOfTheLastReadsAndOfOneStillGoingOn) {
   EXPECT_EQ(hung.bytes_per_second(2.0), 0.0);
 }
 
+// A reader that waited for a processor in its read (a busy machine) did not wait for the disk.
+TEST(FrameReadMeter, TimeTheReaderWaitedForAProcessorIsNotTheDisks) {
+  FrameReadMeter m;
+  // 1 MB in 30 ms, 20 of them waiting for a processor: the disk read it in 10 ms.
+  m.read_started(1.0, 5.0);
+  m.read_done(1000000, 1.03, 5.02);
+  EXPECT_NEAR(m.bytes_per_second(2.0), 1e8, 1e3);
+  // A wait told larger than the read's own time leaves nothing to measure: as fast as can be told.
+  FrameReadMeter all_waiting;
+  all_waiting.read_started(1.0, 0.0);
+  all_waiting.read_done(1000000, 1.01, 0.5);
+  EXPECT_GT(all_waiting.bytes_per_second(2.0), 1e12);
+}
+
 TEST(FrameReadMeter, TheMoviesReadsAreMeasured) {
   TempDir dir;
   const std::string path = dir.file("movie.mov");

@@ -448,6 +448,22 @@ class MainController : public ui::WindowDelegate,
     int32_t step;
   };
   std::optional<SoundRun> sound_run_;  // the run of play the mixer plays or last played
+  // The output of a run whose sound is in the ring: the mixer, the device, the meters.
+  void start_sound_output(double t, int32_t step, bool is_seek, bool after_last_run);
+  // A play whose first second of sound was still being read when it started (a slow share,
+  // a busy machine): the output and the clock start once it is in the ring, so the picture
+  // and the sound start together; told and paused when it has not come in kSoundWait.
+  struct AwaitedSound {
+    double start;
+    int32_t step;
+    bool after_last_run;
+  };
+  std::optional<AwaitedSound> sound_awaited_;
+  static constexpr double kSoundWait = 2.5;
+  ui::Timer timer_sound_awaited_;
+  void act_sound_first_step_ended();
+  void act_sound_never_came();
+  void forget_awaited_sound();
   // The output mixer reads the mixing buffer's ring in the tracks' layout; the meters read
   // its peaks and give it their masks.
   void connect_audio_monitor_to_chain();

@@ -9,6 +9,7 @@
 #include "app/controller/main_controller.h"
 #include "app/transport/audio_output_rules.h"
 #include "app/transport/clock_timing.h"
+#include "app/transport/frame_stall.h"
 #include "app/transport/sound_take_up.h"
 #include "platform/base/main_queue.h"
 #include "playback/sound/sound_context.h"
@@ -23,6 +24,13 @@ void MainController::wire_sound_chain() {
   if (audio_src_buffer_) {
     audio_src_buffer_->set_ring_reader_stop([this] {
       if (audio_monitor_) audio_monitor_->stop_bg_thread_audio_process();
+    });
+    std::weak_ptr<bool> alive = alive_;
+    audio_src_buffer_->set_first_step_end([this, alive] {
+      post_to_main([this, alive] {
+        const auto a = alive.lock();
+        if (a && *a) act_sound_first_step_ended();
+      });
     });
   }
   if (audio_monitor_)
@@ -74,6 +82,7 @@ void MainController::audio_monitor_start(bool is_seek) {
 
 void MainController::start_sound_at(double t, int32_t step, bool is_seek, bool after_last_run) {
   invalidate_timer_stop_after_seek();
+  forget_awaited_sound();
   sound_run_.reset();
   if (!file_play_obj_ || !audio_src_buffer_ || !audio_src_buffer_->have_audio_buffering()) return;
   const float fps = file_play_obj_->get_fps_float();
@@ -82,6 +91,23 @@ void MainController::start_sound_at(double t, int32_t step, bool is_seek, bool a
   if (is_seek) audio_src_buffer_->update_audio_buffering_for_coeff_read(1);
   if (env_.on_sound_start) env_.on_sound_start(t, preview);
   audio_src_buffer_->start_cache_from_time(t, is_seek);
+  // A device started before the sound is read plays silence, and a PulseAudio stream that
+  // got nothing asks for nothing more: play waits for its first second instead.
+  if (!is_seek && audio_monitor_ && audio_src_buffer_->first_step_pending()) {
+    sound_awaited_ = AwaitedSound{t, step, after_last_run};
+    std::weak_ptr<bool> alive = alive_;
+    timer_sound_awaited_.start_once(kSoundWait, [this, alive] {
+      const auto a = alive.lock();
+      if (a && *a) act_sound_never_came();
+    });
+    return;
+  }
+  start_sound_output(t, step, is_seek, after_last_run);
+}
+
+void MainController::start_sound_output(double t, int32_t step, bool is_seek, bool after_last_run) {
+  const float fps = file_play_obj_->get_fps_float();
+  const float preview = is_seek ? preview_duration(fps) : 0.0f;
   if (audio_monitor_) {
     // Play's sound waits only for the picture's way to the screen, not the device's latency.
     if (!is_seek) audio_monitor_->set_play_lead(play_sound_lead(screen_latency_.median(), fps));
@@ -93,6 +119,37 @@ void MainController::start_sound_at(double t, int32_t step, bool is_seek, bool a
   }
   if (!is_seek) sound_run_ = SoundRun{t, step};
   if (panel_audio_meter_) panel_audio_meter_->start_timer_refresh();
+}
+
+void MainController::forget_awaited_sound() {
+  sound_awaited_.reset();
+  timer_sound_awaited_.stop();
+}
+
+// The first second of a play's sound has been read: the output starts, and the clock with
+// it. A step that failed (logged) leaves the picture to play on its own.
+void MainController::act_sound_first_step_ended() {
+  if (!sound_awaited_ || !audio_src_buffer_ || audio_src_buffer_->first_step_pending()) return;
+  const AwaitedSound a = *sound_awaited_;
+  forget_awaited_sound();
+  if (get_coeff_play() == 0 || !file_play_obj_) return;
+  clock_follows_sound_ = false;
+  if (audio_src_buffer_->first_step_read()) {
+    start_sound_output(a.start, a.step, false, a.after_last_run);
+    clock_follows_sound_ = audio_monitor_ && audio_monitor_->is_bg_process_running();
+  }
+  start_timer_refresh();
+}
+
+// The sound did not come: the reader is still in its reads (the storage), or never had its
+// turn (the processor). Play pauses, told why, rather than showing a still picture.
+void MainController::act_sound_never_came() {
+  if (!sound_awaited_ || !audio_src_buffer_) return;
+  forget_awaited_sound();
+  const StallMessage m = stall_message(audio_src_buffer_->first_step_began() ? StallCause::disk : StallCause::decoding);
+  toolkit::log_console("The sound of play was not read in time");
+  display_error(m.title, m.content);
+  pause_video();
 }
 
 std::optional<double> MainController::sound_run_end() {
@@ -115,6 +172,7 @@ std::optional<double> MainController::sound_run_end() {
 }
 
 void MainController::audio_monitor_pause(bool drop_queue) {
+  forget_awaited_sound();
   if (audio_src_buffer_) audio_src_buffer_->stop_bg_audio_cache_thread();
   if (audio_monitor_) {
     audio_monitor_->pause_audio_out_stream(drop_queue);

@@ -51,7 +51,7 @@ void MainController::start_sound_for_step(int32_t step, std::optional<double> fr
   else
     audio_monitor_start(false);
   clock_follows_sound_ = audio_src_buffer_ && audio_src_buffer_->have_audio_buffering() && audio_monitor_ &&
-                         audio_monitor_->is_bg_process_running();
+                         (audio_monitor_->is_bg_process_running() || sound_awaited_);
 }
 
 std::optional<uint32_t> MainController::take_up_sound_for_step(int32_t step) {
@@ -112,6 +112,7 @@ void MainController::set_coeff_play(int32_t step) {
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
     cache.set_coeff_play(0);
+    forget_awaited_sound();
     if (!keep_sound_on_pause_) audio_monitor_pause(true);
     sound_resume_.reset();
     timer_sound_heard_.stop();
@@ -246,7 +247,8 @@ void MainController::set_play_mode(uint32_t mode) {
 void MainController::start_timer_refresh() {
   timer_refresh_play_.stop();
   sound_stall_.reset();
-  if (!file_play_obj_) return;
+  // A sound still being read starts the clock when it comes.
+  if (!file_play_obj_ || sound_awaited_) return;
   // Tick k shows the k-th frame after the current one, whose sound is heard k frames after
   // the first sample: the clock's origin is that sample's moment, less the time a picture has
   // been measured to take from its tick to the screen, so that it appears with its sound.

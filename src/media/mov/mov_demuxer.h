@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 
@@ -159,6 +160,10 @@ struct Mov_Demuxer {
   // through mov_demuxer_file_changed, from any thread).
   FileStamp file_stamp;
   bool file_changed;
+  // Runs before every read of the file's bytes (frames and sound alike), given the length:
+  // the storage's own pace, for the tests that play from a slow share. Null: none. Set and
+  // called under `mutex_read`.
+  const std::function<void(uint64_t)>* read_pace;
 };
 
 // Thrown by the reads once the movie's file changed under the reader: its bytes are no

@@ -22,6 +22,7 @@ bool mov_demuxer_file_changed(const Mov_Demuxer* d) { return d && changed_flag(d
 
 void mov_demuxer_read_at(Mov_Demuxer* d, void* buffer, uint64_t offset, uint64_t length) {
   if (changed_flag(d).load()) throw MovFileChangedError();
+  if (d->read_pace && *d->read_pace) (*d->read_pace)(length);
   try {
     file_read_at(d->pfile, buffer, offset, length);
   } catch (const std::runtime_error&) {

@@ -11,6 +11,7 @@
 #include "media/hap/hap_decode.h"
 #include "media/hap/hap_frame_info.h"
 #include "media/io/file_io.h"
+#include "platform/base/thread_cpu_wait.h"
 #include "playback/file/first_frame_check.h"
 #include "playback/file/play_log.h"
 
@@ -183,6 +184,13 @@ void FileToPlay::set_read_delay(ReadDelay delay) {
   read_delay_ = std::move(delay);
 }
 
+void FileToPlay::set_storage_pace(ReadDelay pace) {
+  if (!mov_demuxer.mutex_read) return;
+  std::lock_guard lock(*mov_demuxer.mutex_read);
+  storage_pace_ = std::move(pace);
+  mov_demuxer.read_pace = storage_pace_ ? &storage_pace_ : nullptr;
+}
+
 bool FileToPlay::read_and_decode_frame(uint32_t index, VideoFrame* frame) {
   frame->status_flags = 0;
   // Whatever fails below, the frame is marked with its own number: a slot never shows
@@ -215,10 +223,10 @@ bool FileToPlay::read_and_decode_locked(uint32_t index, VideoFrame* frame, Buffe
     try {
       read_buf.bytes_used = 0;
       buffer_alloc(&read_buf, entry.len);
-      read_meter_.read_started(FrameReadMeter::now());
+      read_meter_.read_started(FrameReadMeter::now(), thread_cpu_wait_seconds());
       if (read_delay_) read_delay_(entry.len);
       mov_demuxer_read_at(&mov_demuxer, read_buf.data, entry.offset, entry.len);
-      read_meter_.read_done(entry.len, FrameReadMeter::now());
+      read_meter_.read_done(entry.len, FrameReadMeter::now(), thread_cpu_wait_seconds());
       read_buf.bytes_used = entry.len;
       read_ok = true;
     } catch (const MovFileChangedError&) {

@@ -59,6 +59,9 @@ class FileToPlay : public FrameSource {
   // storage's own pace, for the tests that play from a slow or stalling disk.
   using ReadDelay = std::function<void(uint64_t bytes)>;
   void set_read_delay(ReadDelay delay);
+  // Runs before every read of the movie's bytes, its sound's too: a storage whose every
+  // read takes its time, as a network share's does.
+  void set_storage_pace(ReadDelay pace);
   bool read_waits() const override { return read_meter_.lasting(FrameReadMeter::now()) > kReadWaits; }
   static constexpr double kReadWaits = 0.02;
 
@@ -153,4 +156,5 @@ class FileToPlay : public FrameSource {
   Mov_Demuxer mov_demuxer{};
   FrameReadMeter read_meter_;
   ReadDelay read_delay_;  // under the reader's read lock
+  ReadDelay storage_pace_;  // the same
 };

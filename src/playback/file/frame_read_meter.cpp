@@ -2,14 +2,17 @@
 
 #include <chrono>
 
-void FrameReadMeter::read_started(double now) {
+void FrameReadMeter::read_started(double now, double cpu_waited) {
   std::lock_guard lock(lock_);
   started_ = now;
+  started_cpu_waited_ = cpu_waited;
 }
 
-void FrameReadMeter::read_done(uint64_t bytes, double now) {
+void FrameReadMeter::read_done(uint64_t bytes, double now, double cpu_waited) {
   std::lock_guard lock(lock_);
-  const double seconds = started_ >= 0 && now > started_ ? now - started_ : 0;
+  const double wall = started_ >= 0 && now > started_ ? now - started_ : 0;
+  const double busy = cpu_waited > started_cpu_waited_ ? cpu_waited - started_cpu_waited_ : 0;
+  const double seconds = wall > busy ? wall - busy : 0;
   started_ = -1;
   kept_[next_] = {bytes, seconds};
   next_ = (next_ + 1) % kKept;

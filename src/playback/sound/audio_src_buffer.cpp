@@ -251,6 +251,7 @@ bool AudioSrcBuffer::first_step(double time, const pelmo::Worker* worker) {
 
 bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
   stop_bg_audio_cache_thread();
+  first_.reset();
   if (!have_audio_buffering_) return false;
   // Never clear the ring under its reader.
   if (ring_reader_stop_) ring_reader_stop_();
@@ -263,12 +264,8 @@ bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
   // the worker has not begun within a quick read's time (kStartWait), or its reads from the
   // storage last longer: a storage that hangs, or a machine too busy to give the worker its
   // turn, never holds the caller, and a busy processor still starts with its sound.
-  struct First {
-    std::mutex lock;
-    std::condition_variable read;
-    bool began = false, done = false, ok = false;
-  };
-  auto first = std::make_shared<First>();
+  auto first = std::make_shared<FirstStep>();
+  first_ = first;
   auto left = std::exchange(left_, std::make_shared<std::vector<std::unique_ptr<pelmo::Worker>>>());
   // A worker still in a read: the new one reads after it, however long that takes.
   const bool after_hanging_read = !left->empty();
@@ -282,29 +279,56 @@ bool AudioSrcBuffer::start_cache_from_time(double time, bool is_seek) {
     }
     for (auto& l : *left) l->join();
     const bool ok = first_step(time, &w);
+    bool caller_left;
     {
       std::lock_guard lock(first->lock);
       first->done = true;
       first->ok = ok;
+      caller_left = first->caller_left;
     }
     first->read.notify_all();
+    if (caller_left && !w.stop_requested() && first_step_end_) first_step_end_();
     if (ok && !is_seek) cache_loop(w);
   });
   std::unique_lock lock(first->lock);
   const int64_t wait_ns = static_cast<int64_t>(kStartWait * 1e9);
   while (!first->done) {
-    if (after_hanging_read) return true;
-    first->read.wait_for(lock, std::chrono::milliseconds(5));
-    if (first->done) break;
-    const int64_t now = steady_ns();
-    const int64_t since = reading_since_ns_.load();
-    if (!first->began ? now - handed_ns > wait_ns : since != 0 && now - since > wait_ns) return true;
+    bool leave = after_hanging_read;
+    if (!leave) {
+      first->read.wait_for(lock, std::chrono::milliseconds(5));
+      if (first->done) break;
+      const int64_t now = steady_ns();
+      const int64_t since = reading_since_ns_.load();
+      leave = !first->began ? now - handed_ns > wait_ns : since != 0 && now - since > wait_ns;
+    }
+    if (leave) {
+      first->caller_left = true;
+      return true;
+    }
   }
   const bool ok = first->ok;
   lock.unlock();
   // A seek's step is done: its worker ends now.
   if (is_seek || !ok) worker_->join();
   return ok;
+}
+
+bool AudioSrcBuffer::first_step_pending() const {
+  if (!first_) return false;
+  std::lock_guard lock(first_->lock);
+  return !first_->done;
+}
+
+bool AudioSrcBuffer::first_step_read() const {
+  if (!first_) return false;
+  std::lock_guard lock(first_->lock);
+  return first_->done && first_->ok;
+}
+
+bool AudioSrcBuffer::first_step_began() const {
+  if (!first_) return false;
+  std::lock_guard lock(first_->lock);
+  return first_->began;
 }
 
 void AudioSrcBuffer::cache_loop(const pelmo::Worker& w) {

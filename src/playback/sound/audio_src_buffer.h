@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,9 +45,19 @@ class AudioSrcBuffer {
   // Positions every track at `time` and fills the ring: one step for a seek preview, five
   // then the worker for play. The ring's reader is stopped first (set_ring_reader_stop).
   // Returns false when there is nothing to play or a step failed; true too when the first
-  // step has not begun within kStartWait, or its reads from the storage last longer (its
-  // sound comes when the read does).
+  // step has not begun within kStartWait, or its reads from the storage last longer: its
+  // sound comes when the read does, which first_step_pending and the first step's end tell.
   bool start_cache_from_time(double time, bool is_seek);
+  // The last start returned before its first step was read: its sound is not in the ring
+  // yet. A play started on it would give the device nothing but silence.
+  bool first_step_pending() const;
+  // The last start's first step was read and is in the ring (false while pending).
+  bool first_step_read() const;
+  // The worker of the last start has begun its first step (it had its turn on the processor).
+  bool first_step_began() const;
+  // Called on the reader's thread once a start's first step has ended, read or failed, when
+  // the start had returned before it. It must stay callable for the buffer's whole life.
+  void set_first_step_end(std::function<void()> end) { first_step_end_ = std::move(end); }
   void start_bg_audio_cache_thread();
   void stop_bg_audio_cache_thread();
   // One mixing step of 48000 samples; false (nothing written) when the ring has less room.
@@ -117,6 +128,15 @@ class AudioSrcBuffer {
       std::make_shared<std::vector<std::unique_ptr<pelmo::Worker>>>();
   // Held while a step writes into the ring, and while the ring is cleared.
   std::mutex write_lock_;
+  // The first step of the last start, shared with the worker that reads it.
+  struct FirstStep {
+    std::mutex lock;
+    std::condition_variable read;
+    bool began = false, done = false, ok = false;
+    bool caller_left = false;  // the start returned before the step was done
+  };
+  std::shared_ptr<FirstStep> first_;
+  std::function<void()> first_step_end_;
   // Since when (steady clock, ns) a step has been reading its sources; 0 while none is.
   std::atomic<int64_t> reading_since_ns_{0};
   static int64_t steady_ns() {

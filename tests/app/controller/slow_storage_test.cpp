@@ -7,6 +7,8 @@
 // brings back later is not shown.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -15,6 +17,7 @@
 
 #include "app/controller/controller_fixture.h"
 #include "fixtures/machine_watch.h"
+#include "tasks/benchmark/player_disk_read_benchmark.h"
 
 namespace pelmo::app::testing {
 namespace {
@@ -266,6 +269,43 @@ TEST_F(ControllerTest, AHangingReadHoldsThePictureASecondThenPauses) {
   EXPECT_TRUE(banner_shows(c, "Playback error", kDiskText));
   ASSERT_TRUE(run_until([&] { return !disk->hanging(); }, 3));
   c.file_play_obj()->set_read_delay({});
+}
+
+// The movie PELMO_SHARE_MOVIE names, on a real network share whose link e2e/share_play_e2e.py
+// sets faster than the movie: the benchmark's read measures the link first, and where it says
+// the movie's frames are read in time, playback reads them in time too and plays on without a
+// word about the disk.
+TEST_F(ControllerTest, WhatTheBenchmarkReadsInTimePlaysFromARealShare) {
+  const char* path = std::getenv("PELMO_SHARE_MOVIE");
+  if (!path) GTEST_SKIP() << "no movie on a share: e2e/share_play_e2e.py runs this";
+  double bench_ratio = 0, bench_rate = 0;
+  {
+    FileToPlay file(path);
+    ASSERT_FALSE(file.error()) << *file.error();
+    PlayerDiskReadBenchmark bench;
+    player_disk_bench_init(&bench, file);
+    player_disk_bench_measure(&bench, bench.nb_frames / 2);
+    player_disk_bench_compute_results(&bench);
+    bench_ratio = bench.res_disk_read.ratio_average;
+    bench_rate = bench.res_bitrate.average;
+  }
+  MainController& c = start();
+  pelmo::testing::LogCapture log;
+  c.try_load_files({path}, -1);
+  ASSERT_TRUE(c.file_play_obj());
+  // The second half of the movie, which the benchmark did not read: no cache holds it.
+  c.refresh_pause_frame(c.file_play_obj()->get_duration_f() / 2);
+  c.set_coeff_play(1);
+  const bool paused = run_until([&] { return c.get_coeff_play() == 0; }, 2.5);
+  const double played = c.file_play_obj()->read_meter().bytes_per_second(FrameReadMeter::now());
+  std::printf("from a share: the benchmark read %.1f MB/s (x %.2f the movie), playback %.1f MB/s\n", bench_rate / 1e6,
+              bench_ratio, played / 1e6);
+  // The share's relay runs on the same machine: a busy one slows the link itself, and a
+  // movie read barely in time then is the machine's to judge, not the player's.
+  if (bench_ratio < 1.1) GTEST_SKIP() << "the benchmark reads the movie barely in time here: x " << bench_ratio;
+  EXPECT_FALSE(paused) << "play paused on a share the benchmark passes";
+  EXPECT_FALSE(log.contains("ERROR : Playback error"));
+  c.pause_video();
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, StallingShare,
