@@ -97,6 +97,13 @@ class MainController : public ui::WindowDelegate,
   // runs them; so does an end of the program that destroys nothing (the display went away).
   // Afterwards nothing plays and no sound thread runs. Main thread; later calls do nothing.
   void end_sound();
+  // At the end of the program, once the state is saved: every reader of the movie and its
+  // sound (the frame cache's, the pause frame's, the sound source's, the sheets' tasks')
+  // asked to stop and given a moment (kQuitReadWait). False when one is still in a read then
+  // (a storage that hangs): the program must end without destroying anything, as that read
+  // writes into what it was given once it comes back. Main thread.
+  bool end_reads_at_quit();
+  static constexpr double kQuitReadWait = 0.5;
 
   // ---- messages for the user, from any thread
   void display_error(const std::string& title, const std::string& content);

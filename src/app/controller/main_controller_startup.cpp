@@ -1,11 +1,14 @@
 // Start-up, the preferences applied to the views, the state saved at quit, the messages
 // for the user and the teardown.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "app/controller/main_controller.h"
 #include "app/shell/window_layout.h"
 #include "app/views/video_view_renderer.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/worker.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screens.h"
 #include "playback/sound/sound_context.h"
@@ -43,6 +46,19 @@ void MainController::end_sound() {
   audio_src_buffer_.reset();
   if (soundio_ && env_.destroy_sound_context) env_.destroy_sound_context(soundio_);
   soundio_ = nullptr;
+}
+
+bool MainController::end_reads_at_quit() {
+  if (frame_compressed_buffer_) frame_compressed_buffer_->stop_readers();
+  if (audio_src_buffer_) audio_src_buffer_->stop_bg_audio_cache_thread();
+  // Each stopped reader ends within a step unless its read hangs.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kQuitReadWait);
+  while (pelmo::Worker::stopped_blocks_running() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::size_t left = pelmo::Worker::stopped_blocks_running();
+  if (left == 0) return true;
+  toolkit::log_console(toolkit::format_text("%zu read(s) of the storage still hang: the program ends without waiting for them", left));
+  return false;
 }
 
 void MainController::awakeFromNib() {

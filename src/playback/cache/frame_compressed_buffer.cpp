@@ -41,13 +41,7 @@ FrameCompressedBuffer::FrameCompressedBuffer(uint32_t buf_frame_size, uint64_t m
 
 FrameCompressedBuffer::~FrameCompressedBuffer() {
   play_log("Dealloc Frame Buffering");
-  stop_bg_thread_cache_frame();
-  {
-    std::lock_guard request(pause_request_lock);
-    pause_wanted.reset();
-    pause_reader.request_stop();
-  }
-  pause_requested.notify_all();
+  stop_readers();
   // The slots go: a worker still in a read must end first, however long its read takes.
   pause_reader.join();
   reap_stopped_workers(true);
@@ -433,6 +427,16 @@ void FrameCompressedBuffer::stop_bg_thread_cache_frame() {
   bg_workers.clear();
   is_bg_process_running.store(false);
   reap_stopped_workers(false);
+}
+
+void FrameCompressedBuffer::stop_readers() {
+  stop_bg_thread_cache_frame();
+  {
+    std::lock_guard request(pause_request_lock);
+    pause_wanted.reset();
+    pause_reader.request_stop();
+  }
+  pause_requested.notify_all();
 }
 
 void FrameCompressedBuffer::reap_stopped_workers(bool all) {

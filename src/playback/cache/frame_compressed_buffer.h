@@ -124,6 +124,9 @@ class FrameCompressedBuffer {
   // kStopWait when one is still in a read: it ends on its own.
   void stop_bg_thread_cache_frame();
   static constexpr double kStopWait = 0.03;
+  // At the program's end: stops the workers as above and asks the pause reader to stop,
+  // waiting for neither.
+  void stop_readers();
   bool is_bg_thread_running() const { return is_bg_process_running.load(); }
   // One step of a worker: decodes the next frame into the next free slot.
   void act_bg_thread_cache_next_frame();
