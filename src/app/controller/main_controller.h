@@ -369,6 +369,18 @@ class MainController : public ui::WindowDelegate,
   std::unique_ptr<AllAudioSrcTracks> all_audio_src_tracks_;
   std::unique_ptr<AudioSrcBuffer> audio_src_buffer_;
   std::unique_ptr<AudioMonitor> audio_monitor_;
+  // The frame caches and sound buffers given up while one of their readers was still in a
+  // read that hangs: that read writes into them once it comes back, so they are kept until
+  // it has, then destroyed (reap_retired_readers).
+  std::vector<std::unique_ptr<FrameCompressedBuffer>> retired_frame_caches_;
+  std::vector<std::unique_ptr<AudioSrcBuffer>> retired_sound_buffers_;
+  // A new movie, or a new sound reading, never waits for such a read: the cache, or the
+  // sound buffer (rebuilt for the tracks and wired to the output), is replaced by a new one.
+  void replace_frame_cache_in_read();
+  // The frame cache of a movie: 25 slots, nothing decoded before play starts.
+  static std::unique_ptr<FrameCompressedBuffer> make_frame_cache();
+  void replace_sound_buffer_in_read();
+  void reap_retired_readers();
   SoundIo* soundio_ = nullptr;
   std::unique_ptr<PanelAudioMeter> panel_audio_meter_;
   std::unique_ptr<PanelAudioMapping> panel_audio_mapping_;

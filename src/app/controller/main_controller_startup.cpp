@@ -44,8 +44,22 @@ void MainController::end_sound() {
   if (audio_monitor_) audio_monitor_->stop_bg_thread_audio_process();
   audio_monitor_.reset();
   audio_src_buffer_.reset();
+  retired_sound_buffers_.clear();  // their rings come from the context
   if (soundio_ && env_.destroy_sound_context) env_.destroy_sound_context(soundio_);
   soundio_ = nullptr;
+}
+
+std::unique_ptr<FrameCompressedBuffer> MainController::make_frame_cache() {
+  return std::make_unique<FrameCompressedBuffer>(25, 0);
+}
+
+void MainController::replace_frame_cache_in_read() {
+  reap_retired_readers();
+  if (!frame_compressed_buffer_ || !frame_compressed_buffer_->reader_in_read()) return;
+  const uint32_t mode = frame_compressed_buffer_->get_play_mode();
+  frame_compressed_buffer_->stop_readers();
+  retired_frame_caches_.push_back(std::exchange(frame_compressed_buffer_, make_frame_cache()));
+  frame_compressed_buffer_->set_new_play_mode(mode);
 }
 
 bool MainController::end_reads_at_quit() {
@@ -74,7 +88,7 @@ void MainController::awakeFromNib() {
   // No frame is decoded before play starts: the cache's workers decode from the first one
   // while the sound starts, and a tick with no frame ready yet holds the picture. Decoding
   // frames first delayed the sound of a heavy movie by as many decodes.
-  frame_compressed_buffer_ = std::make_unique<FrameCompressedBuffer>(25, 0);
+  frame_compressed_buffer_ = make_frame_cache();
   is_k_press = false;
   first_audio_stream_set = false;
   need_in_out_view = false;

@@ -202,7 +202,9 @@ void FrameCompressedBuffer::pause_reader_loop() {
     const uint64_t asked = pause_asked;
     pause_wanted.reset();
     request.unlock();
+    pause_reading.store(true);
     load_pause_frame(frame);
+    pause_reading.store(false);
     request.lock();
     if (pause_asked != asked) continue;  // another frame was asked for meanwhile
     pause_decoded = asked;
@@ -434,9 +436,15 @@ void FrameCompressedBuffer::stop_readers() {
   {
     std::lock_guard request(pause_request_lock);
     pause_wanted.reset();
+    pause_done = nullptr;
     pause_reader.request_stop();
   }
   pause_requested.notify_all();
+}
+
+bool FrameCompressedBuffer::reader_in_read() const {
+  return pause_reading.load() || std::any_of(stopped_workers.begin(), stopped_workers.end(),
+                                             [](const std::unique_ptr<pelmo::Worker>& w) { return w->running(); });
 }
 
 void FrameCompressedBuffer::reap_stopped_workers(bool all) {
