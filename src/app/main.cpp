@@ -3,6 +3,7 @@
 #include "app/shell/main_window_description.h"
 #include "app/shell/no_desktop_message.h"
 #include "app/windows/product_info.h"
+#include "platform/base/end_process.h"
 #include "platform/base/log.h"
 #include "platform/base/standard_folders.h"
 #include "platform/ui/application.h"
@@ -29,7 +30,14 @@ int main(int argc, char** argv) {
   description.main_window().make_key_and_order_front();
   description.controller().draw_when_view_ready();
   pelmo::ui::Application::shared().deliver_launch_paths(argc, argv);
-  // A lost display ends the program from inside the loop: the sound ends first there too.
-  pelmo::ui::set_teardown_at_lost_display([&description] { description.controller().end_sound(); });
-  return pelmo::ui::ui_run();
+  // A lost display ends the program from inside the loop: the sound ends first there too,
+  // unless a read still hangs (its threads then end with the process).
+  pelmo::ui::set_teardown_at_lost_display([&description] {
+    if (description.controller().end_reads_at_quit()) description.controller().end_sound();
+  });
+  const int code = pelmo::ui::ui_run();
+  // The state is saved (the quit's will-terminate). A read that hangs on a storage that stopped
+  // answering is not waited for: the program ends now, destroying nothing it writes into.
+  if (!description.controller().end_reads_at_quit()) pelmo::end_process_now(code);
+  return code;
 }

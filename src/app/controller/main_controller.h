@@ -97,6 +97,13 @@ class MainController : public ui::WindowDelegate,
   // runs them; so does an end of the program that destroys nothing (the display went away).
   // Afterwards nothing plays and no sound thread runs. Main thread; later calls do nothing.
   void end_sound();
+  // At the end of the program, once the state is saved: every reader of the movie and its
+  // sound (the frame cache's, the pause frame's, the sound source's, the sheets' tasks')
+  // asked to stop and given a moment (kQuitReadWait). False when one is still in a read then
+  // (a storage that hangs): the program must end without destroying anything, as that read
+  // writes into what it was given once it comes back. Main thread.
+  bool end_reads_at_quit();
+  static constexpr double kQuitReadWait = 0.5;
 
   // ---- messages for the user, from any thread
   void display_error(const std::string& title, const std::string& content);
@@ -362,6 +369,18 @@ class MainController : public ui::WindowDelegate,
   std::unique_ptr<AllAudioSrcTracks> all_audio_src_tracks_;
   std::unique_ptr<AudioSrcBuffer> audio_src_buffer_;
   std::unique_ptr<AudioMonitor> audio_monitor_;
+  // The frame caches and sound buffers given up while one of their readers was still in a
+  // read that hangs: that read writes into them once it comes back, so they are kept until
+  // it has, then destroyed (reap_retired_readers).
+  std::vector<std::unique_ptr<FrameCompressedBuffer>> retired_frame_caches_;
+  std::vector<std::unique_ptr<AudioSrcBuffer>> retired_sound_buffers_;
+  // A new movie, or a new sound reading, never waits for such a read: the cache, or the
+  // sound buffer (rebuilt for the tracks and wired to the output), is replaced by a new one.
+  void replace_frame_cache_in_read();
+  // The frame cache of a movie: 25 slots, nothing decoded before play starts.
+  static std::unique_ptr<FrameCompressedBuffer> make_frame_cache();
+  void replace_sound_buffer_in_read();
+  void reap_retired_readers();
   SoundIo* soundio_ = nullptr;
   std::unique_ptr<PanelAudioMeter> panel_audio_meter_;
   std::unique_ptr<PanelAudioMapping> panel_audio_mapping_;

@@ -5,6 +5,7 @@
 #include <any>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "app/controller/main_controller.h"
 #include "app/transport/audio_output_rules.h"
@@ -37,10 +38,38 @@ void MainController::wire_sound_chain() {
     audio_monitor_->set_seek_end_handler([] { ui::NotificationCenter::default_center().post(kAudioBufferSeekEnd); });
 }
 
+void MainController::reap_retired_readers() {
+  std::erase_if(retired_frame_caches_, [](const auto& cache) { return !cache->reader_in_read(); });
+  std::erase_if(retired_sound_buffers_, [](const auto& buffer) { return !buffer->reader_in_read(); });
+}
+
+void MainController::replace_sound_buffer_in_read() {
+  reap_retired_readers();
+  if (!audio_src_buffer_ || !audio_src_buffer_->reader_in_read()) return;
+  std::unique_ptr<AudioSrcBuffer> fresh = AudioSrcBuffer::init_with_soundio(soundio_);
+  if (!fresh) return;
+  audio_src_buffer_->stop_bg_audio_cache_thread();
+  // Its ring is read no more, and its end later must not stop the new one's output.
+  if (audio_monitor_) audio_monitor_->stop_bg_thread_audio_process();
+  audio_src_buffer_->set_ring_reader_stop({});
+  retired_sound_buffers_.push_back(std::exchange(audio_src_buffer_, std::move(fresh)));
+  wire_sound_chain();
+  if (all_audio_src_tracks_) {
+    try {
+      audio_src_buffer_->rebuild_audio_buffer_from_audio_tracks(*all_audio_src_tracks_);
+    } catch (const std::exception& e) {
+      display_error("Audio error", e.what());
+    }
+  }
+  audio_src_buffer_->set_loop_mode(frame_compressed_buffer_ && frame_compressed_buffer_->get_play_mode() == 1);
+  connect_audio_monitor_to_chain();
+}
+
 void MainController::rebuild_audio_processing() {
   pause_video();
   if (!all_audio_src_tracks_ || !audio_src_buffer_) return;
   refresh_audio_range();
+  replace_sound_buffer_in_read();
   try {
     audio_src_buffer_->rebuild_audio_buffer_from_audio_tracks(*all_audio_src_tracks_);
   } catch (const std::exception& e) {
@@ -85,6 +114,8 @@ void MainController::start_sound_at(double t, int32_t step, bool is_seek, bool a
   forget_awaited_sound();
   sound_run_.reset();
   if (!file_play_obj_ || !audio_src_buffer_ || !audio_src_buffer_->have_audio_buffering()) return;
+  // Its track is held by a read that hangs: the sound would wait for it (start_sound_for_step).
+  if (audio_src_buffer_->reader_hangs()) return;
   const float fps = file_play_obj_->get_fps_float();
   const float preview = is_seek ? preview_duration(fps) : 0.0f;
   // A frame's sound is heard as it is, forwards at normal speed, whatever play ran before.

@@ -97,6 +97,7 @@ void MainController::try_load_files(const std::vector<std::string>& paths, int64
       ui_video->make_context_current();
       renderer_->set_video_params(movie.get());
     }
+    replace_frame_cache_in_read();
     frame_compressed_buffer_->set_new_file(movie);
     if (renderer_) {
       renderer_->set_zoom_fit();

@@ -1,11 +1,14 @@
 // Start-up, the preferences applied to the views, the state saved at quit, the messages
 // for the user and the teardown.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "app/controller/main_controller.h"
 #include "app/shell/window_layout.h"
 #include "app/views/video_view_renderer.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/worker.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screens.h"
 #include "playback/sound/sound_context.h"
@@ -41,8 +44,35 @@ void MainController::end_sound() {
   if (audio_monitor_) audio_monitor_->stop_bg_thread_audio_process();
   audio_monitor_.reset();
   audio_src_buffer_.reset();
+  retired_sound_buffers_.clear();  // their rings come from the context
   if (soundio_ && env_.destroy_sound_context) env_.destroy_sound_context(soundio_);
   soundio_ = nullptr;
+}
+
+std::unique_ptr<FrameCompressedBuffer> MainController::make_frame_cache() {
+  return std::make_unique<FrameCompressedBuffer>(25, 0);
+}
+
+void MainController::replace_frame_cache_in_read() {
+  reap_retired_readers();
+  if (!frame_compressed_buffer_ || !frame_compressed_buffer_->reader_in_read()) return;
+  const uint32_t mode = frame_compressed_buffer_->get_play_mode();
+  frame_compressed_buffer_->stop_readers();
+  retired_frame_caches_.push_back(std::exchange(frame_compressed_buffer_, make_frame_cache()));
+  frame_compressed_buffer_->set_new_play_mode(mode);
+}
+
+bool MainController::end_reads_at_quit() {
+  if (frame_compressed_buffer_) frame_compressed_buffer_->stop_readers();
+  if (audio_src_buffer_) audio_src_buffer_->stop_bg_audio_cache_thread();
+  // Each stopped reader ends within a step unless its read hangs.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kQuitReadWait);
+  while (pelmo::Worker::stopped_blocks_running() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::size_t left = pelmo::Worker::stopped_blocks_running();
+  if (left == 0) return true;
+  toolkit::log_console(toolkit::format_text("%zu read(s) of the storage still hang: the program ends without waiting for them", left));
+  return false;
 }
 
 void MainController::awakeFromNib() {
@@ -58,7 +88,7 @@ void MainController::awakeFromNib() {
   // No frame is decoded before play starts: the cache's workers decode from the first one
   // while the sound starts, and a tick with no frame ready yet holds the picture. Decoding
   // frames first delayed the sound of a heavy movie by as many decodes.
-  frame_compressed_buffer_ = std::make_unique<FrameCompressedBuffer>(25, 0);
+  frame_compressed_buffer_ = make_frame_cache();
   is_k_press = false;
   first_audio_stream_set = false;
   need_in_out_view = false;

@@ -45,6 +45,9 @@ void MainController::start_sound_for_step(int32_t step, std::optional<double> fr
   sound_clock_lead_ = 0;
   sound_run_.reset();
   if (!play_step_has_sound(step)) return;
+  // A read of the sound that hangs holds its track: no sound can start before it ends, and
+  // the picture plays on its own clock meanwhile.
+  if (audio_src_buffer_ && audio_src_buffer_->reader_hangs()) return;
   if (audio_src_buffer_) audio_src_buffer_->update_audio_buffering_for_coeff_read(step);
   if (from)
     start_sound_at(*from, step, false, after_last_run);

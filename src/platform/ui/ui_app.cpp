@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/end_process.h"
 #include "platform/base/log.h"
 #include "platform/base/main_queue.h"
 #include "platform/ui/application.h"
@@ -46,8 +47,7 @@ extern "C" void end_program_at_exit_during_loop() {
     log_line("The program ends without a quit (the display connection broke?): the state is saved as at a quit");
   Application::shared().terminate();
   if (auto teardown = std::move(g_teardown_at_lost_display)) teardown();
-  std::fflush(nullptr);
-  _exit(1);
+  end_process_now(1);
 }
 
 }  // namespace

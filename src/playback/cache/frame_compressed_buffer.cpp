@@ -41,13 +41,7 @@ FrameCompressedBuffer::FrameCompressedBuffer(uint32_t buf_frame_size, uint64_t m
 
 FrameCompressedBuffer::~FrameCompressedBuffer() {
   play_log("Dealloc Frame Buffering");
-  stop_bg_thread_cache_frame();
-  {
-    std::lock_guard request(pause_request_lock);
-    pause_wanted.reset();
-    pause_reader.request_stop();
-  }
-  pause_requested.notify_all();
+  stop_readers();
   // The slots go: a worker still in a read must end first, however long its read takes.
   pause_reader.join();
   reap_stopped_workers(true);
@@ -208,7 +202,9 @@ void FrameCompressedBuffer::pause_reader_loop() {
     const uint64_t asked = pause_asked;
     pause_wanted.reset();
     request.unlock();
+    pause_reading.store(true);
     load_pause_frame(frame);
+    pause_reading.store(false);
     request.lock();
     if (pause_asked != asked) continue;  // another frame was asked for meanwhile
     pause_decoded = asked;
@@ -433,6 +429,22 @@ void FrameCompressedBuffer::stop_bg_thread_cache_frame() {
   bg_workers.clear();
   is_bg_process_running.store(false);
   reap_stopped_workers(false);
+}
+
+void FrameCompressedBuffer::stop_readers() {
+  stop_bg_thread_cache_frame();
+  {
+    std::lock_guard request(pause_request_lock);
+    pause_wanted.reset();
+    pause_done = nullptr;
+    pause_reader.request_stop();
+  }
+  pause_requested.notify_all();
+}
+
+bool FrameCompressedBuffer::reader_in_read() const {
+  return pause_reading.load() || std::any_of(stopped_workers.begin(), stopped_workers.end(),
+                                             [](const std::unique_ptr<pelmo::Worker>& w) { return w->running(); });
 }
 
 void FrameCompressedBuffer::reap_stopped_workers(bool all) {

@@ -124,6 +124,13 @@ class FrameCompressedBuffer {
   // kStopWait when one is still in a read: it ends on its own.
   void stop_bg_thread_cache_frame();
   static constexpr double kStopWait = 0.03;
+  // Stops the workers as above and asks the pause reader to stop (its pending frame and
+  // whom to tell of it forgotten), waiting for neither: at the program's end, or before the
+  // cache is given up for another.
+  void stop_readers();
+  // True while a worker stopped before, or the pause reader, is still in a read: reshaping
+  // the cache now would wait for that read (a storage that hangs). Main thread.
+  bool reader_in_read() const;
   bool is_bg_thread_running() const { return is_bg_process_running.load(); }
   // One step of a worker: decodes the next frame into the next free slot.
   void act_bg_thread_cache_next_frame();
@@ -212,6 +219,7 @@ class FrameCompressedBuffer {
   std::optional<uint32_t> pause_wanted;
   uint64_t pause_asked = 0, pause_decoded = 0;
   bool pause_caller_waits = false;
+  std::atomic<bool> pause_reading{false};  // the pause reader is decoding a frame
   std::function<void(uint32_t)> pause_done;
   pelmo::Worker pause_reader;
 };

@@ -50,6 +50,15 @@ void AudioSrcBuffer::settle() {
   left_->clear();
 }
 
+bool AudioSrcBuffer::reader_in_read() const {
+  return std::any_of(left_->begin(), left_->end(), [](const std::unique_ptr<pelmo::Worker>& w) { return w->running(); });
+}
+
+bool AudioSrcBuffer::reader_hangs() const {
+  const int64_t since = reading_since_ns_.load();
+  return reader_in_read() && since != 0 && steady_ns() - since > static_cast<int64_t>(kHangingRead * 1e9);
+}
+
 void AudioSrcBuffer::reset() {
   settle();
   if (ring_reader_stop_) ring_reader_stop_();

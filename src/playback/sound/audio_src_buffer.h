@@ -80,6 +80,13 @@ class AudioSrcBuffer {
   bool have_simple_mapping() const { return have_simple_mapping_; }
   bool is_reverse_read() const { return is_reverse_read_; }
   bool is_bg_process_running() const { return worker_ && worker_->running(); }
+  // True while a reader stopped before is still in a read: a rebuild, a reset or a change of
+  // speed now would wait for it (a storage that hangs). Main thread.
+  bool reader_in_read() const;
+  // True when that read has lasted longer than kHangingRead: a storage that hangs. The
+  // track it reads is held meanwhile, so no new sound of it can start before it ends.
+  bool reader_hangs() const;
+  static constexpr double kHangingRead = 0.1;
   uint64_t nb_src_track_count() const { return tracks_.size(); }
   uint64_t nb_channels_src() const { return nb_channels_src_; }
   // Source samples read per step of track i (its rate times the speed).

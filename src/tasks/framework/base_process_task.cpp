@@ -48,6 +48,9 @@ BaseProcessTask::~BaseProcessTask() {
   delay_update_logs_.stop();
   delay_update_progress_.stop();
   stop_process();
+  // Destroyed on its own worker, by the block's hold on it going: the worker goes with its
+  // thread, which still has to come back from the block.
+  if (worker_->is_own_thread()) Worker::let_go(std::exchange(worker_, std::make_unique<Worker>()));
   // The worker may have re-armed a timer before it returned; its call must find nothing.
   delay_update_logs_.set_delegateObj(nullptr);
   delay_update_progress_.set_delegateObj(nullptr);
@@ -65,7 +68,10 @@ void BaseProcessTask::start_process() {
   }
   is_bg_process_running_.store(true);
   set_new_state(ProcessTaskState_Running);
-  worker_.start([this](const Worker&) { run_worker(); });
+  // The block keeps the task alive, so a stop may leave it in a read that hangs.
+  std::shared_ptr<BaseProcessTask> keep = weak_from_this().lock();
+  block_owns_task_ = keep != nullptr;
+  worker_->start([this, keep = std::move(keep)](const Worker&) { run_worker(); });
 }
 
 void BaseProcessTask::run_worker() {
@@ -103,10 +109,26 @@ void BaseProcessTask::stop_process() {
     request_state_ = ProcessTaskState_Cancelled;
   }
   request_changed_.notify_all();
-  worker_.join();
+  end_worker();
   is_bg_process_running_.store(false);
   std::lock_guard lock(lock_base_params_);
   current_state_ = ProcessTaskState_Cancelled;
+}
+
+void BaseProcessTask::end_worker() {
+  if (!block_owns_task_) {
+    worker_->join();
+    return;
+  }
+  if (worker_->join_for(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kStopWait))))
+    return;
+  // Still in a read: nobody hears it any more, and it ends on its own with the task.
+  delay_update_logs_.stop();
+  delay_update_progress_.stop();
+  delay_update_logs_.set_delegateObj(nullptr);
+  delay_update_progress_.set_delegateObj(nullptr);
+  set_delegateTask({});
+  Worker::let_go(std::exchange(worker_, std::make_unique<Worker>()));
 }
 
 void BaseProcessTask::ask_pause_state() {
@@ -146,7 +168,7 @@ void BaseProcessTask::ask_cancel_delete_state() {
 }
 
 void BaseProcessTask::wait_end() {
-  worker_.join();
+  worker_->join();
   is_bg_process_running_.store(false);
 }
 

@@ -9,9 +9,12 @@
 //
 // Threads: the owner calls the control functions on the main thread; the subclass calls the
 // protected functions from its worker; the timers fire on the main thread; every delegate
-// call is queued on the main queue. The worker never waits for the main thread, so
-// stop_process() (which blocks the main thread until the worker has returned) cannot
-// deadlock.
+// call is queued on the main queue. The worker never waits for the main thread.
+//
+// A task owned through a shared_ptr is kept alive by its own worker while it runs, so
+// stop_process() never waits for a read that hangs: it waits kStopWait for the worker, then
+// leaves it to end on its own, unheard (its timers and reports no longer reach anyone), and
+// the task goes with it. A task owned otherwise is waited for without a time limit.
 //
 // A subclass's destructor calls stop_process() first, so its worker never runs on a
 // half-destroyed object. A stopped task cannot run again: its requests stay "cancelled".
@@ -35,7 +38,7 @@
 
 namespace pelmo::tasks {
 
-class BaseProcessTask : private DelayActionDelegate {
+class BaseProcessTask : private DelayActionDelegate, public std::enable_shared_from_this<BaseProcessTask> {
  public:
   BaseProcessTask();
   virtual ~BaseProcessTask();
@@ -46,9 +49,10 @@ class BaseProcessTask : private DelayActionDelegate {
   // Ends a previous run, then starts core_process_func() on a new worker; the delegate
   // hears "running" (2) on a later turn of the main queue, before any progress.
   void start_process();
-  // When a worker runs: asks it to stop, waits for it without a time limit, and leaves the
-  // state at 4 (without a delegate call). Nothing when no worker runs. Idempotent.
+  // When a worker runs: asks it to stop, waits for it (see above), and leaves the state at
+  // 4 (without a delegate call). Nothing when no worker runs. Idempotent.
   void stop_process();
+  static constexpr double kStopWait = 0.05;
   // Requests 3, 2, 4 or 5; nothing once stop_process() was called.
   void ask_pause_state();
   void ask_progress_state();
@@ -174,7 +178,15 @@ class BaseProcessTask : private DelayActionDelegate {
   DelayAction delay_update_progress_{0.5, 1};
   DelayAction delay_update_logs_{1.0, 2};
 
-  Worker worker_;  // last: joined before the members above go away
+  // Lets the worker go when it is still in a read kStopWait after its stop (and the task
+  // is its block's own); otherwise waits for it.
+  void end_worker();
+
+  // Set at each start: the block holds the task (it is owned through a shared_ptr).
+  bool block_owns_task_ = false;
+  // Last: joined before the members above go away. Replaced when a stopped block is left
+  // to end on its own.
+  std::unique_ptr<Worker> worker_ = std::make_unique<Worker>();
 };
 
 }  // namespace pelmo::tasks

@@ -4,7 +4,8 @@
 // the report view, and saving the report as RTF beside the movie. A subclass builds its
 // own parameters and rows, creates its task at the first press of the run button, and
 // writes the report's header and results. The task runs once; closing the dialog (or
-// destroying it) stops a running task and waits for it.
+// destroying it) stops a running task, and one still in a read that hangs is left to end on
+// its own, unheard: the dialog answers at once.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,7 @@ class AnalysisDialog : public toolkit::BaseDialog2,
   // The first call creates and starts the task; later ones resume it after a pause.
   void start_process();
   void pause_process();
-  // Cancels the task and waits for its worker.
+  // Cancels the task; waits for its worker unless it is in a read that hangs.
   void stop_process();
 
   void progressTask_clic_play(const std::string& uuid) override;
@@ -84,7 +85,8 @@ class AnalysisDialog : public toolkit::BaseDialog2,
   std::string report_suffix_;
   toolkit::ViewTextScrollable* report_ = nullptr;
   std::shared_ptr<TaskReportRelay> relay_;
-  std::unique_ptr<BaseProcessTask> task_;
+  // Shared with its worker while it runs, so a stop can leave it to end on its own.
+  std::shared_ptr<BaseProcessTask> task_;
   ReportMessages messages_;
 };
 

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+
+#include "fixtures/hanging_pipe.h"
 
 namespace pelmo {
 namespace {
@@ -101,6 +104,59 @@ TEST(Worker, ABlockThatStartsItsWorkerIsFollowedByTheNewBlock) {
   w.join();
   EXPECT_EQ(second_saw.load(), 1);
   EXPECT_FALSE(w.running());
+}
+
+// A worker whose block is in a read that hangs is let go at once; the block, owning what it
+// touches, ends on its own once the read returns, and its worker goes with its thread. Until
+// then it counts among the stopped blocks still running.
+TEST(Worker, ALetGoWorkerInAHangingReadIsNotWaitedForAndEndsWithItsRead) {
+  testing::HangingPipe read;
+  auto brought = std::make_shared<std::atomic<bool>>(false);
+  auto w = std::make_unique<Worker>();
+  w->start([&read, brought](const Worker& self) {
+    read.read();
+    // What the read brings is dropped by a block asked to stop.
+    if (!self.stop_requested()) brought->store(true);
+  });
+  while (!read.reading()) std::this_thread::yield();
+  const std::size_t before = Worker::stopped_blocks_running();
+  Worker::let_go(std::move(w));
+  EXPECT_FALSE(read.timed_out()) << "let_go waited for the read";
+  EXPECT_EQ(Worker::stopped_blocks_running(), before + 1);
+  read.release();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Worker::stopped_blocks_running() > before && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(Worker::stopped_blocks_running(), before);
+  EXPECT_FALSE(brought->load());
+}
+
+// An idle worker let go ends at once; a stop that finds the block gone, or joins it, leaves
+// nothing counted.
+TEST(Worker, ALetGoIdleWorkerEndsAtOnceAndNothingStaysCounted) {
+  const std::size_t before = Worker::stopped_blocks_running();
+  auto idle = std::make_unique<Worker>();
+  idle->start([](const Worker&) {});
+  idle->join();
+  Worker::let_go(std::move(idle));
+  Worker w;
+  w.start([](const Worker& self) {
+    while (!self.stop_requested()) std::this_thread::yield();
+  });
+  w.stop();
+  EXPECT_EQ(Worker::stopped_blocks_running(), before);
+}
+
+// join_for gives up on a block in a read that hangs, and answers once it has returned.
+TEST(Worker, JoinForGivesUpOnABlockInAHangingRead) {
+  testing::HangingPipe read;
+  Worker w;
+  w.start([&read](const Worker&) { read.read(); });
+  while (!read.reading()) std::this_thread::yield();
+  EXPECT_FALSE(w.join_for(std::chrono::milliseconds(20)));
+  read.release();
+  EXPECT_TRUE(w.join_for(std::chrono::seconds(20)));
+  EXPECT_FALSE(read.timed_out());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "fixtures/hanging_pipe.h"
 #include "main_queue_pump.h"
 #include "task_test_support.h"
 
@@ -173,6 +174,39 @@ TEST(BaseProcessTask, StopProcessBlocksUntilTheWorkerEndedAndIsIdempotent) {
     pump_for(0.05);
     EXPECT_EQ(f.recorder->events.size(), heard);
   }
+}
+
+// A task owned through a shared_ptr whose worker is in a read that hangs (a share whose link
+// stopped): the stop answers without waiting for the read, and leaves the task cancelled; the
+// task lives on with its worker, unheard, and goes once the read has returned.
+TEST(BaseProcessTask, AStopLeavesATaskInAHangingReadToEndOnItsOwnUnheard) {
+  drain_main_queue();
+  pelmo::testing::HangingPipe read;
+  auto recorder = std::make_shared<TaskRecorder>();
+  auto task = std::make_shared<GatedTask>(1);
+  task->set_delegateTask(recorder);
+  task->body = [&read](GatedTask& t) {
+    t.add_str_to_log("before the read");
+    read.read();
+    t.add_str_to_log("what the read brought");
+    t.update_progress_from_percent(1);
+    t.set_end_state_with_error(false, false);
+  };
+  task->start_process();
+  ASSERT_TRUE(pump_until([&] { return read.reading(); }));
+  task->stop_process();
+  EXPECT_FALSE(read.timed_out()) << "the stop waited for the read";
+  EXPECT_FALSE(task->is_bg_process_running());
+  EXPECT_EQ(task->current_state(), ProcessTaskState_Cancelled);
+  std::weak_ptr<GatedTask> alive = task;
+  task.reset();
+  EXPECT_FALSE(alive.expired()) << "the task went while its worker still reads";
+  drain_main_queue();
+  const std::size_t heard = recorder->events.size();
+  read.release();
+  ASSERT_TRUE(pump_until([&] { return alive.expired(); }));
+  pump_for(1.2);  // a batch of log lines would come within a second
+  EXPECT_EQ(recorder->events.size(), heard) << "the delegate heard the task after its stop";
 }
 
 TEST(BaseProcessTask, StopProcessAfterTheEndChangesNothing) {
