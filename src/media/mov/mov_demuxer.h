@@ -161,6 +161,9 @@ struct Mov_Demuxer {
   FileChangeWatch file_watch;
 };
 
+// What the movie's reads throw once its file changed under the reader.
+using MovFileChangedError = FileChangedError;
+
 struct MovDemuxerOpenParams {
   const char* filepath;
   uint64_t demuxing_flags;

@@ -141,7 +141,7 @@ std::shared_ptr<const std::vector<uint8_t>> FileToPlay::get_frame_buf_at_frame(u
     std::lock_guard lock(*mov_demuxer.mutex_read);
     mov_demuxer_read_at(&mov_demuxer, bytes->data(), entry.offset, entry.len);
     return bytes;
-  } catch (const FileChangedError&) {
+  } catch (const MovFileChangedError&) {
     // Told once, by the reader.
   } catch (const std::runtime_error& e) {
     play_log("Error reading frame : %u : %s", index, e.what());
@@ -164,7 +164,7 @@ bool FileToPlay::load_frame(uint32_t index, VideoFrame* frame) {
     std::lock_guard lock(*mov_demuxer.mutex_read);
     mov_demuxer_read_at(&mov_demuxer, frame->data[0], entry.offset, entry.len);
     return true;
-  } catch (const FileChangedError& e) {
+  } catch (const MovFileChangedError& e) {
     set_error(e.what());
   } catch (const std::runtime_error& e) {
     play_log("Error reading frame : %u : %s", index, e.what());
@@ -221,7 +221,7 @@ bool FileToPlay::read_and_decode_locked(uint32_t index, VideoFrame* frame, Buffe
       read_meter_.read_done(entry.len, FrameReadMeter::now());
       read_buf.bytes_used = entry.len;
       read_ok = true;
-    } catch (const FileChangedError&) {
+    } catch (const MovFileChangedError&) {
       // Told once, by the reader; the frame shows as damaged.
     } catch (const std::runtime_error& e) {
       play_log("Error reading frame : %u : %s", index, e.what());

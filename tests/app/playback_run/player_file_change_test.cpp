@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/ui/harness.h"
 #include "playback/sound/pulse_server.h"
+#include "ramp_runs.h"
 #include "sound_player.h"
 #include "toolkit/controls/view_info_error.h"
 
@@ -248,6 +250,11 @@ TEST_P(PlayerFileChange, PlaysOnWhenItsBytesStayAndPausesSilentWithAMessageWhenT
     EXPECT_FALSE(player_->banner_was_titled("Playback error")) << banner_content();
     EXPECT_GT(c().current_frame, frame_before + RampMovie::kFps);
     EXPECT_EQ(samples_above_movie(recorder.samples()), 0u);
+    // The sound ran on through the change: 1.5 s before it, 2 s after.
+    const std::vector<Segment> runs = ramp_runs(recorder.samples());
+    double longest = 0;
+    for (const Segment& r : runs) longest = std::max(longest, r.to - r.from);
+    EXPECT_GT(longest, 2.0) << describe(runs);
     c().pause_video();
     return;
   }
