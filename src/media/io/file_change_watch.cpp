@@ -95,8 +95,10 @@ void file_read_watched(FILE* file, FileChangeWatch& watch, const char* path, voi
   try {
     file_read_at(file, buffer, offset, length);
   } catch (const std::runtime_error&) {
-    // A read that ends early inside the size the reader works with: the file shrank.
-    if (!watch.still_holds(file)) throw changed();
+    // A read that ends early inside the size the reader works with: the file shrank, also
+    // when the system still gives its old status (a network file system's cache).
+    const bool ended_early = feof(file) && offset + length <= watch.size();
+    if (ended_early || !watch.still_holds(file)) throw changed();
     throw;
   }
   // After the read: a rewrite that brought other bytes before it ended has moved the

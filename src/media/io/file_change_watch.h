@@ -26,6 +26,7 @@ class FileChangeWatch {
   void start(FILE* file);
   // The size the reader works with: the file must never be shorter.
   void set_size(uint64_t size) { size_ = size; }
+  uint64_t size() const { return size_; }
   // `length` bytes at `offset`, as the reader read and parsed them.
   void keep(uint64_t offset, const void* bytes, uint64_t length);
 
