@@ -16,13 +16,13 @@ void MainController::refresh_pause_frame(uint32_t frame) {
     toolkit::log_console(toolkit::format_text("Refresh pause frame : invalid frame request : %u", frame));
     return;
   }
+  // Nothing of a movie whose file changed can be read any more: the picture and the
+  // position stay as they are (the message was given when the change was found).
+  if (file_play_obj_->file_changed_on_disk()) return;
   // The renderer gets the pause frame whether or not it could be read: a failed read marks
   // it corrupt, and the renderer then shows its corrupt-frame picture, as in play, rather
   // than keep the picture of the frame shown before. While a read hangs, the frame is read
   // behind it and shown when it comes, still the one asked for; the position moves now.
-  // Nothing of a movie whose file changed can be read any more: the picture and the
-  // position stay as they are.
-  if (file_play_obj_->file_changed_on_disk()) return;
   std::weak_ptr<bool> alive = alive_;
   const bool decoded = frame_compressed_buffer_->load_pause_frame_or_later(frame, [this, alive](uint32_t f) {
     post_to_main([this, alive, f] {
@@ -32,6 +32,7 @@ void MainController::refresh_pause_frame(uint32_t frame) {
         show_pause_frame(false);
     });
   });
+  // This read found the change: told now, and nothing moves.
   if (file_play_obj_->file_changed_on_disk()) {
     stop_for_changed_file();
     return;

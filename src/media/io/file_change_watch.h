@@ -31,7 +31,7 @@ class FileChangeWatch {
   void keep(uint64_t offset, const void* bytes, uint64_t length);
 
   // True while the file holds what was kept. Costs one status query when nothing moved;
-  // reads the kept bytes again when something did. Moves the file's position. Once false,
+  // reads the kept bytes again, past the stream's buffer, when something did. Once false,
   // stays false.
   bool still_holds(FILE* file);
   bool changed() const;
