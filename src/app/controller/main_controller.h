@@ -433,8 +433,10 @@ class MainController : public ui::WindowDelegate,
   // Ticks with no frame ready hold the picture; one that lasts is told with its cause.
   FrameStallWatch frame_stall_;
   bool report_frame_stall(bool disk_only);
-  // When a read found the movie's file changed on disk: pauses and tells the user; true then.
+  // When a read found the movie's file or a WAV source's changed on disk: pauses (or keeps
+  // paused) and tells the user which; true then.
   bool stop_for_changed_file();
+  std::optional<std::string> changed_file_message() const;
   // Whether this tick waits for a sound that stopped; false when the clock does not follow
   // the sound.
   bool sound_stalls();

@@ -1,4 +1,8 @@
 // The picture of the main window: the paused frame, the in/out strip, drawing.
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "app/controller/main_controller.h"
 #include "platform/base/delayed_main_call.h"
 #include "platform/base/main_queue.h"
@@ -12,6 +16,9 @@ void MainController::refresh_pause_frame(uint32_t frame) {
     toolkit::log_console(toolkit::format_text("Refresh pause frame : invalid frame request : %u", frame));
     return;
   }
+  // Nothing of a movie whose file changed can be read any more: the picture and the
+  // position stay as they are (the message was given when the change was found).
+  if (file_play_obj_->file_changed_on_disk()) return;
   // The renderer gets the pause frame whether or not it could be read: a failed read marks
   // it corrupt, and the renderer then shows its corrupt-frame picture, as in play, rather
   // than keep the picture of the frame shown before. While a read hangs, the frame is read
@@ -20,10 +27,16 @@ void MainController::refresh_pause_frame(uint32_t frame) {
   const bool decoded = frame_compressed_buffer_->load_pause_frame_or_later(frame, [this, alive](uint32_t f) {
     post_to_main([this, alive, f] {
       const auto a = alive.lock();
-      if (a && *a && get_coeff_play() == 0 && current_frame == f) show_pause_frame(false);
+      if (a && *a && get_coeff_play() == 0 && current_frame == f && file_play_obj_ &&
+          !file_play_obj_->file_changed_on_disk())
+        show_pause_frame(false);
     });
   });
-  stop_for_changed_file();
+  // This read found the change: told now, and nothing moves.
+  if (file_play_obj_->file_changed_on_disk()) {
+    stop_for_changed_file();
+    return;
+  }
   current_frame = frame;
   sound_resume_.reset();  // play from here starts at this frame's sound
   refresh_ui_controls_for_current_f();
@@ -47,12 +60,26 @@ void MainController::show_pause_frame(bool decoded_here) {
   note_still_screen_latency(draw_started);
 }
 
+std::optional<std::string> MainController::changed_file_message() const {
+  if (file_play_obj_ && file_play_obj_->file_changed_on_disk())
+    return std::string("File changed on disk.\nOpen it again to play the new file");
+  if (!all_audio_src_tracks_) return std::nullopt;
+  for (const AllAudioSrcTracks::Track& t : all_audio_src_tracks_->array_tracks()) {
+    if (t && t->is_external_wav_track() && t->file_changed_on_disk())
+      return "Wav file changed on disk : " + std::filesystem::path(t->src_filepath()).filename().string() +
+             ".\nOpen the movie and its wav files again to play the new file";
+  }
+  return std::nullopt;
+}
+
 bool MainController::stop_for_changed_file() {
-  if (!file_play_obj_ || !file_play_obj_->file_changed_on_disk()) return false;
-  // Its bytes are another file's now: play stops at once, so its sound stops with it, and
-  // the user is told what to do.
+  const std::optional<std::string> message = changed_file_message();
+  if (!message) return false;
+  // Its bytes are another file's now: play stops at once, so its sound stops with it, stays
+  // refused, and the user is told what to do.
   pause_video();
-  display_error("Playback error", "File changed on disk.\nOpen it again to play the new file");
+  if (ui_controls) ui_controls->update_ui_with_play_coeff(0);
+  display_error("Playback error", *message);
   return true;
 }
 

@@ -93,6 +93,8 @@ void MainController::set_coeff_play(int32_t step) {
   const int32_t c = clamp_play_step(step, duration);
   const int32_t previous = cache.get_coeff_play();
   if (c == previous) return;
+  // A file played from changed on disk: play is refused, the picture stays.
+  if (c != 0 && stop_for_changed_file()) return;
 
   if (previous != 0 && c != 0) {
     // A change of speed or direction while playing. From sound to sound, the new run takes
@@ -222,6 +224,7 @@ void MainController::schedule_preroll() {
 
 void MainController::preroll_play() {
   if (!file_play_obj_ || !frame_compressed_buffer_ || get_coeff_play() != 0) return;
+  if (file_play_obj_->file_changed_on_disk()) return;
   if (clamp_play_step(1, file_play_obj_->get_duration_f()) == 0) return;
   frame_compressed_buffer_->preroll_from_frame(play_start(1).from.frame, 1, kPrerollFrames);
   frame_compressed_buffer_->start_bg_thread_cache_frame();

@@ -45,13 +45,10 @@ uint64_t file_tell(FILE* file) {
 FileStamp file_stamp(FILE* file) {
   struct stat st {};
   if (!file || fstat(fileno(file), &st) != 0) return {};
-  return {true, static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
-          static_cast<int64_t>(st.st_mtim.tv_nsec)};
-}
-
-bool file_stamp_holds(FILE* file, const FileStamp& at_open) {
-  if (!at_open.is_set) return true;
-  const FileStamp now = file_stamp(file);
-  return !now.is_set || (now.size == at_open.size && now.mtime_sec == at_open.mtime_sec &&
-                         now.mtime_nsec == at_open.mtime_nsec);
+  return {true,
+          static_cast<uint64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec),
+          static_cast<int64_t>(st.st_mtim.tv_nsec),
+          static_cast<int64_t>(st.st_ctim.tv_sec),
+          static_cast<int64_t>(st.st_ctim.tv_nsec)};
 }

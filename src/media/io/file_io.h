@@ -14,18 +14,17 @@ void file_read_at(FILE* file, void* buffer, uint64_t offset, uint64_t length);
 // Current position of the stream.
 uint64_t file_tell(FILE* file);
 
-// What a file was when it was opened: its size and modification time. A file rewritten in
-// place since (truncated and written again, as a copy over its name does) has another; one
-// replaced by renaming another file over its name keeps them, as the open stream still
-// reads the old file. Unset when the system cannot tell.
+// The status of an open file: its size, modification and status-change times. A file
+// written in place (truncated and written again, as a copy over its name does, or only
+// touched) gets another; one replaced by renaming another file over its name keeps it, as
+// the open stream still reads the old file. Unset when the system cannot tell.
 struct FileStamp {
   bool is_set = false;
   uint64_t size = 0;
   int64_t mtime_sec = 0;
   int64_t mtime_nsec = 0;
+  int64_t ctime_sec = 0;
+  int64_t ctime_nsec = 0;
 };
 
 FileStamp file_stamp(FILE* file);
-// False when the file under `file` is no longer the one `at_open` describes; true when it
-// is, or when either cannot be told.
-bool file_stamp_holds(FILE* file, const FileStamp& at_open);

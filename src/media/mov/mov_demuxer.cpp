@@ -45,6 +45,7 @@ void mov_demuxer_free(Mov_Demuxer* d) {
   free(d->audio_tracks);
   d->audio_tracks = nullptr;
   d->nb_audio_tracks = 0;
+  d->file_watch = FileChangeWatch{};
   delete d->mutex_read;
   d->mutex_read = nullptr;
 }
@@ -249,7 +250,7 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
                              ". " + strerror(err));
   }
   d->mutex_read = new std::mutex();
-  d->file_stamp = file_stamp(d->pfile);
+  d->file_watch.start(d->pfile);
 
   const int ret = fseeko(d->pfile, 0, SEEK_END);
   if (ret != 0) {
@@ -262,6 +263,7 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
     throw;
   }
   if (d->filesize <= 11) throw std::runtime_error("Not a mov file (too small)");
+  d->file_watch.set_size(d->filesize);
 
   uint8_t start[4];
   try {
@@ -306,6 +308,13 @@ void mov_demuxer_open(Mov_Demuxer* d, const MovDemuxerOpenParams& params) {
     engine_printf("Errror read buffer from file obj : %s\n", e.what());
     throw;
   }
+  // The index the movie is played from: with its header, it is what a later read checks the
+  // file against.
+  const uint64_t moov_header_len = h.size - h.data_len;
+  uint8_t moov_header[16];
+  file_read_at(d->pfile, moov_header, h.data_offset - moov_header_len, moov_header_len);
+  d->file_watch.keep(h.data_offset - moov_header_len, moov_header, moov_header_len);
+  d->file_watch.keep(h.data_offset, moov.get(), moov_len);
 
   const MovFragments fragments = mov_read_fragments(d, moov.get(), moov_len, h.data_offset + moov_len);
   VideoChoice video;

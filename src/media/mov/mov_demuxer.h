@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "media/io/file_change_watch.h"
 #include "media/io/file_io.h"
 
 struct PelRational {
@@ -156,21 +157,17 @@ struct Mov_Demuxer {
   // else the first) and those the track header leaves disabled (bit k for track k < 64).
   uint32_t video_track_index;
   uint64_t disabled_video_tracks;
-  // The file as it was opened; set once a read found it changed since (read and written
-  // through mov_demuxer_file_changed, from any thread).
-  FileStamp file_stamp;
-  bool file_changed;
   // Runs before every read of the file's bytes (frames and sound alike), given the length:
   // the storage's own pace, for the tests that play from a slow share. Null: none. Set and
   // called under `mutex_read`.
   const std::function<void(uint64_t)>* read_pace;
+  // What the reads check the file against: its "moov" (and fragments' "moof") atoms as
+  // parsed, and its size at opening.
+  FileChangeWatch file_watch;
 };
 
-// Thrown by the reads once the movie's file changed under the reader: its bytes are no
-// longer the movie's.
-struct MovFileChangedError : std::runtime_error {
-  MovFileChangedError() : std::runtime_error("File changed on disk") {}
-};
+// What the movie's reads throw once its file changed under the reader.
+using MovFileChangedError = FileChangedError;
 
 struct MovDemuxerOpenParams {
   const char* filepath;
@@ -217,10 +214,11 @@ void mov_demuxer_unlock(Mov_Demuxer* demuxer);
 // Bytes per second of the video track; 0 without a seek table or frames.
 float mov_demuxer_get_avg_byte_rate(const Mov_Demuxer* demuxer);
 
-// Reads exactly `length` bytes at `offset` of the movie's file, then checks that the file is
-// still the one opened, so that what was read is the movie's own bytes: once it changed (or
-// a read ends before the length because the file shrank) every read throws
-// MovFileChangedError, and the change is printed once. The caller holds `mutex_read`.
+// Reads exactly `length` bytes at `offset` of the movie's file, then checks that the file
+// still holds the movie that was parsed, so that what was read is the movie's own bytes:
+// once it does not (its index differs, or it is shorter than at opening) every read throws
+// FileChangedError, and the change is printed once. A file whose times alone moved, or that
+// grew at its end, has not changed. The caller holds `mutex_read`.
 void mov_demuxer_read_at(Mov_Demuxer* demuxer, void* buffer, uint64_t offset, uint64_t length);
 // True once a read found the file changed since it was opened; any thread, no lock.
 bool mov_demuxer_file_changed(const Mov_Demuxer* demuxer);

@@ -120,6 +120,8 @@ class FragmentReader {
         if (cut) out_.seek_table_result_flags |= MOV_SEEK_TABLE_TRUNCATED_FILE | MOV_SEEK_TABLE_INCOMPLETE;
         return;
       }
+      // The walk goes by these headers: a later read checks the file against them.
+      d_->file_watch.keep(pos, head, h.data_offset);
       if (mov_type_is(h.type, "moof")) read_moof(pos, h, head, head_len);
       pos += h.data_offset + h.data_len;
     }
@@ -140,6 +142,7 @@ class FragmentReader {
     if (in_head < h.data_len) {
       file_read_at(d_->pfile, moof.data() + in_head, moof_start + h.data_offset + in_head, h.data_len - in_head);
     }
+    d_->file_watch.keep(moof_start + h.data_offset, moof.data(), moof.size());
     ++out_.nb_fragments;
     // The first track fragment's data is based at the "moof", a later one's where the data
     // of the one before ended; unknown after a damaged one.

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -124,6 +125,7 @@ void wav_demuxer_open(WavDemuxer& wav, const char* path) {
     throw std::runtime_error(std::string("Can't open file : ") + path + ". Error : " + std::to_string(err) + ". " +
                              strerror(err));
   }
+  wav.file_watch.start(wav.pfile);
   const int ret = fseeko(wav.pfile, 0, SEEK_END);
   if (ret != 0) throw std::runtime_error("Seek to end of file error (return != 0) : " + std::to_string(ret) + ". ");
   try {
@@ -202,6 +204,16 @@ void wav_demuxer_open(WavDemuxer& wav, const char* path) {
   if (wav.bytes_per_frame > available) throw std::runtime_error("Can't calculate data samples count");
   wav.nb_samples = available / wav.bytes_per_frame;
   wav.duration_sec = static_cast<float>(wav.nb_samples) / static_cast<float>(wav.frequence);
+
+  // What the reads are checked against: everything before the samples, as parsed.
+  wav.file_watch.set_size(wav.filesize);
+  std::vector<uint8_t> header(std::min<uint64_t>(wav.data_offset, uint64_t{1} << 20));
+  for (uint64_t at = 0; at < wav.data_offset;) {
+    const uint64_t n = std::min<uint64_t>(header.size(), wav.data_offset - at);
+    file_read_at(wav.pfile, header.data(), at, n);
+    wav.file_watch.keep(at, header.data(), n);
+    at += n;
+  }
 }
 
 void wav_demuxer_close(WavDemuxer& wav) {
@@ -216,6 +228,7 @@ void wav_demuxer_close(WavDemuxer& wav) {
   wav.ds64_table_len = 0;
   delete wav.mutex_read;
   wav.mutex_read = nullptr;
+  wav.file_watch = FileChangeWatch{};
 }
 
 uint64_t wav_demuxer_read_samples(WavDemuxer& wav, void* dst, uint64_t start, uint64_t n) {
@@ -228,7 +241,8 @@ uint64_t wav_demuxer_read_samples(WavDemuxer& wav, void* dst, uint64_t start, ui
   // n x bytes_per_frame is at most the data size found at open: no overflow.
   const uint64_t bytes = n * wav.bytes_per_frame;
   if (bytes >= 4294967295u) throw std::runtime_error("Invalid wave size read samples");
-  file_read_at(wav.pfile, dst, wav.data_offset + start * wav.bytes_per_frame, bytes);
+  file_read_watched(wav.pfile, wav.file_watch, wav.filepath, dst, wav.data_offset + start * wav.bytes_per_frame,
+                    bytes);
   return n;
 }
 
@@ -237,6 +251,8 @@ uint64_t wav_demuxer_read_samples_locked(WavDemuxer& wav, void* dst, uint64_t st
   std::lock_guard<std::mutex> lock(*wav.mutex_read);
   return wav_demuxer_read_samples(wav, dst, start, n);
 }
+
+bool wav_demuxer_file_changed(const WavDemuxer& wav) { return wav.file_watch.changed(); }
 
 AudioPcmDescriptor wav_demuxer_get_descriptor(const WavDemuxer& wav) {
   if (!wav.is_float) {

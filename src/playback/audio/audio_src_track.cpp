@@ -290,6 +290,16 @@ void AudioSrcTrack::show_track_for_mapping() {
 bool AudioSrcTrack::is_embedded_track() const { return rec_ && rec_->track_origin == AUDIO_SRC_ORIGIN_MOV; }
 bool AudioSrcTrack::is_external_wav_track() const { return rec_ && rec_->track_origin == AUDIO_SRC_ORIGIN_WAV; }
 
+// The reader is given once, before any read; no lock, so the reads may ask too.
+bool AudioSrcTrack::file_changed_on_disk() const {
+  if (!rec_ || !rec_->demuxer) return false;
+  if (rec_->demuxer_type == AUDIO_SRC_DEMUXER_WAV)
+    return wav_demuxer_file_changed(*static_cast<const WavDemuxer*>(rec_->demuxer));
+  if (rec_->demuxer_type == AUDIO_SRC_DEMUXER_MOV)
+    return mov_demuxer_file_changed(static_cast<const Mov_Demuxer*>(rec_->demuxer));
+  return false;
+}
+
 bool AudioSrcTrack::is_embeded_hidden() const {
   std::lock_guard<std::mutex> lock(mutex_state_);
   return rec_ && rec_->track_origin == AUDIO_SRC_ORIGIN_MOV && !rec_->is_shown_for_mapping;

@@ -124,6 +124,10 @@ class AudioSrcTrack {
   uint64_t read_samples_to(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop);
   uint64_t read_reverse_samples_to(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop);
 
+  // True once a read found the file this source reads (the movie's or the WAV) changed
+  // on disk since it was opened: its reads give silence from then on. Any thread.
+  bool file_changed_on_disk() const;
+
   // Other.
   void get_audio_track_descriptor(AudioTrackDescriptor* desc) const;
   const std::string& get_filepath() const { return src_filepath_; }

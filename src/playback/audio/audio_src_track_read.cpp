@@ -36,15 +36,15 @@ uint64_t pass_length(const PlayerAudioSrcTrack& r, uint64_t w) {
 }  // namespace
 
 // Up to n frames from the reader at p (p below the track's sample count). The caller holds
-// the reader's read mutex. A reader error counts as nothing read, and so does a movie whose
-// file changed on disk since it was opened: what a read brings then is not its sound.
+// the reader's read mutex. A reader error counts as nothing read, and so does a file that
+// changed on disk since it was opened: what a read brings then is not its sound.
 uint64_t AudioSrcTrack::read_from_reader(uint8_t* dst, uint64_t p, uint64_t n) {
   try {
     if (rec_->demuxer_type == AUDIO_SRC_DEMUXER_WAV) {
       return wav_demuxer_read_samples(*static_cast<WavDemuxer*>(rec_->demuxer), dst, p, n);
     }
     return mov_demuxer_read_audio_samples(static_cast<Mov_Demuxer*>(rec_->demuxer), dst, rec_->mov_track_index, p, n);
-  } catch (const MovFileChangedError&) {
+  } catch (const FileChangedError&) {
     return 0;  // told once, by the reader
   } catch (const std::runtime_error& e) {
     audio_src_log("Audio read error : %s", e.what());
@@ -62,9 +62,7 @@ void AudioSrcTrack::produce_forward(uint8_t* dst, uint64_t p, uint64_t n, uint64
     const uint64_t k = std::min(read_end - p, n);
     const uint64_t got = read_from_reader(dst, p, k);
     if (got < k) {
-      const bool changed = rec_->demuxer_type == AUDIO_SRC_DEMUXER_MOV &&
-                           mov_demuxer_file_changed(static_cast<const Mov_Demuxer*>(rec_->demuxer));
-      if (!changed)
+      if (!file_changed_on_disk())
         audio_src_log("Warning, can't read %llu samples (%llu read)", static_cast<unsigned long long>(k),
                       static_cast<unsigned long long>(got));
       // What could not be read plays as silence rather than as stale buffer contents.

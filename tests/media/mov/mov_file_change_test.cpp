@@ -1,13 +1,15 @@
-// A movie's file changed under its open reader: rewritten in place (as a copy or a render
-// over its name does), cut shorter, or replaced by renaming another file over its name. The
-// reads must never hand out another file's bytes as the movie's: the first two are told
-// (MovFileChangedError, once, then on every read), the rename is harmless, as the open file
-// still reads the old movie.
+// A movie's file changed under its open reader. The reads must never hand out another file's
+// bytes as the movie's: a file rewritten in place with other bytes (as a copy or a render
+// over its name does), cut shorter, or whose index differs is told (FileChangedError, once,
+// then on every read). A file whose bytes stayed is not, whatever its times and status did:
+// touched, written again with the same bytes, grown at its end (a copy still under way), or
+// replaced by renaming another file over its name, as the open file still reads the old one.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fixtures/small_hap_movie.h"
@@ -55,10 +58,32 @@ TEST(MovFileChange, ReadsOfAFileChangedUnderTheReaderFailInsteadOfGivingItsBytes
       {"truncated", [&](const std::vector<char>&) { write_in_place(path, {}); }, true},
       {"cut to half its size",
        [&](const std::vector<char>& movie) { std::filesystem::resize_file(path, movie.size() / 2); }, true},
+      {"one byte of its index changed",
+       [&](const std::vector<char>& movie) {
+         std::vector<char> edited = movie;
+         const size_t mdhd = std::string_view(edited.data(), edited.size()).find("mdhd");
+         ASSERT_NE(mdhd, std::string_view::npos);
+         edited[mdhd + 8] ^= 1;  // its creation time: the movie still parses as before
+         write_in_place(path, edited);
+       },
+       true},
       {"replaced by renaming another file over its name",
        [&](const std::vector<char>& movie) {
          write_in_place(other_path, std::vector<char>(movie.size(), char(0x7F)));
          std::filesystem::rename(other_path, path);
+       },
+       false},
+      {"touched", [&](const std::vector<char>&) { ASSERT_EQ(utime(path.c_str(), nullptr), 0); }, false},
+      {"written again with the same bytes, its times set back as a synchronisation does",
+       [&](const std::vector<char>& movie) {
+         write_in_place(path, movie);
+         const utimbuf other_time{1200000000, 1200000000};
+         ASSERT_EQ(utime(path.c_str(), &other_time), 0);
+       },
+       false},
+      {"grown at its end",
+       [&](const std::vector<char>&) {
+         std::ofstream(path, std::ios::binary | std::ios::app) << std::string(100000, 'x');
        },
        false},
   };
@@ -86,12 +111,12 @@ TEST(MovFileChange, ReadsOfAFileChangedUnderTheReaderFailInsteadOfGivingItsBytes
     try {
       std::lock_guard lock(*m.d.mutex_read);
       mov_demuxer_read_at(&m.d, frame.data(), last.offset, last.len);
-    } catch (const MovFileChangedError&) {
+    } catch (const FileChangedError&) {
       frame_told = true;
     }
     try {
       mov_demuxer_read_audio_samples_locked(&m.d, sound.data(), 0, 0, samples);
-    } catch (const MovFileChangedError&) {
+    } catch (const FileChangedError&) {
       sound_told = true;
     }
     const std::string printed = ::testing::internal::GetCapturedStdout();
@@ -112,6 +137,56 @@ TEST(MovFileChange, ReadsOfAFileChangedUnderTheReaderFailInsteadOfGivingItsBytes
       EXPECT_TRUE(sound == sound_before);
     }
   }
+}
+
+// A movie with its index first, opened while it is still being copied: it plays what was
+// there at the open, as a copy cut there would, while the copy goes on; the frames it reads
+// are the movie's own.
+TEST(MovFileChange, ACopyStillGrowingAtItsEndPlaysWhatWasThereAtTheOpen) {
+  TempDir dir;
+  SmallHapMovie spec;
+  spec.frames = 50;
+  spec.index_first = true;
+  const std::string whole_path = dir.file("whole.mov");
+  write_small_hap_movie(whole_path, spec);
+  const std::vector<char> whole = read_file(whole_path);
+  const std::string path = dir.file("copying.mov");
+  write_in_place(path, std::vector<char>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() * 6 / 10)));
+  const utimbuf long_ago{1000000000, 1000000000};
+  ASSERT_EQ(utime(path.c_str(), &long_ago), 0);
+
+  MovOpen m(path);
+  ASSERT_EQ(m.error, "") << m.out;
+  EXPECT_TRUE(m.d.video_seek_table_result_flags & MOV_SEEK_TABLE_TRUNCATED_FILE);
+  ASSERT_GT(m.d.duration_f, 10u);
+  EXPECT_LT(m.d.duration_f, spec.frames);
+  const auto reads_the_movie = [&] {
+    for (uint32_t i = 0; i < m.d.duration_f; ++i) {
+      const OffsetLen e = m.d.video_seek_table[i];
+      std::vector<char> frame(e.len);
+      std::lock_guard lock(*m.d.mutex_read);
+      mov_demuxer_read_at(&m.d, frame.data(), e.offset, e.len);
+      if (!std::equal(frame.begin(), frame.end(), whole.begin() + std::ptrdiff_t(e.offset))) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(reads_the_movie());
+  // The copy goes on in two steps, the second to the end.
+  for (const size_t upto : {whole.size() * 8 / 10, whole.size()}) {
+    const size_t at = std::filesystem::file_size(path);
+    std::ofstream(path, std::ios::binary | std::ios::app).write(whole.data() + at, std::streamsize(upto - at));
+    EXPECT_TRUE(reads_the_movie());
+  }
+  EXPECT_FALSE(mov_demuxer_file_changed(&m.d));
+
+  // Another movie written over it afterwards is a change.
+  SmallHapMovie other = spec;
+  other.frames = 40;
+  write_small_hap_movie(path, other);
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(reads_the_movie(), FileChangedError);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(mov_demuxer_file_changed(&m.d));
 }
 
 }  // namespace

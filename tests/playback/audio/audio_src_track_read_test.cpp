@@ -253,8 +253,9 @@ TEST_F(AudioSrcTrackRead, TracksWithoutReaderWriteNothing) {
   EXPECT_EQ(byte, 0xEE);
 }
 
-// A file cut after it was opened: the lost samples play as silence, the read completes.
-TEST_F(AudioSrcTrackRead, ShortReadGivesSilence) {
+// A file cut after it was opened is no longer the one read: every read completes with
+// silence, also where samples are still there, and it is not logged at every read.
+TEST_F(AudioSrcTrackRead, AFileCutShorterGivesSilenceAndIsTakenForChanged) {
   const std::string path = dir_->file("cut.wav");
   write_s16_ramp_wav(path, 20000, kRate);
   auto track = AudioSrcTrack::init_with_wav_filepath(path);
@@ -262,12 +263,14 @@ TEST_F(AudioSrcTrackRead, ShortReadGivesSilence) {
   track->set_start_range(0, 20);
   std::filesystem::resize_file(path, 44 + 2 * 10000);
   Read r;
-  const std::string log = captured_log([&] { r = read_s16(*track, 15000, 10, true, false); });
-  EXPECT_NE(log.find("Warning, can't read 10 samples (0 read)"), std::string::npos) << log;
+  std::string log = captured_log([&] { r = read_s16(*track, 15000, 10, true, false); });
   EXPECT_EQ(r.values, zeros(10));
   EXPECT_EQ(r.pos, 15010u);
-  r = read_s16(*track, 9000, 5, true, false);
-  EXPECT_EQ(r.values, run(9000, 9004));
+  EXPECT_TRUE(track->file_changed_on_disk());
+  log += captured_log([&] { r = read_s16(*track, 9000, 5, true, false); });
+  EXPECT_EQ(r.values, zeros(5));
+  EXPECT_EQ(log.find("can't read"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Audio read error"), std::string::npos) << log;
 }
 
 TEST_F(AudioSrcTrackRead, OversizedReverseReadIsAnError) {
