@@ -63,9 +63,15 @@ std::optional<uint32_t> MainController::take_up_sound_for_step(int32_t step) {
   const std::optional<double> end = sound_run_end();
   if (!end) return std::nullopt;
   start_sound_for_step(step, *end, true);
-  const SoundFrame f = continue_from_shown(sound_frame_at(*end, step), current_frame, step, file_play_obj_->get_fps_float());
+  const SoundFrame f =
+      continue_from_shown(sound_frame_at(*end, step), current_frame, step, file_play_obj_->get_fps_float(), frame_span());
   if (clock_follows_sound_) sound_clock_lead_ = f.into / std::abs(step);
   return f.frame;
+}
+
+FrameSpan MainController::frame_span() const {
+  const PlaybackRange r = playback_range(access_frame());
+  return {static_cast<uint32_t>(r.lo), static_cast<uint32_t>(r.hi), frame_compressed_buffer_ && frame_compressed_buffer_->get_play_mode() == 1};
 }
 
 SoundFrame MainController::sound_frame_at(double t, int32_t step) {
@@ -91,12 +97,27 @@ void MainController::set_coeff_play(int32_t step) {
   const int32_t previous = cache.get_coeff_play();
   if (c == previous) return;
 
-  if (previous != 0 && c != 0) {
+  if (previous != 0 && c != 0 && play_begun_ && !play_heard_yet()) {
+    // A change of step before the play brought out anything (L L from a pause): the play
+    // starts over where it started, at the new step, its sound dropped unheard. Taking up
+    // behind the sound already queued would play the old step's sound of frames never
+    // shown, with the picture standing meanwhile.
+    const PlayBegun begun = *play_begun_;
+    invalidate_timer_refresh();
+    cache.stop_bg_thread_cache_frame();
+    cache.set_coeff_play(0);
+    audio_monitor_pause(true);
+    clock_follows_sound_ = false;
+    current_frame = begun.on_screen;
+    sound_resume_ = begun.resume;
+    start_play_from_pause(c);
+  } else if (previous != 0 && c != 0) {
     // A change of speed or direction while playing. From sound to sound, the new run takes
     // up where the sound given to the device ends, at once, and the picture goes on from
     // that sound's frame; otherwise the sound stops and starts again at the current frame.
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
+    play_begun_.reset();
     const std::optional<uint32_t> taken_up = take_up_sound_for_step(c);
     if (!taken_up) audio_monitor_pause();
     cache.set_coeff_play(c);
@@ -112,6 +133,7 @@ void MainController::set_coeff_play(int32_t step) {
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
     cache.set_coeff_play(0);
+    play_begun_.reset();
     if (!keep_sound_on_pause_) audio_monitor_pause(true);
     sound_resume_.reset();
     timer_sound_heard_.stop();
@@ -123,27 +145,38 @@ void MainController::set_coeff_play(int32_t step) {
     clock_follows_sound_ = false;
     schedule_preroll();
   } else {
-    // Start of play.
-    timer_preroll_.stop();
     await_sound_heard();
-    if (ui_info_error) ui_info_error->hide_view();
-    const PlayStart start = play_start(c);
-    current_frame = start.first;
-    const std::optional<double> resume = start.resume;
-    const SoundFrame from = start.from;
-    cache.set_coeff_play(c);
-    sound_resume_.reset();
-    // The sound runs on its own clock from the current frame's time and starts first, so
-    // nothing of the start delays it; the cache's workers then decode the first frames. The
-    // clock follows the sound, so the picture keeps to it from its first new frame. The step
-    // is in the cache already: the start time depends on the direction.
-    start_sound_for_step(c, resume);
-    cache.cache_min_buffer_frame_from_frame(from.frame);
-    cache.start_bg_thread_cache_frame();
-    if (clock_follows_sound_) sound_clock_lead_ = from.into / std::abs(c);
-    start_timer_refresh();
+    start_play_from_pause(c);
   }
   if (ui_controls) ui_controls->update_ui_with_play_coeff(c);
+}
+
+bool MainController::play_heard_yet() {
+  if (!clock_follows_sound_ || !audio_monitor_) return false;
+  const std::optional<double> first_heard = audio_monitor_->sound_heard_at();
+  return first_heard && *first_heard <= PlaybackClock::now();
+}
+
+void MainController::start_play_from_pause(int32_t c) {
+  FrameCompressedBuffer& cache = *frame_compressed_buffer_;
+  timer_preroll_.stop();
+  if (ui_info_error) ui_info_error->hide_view();
+  play_begun_ = PlayBegun{current_frame, sound_resume_};
+  const PlayStart start = play_start(c);
+  current_frame = start.first;
+  const std::optional<double> resume = start.resume;
+  const SoundFrame from = start.from;
+  cache.set_coeff_play(c);
+  sound_resume_.reset();
+  // The sound runs on its own clock from the current frame's time and starts first, so
+  // nothing of the start delays it; the cache's workers then decode the first frames. The
+  // clock follows the sound, so the picture keeps to it from its first new frame. The step
+  // is in the cache already: the start time depends on the direction.
+  start_sound_for_step(c, resume);
+  cache.cache_min_buffer_frame_from_frame(from.frame);
+  cache.start_bg_thread_cache_frame();
+  if (clock_follows_sound_) sound_clock_lead_ = from.into / std::abs(c);
+  start_timer_refresh();
 }
 
 void MainController::follow_sound_heard(SoundResume given, int tries) {
@@ -167,13 +200,11 @@ void MainController::follow_sound_heard(SoundResume given, int tries) {
   const double end = sound_position_after(run.start, run.step, *heard, kAudioSrcBufferRate, range,
                                           cache.get_play_mode() == 1);
   // The picture stands on the frame of the last sample heard: where the heard sound ends on
-  // a frame's edge, the frame before it in the run's direction.
+  // a frame's edge, the frame before it in the run's direction (in a loop, the range's last
+  // frame when the sound stopped just as it wrapped).
   SoundFrame f = sound_frame_at(end, run.step);
-  const PlaybackRange r = playback_range(access_frame());
-  if (*heard > 0 && f.into == 0) {
-    const int64_t before = int64_t{f.frame} - (run.step < 0 ? -1 : 1);
-    if (before >= r.lo && before <= r.hi) f.frame = static_cast<uint32_t>(before);
-  }
+  if (*heard > 0 && f.into == 0)
+    if (const std::optional<uint32_t> before = adjacent_frame(f.frame, -run.step, frame_span())) f.frame = *before;
   if (f.frame != current_frame) refresh_pause_frame(f.frame);
   sound_resume_ = SoundResume{end, f.frame};
   schedule_preroll();
@@ -200,7 +231,7 @@ MainController::PlayStart MainController::play_start(int32_t step) {
   const AudioRange range = audio_range_seconds(cache.get_in_point(), cache.get_out_point(),
                                                file_play_obj_->get_fps_float(), file_play_obj_->get_duration_sec());
   s.resume = sound_position_after(sound_resume_->time, step, 0, kAudioSrcBufferRate, range, cache.get_play_mode() == 1);
-  s.from = continue_from_shown(sound_frame_at(*s.resume, step), first, step, file_play_obj_->get_fps_float());
+  s.from = continue_from_shown(sound_frame_at(*s.resume, step), first, step, file_play_obj_->get_fps_float(), frame_span());
   return s;
 }
 
@@ -336,6 +367,7 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
     renderer_->copy_video_frame_to_texture(frame);
   }
   current_frame = frame->frame_number;
+  play_begun_.reset();
   cache.consume_first_cache_frame_at_index(slot);
   frame_stall_.frame_shown(due_tick);
   refresh_ui_controls_for_current_f();
