@@ -435,16 +435,8 @@ class MainController : public ui::WindowDelegate,
   PlayStart play_start(int32_t step);
   // Starts play at step `c` from the frame on screen, taking up a paused sound left there.
   void start_play_from_pause(int32_t c);
-  // A play started from pause, until its first frame is shown: the frame then on screen and
-  // the sound the pause left. A change of step before anything of it is heard starts over
-  // from there.
-  struct PlayBegun {
-    uint32_t on_screen;
-    std::optional<SoundResume> resume;
-  };
-  std::optional<PlayBegun> play_begun_;
-  // Whether the first sample of this play's sound has been heard.
-  bool play_heard_yet();
+  // A play started from pause that has shown no new frame yet.
+  bool play_begun_ = false;
   // While paused, the frames a play with Space would show first are decoded ahead, shortly
   // after the last move, so that stepping is not slowed by them.
   void schedule_preroll();

@@ -97,27 +97,23 @@ void MainController::set_coeff_play(int32_t step) {
   const int32_t previous = cache.get_coeff_play();
   if (c == previous) return;
 
-  if (previous != 0 && c != 0 && play_begun_ && !play_heard_yet()) {
-    // A change of step before the play brought out anything (L L from a pause): the play
-    // starts over where it started, at the new step, its sound dropped unheard. Taking up
-    // behind the sound already queued would play the old step's sound of frames never
-    // shown, with the picture standing meanwhile.
-    const PlayBegun begun = *play_begun_;
-    invalidate_timer_refresh();
-    cache.stop_bg_thread_cache_frame();
-    cache.set_coeff_play(0);
-    audio_monitor_pause(true);
-    clock_follows_sound_ = false;
-    current_frame = begun.on_screen;
-    sound_resume_ = begun.resume;
-    start_play_from_pause(c);
-  } else if (previous != 0 && c != 0) {
+  if (previous != 0 && c != 0 && play_begun_) {
+    // A change of step before the play showed a new frame (L L from a pause) is a pause and
+    // a play at the new step from the frame on screen: the sound the device queued at the
+    // old step is dropped unheard, and the new run takes up where the sound was heard last.
+    // Taking up behind the queue would play sound of frames never shown, the picture still.
+    set_coeff_play(0);
+    set_coeff_play(c);
+    return;
+  }
+
+  if (previous != 0 && c != 0) {
     // A change of speed or direction while playing. From sound to sound, the new run takes
     // up where the sound given to the device ends, at once, and the picture goes on from
     // that sound's frame; otherwise the sound stops and starts again at the current frame.
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
-    play_begun_.reset();
+    play_begun_ = false;
     const std::optional<uint32_t> taken_up = take_up_sound_for_step(c);
     if (!taken_up) audio_monitor_pause();
     cache.set_coeff_play(c);
@@ -133,7 +129,7 @@ void MainController::set_coeff_play(int32_t step) {
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
     cache.set_coeff_play(0);
-    play_begun_.reset();
+    play_begun_ = false;
     if (!keep_sound_on_pause_) audio_monitor_pause(true);
     sound_resume_.reset();
     timer_sound_heard_.stop();
@@ -151,17 +147,11 @@ void MainController::set_coeff_play(int32_t step) {
   if (ui_controls) ui_controls->update_ui_with_play_coeff(c);
 }
 
-bool MainController::play_heard_yet() {
-  if (!clock_follows_sound_ || !audio_monitor_) return false;
-  const std::optional<double> first_heard = audio_monitor_->sound_heard_at();
-  return first_heard && *first_heard <= PlaybackClock::now();
-}
-
 void MainController::start_play_from_pause(int32_t c) {
   FrameCompressedBuffer& cache = *frame_compressed_buffer_;
   timer_preroll_.stop();
   if (ui_info_error) ui_info_error->hide_view();
-  play_begun_ = PlayBegun{current_frame, sound_resume_};
+  play_begun_ = true;
   const PlayStart start = play_start(c);
   current_frame = start.first;
   const std::optional<double> resume = start.resume;
@@ -367,7 +357,7 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
     renderer_->copy_video_frame_to_texture(frame);
   }
   current_frame = frame->frame_number;
-  play_begun_.reset();
+  play_begun_ = false;
   cache.consume_first_cache_frame_at_index(slot);
   frame_stall_.frame_shown(due_tick);
   refresh_ui_controls_for_current_f();

@@ -124,6 +124,60 @@ TEST_F(PlayerSoundSteps, NoStartReplaysTheRunBeforeIt) {
   expect_frame(heard[5], reversed_to + 1);
 }
 
+// Double speed from a pause, its two keys 10 ms apart (L L, J J): the play goes on from the
+// frame heard last at the new speed. Its sound takes up at double speed from the sample
+// after the last one heard, and its first new frame is the next one at the new speed.
+struct SpeedFromPause {
+  const char* name;
+  int qt_key;
+  int32_t step;
+};
+
+void PrintTo(const SpeedFromPause& k, std::ostream* os) { *os << k.name; }
+
+class PlayerSoundSpeedFromPause : public PlayerSoundSteps, public ::testing::WithParamInterface<SpeedFromPause> {};
+
+TEST_P(PlayerSoundSpeedFromPause, GoesOnFromTheFrameHeardLastAtTheNewSpeed) {
+  const SpeedFromPause& k = GetParam();
+  c().viewProgressClicProgress(100);
+  key(Qt::Key_Space, 1.0);
+  key(Qt::Key_Space, 0.5);
+  const uint32_t paused_on = c().current_frame;
+  key(k.qt_key, 0.01);
+  gesture();
+  testing::press_key(*c().ui_video, k.qt_key);
+  const double second_key_at = steady_seconds();
+  testing::run_for(1.0);
+  EXPECT_EQ(c().get_coeff_play(), k.step);
+  c().pause_video();
+  const std::vector<Segment> heard = recorded_across_server_holes();
+  ASSERT_GE(heard.size(), 2u) << describe_session(heard);
+  const Segment& last = heard.back();
+  EXPECT_EQ(last.speed, k.step) << describe(heard);
+  // Nothing heard twice, nothing left out: each run takes up after the sample heard last
+  // (backwards, with that sample).
+  for (size_t i = 1; i < heard.size(); ++i) {
+    const double takes_up_at = heard[i - 1].to + (heard[i].speed > 0 ? kSample : 0.0);
+    EXPECT_NEAR(heard[i].from, takes_up_at, kTolerance) << "run " << i << describe(heard);
+  }
+  const Segment& before = heard[heard.size() - 2];
+  const uint32_t heard_last = uint32_t(std::floor(before.to / RampMovie::frame_time(1) + 1e-9));
+  std::printf("%s: paused on %u, %.1f ms of the first key's sound heard, the new speed from frame %u\n", k.name,
+              paused_on, (heard.size() > 2 ? double(before.length) / kRate * 1e3 : 0.0), heard_last);
+  const SoundPlayer::Tick* first_new = nullptr;
+  for (const SoundPlayer::Tick& t : player_->ticks)
+    if (t.at > second_key_at && t.frame != heard_last) {
+      first_new = &t;
+      break;
+    }
+  ASSERT_NE(first_new, nullptr);
+  EXPECT_EQ(int64_t(first_new->frame), int64_t(heard_last) + k.step) << describe(heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PlayerSoundSpeedFromPause,
+                         ::testing::Values(SpeedFromPause{"LL", Qt::Key_L, 2}, SpeedFromPause{"JJ", Qt::Key_J, -2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A change of speed or direction while playing, and play after a pause, take up the source
 // where the sound before them ended: each run recorded starts within 10 ms of source of the
 // last sample of the run before it, after little silence at a change.
