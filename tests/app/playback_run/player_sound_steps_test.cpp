@@ -124,6 +124,33 @@ TEST_F(PlayerSoundSteps, NoStartReplaysTheRunBeforeIt) {
   expect_frame(heard[5], reversed_to + 1);
 }
 
+// Play after Home starts its sound at once, as play after a pause does: the sink has the
+// movie's first sample within a few frames of the key, and the first new frame is frame 1.
+TEST_F(PlayerSoundSteps, PlayAfterHomeIsHeardAtOnce) {
+  key(Qt::Key_Space, 1.2);
+  key(Qt::Key_Space, 0.5);
+  key(Qt::Key_Home, 0.5);
+  const double play_key_at = steady_seconds();
+  key(Qt::Key_Space, 1.0);
+  // Only the play after Home is under test: a starved server's holes elsewhere are joined.
+  const std::vector<Segment> heard =
+      joined_across_server_holes(recorded(), recorder_, {{play_key_at - 0.05, play_key_at + 0.5}});
+  ASSERT_EQ(heard.size(), 2u) << describe_session(heard);
+  EXPECT_NEAR(heard[1].from, 0.0, kTolerance) << describe(heard);
+  const double heard_at = recorder_.sink_time_of(heard[1].at);
+  ASSERT_FALSE(std::isnan(heard_at));
+  std::printf("play after Home: heard %.1f ms after the key\n", (heard_at - play_key_at) * 1e3);
+  EXPECT_LT(heard_at - play_key_at, 0.15) << describe(heard);
+  const SoundPlayer::Tick* first_new = nullptr;
+  for (const SoundPlayer::Tick& t : player_->ticks)
+    if (t.at > play_key_at) {
+      first_new = &t;
+      break;
+    }
+  ASSERT_NE(first_new, nullptr);
+  EXPECT_EQ(first_new->frame, 1u);
+}
+
 // Double speed from a pause, its two keys 10 ms apart (L L, J J): the play goes on from the
 // frame heard last at the new speed. Its sound takes up at double speed from the sample
 // after the last one heard, and its first new frame is the next one at the new speed.
