@@ -15,6 +15,7 @@
 #include "app/audio/panel_audio_mapping.h"
 #include "app/audio/panel_audio_meter.h"
 #include "app/transport/frame_stall.h"
+#include "app/transport/key_hold_clock.h"
 #include "app/transport/sound_take_up.h"
 #include "app/transport_clock/playback_clock.h"
 #include "app/views/view_bottom_ctrl.h"
@@ -401,6 +402,8 @@ class MainController : public ui::WindowDelegate,
   // The frame whose sound plays at source time `t` at `step`, inside the range, and how far
   // its sound has gone there: the clock's origin lies that much before t is heard.
   SoundFrame sound_frame_at(double t, int32_t step);
+  // The frames play runs through now: the in/out range, and whether it loops.
+  FrameSpan frame_span() const;
   // When the sound plays, the moment its first sample is heard, less the lead above: the
   // clock's origin.
   std::optional<double> sound_heard_at();
@@ -451,6 +454,10 @@ class MainController : public ui::WindowDelegate,
     std::optional<double> resume;
   };
   PlayStart play_start(int32_t step);
+  // Starts play at step `c` from the frame on screen, taking up a paused sound left there.
+  void start_play_from_pause(int32_t c);
+  // A play started from pause that has shown no new frame yet.
+  bool play_begun_ = false;
   // While paused, the frames a play with Space would show first are decoded ahead, shortly
   // after the last move, so that stepping is not slowed by them.
   void schedule_preroll();
@@ -501,6 +508,7 @@ class MainController : public ui::WindowDelegate,
   // The pointer now, as a point of the video view: for the zoom keys with Option.
   ui::Point video_pointer_position() const;
   double current_media_time() const;
+  KeyHoldClock space_hold_;  // times the Space tap
   void zoom_key(bool zoom_in, bool at_pointer);
 
   // ---- menus, panels and dialogs of the main window

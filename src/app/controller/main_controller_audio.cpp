@@ -198,7 +198,9 @@ std::optional<double> MainController::sound_run_end() {
   const double ahead = kMostAhead + audio_monitor_->device_holds_seconds();
   const double frame = 1.0 / file_play_obj_->get_fps_float();
   const double shown = (current_frame + 0.5) * frame;
-  if (std::abs(end - shown) > 1.5 * frame + ahead * std::abs(sound_run_->step)) return std::nullopt;
+  // In a loop the sound may have wrapped while the picture is still at the range's end.
+  const bool loop = frame_compressed_buffer_->get_play_mode() == 1;
+  if (sound_distance(end, shown, range, loop) > 1.5 * frame + ahead * std::abs(sound_run_->step)) return std::nullopt;
   return end;
 }
 

@@ -92,9 +92,14 @@ void MainController::viewVideoPressValidKey(const ui::KeyEvent& event) {
     case key::kEscape:
       exit_full_screen();
       break;
-    case key::kSpace:
-      if (renderer_ && renderer_->set_space_press(current_media_time())) update_cursor_if_need();
+    case key::kSpace: {
+      const double now = current_media_time();
+      if (renderer_ && renderer_->set_space_press(now)) {
+        space_hold_.pressed(now, event.timestamp_ms);
+        update_cursor_if_need();
+      }
       break;
+    }
     default:
       break;  // the up and down arrows reach the controller and do nothing
   }
@@ -126,7 +131,8 @@ void MainController::viewVideoUpValidKey(const ui::KeyEvent& event) {
     case key::kSpace: {
       if (!renderer_) break;
       bool play_pause = false;
-      if (renderer_->set_space_release(&play_pause, current_media_time())) {
+      // A tap is a tap by how long the user held the key, not by when the events were handled.
+      if (renderer_->set_space_release(&play_pause, space_hold_.released(current_media_time(), event.timestamp_ms))) {
         update_cursor_if_need();
         if (play_pause) act_play_pause();
       }

@@ -66,9 +66,15 @@ std::optional<uint32_t> MainController::take_up_sound_for_step(int32_t step) {
   const std::optional<double> end = sound_run_end();
   if (!end) return std::nullopt;
   start_sound_for_step(step, *end, true);
-  const SoundFrame f = continue_from_shown(sound_frame_at(*end, step), current_frame, step, file_play_obj_->get_fps_float());
+  const SoundFrame f =
+      continue_from_shown(sound_frame_at(*end, step), current_frame, step, file_play_obj_->get_fps_float(), frame_span());
   if (clock_follows_sound_) sound_clock_lead_ = f.into / std::abs(step);
   return f.frame;
+}
+
+FrameSpan MainController::frame_span() const {
+  const PlaybackRange r = playback_range(access_frame());
+  return {static_cast<uint32_t>(r.lo), static_cast<uint32_t>(r.hi), frame_compressed_buffer_ && frame_compressed_buffer_->get_play_mode() == 1};
 }
 
 SoundFrame MainController::sound_frame_at(double t, int32_t step) {
@@ -96,12 +102,23 @@ void MainController::set_coeff_play(int32_t step) {
   // A file played from changed on disk: play is refused, the picture stays.
   if (c != 0 && stop_for_changed_file()) return;
 
+  if (previous != 0 && c != 0 && play_begun_) {
+    // A change of step before the play showed a new frame (L L from a pause) is a pause and
+    // a play at the new step from the frame on screen: the sound the device queued at the
+    // old step is dropped unheard, and the new run takes up where the sound was heard last.
+    // Taking up behind the queue would play sound of frames never shown, the picture still.
+    set_coeff_play(0);
+    set_coeff_play(c);
+    return;
+  }
+
   if (previous != 0 && c != 0) {
     // A change of speed or direction while playing. From sound to sound, the new run takes
     // up where the sound given to the device ends, at once, and the picture goes on from
     // that sound's frame; otherwise the sound stops and starts again at the current frame.
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
+    play_begun_ = false;
     const std::optional<uint32_t> taken_up = take_up_sound_for_step(c);
     if (!taken_up) audio_monitor_pause();
     cache.set_coeff_play(c);
@@ -118,6 +135,7 @@ void MainController::set_coeff_play(int32_t step) {
     cache.stop_bg_thread_cache_frame();
     cache.set_coeff_play(0);
     forget_awaited_sound();
+    play_begun_ = false;
     if (!keep_sound_on_pause_) audio_monitor_pause(true);
     sound_resume_.reset();
     timer_sound_heard_.stop();
@@ -129,27 +147,32 @@ void MainController::set_coeff_play(int32_t step) {
     clock_follows_sound_ = false;
     schedule_preroll();
   } else {
-    // Start of play.
-    timer_preroll_.stop();
     await_sound_heard();
-    if (ui_info_error) ui_info_error->hide_view();
-    const PlayStart start = play_start(c);
-    current_frame = start.first;
-    const std::optional<double> resume = start.resume;
-    const SoundFrame from = start.from;
-    cache.set_coeff_play(c);
-    sound_resume_.reset();
-    // The sound runs on its own clock from the current frame's time and starts first, so
-    // nothing of the start delays it; the cache's workers then decode the first frames. The
-    // clock follows the sound, so the picture keeps to it from its first new frame. The step
-    // is in the cache already: the start time depends on the direction.
-    start_sound_for_step(c, resume);
-    cache.cache_min_buffer_frame_from_frame(from.frame);
-    cache.start_bg_thread_cache_frame();
-    if (clock_follows_sound_) sound_clock_lead_ = from.into / std::abs(c);
-    start_timer_refresh();
+    start_play_from_pause(c);
   }
   if (ui_controls) ui_controls->update_ui_with_play_coeff(c);
+}
+
+void MainController::start_play_from_pause(int32_t c) {
+  FrameCompressedBuffer& cache = *frame_compressed_buffer_;
+  timer_preroll_.stop();
+  if (ui_info_error) ui_info_error->hide_view();
+  play_begun_ = true;
+  const PlayStart start = play_start(c);
+  current_frame = start.first;
+  const std::optional<double> resume = start.resume;
+  const SoundFrame from = start.from;
+  cache.set_coeff_play(c);
+  sound_resume_.reset();
+  // The sound runs on its own clock from the current frame's time and starts first, so
+  // nothing of the start delays it; the cache's workers then decode the first frames. The
+  // clock follows the sound, so the picture keeps to it from its first new frame. The step
+  // is in the cache already: the start time depends on the direction.
+  start_sound_for_step(c, resume);
+  cache.cache_min_buffer_frame_from_frame(from.frame);
+  cache.start_bg_thread_cache_frame();
+  if (clock_follows_sound_) sound_clock_lead_ = from.into / std::abs(c);
+  start_timer_refresh();
 }
 
 void MainController::follow_sound_heard(SoundResume given, int tries) {
@@ -173,13 +196,11 @@ void MainController::follow_sound_heard(SoundResume given, int tries) {
   const double end = sound_position_after(run.start, run.step, *heard, kAudioSrcBufferRate, range,
                                           cache.get_play_mode() == 1);
   // The picture stands on the frame of the last sample heard: where the heard sound ends on
-  // a frame's edge, the frame before it in the run's direction.
+  // a frame's edge, the frame before it in the run's direction (in a loop, the range's last
+  // frame when the sound stopped just as it wrapped).
   SoundFrame f = sound_frame_at(end, run.step);
-  const PlaybackRange r = playback_range(access_frame());
-  if (*heard > 0 && f.into == 0) {
-    const int64_t before = int64_t{f.frame} - (run.step < 0 ? -1 : 1);
-    if (before >= r.lo && before <= r.hi) f.frame = static_cast<uint32_t>(before);
-  }
+  if (*heard > 0 && f.into == 0)
+    if (const std::optional<uint32_t> before = adjacent_frame(f.frame, -run.step, frame_span())) f.frame = *before;
   if (f.frame != current_frame) refresh_pause_frame(f.frame);
   sound_resume_ = SoundResume{end, f.frame};
   schedule_preroll();
@@ -206,7 +227,7 @@ MainController::PlayStart MainController::play_start(int32_t step) {
   const AudioRange range = audio_range_seconds(cache.get_in_point(), cache.get_out_point(),
                                                file_play_obj_->get_fps_float(), file_play_obj_->get_duration_sec());
   s.resume = sound_position_after(sound_resume_->time, step, 0, kAudioSrcBufferRate, range, cache.get_play_mode() == 1);
-  s.from = continue_from_shown(sound_frame_at(*s.resume, step), first, step, file_play_obj_->get_fps_float());
+  s.from = continue_from_shown(sound_frame_at(*s.resume, step), first, step, file_play_obj_->get_fps_float(), frame_span());
   return s;
 }
 
@@ -344,6 +365,7 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
     renderer_->copy_video_frame_to_texture(frame);
   }
   current_frame = frame->frame_number;
+  play_begun_ = false;
   cache.consume_first_cache_frame_at_index(slot);
   frame_stall_.frame_shown(due_tick);
   refresh_ui_controls_for_current_f();

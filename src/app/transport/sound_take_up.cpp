@@ -33,9 +33,24 @@ SoundFrame frame_of_sound_time(double t, int32_t step, float fps, uint32_t lo, u
   return {static_cast<uint32_t>(frame), into};
 }
 
-SoundFrame continue_from_shown(SoundFrame f, uint32_t shown, int32_t step, float fps) {
-  const int64_t next = int64_t{shown} + (step < 0 ? -1 : 1);
-  if (f.into > 0 || int64_t{f.frame} != next) return f;
+std::optional<uint32_t> adjacent_frame(uint32_t frame, int32_t direction, FrameSpan span) {
+  const int64_t next = int64_t{frame} + (direction < 0 ? -1 : 1);
+  if (next >= span.lo && next <= span.hi) return static_cast<uint32_t>(next);
+  if (!span.loop) return std::nullopt;
+  return direction < 0 ? span.hi : span.lo;
+}
+
+double sound_distance(double a, double b, AudioRange range, bool loop) {
+  const double d = std::abs(a - b);
+  const double length = range.end - range.start;
+  if (!loop || !(length > 0)) return d;
+  const double round = std::fmod(d, length);
+  return std::min(round, length - round);
+}
+
+SoundFrame continue_from_shown(SoundFrame f, uint32_t shown, int32_t step, float fps, FrameSpan span) {
+  const std::optional<uint32_t> next = adjacent_frame(shown, step, span);
+  if (f.into > 0 || !next || f.frame != *next) return f;
   return {shown, 1.0 / static_cast<double>(fps)};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "app/transport/clock_timing.h"
 
@@ -23,10 +24,25 @@ struct SoundFrame {
 };
 SoundFrame frame_of_sound_time(double t, int32_t step, float fps, uint32_t lo, uint32_t hi);
 
+// The frames a run plays, [lo, hi]; in loop mode the frame after hi is lo, and the frame
+// before lo is hi.
+struct FrameSpan {
+  uint32_t lo, hi;
+  bool loop;
+};
+
+// The frame next to `frame` in the direction of `direction`'s sign (after it for 0 and up),
+// wrapped in loop mode; empty past an end of the span in clamp mode.
+std::optional<uint32_t> adjacent_frame(uint32_t frame, int32_t direction, FrameSpan span);
+
+// How far apart two source times are, in seconds: in loop mode the shorter way round the
+// range, as the sound wraps from its end to its start.
+double sound_distance(double a, double b, AudioRange range, bool loop);
+
 // Where a new run that starts its sound at `f` goes on from, with `shown` on screen: a run
-// that starts at the very first sample of the frame after it (in the direction of `step`)
-// goes on from `shown`, its sound gone whole, so that the next frame is shown with its
-// first sample instead of passed over.
-SoundFrame continue_from_shown(SoundFrame f, uint32_t shown, int32_t step, float fps);
+// that starts at the very first sample of the frame after it (in the direction of `step`,
+// across the wrap in loop mode) goes on from `shown`, its sound gone whole, so that the next
+// frame is shown with its first sample instead of passed over.
+SoundFrame continue_from_shown(SoundFrame f, uint32_t shown, int32_t step, float fps, FrameSpan span);
 
 }  // namespace pelmo::app

@@ -56,6 +56,9 @@ struct KeyEvent {
   // ("A" for Shift+A); "\r" for Return and Enter, "\t" for Tab, "\x7f" for Backspace,
   // empty for keys that type nothing (arrows, Home, function keys).
   std::string text;
+  // When the window system says the key went down or up, in its milliseconds (the X
+  // server's time, a 32-bit count that wraps); 0 when the event carries no time.
+  std::uint64_t timestamp_ms = 0;
 };
 
 // A drag of files over a view: where it is and the files' paths in pasteboard order.

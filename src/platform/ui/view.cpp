@@ -583,6 +583,7 @@ bool View::event(QEvent* e) {
       ev.modifiers = modifiers & kDeviceIndependentFlags;
       ev.is_repeat = ke->isAutoRepeat() || (down && follows_repeat_release(*ke));
       ev.text = key_characters(ke->key(), ke->text());
+      ev.timestamp_ms = ke->timestamp();
       bool handled = false;
       for (View* v = this; v && !handled; v = v->superview())
         handled = down ? v->key_down(ev) : v->key_up(ev);

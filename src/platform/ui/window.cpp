@@ -298,6 +298,7 @@ void Window::keyPressEvent(QKeyEvent* e) {
   ev.modifiers = modifier_flags_from_qt(e->modifiers()) & kDeviceIndependentFlags;
   ev.is_repeat = e->isAutoRepeat();
   ev.text = key_characters(e->key(), e->text());
+  ev.timestamp_ms = e->timestamp();
   if (perform_key_equivalent(ev))
     e->accept();
   else

@@ -137,6 +137,105 @@ TEST_P(PlayerSoundPause, PauseStopsTheSoundAndPlayGoesOnFromTheNextFrame) {
   skip_as_too_busy();
 }
 
+// A loop between frames 100 and 160: pauses just before the sound wraps from the out point's
+// end to the in point, and just after it. Each pause leaves the picture on the frame heard
+// last, and the next play goes on from the sample after the last one heard, across the wrap
+// when the pause fell after it: nothing heard twice, nothing left out.
+class PlayerSoundLoopPause : public PlayerSoundSteps {
+ protected:
+  static constexpr uint32_t kIn = 100, kOut = 160;
+  static constexpr double kLoopStart = kIn * kFrame, kLoopEnd = (kOut + 1) * kFrame;
+
+  // The runs heard, a run that wrapped from the loop's end to its start without a gap taken
+  // as one: what a listener hears as one run.
+  static std::vector<Segment> joined_across_wraps(const std::vector<Segment>& runs) {
+    std::vector<Segment> joined;
+    for (const Segment& s : runs) {
+      if (!joined.empty()) {
+        Segment& last = joined.back();
+        const bool wrapped = s.at == last.at + last.length && std::fabs(last.to + kSample - kLoopEnd) < 1.5 * kSample &&
+                             std::fabs(s.from - kLoopStart) < 1.5 * kSample && last.speed == 1;
+        if (wrapped) {
+          last.length += s.length;
+          last.to = s.to;
+          continue;
+        }
+      }
+      joined.push_back(s);
+    }
+    return joined;
+  }
+  // The sample after `t` in a forward run around the loop.
+  static double next_sample(double t) {
+    const double next = t + kSample;
+    return next > kLoopEnd - kSample / 2 ? next - (kLoopEnd - kLoopStart) : next;
+  }
+};
+
+TEST_F(PlayerSoundLoopPause, APauseAtTheWrapTakesUpWhereTheSoundWasHeard) {
+  c().set_play_mode(1);
+  c().set_new_in_point(kIn);
+  c().set_new_out_point(kOut);
+  c().viewProgressClicProgress(150);
+  struct Case {
+    uint32_t shown;  // the pause comes once the picture shows this frame,
+    double after;    // this long after it (seconds)
+  };
+  // From about two frames before the wrap to half a frame after it.
+  const Case cases[] = {{159, 0.0}, {160, 0.0}, {160, 0.03}, {kIn, 0.02}};
+  key(Qt::Key_Space, 0.0);
+  std::vector<Pause> pauses;
+  for (const Case& k : cases) {
+    // Once round the loop from the last play's start: its sound runs by then.
+    double shown_at = 0;
+    for (const uint32_t shown : {kIn + 30, k.shown}) {
+      const size_t from = player_->ticks.size();
+      ASSERT_TRUE(testing::run_until(
+          [&] {
+            for (size_t t = from; t < player_->ticks.size(); ++t)
+              if (player_->ticks[t].frame == shown) {
+                shown_at = player_->ticks[t].at;
+                return true;
+              }
+            return false;
+          },
+          10))
+          << "frame " << shown << " never shown";
+    }
+    testing::run_for(std::max(0.0, shown_at + k.after - steady_seconds()));
+    Pause p{};
+    p.key_at = steady_seconds();
+    key(Qt::Key_Space, 0.5);
+    p.frame = c().current_frame;
+    p.play_key_at = steady_seconds();
+    key(Qt::Key_Space, 0.0);
+    pauses.push_back(p);
+  }
+  testing::run_for(0.3);
+  c().pause_video();
+  const std::vector<Segment> heard = joined_across_wraps(recorded_across_server_holes(kFrame));
+  ASSERT_EQ(heard.size(), pauses.size() + 1) << describe_session(heard);
+  for (size_t i = 0; i < pauses.size(); ++i) {
+    const Pause& p = pauses[i];
+    const Segment& before = heard[i];
+    const Segment& after = heard[i + 1];
+    const uint32_t last_heard = std::min(kOut, uint32_t(std::floor(before.to / kFrame + 1e-9)));
+    std::printf("pause %zu: heard up to %.5f s (frame %u), paused on frame %u, then from %.5f s\n", i, before.to,
+                last_heard, p.frame, after.from);
+    EXPECT_NEAR(after.from, next_sample(before.to), 1.5 * kSample) << "pause " << i << describe(heard);
+    EXPECT_EQ(p.frame, last_heard) << "pause " << i;
+    const uint32_t next_frame = last_heard == kOut ? kIn : last_heard + 1;
+    const SoundPlayer::Tick* first_new = nullptr;
+    for (const SoundPlayer::Tick& t : player_->ticks)
+      if (t.at > p.play_key_at && t.frame != p.frame) {
+        first_new = &t;
+        break;
+      }
+    ASSERT_NE(first_new, nullptr) << "pause " << i;
+    EXPECT_EQ(first_new->frame, next_frame) << "pause " << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, PlayerSoundPause,
                          ::testing::Values(PauseCase{"PulseAudio", testing::SoundServerKind::pulseaudio, false},
                                            PauseCase{"PulseAudioOnBusyCores", testing::SoundServerKind::pulseaudio, true},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -416,6 +417,39 @@ TEST_F(ControllerInputTest, ASpaceTapTogglesPlayAndAHoldDoesNot) {
   // A release without a press toggles nothing.
   release(key::kSpace);
   EXPECT_EQ(c().get_coeff_play(), 0);
+}
+
+// A tap is timed by the window system's times of its press and release, not by when the
+// main thread got to them: a main thread held 0.25 s between the two does not turn a tap
+// into a hold, and a hold whose events were handled together is still a hold. Events
+// without times are timed as they are handled.
+TEST_F(ControllerInputTest, ASpaceTapIsTimedByItsEventsOwnTimes) {
+  ASSERT_NO_FATAL_FAILURE(open_movie());
+  struct Case {
+    const char* name;
+    quint64 press_ms, release_ms;  // the events' times; 0: none
+    double handled_apart;          // seconds between handling the press and the release
+    int32_t want_step;
+  } cases[] = {
+      {"a tap handled late", 1000, 1005, 0.25, 1},
+      {"a hold handled together", 1000, 1500, 0.01, 0},
+      {"a tap across the server clock's wrap", 0xFFFFFFF0u, 0x5u, 0.3, 1},
+      {"a tap without times, handled late", 0, 0, 0.25, 0},
+      {"a tap without times, handled at once", 0, 0, 0.05, 1},
+  };
+  for (const Case& k : cases) {
+    c().pause_video();
+    now_ = 200.0;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    press.setTimestamp(k.press_ms);
+    QApplication::sendEvent(pelmo::testing::qt_widget(*c().ui_video), &press);
+    now_ += k.handled_apart;
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    release.setTimestamp(k.release_ms);
+    QApplication::sendEvent(pelmo::testing::qt_widget(*c().ui_video), &release);
+    EXPECT_EQ(c().get_coeff_play(), k.want_step) << k.name;
+    EXPECT_EQ(c().ui_video->current_cursor_index(), uint32_t(kVideoCursorArrow)) << k.name;
+  }
 }
 
 TEST_F(ControllerInputTest, SpaceAndTheMiddleButtonPanTheZoomedPicture) {

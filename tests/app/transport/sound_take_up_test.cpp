@@ -59,30 +59,70 @@ TEST(SoundTakeUp, FrameOfASoundTimeDependsOnTheDirection) {
 }
 
 // A run that starts at the first sample of the frame after the one on screen goes on from
-// the one on screen: otherwise the frame it starts with is passed over.
+// the one on screen: otherwise the frame it starts with is passed over. In a loop the frame
+// after the out point is the in point.
 TEST(ContinueFromShown, ARunFromTheNextFramesFirstSampleGoesOnFromTheFrameOnScreen) {
   struct Case {
     const char* name;
     SoundFrame from;
     uint32_t shown;
     int32_t step;
+    FrameSpan span;
     uint32_t frame;
     double into;
   };
+  const FrameSpan whole{0, 249, false};
+  const FrameSpan loop{100, 160, true};
+  const FrameSpan clamp{100, 160, false};
   const Case cases[] = {
-      {"the next frame's first sample forwards", {65, 0.0}, 64, 1, 64, 0.04},
-      {"the next frame's first sample at double speed", {65, 0.0}, 64, 2, 64, 0.04},
-      {"the next frame's first sample backwards", {63, 0.0}, 64, -1, 64, 0.04},
-      {"inside the next frame", {65, 0.01}, 64, 1, 65, 0.01},
-      {"the frame on screen's own first sample", {64, 0.0}, 64, 1, 64, 0.0},
-      {"a frame further on", {66, 0.0}, 64, 1, 66, 0.0},
-      {"the frame behind, forwards", {63, 0.0}, 64, 1, 63, 0.0},
+      {"the next frame's first sample forwards", {65, 0.0}, 64, 1, whole, 64, 0.04},
+      {"the next frame's first sample at double speed", {65, 0.0}, 64, 2, whole, 64, 0.04},
+      {"the next frame's first sample backwards", {63, 0.0}, 64, -1, whole, 64, 0.04},
+      {"inside the next frame", {65, 0.01}, 64, 1, whole, 65, 0.01},
+      {"the frame on screen's own first sample", {64, 0.0}, 64, 1, whole, 64, 0.0},
+      {"a frame further on", {66, 0.0}, 64, 1, whole, 66, 0.0},
+      {"the frame behind, forwards", {63, 0.0}, 64, 1, whole, 63, 0.0},
+      {"the in point's first sample after the out point in a loop", {100, 0.0}, 160, 1, loop, 160, 0.04},
+      {"the out point's end before the in point backwards in a loop", {160, 0.0}, 100, -1, loop, 100, 0.04},
+      {"the out point's last frame in a loop, inside it", {160, 0.0}, 159, 1, loop, 159, 0.04},
+      {"the in point after the out point in clamp mode", {100, 0.0}, 160, 1, clamp, 100, 0.0},
   };
   for (const Case& c : cases) {
-    const SoundFrame f = continue_from_shown(c.from, c.shown, c.step, 25.0f);
+    const SoundFrame f = continue_from_shown(c.from, c.shown, c.step, 25.0f, c.span);
     EXPECT_EQ(f.frame, c.frame) << c.name;
     EXPECT_NEAR(f.into, c.into, 1e-9) << c.name;
   }
+}
+
+TEST(AdjacentFrame, WrapsInALoopAndStopsAtTheEndsOtherwise) {
+  struct Case {
+    const char* name;
+    uint32_t frame;
+    int32_t direction;
+    FrameSpan span;
+    std::optional<uint32_t> want;
+  };
+  const Case cases[] = {
+      {"inside, forwards", 120, 2, {100, 160, true}, 121},
+      {"inside, backwards", 120, -1, {100, 160, false}, 119},
+      {"after the out point in a loop", 160, 1, {100, 160, true}, 100},
+      {"before the in point in a loop", 100, -1, {100, 160, true}, 160},
+      {"after the out point in clamp mode", 160, 1, {100, 160, false}, std::nullopt},
+      {"before frame 0 in clamp mode", 0, -1, {0, 249, false}, std::nullopt},
+      {"a one-frame range in a loop", 7, 1, {7, 7, true}, 7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(adjacent_frame(c.frame, c.direction, c.span), c.want) << c.name;
+}
+
+// The sound of a loop that wrapped is right after the range's end, not the range's length
+// away from it.
+TEST(SoundDistance, GoesTheShortWayRoundALoop) {
+  const AudioRange range{4.0, 6.44};
+  EXPECT_NEAR(sound_distance(6.42, 4.10, range, true), 0.12, 1e-9);
+  EXPECT_NEAR(sound_distance(4.10, 6.42, range, true), 0.12, 1e-9);
+  EXPECT_NEAR(sound_distance(6.42, 4.10, range, false), 2.32, 1e-9);
+  EXPECT_NEAR(sound_distance(5.0, 5.3, range, true), 0.3, 1e-9);
+  EXPECT_NEAR(sound_distance(5.0, 5.0 + 3 * 2.44 + 0.1, range, true), 0.1, 1e-9);
 }
 
 }  // namespace
