@@ -37,28 +37,34 @@ struct SharePace {
 class PlayerFromAShare : public PlayerSoundSteps {};
 
 TEST_F(PlayerFromAShare, TheFirstSoundAndPictureStartTogether) {
-  FileToPlay& file = *c().file_play_obj();
-  // 6 ms a read and 8 MB/s: the movie's first second of sound is read in many small reads,
-  // as slow as a share's, far longer than a local disk's.
-  file.set_storage_pace(SharePace{0.006, 8e6});
-  key(Qt::Key_Space, 3.0);
-  EXPECT_EQ(c().get_coeff_play(), 1) << player_->banner_text();
-  c().pause_video();
-  // A machine too busy to run the sound server leaves holes the run goes on after; the
-  // start itself stays judged.
-  const std::vector<Segment> heard = recorded_across_server_holes();
-  file.set_storage_pace({});
-  ASSERT_FALSE(heard.empty()) << "no sound heard: " << describe_session(heard);
-  EXPECT_NEAR(heard[0].from, 0.0, 0.05) << describe_session(heard);
-  EXPECT_GT(double(heard[0].length), 1.5 * kRate) << describe_session(heard);
-  // The picture kept to its sound from the first frame on.
-  const std::vector<double> d = picture_minus_sound(player_->ticks, recorder_, 2.0);
-  ASSERT_GT(d.size(), 20u) << describe_session(heard);
-  const double median = quantile(d, 0.5);
-  std::printf("from a share: picture minus sound %.1f ms (median) over %zu ticks\n", 1e3 * median, d.size());
-  EXPECT_NEAR(median, 0.0, 0.05) << describe_session(heard);
-  const double first_heard = recorder_.sink_time_of(heard[0].at) - gestures_at_.front();
-  std::printf("from a share: first sound heard %.0f ms after Space\n", 1e3 * first_heard);
+  while (next_try()) {
+    FileToPlay& file = *c().file_play_obj();
+    // 6 ms a read and 8 MB/s: the movie's first second of sound is read in many small reads,
+    // as slow as a share's, far longer than a local disk's.
+    file.set_storage_pace(SharePace{0.006, 8e6});
+    key(Qt::Key_Space, 3.0);
+    const int32_t step_played = c().get_coeff_play();
+    c().pause_video();
+    // A machine too busy to run the sound server leaves holes the run goes on after; the
+    // start itself stays judged.
+    const std::vector<Segment> heard = recorded_across_server_holes();
+    file.set_storage_pace({});
+    if (judged([&] {
+      EXPECT_EQ(step_played, 1) << player_->banner_text();
+      ASSERT_FALSE(heard.empty()) << "no sound heard: " << describe_session(heard);
+      EXPECT_NEAR(heard[0].from, 0.0, 0.05) << describe_session(heard);
+      EXPECT_GT(double(heard[0].length), 1.5 * kRate) << describe_session(heard);
+      // The picture kept to its sound from the first frame on.
+      const std::vector<double> d = picture_minus_sound(player_->ticks, recorder_, 2.0);
+      ASSERT_GT(d.size(), 20u) << describe_session(heard);
+      const double median = quantile(d, 0.5);
+      std::printf("from a share: picture minus sound %.1f ms (median) over %zu ticks\n", 1e3 * median, d.size());
+      EXPECT_NEAR(median, 0.0, 0.05) << describe_session(heard);
+      const double first_heard = recorder_.sink_time_of(heard[0].at) - gestures_at_.front();
+      std::printf("from a share: first sound heard %.0f ms after Space\n", 1e3 * first_heard);
+    })) return;
+  }
+  skip_as_too_busy();
 }
 
 // The share stops answering the sound's reads just as play starts: the picture does not

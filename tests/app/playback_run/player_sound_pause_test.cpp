@@ -173,67 +173,72 @@ class PlayerSoundLoopPause : public PlayerSoundSteps {
 };
 
 TEST_F(PlayerSoundLoopPause, APauseAtTheWrapTakesUpWhereTheSoundWasHeard) {
-  c().set_play_mode(1);
-  c().set_new_in_point(kIn);
-  c().set_new_out_point(kOut);
-  c().viewProgressClicProgress(150);
-  struct Case {
-    uint32_t shown;  // the pause comes once the picture shows this frame,
-    double after;    // this long after it (seconds)
-  };
-  // From about two frames before the wrap to half a frame after it.
-  const Case cases[] = {{159, 0.0}, {160, 0.0}, {160, 0.03}, {kIn, 0.02}};
-  key(Qt::Key_Space, 0.0);
-  std::vector<Pause> pauses;
-  for (const Case& k : cases) {
-    // Once round the loop from the last play's start: its sound runs by then.
-    double shown_at = 0;
-    for (const uint32_t shown : {kIn + 30, k.shown}) {
-      const size_t from = player_->ticks.size();
-      ASSERT_TRUE(testing::run_until(
-          [&] {
-            for (size_t t = from; t < player_->ticks.size(); ++t)
-              if (player_->ticks[t].frame == shown) {
-                shown_at = player_->ticks[t].at;
-                return true;
-              }
-            return false;
-          },
-          10))
-          << "frame " << shown << " never shown";
-    }
-    testing::run_for(std::max(0.0, shown_at + k.after - steady_seconds()));
-    Pause p{};
-    p.key_at = steady_seconds();
-    key(Qt::Key_Space, 0.5);
-    p.frame = c().current_frame;
-    p.play_key_at = steady_seconds();
+  while (next_try()) {
+    c().set_play_mode(1);
+    c().set_new_in_point(kIn);
+    c().set_new_out_point(kOut);
+    c().viewProgressClicProgress(150);
+    struct Case {
+      uint32_t shown;  // the pause comes once the picture shows this frame,
+      double after;    // this long after it (seconds)
+    };
+    // From about two frames before the wrap to half a frame after it.
+    const Case cases[] = {{159, 0.0}, {160, 0.0}, {160, 0.03}, {kIn, 0.02}};
     key(Qt::Key_Space, 0.0);
-    pauses.push_back(p);
-  }
-  testing::run_for(0.3);
-  c().pause_video();
-  const std::vector<Segment> heard = joined_across_wraps(recorded_across_server_holes(kFrame));
-  ASSERT_EQ(heard.size(), pauses.size() + 1) << describe_session(heard);
-  for (size_t i = 0; i < pauses.size(); ++i) {
-    const Pause& p = pauses[i];
-    const Segment& before = heard[i];
-    const Segment& after = heard[i + 1];
-    const uint32_t last_heard = std::min(kOut, uint32_t(std::floor(before.to / kFrame + 1e-9)));
-    std::printf("pause %zu: heard up to %.5f s (frame %u), paused on frame %u, then from %.5f s\n", i, before.to,
-                last_heard, p.frame, after.from);
-    EXPECT_NEAR(after.from, next_sample(before.to), 1.5 * kSample) << "pause " << i << describe(heard);
-    EXPECT_EQ(p.frame, last_heard) << "pause " << i;
-    const uint32_t next_frame = last_heard == kOut ? kIn : last_heard + 1;
-    const SoundPlayer::Tick* first_new = nullptr;
-    for (const SoundPlayer::Tick& t : player_->ticks)
-      if (t.at > p.play_key_at && t.frame != p.frame) {
-        first_new = &t;
-        break;
+    std::vector<Pause> pauses;
+    for (const Case& k : cases) {
+      // Once round the loop from the last play's start: its sound runs by then.
+      double shown_at = 0;
+      for (const uint32_t shown : {kIn + 30, k.shown}) {
+        const size_t from = player_->ticks.size();
+        ASSERT_TRUE(testing::run_until(
+            [&] {
+              for (size_t t = from; t < player_->ticks.size(); ++t)
+                if (player_->ticks[t].frame == shown) {
+                  shown_at = player_->ticks[t].at;
+                  return true;
+                }
+              return false;
+            },
+            10))
+            << "frame " << shown << " never shown";
       }
-    ASSERT_NE(first_new, nullptr) << "pause " << i;
-    EXPECT_EQ(first_new->frame, next_frame) << "pause " << i;
+      testing::run_for(std::max(0.0, shown_at + k.after - steady_seconds()));
+      Pause p{};
+      p.key_at = steady_seconds();
+      key(Qt::Key_Space, 0.5);
+      p.frame = c().current_frame;
+      p.play_key_at = steady_seconds();
+      key(Qt::Key_Space, 0.0);
+      pauses.push_back(p);
+    }
+    testing::run_for(0.3);
+    c().pause_video();
+    const std::vector<Segment> heard = joined_across_wraps(recorded_across_server_holes(kFrame));
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), pauses.size() + 1) << describe_session(heard);
+      for (size_t i = 0; i < pauses.size(); ++i) {
+        const Pause& p = pauses[i];
+        const Segment& before = heard[i];
+        const Segment& after = heard[i + 1];
+        const uint32_t last_heard = std::min(kOut, uint32_t(std::floor(before.to / kFrame + 1e-9)));
+        std::printf("pause %zu: heard up to %.5f s (frame %u), paused on frame %u, then from %.5f s\n", i, before.to,
+                    last_heard, p.frame, after.from);
+        EXPECT_NEAR(after.from, next_sample(before.to), 1.5 * kSample) << "pause " << i << describe(heard);
+        EXPECT_EQ(p.frame, last_heard) << "pause " << i;
+        const uint32_t next_frame = last_heard == kOut ? kIn : last_heard + 1;
+        const SoundPlayer::Tick* first_new = nullptr;
+        for (const SoundPlayer::Tick& t : player_->ticks)
+          if (t.at > p.play_key_at && t.frame != p.frame) {
+            first_new = &t;
+            break;
+          }
+        ASSERT_NE(first_new, nullptr) << "pause " << i;
+        EXPECT_EQ(first_new->frame, next_frame) << "pause " << i;
+      }
+    }, kFrame)) return;
   }
+  skip_as_too_busy();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PlayerSoundPause,

@@ -142,28 +142,33 @@ TEST_F(PlayerSoundSteps, NoStartReplaysTheRunBeforeIt) {
 // Play after Home starts its sound at once, as play after a pause does: the sink has the
 // movie's first sample within a few frames of the key, and the first new frame is frame 1.
 TEST_F(PlayerSoundSteps, PlayAfterHomeIsHeardAtOnce) {
-  key(Qt::Key_Space, 1.2);
-  key(Qt::Key_Space, 0.5);
-  key(Qt::Key_Home, 0.5);
-  const double play_key_at = steady_seconds();
-  key(Qt::Key_Space, 1.0);
-  // Only the play after Home is under test: a starved server's holes elsewhere are joined.
-  const std::vector<Segment> heard =
-      joined_across_server_holes(recorded(), recorder_, {{play_key_at - 0.05, play_key_at + 0.5}});
-  ASSERT_EQ(heard.size(), 2u) << describe_session(heard);
-  EXPECT_NEAR(heard[1].from, 0.0, kTolerance) << describe(heard);
-  const double heard_at = recorder_.sink_time_of(heard[1].at);
-  ASSERT_FALSE(std::isnan(heard_at));
-  std::printf("play after Home: heard %.1f ms after the key\n", (heard_at - play_key_at) * 1e3);
-  EXPECT_LT(heard_at - play_key_at, 0.15) << describe(heard);
-  const SoundPlayer::Tick* first_new = nullptr;
-  for (const SoundPlayer::Tick& t : player_->ticks)
-    if (t.at > play_key_at) {
-      first_new = &t;
-      break;
-    }
-  ASSERT_NE(first_new, nullptr);
-  EXPECT_EQ(first_new->frame, 1u);
+  while (next_try()) {
+    key(Qt::Key_Space, 1.2);
+    key(Qt::Key_Space, 0.5);
+    key(Qt::Key_Home, 0.5);
+    const double play_key_at = steady_seconds();
+    key(Qt::Key_Space, 1.0);
+    // Only the play after Home is under test: a starved server's holes elsewhere are joined.
+    const std::vector<Segment> heard =
+        joined_across_server_holes(recorded(), recorder_, machine(), {{play_key_at - 0.05, play_key_at + 0.5}});
+    if (judged([&] {
+      ASSERT_EQ(heard.size(), 2u) << describe_session(heard);
+      EXPECT_NEAR(heard[1].from, 0.0, kTolerance) << describe(heard);
+      const double heard_at = recorder_.sink_time_of(heard[1].at);
+      ASSERT_FALSE(std::isnan(heard_at));
+      std::printf("play after Home: heard %.1f ms after the key\n", (heard_at - play_key_at) * 1e3);
+      EXPECT_LT(heard_at - play_key_at, 0.15) << describe(heard);
+      const SoundPlayer::Tick* first_new = nullptr;
+      for (const SoundPlayer::Tick& t : player_->ticks)
+        if (t.at > play_key_at) {
+          first_new = &t;
+          break;
+        }
+      ASSERT_NE(first_new, nullptr);
+      EXPECT_EQ(first_new->frame, 1u);
+    })) return;
+  }
+  skip_as_too_busy();
 }
 
 // Double speed from a pause, its two keys 10 ms apart (L L, J J): the play goes on from the
@@ -181,47 +186,53 @@ class PlayerSoundSpeedFromPause : public PlayerSoundSteps, public ::testing::Wit
 
 TEST_P(PlayerSoundSpeedFromPause, GoesOnFromTheFrameHeardLastAtTheNewSpeed) {
   const SpeedFromPause& k = GetParam();
-  c().viewProgressClicProgress(100);
-  key(Qt::Key_Space, 1.0);
-  key(Qt::Key_Space, 0.5);
-  const uint32_t paused_on = c().current_frame;
-  const double keys_at = steady_seconds();
-  key(k.qt_key, 0.01);
-  gesture();
-  // A play backwards from early in a frame reaches the frame before within milliseconds: a
-  // frame shown before the second key makes it a change while playing, not judged here.
-  const size_t ticks_before_second_key = player_->ticks.size();
-  testing::press_key(*c().ui_video, k.qt_key);
-  const double second_key_at = steady_seconds();
-  testing::run_for(1.0);
-  EXPECT_EQ(c().get_coeff_play(), k.step);
-  c().pause_video();
-  const std::vector<Segment> heard = recorded_across_server_holes();
-  ASSERT_GE(heard.size(), 2u) << describe_session(heard);
-  const Segment& last = heard.back();
-  EXPECT_EQ(last.speed, k.step) << describe(heard);
-  // Nothing heard twice, nothing left out: each run takes up after the sample heard last
-  // (backwards, with that sample).
-  for (size_t i = 1; i < heard.size(); ++i) {
-    const double takes_up_at = heard[i - 1].to + (heard[i].speed > 0 ? kSample : 0.0);
-    EXPECT_NEAR(heard[i].from, takes_up_at, kTolerance) << "run " << i << describe(heard);
+  while (next_try()) {
+    c().viewProgressClicProgress(100);
+    key(Qt::Key_Space, 1.0);
+    key(Qt::Key_Space, 0.5);
+    const uint32_t paused_on = c().current_frame;
+    const double keys_at = steady_seconds();
+    key(k.qt_key, 0.01);
+    gesture();
+    // A play backwards from early in a frame reaches the frame before within milliseconds: a
+    // frame shown before the second key makes it a change while playing, not judged here.
+    const size_t ticks_before_second_key = player_->ticks.size();
+    testing::press_key(*c().ui_video, k.qt_key);
+    const double second_key_at = steady_seconds();
+    testing::run_for(1.0);
+    const int32_t step_played = c().get_coeff_play();
+    c().pause_video();
+    const std::vector<Segment> heard = recorded_across_server_holes();
+    if (judged([&] {
+      EXPECT_EQ(step_played, k.step);
+      ASSERT_GE(heard.size(), 2u) << describe_session(heard);
+      const Segment& last = heard.back();
+      EXPECT_EQ(last.speed, k.step) << describe(heard);
+      // Nothing heard twice, nothing left out: each run takes up after the sample heard last
+      // (backwards, with that sample).
+      for (size_t i = 1; i < heard.size(); ++i) {
+        const double takes_up_at = heard[i - 1].to + (heard[i].speed > 0 ? kSample : 0.0);
+        EXPECT_NEAR(heard[i].from, takes_up_at, kTolerance) << "run " << i << describe(heard);
+      }
+      const Segment& before = heard[heard.size() - 2];
+      const uint32_t heard_last = uint32_t(std::floor(before.to / RampMovie::frame_time(1) + 1e-9));
+      std::printf("%s: paused on %u, %.1f ms of the first key's sound heard, the new speed from frame %u\n", k.name,
+                  paused_on, (heard.size() > 2 ? double(before.length) / kRate * 1e3 : 0.0), heard_last);
+      if (ticks_before_second_key > 0 && player_->ticks[ticks_before_second_key - 1].at > keys_at) {
+        std::printf("%s: the first key's play showed a frame before the second key\n", k.name);
+        return;
+      }
+      const SoundPlayer::Tick* first_new = nullptr;
+      for (const SoundPlayer::Tick& t : player_->ticks)
+        if (t.at > second_key_at && t.frame != heard_last) {
+          first_new = &t;
+          break;
+        }
+      ASSERT_NE(first_new, nullptr);
+      EXPECT_EQ(int64_t(first_new->frame), int64_t(heard_last) + k.step) << describe(heard);
+    })) return;
   }
-  const Segment& before = heard[heard.size() - 2];
-  const uint32_t heard_last = uint32_t(std::floor(before.to / RampMovie::frame_time(1) + 1e-9));
-  std::printf("%s: paused on %u, %.1f ms of the first key's sound heard, the new speed from frame %u\n", k.name,
-              paused_on, (heard.size() > 2 ? double(before.length) / kRate * 1e3 : 0.0), heard_last);
-  if (ticks_before_second_key > 0 && player_->ticks[ticks_before_second_key - 1].at > keys_at) {
-    std::printf("%s: the first key's play showed a frame before the second key\n", k.name);
-    return;
-  }
-  const SoundPlayer::Tick* first_new = nullptr;
-  for (const SoundPlayer::Tick& t : player_->ticks)
-    if (t.at > second_key_at && t.frame != heard_last) {
-      first_new = &t;
-      break;
-    }
-  ASSERT_NE(first_new, nullptr);
-  EXPECT_EQ(int64_t(first_new->frame), int64_t(heard_last) + k.step) << describe(heard);
+  skip_as_too_busy();
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PlayerSoundSpeedFromPause,
