@@ -17,13 +17,15 @@ QAccessibleInterface* interface_for(View& view) {
   switch (view.accessible_role()) {
     case AccessibleRole::PushButton:
     case AccessibleRole::CheckBox: return new AccessibleButton(view);
-    case AccessibleRole::Slider: return new AccessibleSlider(view);
+    case AccessibleRole::Slider:
+    case AccessibleRole::ProgressBar: return new AccessibleSlider(view, qt_role(view.accessible_role()));
     case AccessibleRole::EditableText: return new AccessibleEditableText(view);
     case AccessibleRole::StaticText: return new AccessibleLabel(view);
     case AccessibleRole::ComboBox:
     case AccessibleRole::List:
     case AccessibleRole::ListItem: return new AccessibleChoice(view, qt_role(view.accessible_role()));
     case AccessibleRole::Picture:
+    case AccessibleRole::Alert:
     case AccessibleRole::Container: return new AccessibleView(view, qt_role(view.accessible_role()));
   }
   return nullptr;
@@ -56,6 +58,7 @@ void install_accessible_factory() {
   QAccessible::installFactory(factory);
 }
 
+
 QAccessible::Role qt_role(AccessibleRole role) {
   switch (role) {
     case AccessibleRole::Container: return QAccessible::Grouping;
@@ -68,6 +71,8 @@ QAccessible::Role qt_role(AccessibleRole role) {
     case AccessibleRole::ListItem: return QAccessible::ListItem;
     case AccessibleRole::StaticText: return QAccessible::StaticText;
     case AccessibleRole::Picture: return QAccessible::Graphic;
+    case AccessibleRole::Alert: return QAccessible::AlertMessage;
+    case AccessibleRole::ProgressBar: return QAccessible::ProgressBar;
   }
   return QAccessible::Client;
 }
@@ -102,6 +107,7 @@ QString AccessibleView::text(QAccessible::Text t) const {
 QAccessible::State AccessibleView::state() const {
   QAccessible::State s = QAccessibleWidget::state();
   if (!view_) return s;
+  if (view_->is_transparent()) s.invisible = true;
   if (!view_->accessible_enabled()) s.disabled = true;
   if (std::optional<bool> checked = view_->accessible_checked()) {
     s.checkable = true;
@@ -173,6 +179,16 @@ void View::accessible_changed(AccessibleChange change) {
     case AccessibleChange::Focus: {
       QAccessibleEvent e(this, QAccessible::Focus);
       QAccessible::updateAccessibility(&e);
+      break;
+    }
+    case AccessibleChange::Alert: {
+      // As a message box does as it shows: its new title and text first, then the alert.
+      QAccessibleEvent name(this, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&name);
+      QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+      QAccessible::updateAccessibility(&description);
+      QAccessibleEvent alert(this, QAccessible::Alert);
+      QAccessible::updateAccessibility(&alert);
       break;
     }
   }

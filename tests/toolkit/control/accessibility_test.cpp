@@ -5,6 +5,8 @@
 
 #include <QAccessible>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "toolkit/buttons/view_btn_text.h"
 #include "toolkit/buttons/view_checkbox.h"
 #include "toolkit/controls/view_editable_time_spend_total.h"
+#include "toolkit/controls/view_info_error.h"
 #include "toolkit/controls/view_slider.h"
 #include "toolkit/controls/view_volume_controls.h"
 #include "toolkit/dialogs/base_dialog2.h"
@@ -92,13 +95,14 @@ struct Kind {
 
 TEST_F(Accessibility, EachKindOfControlHasItsRoleNameValueAndActions) {
   const QString press = QAccessibleActionInterface::pressAction();
+  const QString toggle = QAccessibleActionInterface::toggleAction();
   const std::vector<Kind> kinds = {
       {"image button named by its tooltip's first clause",
        [](Accessibility& t) { return t.image_button("Prev frame / Shift : Go to prev 10 frames", false); },
        QAccessible::Button, "Prev frame", "", {press}, std::nullopt},
-      {"two-state image button: a toggle",
-       [](Accessibility& t) { return t.image_button("Play", true); },
-       QAccessible::Button, "Play", "", {press}, false},
+      {"two-state image button: a toggle, read as a check box that toggles",
+       [](Accessibility& t) { return t.image_button("Play mode", true); },
+       QAccessible::CheckBox, "Play mode", "", {toggle, press}, false},
       {"text button named by its text",
        [](Accessibility& t) { return t.host(new ViewBtnText({0, 0, 90, 25}, "Cancel")); },
        QAccessible::Button, "Cancel", "", {press}, std::nullopt},
@@ -115,7 +119,15 @@ TEST_F(Accessibility, EachKindOfControlHasItsRoleNameValueAndActions) {
        {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()}, std::nullopt},
       {"the mute button, on while muted",
        [](Accessibility& t) { return t.host(new ViewVolumeControls({0, 0, 165, 32}))->ui_btn_mute; },
-       QAccessible::Button, "Mute/Unmute sound output", "", {press}, false},
+       QAccessible::CheckBox, "Mute/Unmute sound output", "", {toggle, press}, false},
+      {"the message banner: an alert named by its title",
+       [](Accessibility& t) {
+         auto* banner = t.host(new ViewInfoError({0, 0, 350, 150}));
+         banner->set_title("Snapshot creation", "Snapshot created");
+         banner->display_info();
+         return banner;
+       },
+       QAccessible::AlertMessage, "Snapshot creation", "Snapshot created", {}, std::nullopt},
       {"the time display: an editable text",
        [](Accessibility& t) { return t.time_display(); },
        QAccessible::EditableText, "Time elapsed", "00:00:01:12 / 00:00:06:00", {press}, std::nullopt},
@@ -172,10 +184,18 @@ TEST_F(Accessibility, ListsAndTheirItems) {
 TEST_F(Accessibility, ActionsActAsTheUsersOwn) {
   ViewBtnImage* play = image_button("Play", true);
   play->set_tag_view(6);
+  play->set_accessible_state_names({"Play", "Pause"});
   QAccessibleInterface* a = iface(*play);
   a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(recorder.clicks, (std::vector<long>{6}));
   EXPECT_TRUE(a->state().checked);  // playing: the toggle reads pressed
+  EXPECT_EQ(a->text(QAccessible::Name), "Pause") << "named by what a press does now";
+  a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());  // a toggle as a click
+  EXPECT_EQ(recorder.clicks, (std::vector<long>{6, 6}));
+  EXPECT_FALSE(a->state().checked);
+  EXPECT_EQ(a->text(QAccessible::Name), "Play");
+  a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(recorder.clicks.size(), 3u);
 
   auto* box = host(new ViewCheckbox({0, 100, 250, 20}, "Loop", 10, 1));
   iface(*box)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
@@ -211,7 +231,8 @@ TEST_F(Accessibility, ActionsActAsTheUsersOwn) {
   // A disabled control does nothing.
   play->disable();
   a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_EQ(recorder.clicks.size(), 1u);
+  a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(recorder.clicks.size(), 3u);
   EXPECT_TRUE(a->state().disabled);
 }
 
@@ -252,6 +273,49 @@ TEST_F(Accessibility, TheFocusFollowsTab) {
   window->select_next_key_view();
   EXPECT_FALSE(iface(*start)->state().focused);
   EXPECT_TRUE(iface(*play)->state().focused);
+}
+
+// The message banner: an alert named by each message's title, its text the message's;
+// faded out, or before its first message, neither it nor its placeholder texts read as
+// showing. (The announcement itself is heard through AT-SPI in the end-to-end test: Qt
+// sends accessibility events only while a screen reader listens.)
+TEST_F(Accessibility, TheBannerReadsEachMessageAndIsNotReadWhileHidden) {
+  auto* banner = host(new ViewInfoError({0, 0, 350, 150}));
+  QAccessibleInterface* a = iface(*banner);
+  ASSERT_TRUE(a && a->isValid());
+  EXPECT_EQ(a->role(), QAccessible::AlertMessage);
+  QAccessibleInterface* title = iface(*banner->ui_labTitle);
+  const auto hidden = [&] {
+    return a->state().invisible && title->state().invisible && iface(*banner->ui_labContent)->state().invisible;
+  };
+  EXPECT_TRUE(hidden()) << "the placeholder texts are read before any message";
+
+  struct Message {
+    const char* title;
+    const char* text;
+    void (ViewInfoError::*display)();
+  };
+  const std::vector<Message> messages = {
+      {"Snapshot creation", "Snapshot created at : /tmp/a.png", &ViewInfoError::display_info},
+      {"File changed on disk", "clip.mov was changed", &ViewInfoError::display_warning},  // over the first
+      {"Audio error", "No sound device", &ViewInfoError::display_error},
+  };
+  for (const Message& m : messages) {
+    SCOPED_TRACE(m.title);
+    banner->set_title(m.title, m.text);
+    (banner->*m.display)();
+    EXPECT_EQ(a->text(QAccessible::Name), m.title);
+    EXPECT_EQ(a->text(QAccessible::Description), m.text);
+    EXPECT_FALSE(a->state().invisible);
+    EXPECT_FALSE(title->state().invisible);
+    EXPECT_EQ(title->text(QAccessible::Name), m.title);
+  }
+  banner->target_timer_hide();  // fading out: gone for the reader at once
+  EXPECT_TRUE(hidden());
+  banner->display_info();  // fading in: read at once
+  EXPECT_FALSE(a->state().invisible);
+  banner->hide_view();
+  EXPECT_TRUE(hidden());
 }
 
 }  // namespace
