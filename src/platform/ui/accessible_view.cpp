@@ -182,11 +182,15 @@ void View::accessible_changed(AccessibleChange change) {
       break;
     }
     case AccessibleChange::Alert: {
-      // As a message box does as it shows: its new title and text first, then the alert.
+      // As a message box does as it shows: its new title and text, then the alert. Each
+      // message shows anew (AT-SPI's readers hear an alert as it comes to show), also one
+      // that replaces a message still shown.
       QAccessibleEvent name(this, QAccessible::NameChanged);
       QAccessible::updateAccessibility(&name);
       QAccessibleEvent description(this, QAccessible::DescriptionChanged);
       QAccessible::updateAccessibility(&description);
+      QAccessibleEvent shown(this, QAccessible::ObjectShow);
+      QAccessible::updateAccessibility(&shown);
       QAccessibleEvent alert(this, QAccessible::Alert);
       QAccessible::updateAccessibility(&alert);
       break;

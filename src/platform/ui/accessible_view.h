@@ -113,6 +113,11 @@ class AccessibleChoice : public AccessibleView {
  public:
   AccessibleChoice(View& view, QAccessible::Role role);
   QString text(QAccessible::Text t) const override;
+  // A combo box is labelled by its label.
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override;
+
+ private:
+  const View* label() const;
 };
 
 // A window: the main window, or a dialog (sheets, panels, windows with a cancel or

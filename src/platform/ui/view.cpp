@@ -330,6 +330,8 @@ void View::set_alpha_target(double target) {
   const bool was_shown = alpha_target_ > 0;
   alpha_target_ = target;
   if (was_shown == (target > 0) || !QAccessible::isActive() || !isVisible()) return;
+  // An alert tells of its showing itself, with its message (AccessibleChange::Alert).
+  if (target > 0 && accessible_role() == AccessibleRole::Alert) return;
   // Read from now on as (not) showing, it and its subviews.
   QAccessibleEvent e(this, target > 0 ? QAccessible::ObjectShow : QAccessible::ObjectHide);
   QAccessible::updateAccessibility(&e);

@@ -20,8 +20,11 @@
 #include "toolkit/buttons/view_btn_image.h"
 #include "toolkit/buttons/view_btn_text.h"
 #include "toolkit/buttons/view_checkbox.h"
+#include "toolkit/color/view_params_color.h"
+#include "toolkit/containers/view_closable_params.h"
 #include "toolkit/controls/view_editable_time_spend_total.h"
 #include "toolkit/controls/view_info_error.h"
+#include "toolkit/controls/view_task_progress_bar.h"
 #include "toolkit/controls/view_slider.h"
 #include "toolkit/controls/view_volume_controls.h"
 #include "toolkit/dialogs/base_dialog2.h"
@@ -76,6 +79,15 @@ class Accessibility : public ::testing::Test {
     t->set_total_time(150);
     t->set_spend_time(37);
     return t;
+  }
+
+  // The first subview of `parent` (at any depth) that reads as a control named `name`.
+  ui::View* find_child(ui::View& parent, const char* name) {
+    for (ui::View* v : parent.subviews()) {
+      if (v->accessible_role() != ui::AccessibleRole::StaticText && v->accessible_name() == name) return v;
+      if (ui::View* found = find_child(*v, name)) return found;
+    }
+    return nullptr;
   }
 
   std::unique_ptr<ui::Window> window;
@@ -140,6 +152,31 @@ TEST_F(Accessibility, EachKindOfControlHasItsRoleNameValueAndActions) {
          return combo;
        },
        QAccessible::ComboBox, "Output layout", "Stereo", {press}, std::nullopt},
+      {"a task's progress: a progress bar whose value is its percentage",
+       [](Accessibility& t) {
+         auto* bar = t.host(ViewTaskProgressBar::create({0, 0, 260, 30}));
+         bar->set_progress_val(40);
+         bar->set_progress_val(140);  // kept to 100
+         return bar;
+       },
+       QAccessible::ProgressBar, "", "100", {}, std::nullopt},
+      {"colour swatch named by what it colours and its colour",
+       [](Accessibility& t) {
+         auto* swatch = t.host(new ViewParamsColor({0, 0, 40, 20}));
+         swatch->set_platform_tooltip("Color used for video area guide");
+         swatch->allow_alpha = false;
+         swatch->set_value({1, 0.5, 0, 1});
+         return swatch;
+       },
+       QAccessible::Button, "Color used for video area guide, red 255, green 127, blue 0", "", {press},
+       std::nullopt},
+      {"a group's open/close button named by the group's title, checked while open",
+       [](Accessibility& t) {
+         auto* group = t.host(new ViewClosableParams({0, 0, 300, 100}, "Safe area guides"));
+         group->set_close_state(false);
+         return t.find_child(*group, "Safe area guides");
+       },
+       QAccessible::CheckBox, "Safe area guides", "", {toggle, press}, true},
       {"label named by its text",
        [](Accessibility& t) { return t.host(new ViewLabel({0, 0, 100, 20}, "Results :", 2)); },
        QAccessible::StaticText, "Results :", "Results :", {}, std::nullopt},
@@ -273,6 +310,29 @@ TEST_F(Accessibility, TheFocusFollowsTab) {
   window->select_next_key_view();
   EXPECT_FALSE(iface(*start)->state().focused);
   EXPECT_TRUE(iface(*play)->state().focused);
+}
+
+// A combo box without a name of its own is named by the label before it on its line (its
+// colon dropped) and labelled by it, as a Qt combo box by its buddy label; without one, by
+// its item.
+TEST_F(Accessibility, ACombBoxIsNamedAndLabelledByItsLabel) {
+  auto* label = host(new ViewLabel({10, 100, 100, 20}, "Bitrate unit :", 2));
+  host(new ViewLabel({10, 60, 100, 20}, "Filesize unit :", 2));  // another line
+  auto* combo = host(new ViewCombobox2({120, 98, 90, 25}));
+  combo->datasource()->set_array_str({"bits", "bytes"});
+  combo->set_value(0);
+  QAccessibleInterface* a = iface(*combo);
+  EXPECT_EQ(a->text(QAccessible::Name), "Bitrate unit");
+  EXPECT_EQ(a->text(QAccessible::Value), "bits");
+  const auto labels = a->relations(QAccessible::Label);
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels[0].first->object(), ui::qt_widget(*label));
+
+  auto* alone = host(new ViewCombobox2({400, 10, 90, 25}));
+  alone->datasource()->set_array_str({"Mono"});
+  alone->set_value(0);
+  EXPECT_EQ(iface(*alone)->text(QAccessible::Name), "Mono");
+  EXPECT_TRUE(iface(*alone)->relations(QAccessible::Label).isEmpty());
 }
 
 // The message banner: an alert named by each message's title, its text the message's;
