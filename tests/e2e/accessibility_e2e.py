@@ -420,6 +420,48 @@ class AccessibilityRun(pe.Run):
         self.s.key("Escape")
         return problems
 
+    def preferences(self):
+        """Every control of Preferences is named, the swatches by their colour too; hidden
+        panels (the information panel before Ctrl+I) are not read."""
+        import pyatspi
+        problems = []
+        app = self.app()
+        window = [app.getChildAtIndex(i) for i in range(app.childCount)
+                  if app.getChildAtIndex(i).getRoleName() == "frame"][0]
+        shown = [n.name for n in self.walk(window) if self.showing(n) and n.name and n.name.startswith("Filesize")]
+        if shown:
+            problems.append("the hidden information panel is read: %s" % shown)
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        self.s.key("Escape", "alt+f")
+        time.sleep(0.4)
+        self.s.key("Down", "Return")
+
+        def prefs():
+            a = self.app()
+            for i in range(a.childCount if a else 0):
+                w = a.getChildAtIndex(i)
+                if w.getRoleName() == "dialog" and self.showing(w):
+                    return w
+            return None
+        dialog = self.s.wait_for(prefs, 10, "the preferences dialog")
+        controls = ("push button", "check box", "combo box", "text", "slider", "spin button", "toggle button")
+        nodes = [n for n in self.walk(dialog) if self.showing(n) and n.getRoleName() in controls]
+        def where(n):
+            p = n.parent
+            around = [p.getChildAtIndex(i).name for i in range(p.childCount)] if p else []
+            return (n.getRoleName(), self.text_of(n) if n.getRoleName() == "text" else "", around)
+        unnamed = [where(n) for n in nodes if not n.name]
+        pe.log("  preferences: %d controls, unnamed: %s" % (len(nodes), unnamed))
+        if unnamed:
+            problems.append("unnamed controls in Preferences: %s" % unnamed)
+        swatches = [n.name for n in nodes if n.name.startswith("Color used")]
+        if swatches and not all(", red " in name for name in swatches):
+            problems.append("colour swatches without their colour: %s" % swatches)
+        self.s.shoot("preferences")
+        self.s.key("Escape")
+        self.s.wait_for(lambda: not self.showing(dialog), 5, "Preferences to close")
+        return problems
+
     def main(self):
         try:
             self.s.start_display()
@@ -428,6 +470,8 @@ class AccessibilityRun(pe.Run):
             self.step("install", self.install)
             if "prefix" in self.state:
                 self.step("transport-bar", self.transport_bar)
+                if self.s.player and self.s.player.poll() is None:
+                    self.step("preferences", self.preferences)
                 if self.s.player and self.s.player.poll() is None:
                     self.step("banner", self.banner)
                 if self.s.player and self.s.player.poll() is None:

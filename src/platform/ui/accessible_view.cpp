@@ -88,10 +88,60 @@ AccessibleView::~AccessibleView() {
 
 bool AccessibleView::isValid() const { return view_ && QAccessibleWidget::isValid(); }
 
+const View* AccessibleView::label() const {
+  if (!view_ || !view_->accessible_name().empty()) return nullptr;
+  const AccessibleRole role = view_->accessible_role();
+  if (role != AccessibleRole::ComboBox && role != AccessibleRole::EditableText) return nullptr;
+  const View* control = view_;
+  for (int level = 0; level < 3 && control->superview(); ++level, control = control->superview()) {
+    const QRect box = qt_widget(*control)->geometry();
+    const View* best = nullptr;
+    int best_gap = 0;
+    for (const View* v : control->superview()->subviews()) {
+      if (v == control || v->is_hidden() || v->accessible_role() != AccessibleRole::StaticText ||
+          v->accessible_text().empty())
+        continue;
+      const QRect r = qt_widget(*v)->geometry();
+      const int middle = r.center().y();
+      if (middle < box.top() || middle > box.bottom() || r.left() >= box.left()) continue;
+      const int gap = box.left() - r.right();
+      if (!best || gap < best_gap) {
+        best = v;
+        best_gap = gap;
+      }
+    }
+    if (best) return best;
+  }
+  return nullptr;
+}
+
+QList<QPair<QAccessibleInterface*, QAccessible::Relation>> AccessibleView::relations(QAccessible::Relation match) const {
+  auto found = QAccessibleWidget::relations(match);
+  if (match & QAccessible::Label)
+    if (const View* l = label())
+      if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(qt_widget(*l))))
+        found.append({a, QAccessible::Label});
+  return found;
+}
+
 QString AccessibleView::text(QAccessible::Text t) const {
   if (!view_) return {};
   switch (t) {
-    case QAccessible::Name: return from_std(view_->accessible_name());
+    case QAccessible::Name: {
+      if (const View* l = label()) {
+        // Named by its label, without the colon that ends it.
+        QString name = from_std(l->accessible_text()).trimmed();
+        if (name.endsWith(':')) name = name.chopped(1).trimmed();
+        return name;
+      }
+      std::string own = view_->accessible_name();
+      // A part of a control named as a whole (a spin box's field) reads as that control.
+      if (own.empty() && view_->accessible_role() == AccessibleRole::EditableText)
+        for (const View* v = view_->superview(); v && own.empty() && v->accessible_role() == AccessibleRole::Container;
+             v = v->superview())
+          own = v->accessible_name();
+      return from_std(own);
+    }
     case QAccessible::Description: {
       const std::string d = view_->accessible_description();
       return d.empty() ? QAccessibleWidget::text(t) : from_std(d);

@@ -35,8 +35,15 @@ class AccessibleView : public QAccessibleWidget {
   QStringList actionNames() const override;
   void doAction(const QString& action_name) override;
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  // A combo box or a text field is labelled by its label (label()).
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override;
 
  protected:
+  // The label of a combo box or a text field without a name of its own: the nearest text
+  // left of it on its line, beside it or beside the control it is part of (a spin box's
+  // field), as "Bitrate unit :" stands before its combo box.
+  const View* label() const;
+
   View* view_;
 };
 
@@ -113,11 +120,6 @@ class AccessibleChoice : public AccessibleView {
  public:
   AccessibleChoice(View& view, QAccessible::Role role);
   QString text(QAccessible::Text t) const override;
-  // A combo box is labelled by its label.
-  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override;
-
- private:
-  const View* label() const;
 };
 
 // A window: the main window, or a dialog (sheets, panels, windows with a cancel or

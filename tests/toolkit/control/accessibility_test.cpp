@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -29,6 +30,7 @@
 #include "toolkit/controls/view_volume_controls.h"
 #include "toolkit/dialogs/base_dialog2.h"
 #include "toolkit/menus/view_combobox2.h"
+#include "toolkit/numbers/view_spin_box_int.h"
 #include "toolkit/menus/view_items_sub_menu.h"
 #include "toolkit/text/view_label.h"
 
@@ -315,7 +317,7 @@ TEST_F(Accessibility, TheFocusFollowsTab) {
 // A combo box without a name of its own is named by the label before it on its line (its
 // colon dropped) and labelled by it, as a Qt combo box by its buddy label; without one, by
 // its item.
-TEST_F(Accessibility, ACombBoxIsNamedAndLabelledByItsLabel) {
+TEST_F(Accessibility, AComboBoxOrFieldIsNamedAndLabelledByItsLabel) {
   auto* label = host(new ViewLabel({10, 100, 100, 20}, "Bitrate unit :", 2));
   host(new ViewLabel({10, 60, 100, 20}, "Filesize unit :", 2));  // another line
   auto* combo = host(new ViewCombobox2({120, 98, 90, 25}));
@@ -327,6 +329,25 @@ TEST_F(Accessibility, ACombBoxIsNamedAndLabelledByItsLabel) {
   const auto labels = a->relations(QAccessible::Label);
   ASSERT_EQ(labels.size(), 1);
   EXPECT_EQ(labels[0].first->object(), ui::qt_widget(*label));
+
+  // A spin box's field, by the label before the spin box; its steppers by what they do.
+  host(new ViewLabel({10, 200, 100, 20}, "Quality :", 2));
+  auto* spin = host(ViewSpinBoxInt::init_spinbox_int({120, 198, 80, 25}, 5, 0, 10).release());
+  std::vector<QString> field_names, stepper_names;
+  std::function<void(ui::View&)> walk = [&](ui::View& v) {
+    for (ui::View* sub : v.subviews()) {
+      if (sub->accessible_role() == ui::AccessibleRole::EditableText) {
+        field_names.push_back(iface(*sub)->text(QAccessible::Name));
+        // Its editor, read by Qt's own interface, carries the name.
+        for (QLineEdit* editor : ui::qt_widget(*sub)->findChildren<QLineEdit*>()) field_names.push_back(editor->accessibleName());
+      }
+      if (sub->accessible_role() == ui::AccessibleRole::PushButton) stepper_names.push_back(iface(*sub)->text(QAccessible::Name));
+      walk(*sub);
+    }
+  };
+  walk(*spin);
+  EXPECT_EQ(field_names, (std::vector<QString>{"Quality", "Quality"}));
+  EXPECT_EQ(stepper_names, (std::vector<QString>{"Increase", "Decrease"}));
 
   auto* alone = host(new ViewCombobox2({400, 10, 90, 25}));
   alone->datasource()->set_array_str({"Mono"});
