@@ -26,6 +26,7 @@ enum class AccessibleRole {
   Picture,
   Alert,         // a message shown to the user: named by its title, accessible_text() its text
   ProgressBar,   // accessible_range() gives its value
+  Link,          // pressed; named by its text
 };
 
 enum class AccessibleAction { Press, Toggle, Increase, Decrease };

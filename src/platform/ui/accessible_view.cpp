@@ -16,6 +16,7 @@ QString from_std(const std::string& s) { return QString::fromStdString(s); }
 QAccessibleInterface* interface_for(View& view) {
   switch (view.accessible_role()) {
     case AccessibleRole::PushButton:
+    case AccessibleRole::Link:
     case AccessibleRole::CheckBox: return new AccessibleButton(view);
     case AccessibleRole::Slider:
     case AccessibleRole::ProgressBar: return new AccessibleSlider(view, qt_role(view.accessible_role()));
@@ -73,6 +74,7 @@ QAccessible::Role qt_role(AccessibleRole role) {
     case AccessibleRole::Picture: return QAccessible::Graphic;
     case AccessibleRole::Alert: return QAccessible::AlertMessage;
     case AccessibleRole::ProgressBar: return QAccessible::ProgressBar;
+    case AccessibleRole::Link: return QAccessible::Link;
   }
   return QAccessible::Client;
 }

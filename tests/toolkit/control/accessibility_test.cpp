@@ -32,6 +32,7 @@
 #include "toolkit/menus/view_combobox2.h"
 #include "toolkit/numbers/view_spin_box_int.h"
 #include "toolkit/menus/view_items_sub_menu.h"
+#include "toolkit/text/view_file_link2.h"
 #include "toolkit/text/view_label.h"
 
 namespace pelmo::toolkit {
@@ -179,6 +180,13 @@ TEST_F(Accessibility, EachKindOfControlHasItsRoleNameValueAndActions) {
          return t.find_child(*group, "Safe area guides");
        },
        QAccessible::CheckBox, "Safe area guides", "", {toggle, press}, true},
+      {"a file link named by the file's name",
+       [](Accessibility& t) {
+         auto* link = t.host(new ViewFileLink2({0, 0, 200, 20}, 0));
+         link->set_filepath(std::string("/movies/clip.mov"));
+         return link;
+       },
+       QAccessible::Link, "clip.mov", "", {press}, std::nullopt},
       {"label named by its text",
        [](Accessibility& t) { return t.host(new ViewLabel({0, 0, 100, 20}, "Results :", 2)); },
        QAccessible::StaticText, "Results :", "Results :", {}, std::nullopt},
