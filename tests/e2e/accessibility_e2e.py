@@ -13,8 +13,17 @@ volume is set through the slider's value and its label says so; a time typed int
 display through AT-SPI moves the movie there. The focus events that Tab sends name the control
 it rings, and Escape's the picture. The file test sheet and the audio mapping panel, opened by
 keys, are dialogs named by their titles, and their controls are named: the sheet's buttons,
-the panel's layout combo box and its channel boxes (pressed through AT-SPI, a box routes its
-channel).
+the panel's layout combo box and its channel boxes (toggled through AT-SPI, a box routes its
+channel); the panel opened from its menu takes the keys. A run of the file test is followed:
+its progress bar reaches 100 and at the end the report, named Results, takes the focus with
+its caret on the global results. Buttons that hold a state read as check boxes, Play named
+"Pause" while playing. Before any message the banner's placeholder texts are not read; a
+snapshot's message is an alert that comes to show with its title and text, and reads hidden
+once gone. With a transport button focused, the shortcuts list's keys (Home, Right, I, End,
+Shift+I, O, Shift+O, Alt+I, Alt+O, L, K) act on the movie and leave the focus where it was;
+the focused volume slider takes End, Page Up/Down and Home (0 mutes) without moving the movie.
+Preferences has no unnamed control, its colour swatches read their colour, and the hidden
+information panel is not read.
 """
 
 import os
