@@ -13,8 +13,17 @@ volume is set through the slider's value and its label says so; a time typed int
 display through AT-SPI moves the movie there. The focus events that Tab sends name the control
 it rings, and Escape's the picture. The file test sheet and the audio mapping panel, opened by
 keys, are dialogs named by their titles, and their controls are named: the sheet's buttons,
-the panel's layout combo box and its channel boxes (pressed through AT-SPI, a box routes its
-channel).
+the panel's layout combo box and its channel boxes (toggled through AT-SPI, a box routes its
+channel); the panel opened from its menu takes the keys. A run of the file test is followed:
+its progress bar reaches 100 and at the end the report, named Results, takes the focus with
+its caret on the global results. Buttons that hold a state read as check boxes, Play named
+"Pause" while playing. Before any message the banner's placeholder texts are not read; a
+snapshot's message is an alert that comes to show with its title and text, and reads hidden
+once gone. With a transport button focused, the shortcuts list's keys (Home, Right, I, End,
+Shift+I, O, Shift+O, Alt+I, Alt+O, L, K) act on the movie and leave the focus where it was;
+the focused volume slider takes End, Page Up/Down and Home (0 mutes) without moving the movie.
+Preferences has no unnamed control, its colour swatches read their colour, and the hidden
+information panel is not read.
 """
 
 import os
@@ -141,11 +150,12 @@ class AccessibilityRun(pe.Run):
         if not main or "clip.mov" not in main[0].name:
             problems.append("no frame named after the movie: %s" % [(w.getRoleName(), w.name) for w in frames])
         window = main[0] if main else app
-        button = ("push button", "toggle button")
-        expected = {name: button for name in (
-            "Play", "Play reverse", "Go to start", "Go to end", "Prev frame", "Next frame", "Snapshot",
-            "Show information", "Play mode", "Toggle fullscreen", "Mute/Unmute sound output",
-            "Set in Point", "Set out Point")}
+        # A button that holds a state is read as a check box, whose state a screen reader speaks.
+        expected = {name: ("push button",) for name in (
+            "Go to start", "Go to end", "Prev frame", "Next frame", "Snapshot",
+            "Show information", "Set in Point", "Set out Point")}
+        expected.update({name: ("check box",) for name in (
+            "Play", "Play reverse", "Play mode", "Toggle fullscreen", "Mute/Unmute sound output")})
         nodes = {}
         self.find(window, "Play")
         tree = [n for n in self.walk(window) if self.showing(n)]
@@ -177,10 +187,12 @@ class AccessibilityRun(pe.Run):
             play = nodes["Play"]
             if play.getState().contains(pyatspi.STATE_CHECKED):
                 problems.append("Play reads pressed before play")
-            self.do(play, "Press")
+            self.do(play, "Toggle")
             try:
                 self.s.wait_for(lambda: play.getState().contains(pyatspi.STATE_CHECKED), 5,
                                 "the Play toggle to read pressed")
+                if play.name != "Pause":
+                    problems.append("the play button playing is named %r, not Pause" % play.name)
                 self.s.wait_for(lambda: self.text_of(time_display) >= "00:00:01:00", 5 + PLAY_SECONDS,
                                 "the time display to pass one second",
                                 seen=lambda: self.text_of(time_display))
@@ -244,11 +256,31 @@ class AccessibilityRun(pe.Run):
         time.sleep(0.4)
         self.s.key("Return")
         sheet = self.dialog_named("File test")
-        for name in ("Close", "Start/Pause processing"):
+        for name, roles in (("Close", ("push button",)), ("Start/Pause processing", ("check box",))):
             try:
-                self.find(sheet, name, ("push button",), timeout=3)
+                self.find(sheet, name, roles, timeout=3)
             except pe.StepFailure as e:
                 problems.append("in the sheet: " + str(e))
+        # A run: its progress a progress bar that ends at 100; at the end the report, named
+        # Results, takes the focus on its last line, the verdict.
+        try:
+            bar = self.find(sheet, "", ("progress bar",), "the sheet's progress bar", timeout=3)
+            self.do(self.find(sheet, "Start/Pause processing", ("check box",), timeout=3), "Toggle")
+            self.s.wait_for(lambda: bar.queryValue().currentValue == 100, 60, "the progress bar at 100",
+                            seen=lambda: bar.queryValue().currentValue)
+            results = self.find(sheet, "Results", ("text",), timeout=3)
+            self.s.wait_for(lambda: results.getState().contains(pyatspi.STATE_FOCUSED), 10,
+                            "the results to take the focus at the end")
+            t = results.queryText()
+            line = t.getTextAtOffset(t.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)[0]
+            pe.log("  results read from:", repr(line))
+            if not line.startswith("Global results"):
+                problems.append("the results are read from %r, not the global results" % line)
+            verdict = t.getText(t.caretOffset, t.characterCount)
+            if "Invalid frames : 0" not in verdict:
+                problems.append("the global results read %r" % verdict)
+        except pe.StepFailure as e:
+            problems.append("in the sheet: " + str(e))
         self.s.shoot("sheet")
         self.s.key("Escape")
         self.s.wait_for(lambda: not self.showing(sheet), 5, "the sheet to close")
@@ -257,11 +289,19 @@ class AccessibilityRun(pe.Run):
         time.sleep(0.4)
         self.s.key("Down", "Return")
         panel = self.dialog_named("Audio Mapping")
-        combo = self.find(panel, "Stereo", ("combo box",), "the layout combo box")
-        box = self.find(panel, "Ch 01 to R", ("push button", "toggle button"), "the first channel's box for R")
+        try:
+            self.s.wait_for(lambda: panel.getState().contains(pyatspi.STATE_ACTIVE), 5,
+                            "the Audio Mapping panel opened by the user to take the keys")
+        except pe.StepFailure as e:
+            problems.append(str(e))
+        combo = self.s.wait_for(lambda: next((n for n in self.walk(panel) if n.getRoleName() == "combo box"
+                                               and self.showing(n)), None), 10, "the layout combo box")
+        if not combo.name:
+            problems.append("the layout combo box has no name")
+        box = self.find(panel, "Ch 01 to R", ("check box",), "the first channel's box for R")
         if box.getState().contains(pyatspi.STATE_CHECKED):
             problems.append("the first channel reads routed to R before any change")
-        self.do(box, "Press")
+        self.do(box, "Toggle")
         try:
             self.s.wait_for(lambda: box.getState().contains(pyatspi.STATE_CHECKED), 5,
                             "the box pressed through AT-SPI to route the channel")
@@ -269,6 +309,166 @@ class AccessibilityRun(pe.Run):
             problems.append(str(e))
         self.s.shoot("panel")
         pe.log("  mapping panel:", combo.getRoleName(), repr(combo.name), box.getRoleName(), repr(box.name))
+        return problems
+
+    def focus_control(self, window, roles, limit=20):
+        """Tabs from the picture until a control of one of `roles` has the focus; answers it."""
+        import pyatspi
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        self.s.key("Escape")
+        for _ in range(limit):
+            self.s.key("Tab")
+            time.sleep(0.2)
+            focused = [n for n in self.walk(window) if n.getState().contains(pyatspi.STATE_FOCUSED)
+                       and n.getRoleName() in roles]
+            if focused:
+                return focused[0]
+        raise pe.StepFailure("Tab never reached a %s" % " or ".join(roles))
+
+    def banner(self):
+        """The banner is an alert announced as each message shows, not read while hidden."""
+        import pyatspi
+        problems = []
+        app = self.app()
+        window = [app.getChildAtIndex(i) for i in range(app.childCount)
+                  if app.getChildAtIndex(i).getRoleName() == "frame"][0]
+        stale = [(n.getRoleName(), n.name) for n in self.walk(window) if self.showing(n)
+                 and (n.getRoleName() == "alert" or n.name in ("Info", "Content\nrecontent"))]
+        if stale:
+            problems.append("before any message the window reads %s" % stale)
+        heard = []
+
+        def on_event(event):
+            try:
+                role, name = event.source.getRoleName(), event.source.name
+            except Exception:
+                return
+            if role == "alert":
+                heard.append((event.type, name, event.detail1))
+        kinds = ("object:state-changed:showing", "object:property-change:accessible-name",
+                 "object:property-change:accessible-description", "object:children-changed", "window")
+        for kind in kinds:
+            pyatspi.Registry.registerEventListener(on_event, kind)
+        try:
+            self.do(self.find(window, "Snapshot", ("push button",)), "Press")
+            self.s.wait_for(lambda: self.pump() or [h for h in heard if h[0] == "object:state-changed:showing"
+                                                     and h[2] == 1 and h[1] == "Snapshot creation"], 10,
+                            "the banner's alert announced as it shows", seen=lambda: "heard %s" % heard)
+            alert = self.find(window, "Snapshot creation", ("alert",), timeout=3)
+            if "Snapshot created at" not in alert.description:
+                problems.append("the alert's text reads %r" % alert.description)
+            self.s.shoot("banner")
+            # An information goes after 5 seconds: then nothing of it is read as showing.
+            self.s.wait_for(lambda: not self.showing(alert), 10, "the banner to read hidden once gone")
+            left = [(n.getRoleName(), n.name) for n in self.walk(window) if self.showing(n)
+                    and n.name and "Snapshot created" in n.name]
+            if left:
+                problems.append("the faded banner still reads %s" % left)
+        except pe.StepFailure as e:
+            problems.append(str(e))
+        finally:
+            for kind in kinds:
+                pyatspi.Registry.deregisterEventListener(on_event, kind)
+        pe.log("  banner events heard:", heard)
+        return problems
+
+    def keys_with_a_control_focused(self):
+        """The shortcuts list's keys work with a transport button focused; the volume slider
+        takes its own keys."""
+        problems = []
+        app = self.app()
+        window = [app.getChildAtIndex(i) for i in range(app.childCount)
+                  if app.getChildAtIndex(i).getRoleName() == "frame"][0]
+        time_display = self.find(window, "Time elapsed", ("text",))
+
+        def expect_time(keys, shown):
+            self.s.key(*keys)
+            try:
+                self.s.wait_for(lambda: self.text_of(time_display).startswith(shown), 5,
+                                "the time %s after %s" % (shown, " ".join(keys)),
+                                seen=lambda: self.text_of(time_display))
+            except pe.StepFailure as e:
+                problems.append(str(e))
+        button = self.focus_control(window, ("push button", "check box"))
+        pe.log("  focused:", button.getRoleName(), repr(button.name))
+        expect_time(["Home"], "00:00:00:00")
+        expect_time(["Right"], "00:00:00:01")
+        expect_time(["i", "End"], "00:00:05:24")
+        expect_time(["shift+i"], "00:00:00:01")
+        expect_time(["Right", "Right", "o", "Home"], "00:00:00:00")
+        expect_time(["shift+o"], "00:00:00:03")
+        self.s.key("alt+i", "alt+o")  # the whole movie plays again
+        self.s.key("l")
+        try:
+            self.s.wait_for(lambda: self.text_of(time_display) >= "00:00:01:00", 10,
+                            "L to play", seen=lambda: self.text_of(time_display))
+        except pe.StepFailure as e:
+            problems.append(str(e))
+        self.s.key("k")
+        import pyatspi
+        if not button.getState().contains(pyatspi.STATE_FOCUSED):
+            problems.append("the keys took the focus from %r" % button.name)
+        volume = self.focus_control(window, ("slider",))
+        before = self.text_of(time_display)
+        for key, value in (("End", 150), ("Page_Down", 130), ("Page_Down", 110), ("Page_Up", 130)):
+            self.s.key(key)
+            try:
+                self.s.wait_for(lambda: volume.queryValue().currentValue == value, 5,
+                                "the volume at %d after %s" % (value, key),
+                                seen=lambda: volume.queryValue().currentValue)
+            except pe.StepFailure as e:
+                problems.append(str(e))
+        self.s.key("Home")  # down to 0: muted
+        try:
+            self.find(window, "Mute", ("label",), "the volume muted after Home", timeout=5)
+        except pe.StepFailure as e:
+            problems.append(str(e))
+        self.s.key("End")
+        if self.text_of(time_display) != before:
+            problems.append("the slider's keys moved the movie: %r, then %r" % (before, self.text_of(time_display)))
+        self.s.key("Escape")
+        return problems
+
+    def preferences(self):
+        """Every control of Preferences is named, the swatches by their colour too; hidden
+        panels (the information panel before Ctrl+I) are not read."""
+        import pyatspi
+        problems = []
+        app = self.app()
+        window = [app.getChildAtIndex(i) for i in range(app.childCount)
+                  if app.getChildAtIndex(i).getRoleName() == "frame"][0]
+        shown = [n.name for n in self.walk(window) if self.showing(n) and n.name and n.name.startswith("Filesize")]
+        if shown:
+            problems.append("the hidden information panel is read: %s" % shown)
+        self.s.xdo("windowactivate", "--sync", self.s.window)
+        self.s.key("Escape", "alt+f")
+        time.sleep(0.4)
+        self.s.key("Down", "Return")
+
+        def prefs():
+            a = self.app()
+            for i in range(a.childCount if a else 0):
+                w = a.getChildAtIndex(i)
+                if w.getRoleName() == "dialog" and self.showing(w):
+                    return w
+            return None
+        dialog = self.s.wait_for(prefs, 10, "the preferences dialog")
+        controls = ("push button", "check box", "combo box", "text", "slider", "spin button", "toggle button")
+        nodes = [n for n in self.walk(dialog) if self.showing(n) and n.getRoleName() in controls]
+        def where(n):
+            p = n.parent
+            around = [p.getChildAtIndex(i).name for i in range(p.childCount)] if p else []
+            return (n.getRoleName(), self.text_of(n) if n.getRoleName() == "text" else "", around)
+        unnamed = [where(n) for n in nodes if not n.name]
+        pe.log("  preferences: %d controls, unnamed: %s" % (len(nodes), unnamed))
+        if unnamed:
+            problems.append("unnamed controls in Preferences: %s" % unnamed)
+        swatches = [n.name for n in nodes if n.name.startswith("Color used")]
+        if swatches and not all(", red " in name for name in swatches):
+            problems.append("colour swatches without their colour: %s" % swatches)
+        self.s.shoot("preferences")
+        self.s.key("Escape")
+        self.s.wait_for(lambda: not self.showing(dialog), 5, "Preferences to close")
         return problems
 
     def main(self):
@@ -279,6 +479,12 @@ class AccessibilityRun(pe.Run):
             self.step("install", self.install)
             if "prefix" in self.state:
                 self.step("transport-bar", self.transport_bar)
+                if self.s.player and self.s.player.poll() is None:
+                    self.step("preferences", self.preferences)
+                if self.s.player and self.s.player.poll() is None:
+                    self.step("banner", self.banner)
+                if self.s.player and self.s.player.poll() is None:
+                    self.step("keys-with-a-control-focused", self.keys_with_a_control_focused)
                 if self.s.player and self.s.player.poll() is None:
                     self.step("sheet-and-panel", self.sheet_and_panel)
         finally:

@@ -240,7 +240,8 @@ void MainController::act_menu_audio_mapping() {
       panel_audio_mapping_->order_out();
     } else {
       panel_audio_mapping_->come_to_main_screen();
-      panel_audio_mapping_->order_front();
+      // Opened by the user, it takes the keys: its controls are what the user came for.
+      panel_audio_mapping_->make_key_and_order_front();
     }
   }
   update_menu_view();

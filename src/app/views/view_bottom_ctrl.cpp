@@ -53,6 +53,8 @@ ViewBottomCtrl::ViewBottomCtrl(ui::Rect frame, std::shared_ptr<GlobalSettings> g
                  "Play reverse");
   ui_btn_play =
       add_button(states(kButton, "NAVIGATION_PLAY", "NAVIGATION_PAUSE"), kTagPlay, "Play");
+  // Read by what a press does now, as its picture shows.
+  if (ui_btn_play) ui_btn_play->set_accessible_state_names({"Play", "Pause"});
   ui_btn_next_frame =
       add_button(one_state(kButton, "NAVIGATION_NEXT_F"), kTagNextFrame,
                  "Next frame / Shift : Go to next 10 frames / ALt Shift : Go to next sec");

@@ -77,19 +77,21 @@ DialogShortcuts::~DialogShortcuts() = default;
 
 void DialogShortcuts::create_label_group(const std::string& title, std::uint64_t width,
                                          const std::vector<std::string>& lines, double x, double y) {
-  ui::View* content = ui_scroll_->ui_content_view();
   const double w = static_cast<double>(width);
-  auto* header = new toolkit::ViewLabel({x, y, w, 20}, title, 10);
+  const double bottom = y + 20 + 25 * static_cast<double>(lines.size()) + 20;
+  // Each list in a group of its own, named by its heading: a screen reader reads it line by
+  // line under the heading, not across the columns.
+  auto* column = new ui::View({x, y, w, bottom - y}, /*flipped=*/true);
+  column->set_accessible_name(title);
+  ui_scroll_->ui_content_view()->add_subview(column);
+  auto* header = new toolkit::ViewLabel({0, 0, w, 20}, title, 10);
   header->set_text_color(kHeaderColor);
   header->set_alignment_to_center();
-  content->add_subview(header);
-  double bottom = y + 20;
+  column->add_subview(header);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const double line_y = y + 20 + 25 * static_cast<double>(i + 1);
-    auto* line = new toolkit::ViewLabel({x, line_y, w, 20}, lines[i], 1);
+    auto* line = new toolkit::ViewLabel({0, 20 + 25 * static_cast<double>(i + 1), w, 20}, lines[i], 1);
     line->set_alignment_to_center();
-    content->add_subview(line);
-    bottom = line_y + 20;
+    column->add_subview(line);
   }
   // Columns that reach beyond the panel's first size (a small screen) stay reachable.
   content_extent_.width = std::max(content_extent_.width, x + w);

@@ -2,7 +2,9 @@
 // and value, and the actions it can run. Every view answers for itself (View derives from
 // Accessible); the window-system layer hands the answers to the desktop's accessibility
 // service and runs the actions the service asks for. A view that changes its value or
-// state outside a user's action says so with View::accessible_changed().
+// state outside a user's action says so with View::accessible_changed(). A view that is
+// laid out but fully transparent (its alpha 0, or fading out to it), or inside one, is read
+// as not showing: the user does not see it.
 #pragma once
 
 #include <optional>
@@ -13,7 +15,7 @@ namespace pelmo::ui {
 
 enum class AccessibleRole {
   Container,     // a group of views, read through its children
-  PushButton,    // pressed; a toggle when accessible_checked() answers
+  PushButton,    // pressed; read as a toggle (a check box with Toggle) when accessible_checked() answers
   CheckBox,
   Slider,        // accessible_range() gives its value
   EditableText,  // accessible_text() is its text; set_accessible_text() types one
@@ -22,13 +24,17 @@ enum class AccessibleRole {
   ListItem,
   StaticText,    // named by its text
   Picture,
+  Alert,         // a message shown to the user: named by its title, accessible_text() its text
+  ProgressBar,   // accessible_range() gives its value
+  Link,          // pressed; named by its text
 };
 
 enum class AccessibleAction { Press, Toggle, Increase, Decrease };
 
 // Focus: the view is where the keys now act, though the keyboard stays with a view around
 // it (the highlighted line of an open list).
-enum class AccessibleChange { Name, Value, State, Focus };
+// Alert: an alert shows a new message, which a screen reader speaks at once.
+enum class AccessibleChange { Name, Value, State, Focus, Alert };
 
 struct AccessibleRange {
   double minimum = 0;

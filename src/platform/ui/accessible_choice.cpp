@@ -1,5 +1,7 @@
 #include "platform/ui/accessible_view.h"
 
+#include <QAccessible>
+
 #include "platform/ui/view.h"
 
 namespace pelmo::ui::detail {
@@ -9,10 +11,11 @@ namespace pelmo::ui::detail {
 // its text and selected while it is the current line.
 AccessibleChoice::AccessibleChoice(View& view, QAccessible::Role role) : AccessibleView(view, role) {}
 
+// Named by its own name, else by its label (AccessibleView), else by the item it shows.
 QString AccessibleChoice::text(QAccessible::Text t) const {
-  if (t == QAccessible::Name && view_ && view_->accessible_name().empty())
-    return QString::fromStdString(view_->accessible_text());
-  return AccessibleView::text(t);
+  const QString own = AccessibleView::text(t);
+  if (t == QAccessible::Name && own.isEmpty() && view_) return QString::fromStdString(view_->accessible_text());
+  return own;
 }
 
 }  // namespace pelmo::ui::detail

@@ -6,7 +6,7 @@
 
 namespace pelmo::ui::detail {
 
-AccessibleSlider::AccessibleSlider(View& view) : AccessibleView(view, QAccessible::Slider) {}
+AccessibleSlider::AccessibleSlider(View& view, QAccessible::Role role) : AccessibleView(view, role) {}
 
 void* AccessibleSlider::interface_cast(QAccessible::InterfaceType t) {
   if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);

@@ -1,5 +1,7 @@
 #include "platform/ui/accessible_view.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
 
 #include "platform/ui/view.h"
@@ -8,8 +10,13 @@ namespace pelmo::ui::detail {
 
 // ---- editable text
 
+// Its editor (the line edit that takes the typing) is read by Qt's own interface: it carries
+// the field's name, as the field is named (by its own name or its label).
 AccessibleEditableText::AccessibleEditableText(View& view)
-    : AccessibleView(view, QAccessible::EditableText) {}
+    : AccessibleView(view, QAccessible::EditableText) {
+  for (QLineEdit* editor : qt_widget(view)->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+    if (editor->accessibleName().isEmpty()) editor->setAccessibleName(text(QAccessible::Name));
+}
 
 void* AccessibleEditableText::interface_cast(QAccessible::InterfaceType t) {
   if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);

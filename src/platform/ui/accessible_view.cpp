@@ -16,14 +16,17 @@ QString from_std(const std::string& s) { return QString::fromStdString(s); }
 QAccessibleInterface* interface_for(View& view) {
   switch (view.accessible_role()) {
     case AccessibleRole::PushButton:
+    case AccessibleRole::Link:
     case AccessibleRole::CheckBox: return new AccessibleButton(view);
-    case AccessibleRole::Slider: return new AccessibleSlider(view);
+    case AccessibleRole::Slider:
+    case AccessibleRole::ProgressBar: return new AccessibleSlider(view, qt_role(view.accessible_role()));
     case AccessibleRole::EditableText: return new AccessibleEditableText(view);
     case AccessibleRole::StaticText: return new AccessibleLabel(view);
     case AccessibleRole::ComboBox:
     case AccessibleRole::List:
     case AccessibleRole::ListItem: return new AccessibleChoice(view, qt_role(view.accessible_role()));
     case AccessibleRole::Picture:
+    case AccessibleRole::Alert:
     case AccessibleRole::Container: return new AccessibleView(view, qt_role(view.accessible_role()));
   }
   return nullptr;
@@ -56,6 +59,7 @@ void install_accessible_factory() {
   QAccessible::installFactory(factory);
 }
 
+
 QAccessible::Role qt_role(AccessibleRole role) {
   switch (role) {
     case AccessibleRole::Container: return QAccessible::Grouping;
@@ -68,6 +72,9 @@ QAccessible::Role qt_role(AccessibleRole role) {
     case AccessibleRole::ListItem: return QAccessible::ListItem;
     case AccessibleRole::StaticText: return QAccessible::StaticText;
     case AccessibleRole::Picture: return QAccessible::Graphic;
+    case AccessibleRole::Alert: return QAccessible::AlertMessage;
+    case AccessibleRole::ProgressBar: return QAccessible::ProgressBar;
+    case AccessibleRole::Link: return QAccessible::Link;
   }
   return QAccessible::Client;
 }
@@ -83,10 +90,60 @@ AccessibleView::~AccessibleView() {
 
 bool AccessibleView::isValid() const { return view_ && QAccessibleWidget::isValid(); }
 
+const View* AccessibleView::label() const {
+  if (!view_ || !view_->accessible_name().empty()) return nullptr;
+  const AccessibleRole role = view_->accessible_role();
+  if (role != AccessibleRole::ComboBox && role != AccessibleRole::EditableText) return nullptr;
+  const View* control = view_;
+  for (int level = 0; level < 3 && control->superview(); ++level, control = control->superview()) {
+    const QRect box = qt_widget(*control)->geometry();
+    const View* best = nullptr;
+    int best_gap = 0;
+    for (const View* v : control->superview()->subviews()) {
+      if (v == control || v->is_hidden() || v->accessible_role() != AccessibleRole::StaticText ||
+          v->accessible_text().empty())
+        continue;
+      const QRect r = qt_widget(*v)->geometry();
+      const int middle = r.center().y();
+      if (middle < box.top() || middle > box.bottom() || r.left() >= box.left()) continue;
+      const int gap = box.left() - r.right();
+      if (!best || gap < best_gap) {
+        best = v;
+        best_gap = gap;
+      }
+    }
+    if (best) return best;
+  }
+  return nullptr;
+}
+
+QList<QPair<QAccessibleInterface*, QAccessible::Relation>> AccessibleView::relations(QAccessible::Relation match) const {
+  auto found = QAccessibleWidget::relations(match);
+  if (match & QAccessible::Label)
+    if (const View* l = label())
+      if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(qt_widget(*l))))
+        found.append({a, QAccessible::Label});
+  return found;
+}
+
 QString AccessibleView::text(QAccessible::Text t) const {
   if (!view_) return {};
   switch (t) {
-    case QAccessible::Name: return from_std(view_->accessible_name());
+    case QAccessible::Name: {
+      if (const View* l = label()) {
+        // Named by its label, without the colon that ends it.
+        QString name = from_std(l->accessible_text()).trimmed();
+        if (name.endsWith(':')) name = name.chopped(1).trimmed();
+        return name;
+      }
+      std::string own = view_->accessible_name();
+      // A part of a control named as a whole (a spin box's field) reads as that control.
+      if (own.empty() && view_->accessible_role() == AccessibleRole::EditableText)
+        for (const View* v = view_->superview(); v && own.empty() && v->accessible_role() == AccessibleRole::Container;
+             v = v->superview())
+          own = v->accessible_name();
+      return from_std(own);
+    }
     case QAccessible::Description: {
       const std::string d = view_->accessible_description();
       return d.empty() ? QAccessibleWidget::text(t) : from_std(d);
@@ -102,6 +159,7 @@ QString AccessibleView::text(QAccessible::Text t) const {
 QAccessible::State AccessibleView::state() const {
   QAccessible::State s = QAccessibleWidget::state();
   if (!view_) return s;
+  if (view_->is_transparent()) s.invisible = true;
   if (!view_->accessible_enabled()) s.disabled = true;
   if (std::optional<bool> checked = view_->accessible_checked()) {
     s.checkable = true;
@@ -173,6 +231,20 @@ void View::accessible_changed(AccessibleChange change) {
     case AccessibleChange::Focus: {
       QAccessibleEvent e(this, QAccessible::Focus);
       QAccessible::updateAccessibility(&e);
+      break;
+    }
+    case AccessibleChange::Alert: {
+      // As a message box does as it shows: its new title and text, then the alert. Each
+      // message shows anew (AT-SPI's readers hear an alert as it comes to show), also one
+      // that replaces a message still shown.
+      QAccessibleEvent name(this, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&name);
+      QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+      QAccessible::updateAccessibility(&description);
+      QAccessibleEvent shown(this, QAccessible::ObjectShow);
+      QAccessible::updateAccessibility(&shown);
+      QAccessibleEvent alert(this, QAccessible::Alert);
+      QAccessible::updateAccessibility(&alert);
       break;
     }
   }

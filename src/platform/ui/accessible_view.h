@@ -35,21 +35,37 @@ class AccessibleView : public QAccessibleWidget {
   QStringList actionNames() const override;
   void doAction(const QString& action_name) override;
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  // A combo box or a text field is labelled by its label (label()).
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override;
 
  protected:
+  // The label of a combo box or a text field without a name of its own: the nearest text
+  // left of it on its line, beside it or beside the control it is part of (a spin box's
+  // field), as "Bitrate unit :" stands before its combo box.
+  const View* label() const;
+
   View* view_;
 };
 
-// Push buttons, toggles and check boxes: Press or Toggle, the checked state.
+// Push buttons, toggles and check boxes: Press or Toggle, the checked state. A push button
+// that holds a state is a check box with a Toggle action, as Qt reads a checkable button:
+// a screen reader then speaks its state.
 class AccessibleButton : public AccessibleView {
  public:
   explicit AccessibleButton(View& view);
+  QAccessible::Role role() const override;
+  QStringList actionNames() const override;
+  void doAction(const QString& action_name) override;
+
+ private:
+  bool is_toggle() const;
 };
 
-// A slider: its value, range and step; Increase and Decrease.
+// A slider (its value, range and step; Increase and Decrease) or a progress bar (its value
+// read only).
 class AccessibleSlider : public AccessibleView, public QAccessibleValueInterface {
  public:
-  explicit AccessibleSlider(View& view);
+  AccessibleSlider(View& view, QAccessible::Role role);
   void* interface_cast(QAccessible::InterfaceType t) override;
   QVariant currentValue() const override;
   void setCurrentValue(const QVariant& value) override;

@@ -28,9 +28,35 @@ RichTextLog::RichTextLog(Rect frame) : View(frame) {
   make_knob_only_scroller(edit_->verticalScrollBar());
   edit_->viewport()->setAutoFillBackground(false);
   edit_->setStyleSheet("QTextEdit { background: transparent; color: white; }");
+  // Tab leaves the log for the window's next control; it types no tab.
+  edit_->setTabChangesFocus(true);
   set_editable(false);
   apply_typing_format();
 }
+
+void RichTextLog::become_first_responder() {
+  if (!editable_) edit_->setFocus(Qt::TabFocusReason);
+}
+
+bool RichTextLog::move_caret_to_last_line(const std::string& line) {
+  const QString wanted = QString::fromStdString(line).trimmed();
+  for (QTextBlock block = edit_->document()->lastBlock(); block.isValid(); block = block.previous())
+    if (block.text().trimmed() == wanted) {
+      edit_->setTextCursor(QTextCursor(block));
+      return true;
+    }
+  return false;
+}
+
+void RichTextLog::move_caret_to_last_paragraph() {
+  QTextBlock block = edit_->document()->lastBlock();
+  const auto blank = [](const QTextBlock& b) { return b.text().trimmed().isEmpty(); };
+  while (blank(block) && block.previous().isValid()) block = block.previous();
+  while (block.previous().isValid() && !blank(block.previous())) block = block.previous();
+  edit_->setTextCursor(QTextCursor(block));
+}
+
+void RichTextLog::set_text_name(const std::string& name) { edit_->setAccessibleName(QString::fromStdString(name)); }
 
 void RichTextLog::set_typing_font(const Font& font) {
   typing_font_ = font;
@@ -141,10 +167,11 @@ void RichTextLog::set_selectable(bool selectable) {
 
 void RichTextLog::apply_interaction() {
   edit_->setReadOnly(!editable_);
+  // Read-only, the keys still move a caret through the text (the report read line by line).
   edit_->setTextInteractionFlags(
       editable_ ? Qt::TextEditorInteraction
       : selectable_ ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
-                    : Qt::NoTextInteraction);
+                    : Qt::TextSelectableByKeyboard);
 }
 
 double RichTextLog::height_for_width(double width) const {

@@ -52,6 +52,19 @@ class RichTextLog : public View {
 
   QTextEdit* qt_text_edit() const { return edit_; }
 
+  // A read-only log with text is a report to read: Tab reaches it in a dialog, and its
+  // caret then moves by the keys, so that a screen reader reads it line by line under the
+  // name given here.
+  bool accepts_keyboard_focus() const override { return !editable_ && has_text(); }
+  void become_first_responder() override;
+  void set_text_name(const std::string& name);
+  // Puts the caret at the start of the last paragraph (a report's results, after its last
+  // blank line), where a screen reader reads from when the log takes the keys.
+  void move_caret_to_last_paragraph();
+  // Puts the caret at the start of the last line that reads `line` (a heading); false, the
+  // caret left alone, when there is none.
+  bool move_caret_to_last_line(const std::string& line);
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
 

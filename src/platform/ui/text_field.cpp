@@ -1,5 +1,7 @@
 #include "platform/ui/text_field.h"
 
+#include <QAccessible>
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 
@@ -138,6 +140,8 @@ bool TextField::begin_editing() {
 void TextField::become_first_responder() {
   if (editing_) return;
   editing_ = true;
+  // The field's own interface first: it names the editor that a screen reader hears focused.
+  if (QAccessible::isActive()) QAccessible::queryAccessibleInterface(this);
   edit_->setFocus(Qt::OtherFocusReason);
   if (on_begin_editing) on_begin_editing();
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/view.h"
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QDropEvent>
@@ -266,11 +268,13 @@ void View::set_alpha(double alpha) {
   stop_fade(false);
   alpha_ = std::clamp(alpha, 0.0, 1.0);
   apply_alpha(alpha_);
+  set_alpha_target(alpha_);
 }
 
 void View::fade_alpha(double target, double seconds, std::function<void(bool)> done) {
   stop_fade(false);
   target = std::clamp(target, 0.0, 1.0);
+  set_alpha_target(target);
   if (!(seconds > 0)) {
     alpha_ = target;
     apply_alpha(alpha_);
@@ -295,6 +299,43 @@ void View::fade_alpha(double target, double seconds, std::function<void(bool)> d
 }
 
 bool View::is_fading() const { return fade_ != nullptr; }
+
+// The window's keys (the picture's, which the shortcuts list) work wherever the focus is:
+// what the focused control, the views around it and the window leave goes to the home
+// key view. A release goes there only after its press did, so that a control's own key
+// (Space on a button) is not heard there half.
+void View::pass_key_home(const KeyEvent& ev, bool down) {
+  Window* w = host_window();
+  View* home = w ? w->home_key_view() : nullptr;
+  if (!home || home->host_window() != w) return;
+  for (const View* v = this; v; v = v->superview())
+    if (v == home) return;  // it heard the key already
+  auto& passed = home->keys_passed_home_;
+  const auto at = std::find(passed.begin(), passed.end(), ev.key_code);
+  if (down) {
+    if (home->key_down(ev) && at == passed.end()) passed.push_back(ev.key_code);
+  } else if (at != passed.end()) {
+    passed.erase(at);
+    home->key_up(ev);
+  }
+}
+
+bool View::is_transparent() const {
+  for (const View* v = this; v; v = v->superview())
+    if (v->alpha_target_ <= 0) return true;
+  return false;
+}
+
+void View::set_alpha_target(double target) {
+  const bool was_shown = alpha_target_ > 0;
+  alpha_target_ = target;
+  if (was_shown == (target > 0) || !QAccessible::isActive() || !isVisible()) return;
+  // An alert tells of its showing itself, with its message (AccessibleChange::Alert).
+  if (target > 0 && accessible_role() == AccessibleRole::Alert) return;
+  // Read from now on as (not) showing, it and its subviews.
+  QAccessibleEvent e(this, target > 0 ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+  QAccessible::updateAccessibility(&e);
+}
 
 // ---- layers and drawing
 
@@ -590,7 +631,8 @@ bool View::event(QEvent* e) {
       // A key nobody took goes to the window: Tab moves the focus, a dialog's Escape and
       // Return cancel it and run its default action.
       if (!handled && down)
-        if (Window* w = host_window()) w->perform_key_equivalent(ev);
+        if (Window* w = host_window()) handled = w->perform_key_equivalent(ev);
+      if (!handled) pass_key_home(ev, down);
       return true;
     }
     default:

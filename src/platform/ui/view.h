@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,6 +86,8 @@ class View : protected detail::ViewWidget, public virtual WeakTarget, public Acc
   // when it was stopped early (a new fade or set_alpha()).
   void fade_alpha(double target, double seconds, std::function<void(bool finished)> done = {});
   bool is_fading() const;
+  // Transparent to the user: its alpha is 0 or fading to 0, or a superview's is.
+  bool is_transparent() const;
 
   // The view's layer tree, created on first use, its root as large as the bounds.
   Layer& layer();
@@ -176,11 +179,15 @@ class View : protected detail::ViewWidget, public virtual WeakTarget, public Acc
   bool handle_drag(QEvent* e);
   void stop_fade(bool finished);
   void apply_alpha(double alpha);
+  // The alpha the view shows or fades to; a screen reader hears when it leaves or reaches 0.
+  void set_alpha_target(double target);
+  void pass_key_home(const KeyEvent& ev, bool down);
 
   Rect frame_;
   bool flipped_ = false;
   bool hidden_ = false;
   double alpha_ = 1;
+  double alpha_target_ = 1;
   QGraphicsOpacityEffect* opacity_effect_ = nullptr;
   QVariantAnimation* fade_ = nullptr;
   std::function<void(bool)> fade_done_;
@@ -191,6 +198,7 @@ class View : protected detail::ViewWidget, public virtual WeakTarget, public Acc
   int press_click_count_ = 1;
   Qt::MouseButton pressed_button_ = Qt::NoButton;
   detail::AccessibleView* accessible_ = nullptr;  // Qt's interface of the view, once asked for
+  std::vector<std::uint16_t> keys_passed_home_;   // on the home key view: pressed keys it was given
 };
 
 // The view whose Qt widget is `w`, or null.

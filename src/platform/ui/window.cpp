@@ -105,6 +105,12 @@ bool Window::event(QEvent* e) {
     keyPressEvent(static_cast<QKeyEvent*>(e));
     return true;
   }
+  // A release follows its press to the first responder that has not Qt's focus yet.
+  if (e->type() == QEvent::KeyRelease)
+    if (View* r = first_responder(); r && !qt_widget(*r)->hasFocus()) {
+      QCoreApplication::sendEvent(qt_widget(*r), e);
+      return true;
+    }
   if (e->type() == QEvent::WindowStateChange) {
     ++frame_serial_;  // a frame still settling would undo the new state
     if (!toggling_full_screen_) full_screen_state_reported();

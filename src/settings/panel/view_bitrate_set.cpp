@@ -15,6 +15,8 @@ ViewBitrateSet::ViewBitrateSet(ui::Rect frame) : ui::View(frame, /*flipped=*/tru
   ui_spin_bitrate_ =
       toolkit::ViewSpinBoxFloatEval::init_spinbox_float({0, 0, 150, 25}, 1.0f, 0.0001f, 1e10f).release();
   ui_spin_bitrate_->set_delegate_view(this);
+  // Read as the limit the check box before it turns on.
+  ui_spin_bitrate_->set_accessible_name("Bitrate upper than");
   add_subview(ui_spin_bitrate_);
 
   ui_combo_bitrate_units_ = new toolkit::ViewCombobox2({0, 0, 120, 25});

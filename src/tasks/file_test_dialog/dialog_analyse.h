@@ -56,6 +56,7 @@ class DialogAnalyse : public AnalysisDialog {
   std::unique_ptr<BaseProcessTask> create_task() override;
   void write_report_header() override;
   void store_settings() override;
+  std::string results_heading() const override { return "Global results :"; }
 
  private:
   void init_ui();

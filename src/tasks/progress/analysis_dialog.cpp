@@ -25,6 +25,7 @@ AnalysisDialog::AnalysisDialog(std::uint64_t width, std::uint64_t height, const 
   ui_progress_task = new ViewProgressTask({0, 0, 260, 120}, progress_uuid);
   ui_progress_task->set_delegate_view(this);
   report_ = new toolkit::ViewTextScrollable({0, 0, 100, 80});
+  report_->ui_text_view->set_text_name("Results");
   content_view()->add_subview(ui_progress_task);
   content_view()->add_subview(report_);
 }
@@ -93,6 +94,19 @@ void AnalysisDialog::processTask_update_state(ProcessTaskState state, const std:
     show_results();
     report_->scroll_to_bottom();
   }
+  if (state == ProcessTaskState_Ended || state == ProcessTaskState_EndedWarning || state == ProcessTaskState_EndedError) {
+    ended_ = true;
+    report_the_end();
+  }
+}
+
+// The end is heard: the report takes the keys, its caret on the results' heading (else its
+// last paragraph), where a screen reader starts reading; lines that come after the end move
+// it on.
+void AnalysisDialog::report_the_end() {
+  if (!report_->have_text()) return;
+  if (!report_->ui_text_view->move_caret_to_last_line(results_heading())) report_->ui_text_view->move_caret_to_last_paragraph();
+  give_keyboard_focus(report_->ui_text_view);
 }
 
 void AnalysisDialog::processTask_update_progress(const ProgressTaskInfo& info, const std::string&) {
@@ -104,6 +118,7 @@ void AnalysisDialog::processTask_have_new_logs(const std::vector<std::string>& l
   // The report follows the run: the newest lines stay in sight.
   report_->add_small_line_from_arr(lines, true);
   report_->scroll_to_bottom();
+  if (ended_) report_the_end();
 }
 
 }  // namespace pelmo::tasks

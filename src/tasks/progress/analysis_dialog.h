@@ -78,11 +78,16 @@ class AnalysisDialog : public toolkit::BaseDialog2,
   virtual void write_report_header() = 0;
   // The task ended successfully: show its results.
   virtual void show_results() {}
+  // The report's line that heads the results, where the caret goes at the end.
+  virtual std::string results_heading() const { return "Results"; }
   // At "Close", once the task has stopped: keep the dialog's choices in the settings.
   virtual void store_settings() {}
 
  private:
+  void report_the_end();
+
   std::string report_suffix_;
+  bool ended_ = false;
   toolkit::ViewTextScrollable* report_ = nullptr;
   std::shared_ptr<TaskReportRelay> relay_;
   // Shared with its worker while it runs, so a stop can leave it to end on its own.

@@ -61,10 +61,12 @@ void ViewBtnImage::set_state_num(unsigned long state) {
   state_num_ = state;
   refresh_content_image();
   if (changed && nb_state_ == 2) accessible_changed(ui::AccessibleChange::State);
+  if (changed && state < accessible_state_names_.size()) accessible_changed(ui::AccessibleChange::Name);
 }
 
 std::string ViewBtnImage::accessible_name() const {
   if (std::string own = Control::accessible_name(); !own.empty()) return own;
+  if (state_num_ < accessible_state_names_.size()) return accessible_state_names_[state_num_];
   const std::string tip = platform_tooltip();
   return name_from_tooltip(tip.empty() ? tooltip() : tip);
 }

@@ -104,6 +104,9 @@ class ViewBtnImage : public Control {
   std::string accessible_name() const override;
   std::optional<bool> accessible_checked() const override;
   void set_accessible_on_state(unsigned long state) { accessible_on_state_ = state; }
+  // Names by state, for a button whose name says what a press does now (Play, then Pause):
+  // they come before the tooltip's.
+  void set_accessible_state_names(std::vector<std::string> names) { accessible_state_names_ = std::move(names); }
 
  protected:
   bool mouse_down(const ui::MouseEvent& event) override;
@@ -130,6 +133,7 @@ class ViewBtnImage : public Control {
   ui::Timer timer_repeat_;
   double timer_time_interval_ = 0.1;
   unsigned long accessible_on_state_ = 1;
+  std::vector<std::string> accessible_state_names_;
 };
 
 }  // namespace pelmo::toolkit

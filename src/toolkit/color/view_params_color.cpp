@@ -18,8 +18,26 @@ ViewParamsColor::ViewParamsColor(ui::Rect frame) : ui::View(frame) {}
 ViewParamsColor::~ViewParamsColor() { ui::ColorPanel::shared().detach(this); }
 
 void ViewParamsColor::set_value(ui::Color color) {
+  const bool changed = !(color == value);
   value = color;
   refresh_color();
+  if (changed) accessible_changed(ui::AccessibleChange::Name);
+}
+
+std::string ViewParamsColor::accessible_name() const {
+  std::string what = View::accessible_name();
+  if (what.empty()) what = platform_tooltip();
+  const PelColor8b c = get_value_pel_color_8();
+  std::string colour = "red " + std::to_string(c.red) + ", green " + std::to_string(c.green) + ", blue " +
+                       std::to_string(c.blue);
+  if (allow_alpha) colour += ", alpha " + std::to_string(c.alpha);
+  return what.empty() ? colour : what + ", " + colour;
+}
+
+bool ViewParamsColor::perform_accessible_action(ui::AccessibleAction action) {
+  if (action != ui::AccessibleAction::Press) return false;
+  act_clic();
+  return true;
 }
 
 void ViewParamsColor::set_value_from_pel_col_8b(const PelColor8b& color) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/view.h"
@@ -46,6 +48,13 @@ class ViewParamsColor : public ui::View {
 
   // Tab reaches the swatch in a dialog; Space opens the colour panel as a click does.
   bool accepts_keyboard_focus() const override { return true; }
+
+  // ---- accessibility: a button named by what it colours (its tooltip, or the name given
+  // it) and its colour ("red 255, green 200, blue 0"); Press opens the colour panel.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::PushButton; }
+  std::string accessible_name() const override;
+  std::vector<ui::AccessibleAction> accessible_actions() const override { return {ui::AccessibleAction::Press}; }
+  bool perform_accessible_action(ui::AccessibleAction action) override;
 
  protected:
   void draw(ui::DrawContext& context) override;

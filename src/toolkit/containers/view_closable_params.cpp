@@ -19,6 +19,8 @@ ViewClosableParams::ViewClosableParams(ui::Rect frame, const std::string& title)
                                                    "TRIANGLE_OPEN.png", true)
                       .release();
   ui_btn_close_->set_delegate_view(this);
+  // Read as the group's title, checked while the group is open.
+  ui_btn_close_->set_accessible_name(title);
   add_subview(ui_btn_close_);
 
   ui_title_ = new ViewLabel({0, 0, w, 25}, title, kTitleLabelType);

@@ -54,11 +54,17 @@ void ViewInfoError::fade_in_if_hidden() {
   fade_alpha(1.0, kFade);
 }
 
+// Every message shown is spoken, also one that replaces a message still shown.
+void ViewInfoError::show_message() {
+  fade_in_if_hidden();
+  accessible_changed(ui::AccessibleChange::Alert);
+}
+
 void ViewInfoError::display_info() {
   invalide_timer();
   ui_image_error->set_hidden(true);
   ui_image_warning->set_hidden(true);
-  fade_in_if_hidden();
+  show_message();
   start_timer_hide();
 }
 
@@ -66,15 +72,18 @@ void ViewInfoError::display_warning() {
   invalide_timer();
   ui_image_warning->set_hidden(false);
   ui_image_error->set_hidden(true);
-  fade_in_if_hidden();
+  show_message();
 }
 
 void ViewInfoError::display_error() {
   invalide_timer();
   ui_image_error->set_hidden(false);
   ui_image_warning->set_hidden(true);
-  fade_in_if_hidden();
+  show_message();
 }
+
+std::string ViewInfoError::accessible_name() const { return ui_labTitle->text(); }
+std::string ViewInfoError::accessible_text() const { return ui_labContent->text(); }
 
 void ViewInfoError::hide_view() {
   invalide_timer();

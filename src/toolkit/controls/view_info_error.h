@@ -32,11 +32,19 @@ class ViewInfoError : public ui::View {
   View_SimpleImage* ui_image_warning = nullptr;  // "STATE_ENDED_WARNING.png"
   ui::Timer timerHide;  // active while a hide is pending
 
+  // ---- accessibility: an alert named by its title, its text the message; each message
+  // shown is announced. Faded out, it reads as not showing.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::Alert; }
+  std::string accessible_name() const override;
+  std::string accessible_description() const override { return accessible_text(); }
+  std::string accessible_text() const override;
+
  protected:
   bool mouse_down(const ui::MouseEvent& event) override;
 
  private:
   void fade_in_if_hidden();
+  void show_message();
 };
 
 }  // namespace pelmo::toolkit

@@ -212,17 +212,29 @@ bool ViewSlider::set_accessible_value(double value) {
   return true;
 }
 
+// With the focus, the slider takes its keys as a slider does: the arrows step (Shift: by
+// one), Page Up and Page Down by four steps, Home and End go to the ends.
 bool ViewSlider::key_down(const ui::KeyEvent& event) {
   namespace key = ui::key;
-  const bool up = event.key_code == key::kRight || event.key_code == key::kUp;
-  const bool down = event.key_code == key::kLeft || event.key_code == key::kDown;
   const ui::Window* w = host_window();
-  if (!(up || down) || !w || w->keyboard_focus_view() != this ||
-      (event.modifiers & (ui::kModCommand | ui::kModOption | ui::kModControl)))
+  if (!w || w->keyboard_focus_view() != this || (event.modifiers & (ui::kModCommand | ui::kModOption | ui::kModControl)))
     return Control::key_down(event);
-  if (!is_enabled()) return true;
   const std::int64_t step = keyboard_step((event.modifiers & ui::kModShift) != 0);
-  const std::int64_t value = std::clamp(currentVal + (up ? step : -step), minVal, maxVal);
+  const std::int64_t page = 4 * keyboard_step(false);
+  std::int64_t value = currentVal;
+  switch (event.key_code) {
+    case key::kRight:
+    case key::kUp: value += step; break;
+    case key::kLeft:
+    case key::kDown: value -= step; break;
+    case key::kPageUp: value += page; break;
+    case key::kPageDown: value -= page; break;
+    case key::kHome: value = minVal; break;
+    case key::kEnd: value = maxVal; break;
+    default: return Control::key_down(event);
+  }
+  if (!is_enabled()) return true;
+  value = std::clamp(value, minVal, maxVal);
   if (value == currentVal) return true;
   set_current_val(value);
   perform_selector_action();

@@ -60,6 +60,10 @@ bool ViewTaskProgressBar::build() {
 void ViewTaskProgressBar::set_progress_val(std::uint64_t percent) {
   const std::uint64_t p = std::min<std::uint64_t>(percent, 100);
   ui_lab_percent->set_text(std::to_string(p) + " %");
+  if (p != percent_) {
+    percent_ = p;
+    accessible_changed(ui::AccessibleChange::Value);
+  }
   // The fill's anchor is its right edge: at 0 % it stands wholly left of the bar.
   const float fraction = static_cast<float>(p) / 100.0f;
   const ui::Point pos = layerFgBar->position();

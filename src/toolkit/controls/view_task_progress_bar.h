@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/ui/layer.h"
 #include "platform/ui/view.h"
@@ -28,6 +30,13 @@ class ViewTaskProgressBar : public ui::View {
   void set_progress_color_error();     // grey (101, 101, 101)
   void set_progress_color_default();   // grey (111, 111, 111)
 
+  // ---- accessibility: a progress bar whose value is the percentage.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::ProgressBar; }
+  std::optional<ui::AccessibleRange> accessible_range() const override {
+    return ui::AccessibleRange{0, 100, double(percent_), 1};
+  }
+  std::string accessible_text() const override { return ui_lab_percent ? ui_lab_percent->text() : std::string(); }
+
   ViewLabel* ui_lab_percent = nullptr;
   std::shared_ptr<ui::Layer> layerBgBar;
   std::shared_ptr<ui::Layer> layerFgBar;
@@ -35,6 +44,8 @@ class ViewTaskProgressBar : public ui::View {
  private:
   explicit ViewTaskProgressBar(ui::Rect frame);
   bool build();
+
+  std::uint64_t percent_ = 0;
 };
 
 }  // namespace pelmo::toolkit

@@ -58,6 +58,8 @@ void SpinBoxEval<T>::create_parts() {
   auto down = ViewBtnImage::init_one_state_btn(kArrowFrame, std::string("SPINBOX_DOWN.png"));
   up->set_selector_action(&SpinBoxEval::act_btn_up, this);
   down->set_selector_action(&SpinBoxEval::act_btn_down, this);
+  up->set_accessible_name("Increase");
+  down->set_accessible_name("Decrease");
   btn_up_ = up.release();
   btn_down_ = down.release();
   add_subview(btn_up_);

@@ -67,6 +67,8 @@ void ViewSpinBoxInt::create_parts() {
   auto down = ViewBtnImage::init_one_state_btn({w - 10, m - 9, 10, 7}, std::string("SPINBOX_DOWN.png"));
   up->set_selector_action(&ViewSpinBoxInt::act_btn_up, this);
   down->set_selector_action(&ViewSpinBoxInt::act_btn_down, this);
+  up->set_accessible_name("Increase");
+  down->set_accessible_name("Decrease");
   btn_up_ = up.release();
   btn_down_ = down.release();
   add_subview(btn_up_);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "toolkit/control/control.h"
 
@@ -61,6 +62,16 @@ class ViewFileLink2 : public Control {
   void reveal_file();
   // A click on the text.
   void act_clic();
+
+  // ---- accessibility: a link named by its text; Press acts as a click.
+  ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::Link; }
+  std::string accessible_name() const override { return text_; }
+  std::vector<ui::AccessibleAction> accessible_actions() const override { return {ui::AccessibleAction::Press}; }
+  bool perform_accessible_action(ui::AccessibleAction action) override {
+    if (action != ui::AccessibleAction::Press) return false;
+    act_clic();
+    return true;
+  }
 
  protected:
   void draw(ui::DrawContext& context) override;

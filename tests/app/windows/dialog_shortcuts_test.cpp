@@ -32,10 +32,31 @@ class Shortcuts : public ::testing::Test {
     return DialogShortcuts::init_dialog();
   }
 
-  static ViewLabel* label(DialogShortcuts& panel, const std::string& text) {
-    for (ui::View* v : panel.ui_scroll()->ui_content_view()->subviews())
-      if (auto* l = dynamic_cast<ViewLabel*>(v); l && l->text() == text) return l;
-    return nullptr;
+  // The panel's labels (its title, and each column's heading and lines inside the column's
+  // group), each with its frame in the scrolled content.
+  struct Placed {
+    ViewLabel* label;
+    ui::Rect placed;
+    ui::Rect frame() const { return placed; }
+    ui::Color text_color() const { return label->text_color(); }
+  };
+  static std::vector<Placed> labels(DialogShortcuts& panel) {
+    std::vector<Placed> found;
+    for (ui::View* v : panel.ui_scroll()->ui_content_view()->subviews()) {
+      if (auto* l = dynamic_cast<ViewLabel*>(v)) found.push_back({l, l->frame()});
+      else if (!dynamic_cast<toolkit::View_SimpleImage*>(v))
+        for (ui::View* sub : v->subviews())
+          if (auto* l = dynamic_cast<ViewLabel*>(sub)) {
+            const ui::Rect f = l->frame();
+            found.push_back({l, {v->frame().x + f.x, v->frame().y + f.y, f.width, f.height}});
+          }
+    }
+    return found;
+  }
+  static std::optional<Placed> label(DialogShortcuts& panel, const std::string& text) {
+    for (const Placed& p : labels(panel))
+      if (p.label->text() == text) return p;
+    return std::nullopt;
   }
 };
 
@@ -62,14 +83,38 @@ TEST_F(Shortcuts, OnA1280By800ScreenThePanelIs1280By720WithItsColumnsInPlace) {
   };
   for (const Expected& e : cases) {
     SCOPED_TRACE(e.text);
-    ViewLabel* l = label(*panel, e.text);
-    ASSERT_NE(l, nullptr);
+    const auto l = label(*panel, e.text);
+    ASSERT_TRUE(l.has_value());
     EXPECT_EQ(l->frame(), e.frame);
   }
   const ui::Color header = ui::Color::rgb255(75, 161, 176);
   EXPECT_EQ(label(*panel, "Navigation")->text_color(), header);
   EXPECT_EQ(label(*panel, "Pan / Zoom")->text_color(), header);
   EXPECT_NE(label(*panel, "Space : Play/Pause")->text_color(), header);
+}
+
+// Each list is a group of its own named by its heading, holding the heading then its lines
+// in order: a screen reader reads it down the column, not across the three.
+TEST_F(Shortcuts, EachListIsAGroupNamedByItsHeading) {
+  auto panel = on_screen(1280, 800);
+  std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+  for (ui::View* v : panel->ui_scroll()->ui_content_view()->subviews()) {
+    if (v->subviews().empty()) continue;
+    std::vector<std::string> texts;
+    for (ui::View* sub : v->subviews())
+      if (auto* l = dynamic_cast<ViewLabel*>(sub)) texts.push_back(l->text());
+    groups.emplace_back(v->accessible_name(), texts);
+  }
+  ASSERT_EQ(groups.size(), 3u);
+  const char* headings[] = {"Navigation", "View", "Pan / Zoom"};
+  const std::size_t lines[] = {15, 4, 9};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(groups[i].first, headings[i]);
+    ASSERT_EQ(groups[i].second.size(), lines[i] + 1);
+    EXPECT_EQ(groups[i].second.front(), headings[i]);
+  }
+  EXPECT_EQ(groups[0].second[1], "Space : Play/Pause");
+  EXPECT_EQ(groups[2].second.back(), "Shift Z : Zoom fit");
 }
 
 TEST_F(Shortcuts, TheBackgroundCoversThePanelsFirstSize) {
@@ -111,14 +156,14 @@ TEST_F(Shortcuts, NoColumnsTextRunsIntoAnotherOnSmallAndPortraitScreens) {
     const ui::Rect headers[3] = {label(*panel, column_of_line[0])->frame(), label(*panel, column_of_line[1])->frame(),
                                  label(*panel, column_of_line[2])->frame()};
     toolkit::View_SimpleImage* background = nullptr;
-    for (ui::View* v : panel->ui_scroll()->ui_content_view()->subviews()) {
+    for (ui::View* v : panel->ui_scroll()->ui_content_view()->subviews())
       if (auto* img = dynamic_cast<toolkit::View_SimpleImage*>(v)) background = img;
-      auto* l = dynamic_cast<ViewLabel*>(v);
-      if (!l || l->frame().y < DialogShortcuts::kColumnsTop) continue;
+    for (const Placed& p : labels(*panel)) {
+      const ui::Rect f = p.frame();
+      if (f.y < DialogShortcuts::kColumnsTop) continue;
       for (int c = 0; c < 3; ++c) {
-        const ui::Rect f = l->frame();
         if (f.x != headers[c].x) continue;
-        const double w = l->font().text_width(l->text());
+        const double w = p.label->font().text_width(p.label->text());
         spans[c].left = std::min(spans[c].left, f.x + (f.width - w) / 2);
         spans[c].right = std::max(spans[c].right, f.x + (f.width + w) / 2);
       }

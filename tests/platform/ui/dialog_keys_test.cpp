@@ -183,11 +183,16 @@ class Picture : public View {
  public:
   explicit Picture(Rect frame) : View(frame, true) { set_accepts_first_responder(true); }
   std::vector<std::uint16_t> keys;
+  std::vector<std::pair<std::uint16_t, std::uint64_t>> releases;  // key and modifiers
 
  protected:
   bool key_down(const KeyEvent& e) override {
     if (e.key_code == key::kTab) return false;
     keys.push_back(e.key_code);
+    return true;
+  }
+  bool key_up(const KeyEvent& e) override {
+    releases.emplace_back(e.key_code, e.modifiers & kModShift);
     return true;
   }
 };
@@ -235,6 +240,57 @@ TEST_F(DialogKeys, TabLeavesTheHomeViewForTheControlsAndEscapeGivesTheKeysBack) 
   window.give_keyboard_focus(right);
   press_in(window, Qt::Key_Escape);
   EXPECT_EQ(window.keyboard_focus_view(), right);
+}
+
+// The home view's keys work wherever the focus is: a control Tab reached keeps its own
+// keys (Space presses it, and neither half of it reaches the home view), a field being
+// edited keeps what is typed, the window keeps Tab and Escape; every other key, pressed
+// and released, reaches the home view with its modifiers.
+TEST_F(DialogKeys, TheHomeViewHearsTheKeysTheFocusedControlLeaves) {
+  Window window({400, 200}, /*flipped_content=*/true);
+  window.set_keyboard_walks_controls(true);
+  auto* picture = new Picture({0, 0, 400, 90});
+  auto* button = new KeyControl({10, 100, 80, 25});
+  auto* field = new TextField({150, 100, 100, 22});
+  field->set_editable(true);
+  for (View* v : std::initializer_list<View*>{picture, button, field}) window.content_view()->add_subview(v);
+  window.set_home_key_view(picture);
+  window.make_key_and_order_front();
+  window.give_keyboard_focus(button);
+  ASSERT_EQ(window.keyboard_focus_view(), button);
+
+  const struct {
+    int key;
+    std::uint64_t flags;
+    std::uint16_t code;
+  } passed[] = {{Qt::Key_Right, 0, key::kRight}, {Qt::Key_End, 0, key::kEnd}, {Qt::Key_L, 0, key::kL},
+                {Qt::Key_I, kModShift, key::kI},  {Qt::Key_O, kModShift, key::kO}};
+  std::vector<std::uint16_t> downs;
+  std::vector<std::pair<std::uint16_t, std::uint64_t>> ups;
+  for (const auto& k : passed) {
+    press_in(window, k.key, k.flags);
+    downs.push_back(k.code);
+    ups.emplace_back(k.code, k.flags);
+  }
+  EXPECT_EQ(picture->keys, downs);
+  EXPECT_EQ(picture->releases, ups);
+  EXPECT_EQ(window.keyboard_focus_view(), button) << "the keys moved the focus";
+
+  press_in(window, Qt::Key_Space);
+  EXPECT_EQ(button->presses, 1);
+  EXPECT_EQ(picture->keys.size(), downs.size());
+  EXPECT_EQ(picture->releases.size(), ups.size()) << "the release of the button's Space reached the picture";
+
+  press_in(window, Qt::Key_Tab);
+  EXPECT_EQ(window.first_responder(), field);
+  ASSERT_TRUE(field->is_editing_text());
+  testing::press_key(*field, Qt::Key_L, 0, "l");
+  EXPECT_EQ(picture->keys.size(), downs.size()) << "Tab, or a letter typed in the field, reached the picture";
+
+  window.give_keyboard_focus(button);
+  press_in(window, Qt::Key_Escape);
+  EXPECT_EQ(window.first_responder(), picture);
+  EXPECT_EQ(picture->keys.size(), downs.size()) << "the window's Escape reached the picture";
 }
 
 // A responder whose end of edit gives the keys to another view (its owner hears of the end

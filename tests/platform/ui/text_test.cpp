@@ -114,13 +114,14 @@ TEST_F(Text, RichTextLogKeepsRunsAndMeasures) {
 }
 
 // Selectable and editable: editable implies selectable, read-only keeps selection, and
-// an unselectable log takes neither selection nor typing.
+// an unselectable log takes neither the mouse's selection nor typing: only the keys move
+// its caret (a screen reader reads it line by line).
 TEST_F(Text, LogSelectionIsSeparateFromEditing) {
   RichTextLog log({0, 0, 200, 100});
   const auto flags = [&] { return log.qt_text_edit()->textInteractionFlags(); };
   EXPECT_FALSE(log.is_editable());
   EXPECT_FALSE(log.is_selectable());
-  EXPECT_EQ(flags(), Qt::NoTextInteraction);
+  EXPECT_EQ(flags(), Qt::TextSelectableByKeyboard);
 
   log.set_selectable(true);
   EXPECT_FALSE(log.is_editable());
@@ -138,7 +139,7 @@ TEST_F(Text, LogSelectionIsSeparateFromEditing) {
   log.set_editable(true);
   log.set_selectable(false);
   EXPECT_FALSE(log.is_editable());
-  EXPECT_EQ(flags(), Qt::NoTextInteraction);
+  EXPECT_EQ(flags(), Qt::TextSelectableByKeyboard);
 }
 
 TEST_F(Text, ScrollContainerShowsScrollersOnlyWhenNeededAndAllowed) {

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <algorithm>
+
 #include <QScrollBar>
 #include <QTextEdit>
 
@@ -130,6 +136,35 @@ TEST_F(DialogAnalyseTest, TheReportFollowsItsNewLines) {
   pelmo::testing::run_for(0.1);
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_GT(bar->value(), 0);
+}
+
+// The end of a run is heard: the report (named "Results") takes the keys, its caret on the
+// results, its last paragraph; Tab reaches it again from the buttons, and the bar reads 100.
+TEST_F(DialogAnalyseTest, AtTheEndTheReportTakesTheKeysOnItsVerdict) {
+  dialog->order_front();
+  toolkit::ViewTextView* log = dialog->ui_text_results->ui_text_view;
+  const auto empty_stops = dialog->tab_stops();
+  EXPECT_EQ(std::count(empty_stops.begin(), empty_stops.end(), log), 0) << "an empty report is a stop";
+  auto file = std::make_shared<FileToPlay>(testing::write_test_movie(dir, "bad.mov", 8, 3));
+  dialog->set_file_play(file, nullptr, &settings);
+  ASSERT_TRUE(testing::run_to_end(*dialog, *dialog->ui_progress_task));
+  ASSERT_TRUE(pelmo::testing::run_until([&] { return contains(report(), "Invalid frames : 1"); }));
+  pelmo::testing::run_for(0.1);
+  EXPECT_EQ(dialog->keyboard_focus_view(), log);
+  QTextEdit* edit = log->qt_text_edit();
+  EXPECT_EQ(edit->accessibleName(), "Results");
+  EXPECT_EQ(edit->textCursor().block().text().toStdString(), "Global results :");
+  EXPECT_EQ(edit->textCursor().block().next().next().text().toStdString(), "Invalid frames : 1");
+  const auto stops = dialog->tab_stops();
+  EXPECT_EQ(std::count(stops.begin(), stops.end(), log), 1);
+  dialog->give_keyboard_focus(dialog->arr_btn_dialog[0]);
+  for (std::size_t i = 0; i < stops.size() && dialog->keyboard_focus_view() != log; ++i) dialog->select_next_key_view();
+  EXPECT_EQ(dialog->keyboard_focus_view(), log) << "Tab does not reach the report";
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(ui::qt_widget(*dialog->ui_progress_task->ui_progress_bar));
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+  ASSERT_TRUE(bar->valueInterface());
+  EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 100);
 }
 
 TEST_F(DialogAnalyseTest, ClosingDuringARunStopsTheTestAndWaits) {

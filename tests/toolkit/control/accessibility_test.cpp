@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QLineEdit>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <functional>
@@ -18,12 +21,18 @@
 #include "toolkit/buttons/view_btn_image.h"
 #include "toolkit/buttons/view_btn_text.h"
 #include "toolkit/buttons/view_checkbox.h"
+#include "toolkit/color/view_params_color.h"
+#include "toolkit/containers/view_closable_params.h"
 #include "toolkit/controls/view_editable_time_spend_total.h"
+#include "toolkit/controls/view_info_error.h"
+#include "toolkit/controls/view_task_progress_bar.h"
 #include "toolkit/controls/view_slider.h"
 #include "toolkit/controls/view_volume_controls.h"
 #include "toolkit/dialogs/base_dialog2.h"
 #include "toolkit/menus/view_combobox2.h"
+#include "toolkit/numbers/view_spin_box_int.h"
 #include "toolkit/menus/view_items_sub_menu.h"
+#include "toolkit/text/view_file_link2.h"
 #include "toolkit/text/view_label.h"
 
 namespace pelmo::toolkit {
@@ -75,6 +84,15 @@ class Accessibility : public ::testing::Test {
     return t;
   }
 
+  // The first subview of `parent` (at any depth) that reads as a control named `name`.
+  ui::View* find_child(ui::View& parent, const char* name) {
+    for (ui::View* v : parent.subviews()) {
+      if (v->accessible_role() != ui::AccessibleRole::StaticText && v->accessible_name() == name) return v;
+      if (ui::View* found = find_child(*v, name)) return found;
+    }
+    return nullptr;
+  }
+
   std::unique_ptr<ui::Window> window;
   Recorder recorder;
 };
@@ -92,13 +110,14 @@ struct Kind {
 
 TEST_F(Accessibility, EachKindOfControlHasItsRoleNameValueAndActions) {
   const QString press = QAccessibleActionInterface::pressAction();
+  const QString toggle = QAccessibleActionInterface::toggleAction();
   const std::vector<Kind> kinds = {
       {"image button named by its tooltip's first clause",
        [](Accessibility& t) { return t.image_button("Prev frame / Shift : Go to prev 10 frames", false); },
        QAccessible::Button, "Prev frame", "", {press}, std::nullopt},
-      {"two-state image button: a toggle",
-       [](Accessibility& t) { return t.image_button("Play", true); },
-       QAccessible::Button, "Play", "", {press}, false},
+      {"two-state image button: a toggle, read as a check box that toggles",
+       [](Accessibility& t) { return t.image_button("Play mode", true); },
+       QAccessible::CheckBox, "Play mode", "", {toggle, press}, false},
       {"text button named by its text",
        [](Accessibility& t) { return t.host(new ViewBtnText({0, 0, 90, 25}, "Cancel")); },
        QAccessible::Button, "Cancel", "", {press}, std::nullopt},
@@ -115,7 +134,15 @@ TEST_F(Accessibility, EachKindOfControlHasItsRoleNameValueAndActions) {
        {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()}, std::nullopt},
       {"the mute button, on while muted",
        [](Accessibility& t) { return t.host(new ViewVolumeControls({0, 0, 165, 32}))->ui_btn_mute; },
-       QAccessible::Button, "Mute/Unmute sound output", "", {press}, false},
+       QAccessible::CheckBox, "Mute/Unmute sound output", "", {toggle, press}, false},
+      {"the message banner: an alert named by its title",
+       [](Accessibility& t) {
+         auto* banner = t.host(new ViewInfoError({0, 0, 350, 150}));
+         banner->set_title("Snapshot creation", "Snapshot created");
+         banner->display_info();
+         return banner;
+       },
+       QAccessible::AlertMessage, "Snapshot creation", "Snapshot created", {}, std::nullopt},
       {"the time display: an editable text",
        [](Accessibility& t) { return t.time_display(); },
        QAccessible::EditableText, "Time elapsed", "00:00:01:12 / 00:00:06:00", {press}, std::nullopt},
@@ -128,6 +155,38 @@ TEST_F(Accessibility, EachKindOfControlHasItsRoleNameValueAndActions) {
          return combo;
        },
        QAccessible::ComboBox, "Output layout", "Stereo", {press}, std::nullopt},
+      {"a task's progress: a progress bar whose value is its percentage",
+       [](Accessibility& t) {
+         auto* bar = t.host(ViewTaskProgressBar::create({0, 0, 260, 30}));
+         bar->set_progress_val(40);
+         bar->set_progress_val(140);  // kept to 100
+         return bar;
+       },
+       QAccessible::ProgressBar, "", "100", {}, std::nullopt},
+      {"colour swatch named by what it colours and its colour",
+       [](Accessibility& t) {
+         auto* swatch = t.host(new ViewParamsColor({0, 0, 40, 20}));
+         swatch->set_platform_tooltip("Color used for video area guide");
+         swatch->allow_alpha = false;
+         swatch->set_value({1, 0.5, 0, 1});
+         return swatch;
+       },
+       QAccessible::Button, "Color used for video area guide, red 255, green 127, blue 0", "", {press},
+       std::nullopt},
+      {"a group's open/close button named by the group's title, checked while open",
+       [](Accessibility& t) {
+         auto* group = t.host(new ViewClosableParams({0, 0, 300, 100}, "Safe area guides"));
+         group->set_close_state(false);
+         return t.find_child(*group, "Safe area guides");
+       },
+       QAccessible::CheckBox, "Safe area guides", "", {toggle, press}, true},
+      {"a file link named by the file's name",
+       [](Accessibility& t) {
+         auto* link = t.host(new ViewFileLink2({0, 0, 200, 20}, 0));
+         link->set_filepath(std::string("/movies/clip.mov"));
+         return link;
+       },
+       QAccessible::Link, "clip.mov", "", {press}, std::nullopt},
       {"label named by its text",
        [](Accessibility& t) { return t.host(new ViewLabel({0, 0, 100, 20}, "Results :", 2)); },
        QAccessible::StaticText, "Results :", "Results :", {}, std::nullopt},
@@ -172,10 +231,18 @@ TEST_F(Accessibility, ListsAndTheirItems) {
 TEST_F(Accessibility, ActionsActAsTheUsersOwn) {
   ViewBtnImage* play = image_button("Play", true);
   play->set_tag_view(6);
+  play->set_accessible_state_names({"Play", "Pause"});
   QAccessibleInterface* a = iface(*play);
   a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(recorder.clicks, (std::vector<long>{6}));
   EXPECT_TRUE(a->state().checked);  // playing: the toggle reads pressed
+  EXPECT_EQ(a->text(QAccessible::Name), "Pause") << "named by what a press does now";
+  a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());  // a toggle as a click
+  EXPECT_EQ(recorder.clicks, (std::vector<long>{6, 6}));
+  EXPECT_FALSE(a->state().checked);
+  EXPECT_EQ(a->text(QAccessible::Name), "Play");
+  a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(recorder.clicks.size(), 3u);
 
   auto* box = host(new ViewCheckbox({0, 100, 250, 20}, "Loop", 10, 1));
   iface(*box)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
@@ -211,7 +278,8 @@ TEST_F(Accessibility, ActionsActAsTheUsersOwn) {
   // A disabled control does nothing.
   play->disable();
   a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_EQ(recorder.clicks.size(), 1u);
+  a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(recorder.clicks.size(), 3u);
   EXPECT_TRUE(a->state().disabled);
 }
 
@@ -252,6 +320,91 @@ TEST_F(Accessibility, TheFocusFollowsTab) {
   window->select_next_key_view();
   EXPECT_FALSE(iface(*start)->state().focused);
   EXPECT_TRUE(iface(*play)->state().focused);
+}
+
+// A combo box without a name of its own is named by the label before it on its line (its
+// colon dropped) and labelled by it, as a Qt combo box by its buddy label; without one, by
+// its item.
+TEST_F(Accessibility, AComboBoxOrFieldIsNamedAndLabelledByItsLabel) {
+  auto* label = host(new ViewLabel({10, 100, 100, 20}, "Bitrate unit :", 2));
+  host(new ViewLabel({10, 60, 100, 20}, "Filesize unit :", 2));  // another line
+  auto* combo = host(new ViewCombobox2({120, 98, 90, 25}));
+  combo->datasource()->set_array_str({"bits", "bytes"});
+  combo->set_value(0);
+  QAccessibleInterface* a = iface(*combo);
+  EXPECT_EQ(a->text(QAccessible::Name), "Bitrate unit");
+  EXPECT_EQ(a->text(QAccessible::Value), "bits");
+  const auto labels = a->relations(QAccessible::Label);
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels[0].first->object(), ui::qt_widget(*label));
+
+  // A spin box's field, by the label before the spin box; its steppers by what they do.
+  host(new ViewLabel({10, 200, 100, 20}, "Quality :", 2));
+  auto* spin = host(ViewSpinBoxInt::init_spinbox_int({120, 198, 80, 25}, 5, 0, 10).release());
+  std::vector<QString> field_names, stepper_names;
+  std::function<void(ui::View&)> walk = [&](ui::View& v) {
+    for (ui::View* sub : v.subviews()) {
+      if (sub->accessible_role() == ui::AccessibleRole::EditableText) {
+        field_names.push_back(iface(*sub)->text(QAccessible::Name));
+        // Its editor, read by Qt's own interface, carries the name.
+        for (QLineEdit* editor : ui::qt_widget(*sub)->findChildren<QLineEdit*>()) field_names.push_back(editor->accessibleName());
+      }
+      if (sub->accessible_role() == ui::AccessibleRole::PushButton) stepper_names.push_back(iface(*sub)->text(QAccessible::Name));
+      walk(*sub);
+    }
+  };
+  walk(*spin);
+  EXPECT_EQ(field_names, (std::vector<QString>{"Quality", "Quality"}));
+  EXPECT_EQ(stepper_names, (std::vector<QString>{"Increase", "Decrease"}));
+
+  auto* alone = host(new ViewCombobox2({400, 10, 90, 25}));
+  alone->datasource()->set_array_str({"Mono"});
+  alone->set_value(0);
+  EXPECT_EQ(iface(*alone)->text(QAccessible::Name), "Mono");
+  EXPECT_TRUE(iface(*alone)->relations(QAccessible::Label).isEmpty());
+}
+
+// The message banner: an alert named by each message's title, its text the message's;
+// faded out, or before its first message, neither it nor its placeholder texts read as
+// showing. (The announcement itself is heard through AT-SPI in the end-to-end test: Qt
+// sends accessibility events only while a screen reader listens.)
+TEST_F(Accessibility, TheBannerReadsEachMessageAndIsNotReadWhileHidden) {
+  auto* banner = host(new ViewInfoError({0, 0, 350, 150}));
+  QAccessibleInterface* a = iface(*banner);
+  ASSERT_TRUE(a && a->isValid());
+  EXPECT_EQ(a->role(), QAccessible::AlertMessage);
+  QAccessibleInterface* title = iface(*banner->ui_labTitle);
+  const auto hidden = [&] {
+    return a->state().invisible && title->state().invisible && iface(*banner->ui_labContent)->state().invisible;
+  };
+  EXPECT_TRUE(hidden()) << "the placeholder texts are read before any message";
+
+  struct Message {
+    const char* title;
+    const char* text;
+    void (ViewInfoError::*display)();
+  };
+  const std::vector<Message> messages = {
+      {"Snapshot creation", "Snapshot created at : /tmp/a.png", &ViewInfoError::display_info},
+      {"File changed on disk", "clip.mov was changed", &ViewInfoError::display_warning},  // over the first
+      {"Audio error", "No sound device", &ViewInfoError::display_error},
+  };
+  for (const Message& m : messages) {
+    SCOPED_TRACE(m.title);
+    banner->set_title(m.title, m.text);
+    (banner->*m.display)();
+    EXPECT_EQ(a->text(QAccessible::Name), m.title);
+    EXPECT_EQ(a->text(QAccessible::Description), m.text);
+    EXPECT_FALSE(a->state().invisible);
+    EXPECT_FALSE(title->state().invisible);
+    EXPECT_EQ(title->text(QAccessible::Name), m.title);
+  }
+  banner->target_timer_hide();  // fading out: gone for the reader at once
+  EXPECT_TRUE(hidden());
+  banner->display_info();  // fading in: read at once
+  EXPECT_FALSE(a->state().invisible);
+  banner->hide_view();
+  EXPECT_TRUE(hidden());
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ TEST_F(Volume, SliderSetsTheGainAndZeroMutes) {
 
 // From the keyboard: Tab reaches the mute button, then the slider, each showing the focus;
 // Space mutes and unmutes, the arrows change the volume by 5 % (Shift: 1 %) within 0 to
-// 150 %, 0 muting, and the output hears each change as it hears the pointer's. Arrows
+// 150 %, 0 muting, Page Up/Down by 20 %, Home and End to the ends, and the output hears
+// each change as it hears the pointer's. Arrows
 // without the focus change nothing.
 TEST_F(Volume, TheKeyboardMutesAndChangesTheVolume) {
   window->set_keyboard_walks_controls(true);
@@ -126,6 +127,16 @@ TEST_F(Volume, TheKeyboardMutesAndChangesTheVolume) {
   EXPECT_EQ(volume->ui_slider_volume->get_value(), 5);
   press(Qt::Key_Up);
   EXPECT_EQ(volume->ui_label_percent_son->text(), "10%");
+  // Page Up and Down by four steps, End and Home to the ends, as a slider does.
+  const struct {
+    int key;
+    const char* shown;
+  } pages[] = {{Qt::Key_PageUp, "30%"}, {Qt::Key_End, "150%"}, {Qt::Key_PageDown, "130%"},
+               {Qt::Key_PageUp, "150%"}, {Qt::Key_Home, "Mute"}};
+  for (const auto& step : pages) {
+    press(step.key);
+    EXPECT_EQ(volume->ui_label_percent_son->text(), step.shown);
+  }
 }
 
 TEST_F(Volume, OptionClickOnTheLabelReturnsTo100Percent) {
