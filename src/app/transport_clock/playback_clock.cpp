@@ -1,5 +1,6 @@
 #include "app/transport_clock/playback_clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -18,6 +19,7 @@ void PlaybackClock::start(float fps, Tick tick, double delay) {
   offset_ = 0;
   last_fired_ = last_due_ = last_shown_ = 0;
   held_ = after_stop_ = false;
+  last_aligned_ = 0;
   timer_.start_repeating(interval_, [this] { fire(); }, delay);
 }
 
@@ -34,8 +36,12 @@ void PlaybackClock::hold() {
 void PlaybackClock::fire() {
   const uint64_t fired = timer_.fired_deadline();
   const uint64_t skipped = last_fired_ > 0 && fired > last_fired_ + 1 ? fired - last_fired_ - 1 : 0;
+  // Late against the deadline the timer was armed for, or against the last move of the
+  // origin when that came later (a stop in the middle of a tick that then aligned the clock
+  // to the sound placed after it).
+  const double at = now();
   const double expected = timer_.origin() + static_cast<double>(last_fired_ + 1) * interval_;
-  after_stop_ = last_fired_ > 0 && now() - expected > kStoppedAfter;
+  after_stop_ = last_fired_ > 0 && at - std::max(expected, last_aligned_) > kStoppedAfter;
   // A held tick stays due at every deadline until a call shows it, the skipped ones too; after
   // a stop, the ticks go on from the last one told.
   if (held_ || after_stop_) offset_ += static_cast<int64_t>(skipped);
@@ -58,6 +64,7 @@ void PlaybackClock::align(double to) {
   if (!timer_.is_active() || !(interval_ > 0)) return;
   const double from = origin();
   const double aligned = aligned_clock_origin(from, to);
+  last_aligned_ = now();
   const double move = aligned - from;
   if (move == 0 || !(std::fabs(move) < 3600.0)) return;
   // Whole frames move which tick is due; the timer's deadlines move by the rest only.

@@ -76,6 +76,7 @@ class PlaybackClock {
   uint64_t last_shown_ = 0;  // the last tick told that did not hold the clock
   bool held_ = false;        // the last call held the clock
   bool after_stop_ = false;
+  double last_aligned_ = 0;  // steady seconds of the last align
 };
 
 }  // namespace pelmo::app

@@ -252,6 +252,36 @@ TEST(PlaybackClock, AfterAStopTheTicksGoOnFromTheLastAtTheirNewDeadlines) {
   EXPECT_LT(calls[6].at - aligned_at, kStop / 2);
 }
 
+// The stop may come in the middle of a tick, which then finds the sound placed anew and
+// aligns the clock to it: that origin is the sound's, and the next tick is not taken for one
+// after a stop, but comes at its deadline from it.
+TEST(PlaybackClock, AStopInsideATickThatAlignsTheClockIsNotCountedTwice) {
+  testing::ensure_ui_app();
+  PlaybackClock clock;
+  struct Call {
+    uint64_t due;
+    bool after_stop;
+    double at;
+  };
+  std::vector<Call> calls;
+  constexpr double kStop = 2.0;
+  double aligned_at = 0;
+  clock.start(50.0f, [&](uint64_t due) {
+    calls.push_back({due, clock.after_stop(), PlaybackClock::now()});
+    if (calls.size() == 5) {
+      const double origin = clock.origin();
+      hold_main_thread_until(PlaybackClock::now() + kStop);
+      clock.align(origin + kStop);
+      aligned_at = PlaybackClock::now();
+    }
+  });
+  ASSERT_TRUE(testing::run_until([&] { return calls.size() >= 8; }, 20));
+  clock.stop();
+  for (size_t n = 0; n < calls.size(); ++n) EXPECT_FALSE(calls[n].after_stop) << "call " << n;
+  EXPECT_GT(calls[5].due, calls[4].due);
+  EXPECT_LT(calls[5].at - aligned_at, kStop / 2);
+}
+
 TEST(PlaybackClock, NoRateNoClock) {
   testing::ensure_ui_app();
   PlaybackClock clock;
