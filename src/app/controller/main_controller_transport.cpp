@@ -322,6 +322,10 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   // sound again, the clock takes up from there before the tick's frame is shown: when the
   // sound went on meanwhile, the frames it passed are given back; when it waited, the
   // picture waits for it.
+  // After the process was stopped, the device's placement dates from before the stop: the
+  // picture holds as for a stall until the sound is placed anew.
+  if (timer_refresh_play_.after_stop() && clock_follows_sound_ && audio_monitor_)
+    sound_stall_.stopped(PlaybackClock::now());
   const bool was_holding = sound_stall_.holding();
   if (sound_stalls()) {
     timer_refresh_play_.hold();

@@ -22,4 +22,10 @@ bool SoundStall::holds(double now, std::optional<double> given_until, std::optio
   return true;
 }
 
+void SoundStall::stopped(double now) {
+  stalled_at_ = now;
+  returned_at_.reset();
+  given_up_on_.reset();
+}
+
 }  // namespace pelmo::app

@@ -27,6 +27,10 @@ class SoundStall {
   // `placed_at`, when the device last moved the sound's placement
   // (empty: none yet). True while the picture holds.
   bool holds(double now, std::optional<double> given_until, std::optional<double> placed_at);
+  // The process was stopped at `now` (or its clock jumped): whatever the device reports of
+  // its sound dates from before, so the picture holds from `now` as for a stall, until the
+  // device places its sound again.
+  void stopped(double now);
   // True from the tick a hold began until the one that ends it.
   bool holding() const { return stalled_at_.has_value(); }
   // A new play: no stall.

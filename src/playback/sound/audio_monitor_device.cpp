@@ -237,6 +237,10 @@ int64_t audio_monitor_place_by_reports(AudioMonitorCallbackData* d, int64_t repo
   return latest;
 }
 
+double audio_monitor_earliest_run_sound(double sound_starts, double now) {
+  return sound_starts - kDeviceRateSpread * std::max(0.0, now - sound_starts);
+}
+
 void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_ns, int64_t now_ns) {
   constexpr auto relaxed = std::memory_order_relaxed;
   const int64_t last = d->run_sound_placed_ns.load(relaxed);

@@ -150,6 +150,17 @@ void audio_monitor_place_run_sound(AudioMonitorCallbackData* d, int64_t placed_n
 constexpr int64_t kRunReportsSpanNs = 6'000'000'000;
 int64_t audio_monitor_place_by_reports(AudioMonitorCallbackData* d, int64_t report_taken_ns, int64_t placed_ns);
 
+// The earliest a run's first sound may be placed, `now` seconds into the steady clock when
+// its silence ahead ends at `sound_starts`: no report places it before that silence has
+// played (one taken across the run's start, before the stream's flush, would), but a
+// device whose clock runs fast plays each second of sound a little sooner than the steady
+// clock's second, so the first sound, placed back from the sample heard now at the nominal
+// rate, comes earlier and earlier as the run goes on. Held at the start, it would stop
+// following the device after a minute or two and the picture would fall behind the sound.
+// The bound gives way by kDeviceRateSpread of the time since the silence ended.
+constexpr double kDeviceRateSpread = 500e-6;
+double audio_monitor_earliest_run_sound(double sound_starts, double now);
+
 // The largest period a sound server asks for at once: PipeWire's largest graph quantum.
 constexpr uint32_t kAudioMonitorLargestPeriod = 8192;
 // Until the device has asked this many times, its period is taken to be the largest one.

@@ -532,10 +532,12 @@ std::optional<double> AudioMonitor::sound_heard_at() {
   double& delay = preview ? preview_device_delay_ : run_starts_stream_ ? start_device_delay_ : device_delay_;
   const double unmeasured = !preview && run_starts_stream_ && device_delay_ > 0 ? device_delay_ : preview_device_delay_;
   if (ns == 0) return sound_starts + (preview || delay > 0 ? delay : unmeasured);
-  // No report places the run's sound before its silence ahead has played: a report taken
-  // across the run's start (a server's report of the stream before its flush) can.
-  const double at = std::max(static_cast<double>(ns) * 1e-9, sound_starts);
-  delay = at - sound_starts;
+  // No report places the run's sound before its silence ahead has played (a report taken
+  // across the run's start, a server's report of the stream before its flush, can), less
+  // what a fast device has gained on the steady clock since.
+  const double now = static_cast<double>(audio_monitor_now_ns()) * 1e-9;
+  const double at = std::max(static_cast<double>(ns) * 1e-9, audio_monitor_earliest_run_sound(sound_starts, now));
+  delay = std::max(at - sound_starts, 0.0);
   return at;
 }
 

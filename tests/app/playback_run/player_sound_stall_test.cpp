@@ -6,10 +6,19 @@
 // Checked: the picture waits for its sound. Half a second after the sink plays again, each
 // tick's frame comes with its sound, as before the stall; and the sound itself takes up
 // where it stopped.
+//
+// The same for the whole process stopped for seconds (SIGSTOP, then SIGCONT, as a debugger
+// or a stalled system does): its clock jumps, and its sound stopped with it.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +37,42 @@ class PlayerSoundStall : public PlayerSoundSteps {
  protected:
   bool suspend_sink(bool suspended) {
     return run_tool_meanwhile({"pactl", "suspend-sink", testing::PulseNullSink::kSink, suspended ? "1" : "0"});
+  }
+
+  // A child stops this process `seconds` after a moment and continues it; the steady seconds
+  // of the continue, empty when the child could not be made.
+  static std::optional<double> stop_process_for(double seconds) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return std::nullopt;
+    }
+    if (child == 0) {
+      // Only what is safe in the child of a process with threads.
+      timespec t{0, 50'000'000};
+      nanosleep(&t, nullptr);
+      kill(parent, SIGSTOP);
+      t = {static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+      nanosleep(&t, nullptr);
+      kill(parent, SIGCONT);
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      ssize_t ignored = write(fds[1], &now, sizeof now);
+      (void)ignored;
+      _exit(0);
+    }
+    close(fds[1]);
+    testing::run_for(0.3);  // the stop falls in here
+    timespec continued{};
+    const bool read_all = read(fds[0], &continued, sizeof continued) == static_cast<ssize_t>(sizeof continued);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    if (!read_all) return std::nullopt;
+    return static_cast<double>(continued.tv_sec) + 1e-9 * static_cast<double>(continued.tv_nsec);
   }
 };
 
@@ -91,6 +136,40 @@ TEST_F(PlayerSoundStall, ThePictureFollowsItsSoundOnceASuspendedSinkPlaysAgain) 
       return;
   }
   skip_as_too_busy();
+}
+
+// The process stopped for three seconds in the middle of a play: once it goes on, the
+// picture moves again at once (it used to stand as long as the stop while the sound played),
+// and half a second later each tick's frame comes with its sound.
+TEST_F(PlayerSoundStall, ThePictureGoesOnWithItsSoundAfterTheProcessWasStopped) {
+  constexpr double kKept = 0.020, kLowerKept = 0.035;
+  constexpr double kSettle = 0.5;
+  constexpr double kStop = 3.0;
+  key(Qt::Key_Space, 1.5);
+  const std::vector<SoundPlayer::Tick>& ticks = player_->ticks;
+  const size_t before_stop = ticks.size();
+  ASSERT_GT(before_stop, 0u);
+  const std::optional<double> back = stop_process_for(kStop);
+  ASSERT_TRUE(back) << "no child to stop the process";
+  testing::run_for(2.5);
+  c().pause_video();
+  std::vector<SoundPlayer::Tick> after;
+  const SoundPlayer::Tick* first_back = nullptr;
+  for (size_t i = before_stop; i < ticks.size(); ++i) {
+    if (ticks[i].at > *back && !first_back) first_back = &ticks[i];
+    if (ticks[i].at > *back + kSettle) after.push_back(ticks[i]);
+  }
+  ASSERT_NE(first_back, nullptr) << "the picture stood still after the stop";
+  std::printf("after the stop: the first new frame %.3f s after the continue\n", first_back->at - *back);
+  EXPECT_LT(first_back->at - *back, kSettle) << "the picture stood still after the stop";
+  const std::vector<Segment> heard = recorded();
+  const std::vector<double> d = picture_minus_sound(after, recorder_, 0.4);
+  ASSERT_GT(d.size(), 10u) << "of " << after.size() << " ticks, the frames were not heard:" << describe(heard);
+  const double lower = quantile(d, 0.2), median = quantile(d, 0.5);
+  std::printf("after the stop: picture minus sound %.1f ms (lower fifth), %.1f ms (median) over %zu ticks\n",
+              1e3 * lower, 1e3 * median, d.size());
+  EXPECT_NEAR(lower, 0.0, kLowerKept) << describe(heard);
+  EXPECT_NEAR(median, 0.0, kKept) << describe(heard);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // An hour of looping play in simulated time: the sound source loops its range as the mixing
 // buffer reads it, a device of its own plays it at its own rate and reports where it is (late,
-// and by whole periods), the output places the run's sound from those reports, and the
+// and by whole periods), the output places the run's sound from those reports (no earlier
+// than its silence ahead allows), and the
 // playback clock's ticks keep to that placement as the controller aligns them. At every tick
 // the picture of the tick's frame is compared with the sound the device plays at that moment.
 #include <gtest/gtest.h>
@@ -102,6 +103,9 @@ TEST_P(LongLoopPlay, ThePictureKeepsToItsSoundForAnHour) {
   // after the position it gives.
   const double sound_at = 1000.0;
   const double device_rate = kRate * (1.0 + c.device_ppm * 1e-6);
+  // The output knows its silence ahead ends before the device plays the first sound, by the
+  // device's own delay, and never places that sound earlier (but for a fast device's gain).
+  const double silence_ends = sound_at - 0.003;
   std::mt19937 random(7);
   std::uniform_real_distribution<double> late(0.0, 0.003), stamp(0.0, 0.001);
   AudioMonitorCallbackData data{};
@@ -136,8 +140,10 @@ TEST_P(LongLoopPlay, ThePictureKeepsToItsSoundForAnHour) {
     if (picture_minus_sound > loop / 2) picture_minus_sound -= loop;
     if (picture_minus_sound < -loop / 2) picture_minus_sound += loop;
     if (std::fabs(picture_minus_sound) > std::fabs(worst)) worst = picture_minus_sound, worst_at = deadline - sound_at;
-    // As the controller does after each tick: the next ones keep to the sound.
-    origin = aligned_clock_origin(origin, placed - kScreen);
+    // As the controller does after each tick: the next ones keep to the sound as the output
+    // places it.
+    const double heard_at = std::max(placed, audio_monitor_earliest_run_sound(silence_ends, deadline));
+    origin = aligned_clock_origin(origin, heard_at - kScreen);
   }
   EXPECT_LT(std::fabs(worst), 0.005) << c.name << ": picture - sound " << worst * 1000 << " ms, " << worst_at
                                      << " s into play";

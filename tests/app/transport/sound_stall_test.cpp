@@ -40,6 +40,26 @@ TEST(SoundStall, HoldsFromTheStallUntilTheSoundIsPlacedAgain) {
   EXPECT_FALSE(stall.holds(11.38, 11.42, 11.35));
 }
 
+// After the process was stopped the device looks as if it never stalled: it asked for
+// sound the moment the process went on, with a placement from before the stop. The picture
+// holds from the stop until the device places its sound anew.
+TEST(SoundStall, AfterAStopHoldsUntilTheSoundIsPlacedAnew) {
+  SoundStall stall;
+  const double placed_before = 9.99;
+  EXPECT_FALSE(stall.holds(10.0, 10.04, placed_before));
+  stall.stopped(25.0);
+  EXPECT_TRUE(stall.holding());
+  EXPECT_TRUE(stall.holds(25.0, 25.04, placed_before));
+  EXPECT_TRUE(stall.holds(25.04, 25.08, placed_before));
+  EXPECT_FALSE(stall.holds(25.08, 25.12, 25.05));
+  EXPECT_FALSE(stall.holding());
+  // The sound not asked for again after the stop: held as any stall.
+  stall.stopped(40.0);
+  EXPECT_TRUE(stall.holds(40.0, 25.12, 25.05));
+  EXPECT_TRUE(stall.holds(40.5, 40.54, 25.05));
+  EXPECT_FALSE(stall.holds(40.54, 40.58, 40.52));
+}
+
 // A device whose placement never settles after the stall: the picture goes on after a
 // bounded wait, from the placement it has.
 TEST(SoundStall, GoesOnWithoutANewPlacementAfterABoundedWait) {

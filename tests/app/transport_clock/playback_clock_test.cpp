@@ -187,6 +187,101 @@ TEST(PlaybackClock, AHeldTickIsDueAgainAndTheTicksAfterItComeLater) {
   EXPECT_NEAR(calls[8].origin, calls[7].origin + 0.1, 1e-6);
 }
 
+// A held tick stays due however late the timer comes back: deadlines skipped while the
+// clock was held are held too, so the tick after the hold is the held one, not a later one.
+TEST(PlaybackClock, AHeldTickIsDueAgainAfterALateTimer) {
+  testing::ensure_ui_app();
+  PlaybackClock clock;
+  std::vector<uint64_t> dues;
+  clock.start(50.0f, [&](uint64_t due) {
+    dues.push_back(due);
+    if (dues.size() == 3) {
+      clock.hold();
+      // The main loop held past three more deadlines (well under a stop).
+      hold_main_thread_until(clock.origin() + double(due + 3) * clock.interval() + 0.002);
+    }
+  });
+  ASSERT_TRUE(testing::run_until([&] { return dues.size() >= 5; }, 20));
+  clock.stop();
+  EXPECT_EQ(dues[3], dues[2]);
+  EXPECT_EQ(dues[4], dues[2] + 1);
+}
+
+// The process stopped for seconds in the middle of a play (a debugger, SIGSTOP), here its
+// main loop held: the call after it says so and is told the tick after the last one, not
+// the hundred whose deadlines passed meanwhile. The origin then moved as many seconds later
+// (the sound placed anew where it really plays), the ticks keep to it at once: they do not
+// wait the length of the stop for the timer's old deadlines, and the ticks already shown are
+// not told again.
+TEST(PlaybackClock, AfterAStopTheTicksGoOnFromTheLastAtTheirNewDeadlines) {
+  testing::ensure_ui_app();
+  PlaybackClock clock;
+  struct Call {
+    uint64_t due;
+    bool after_stop;
+    double origin, at;
+  };
+  std::vector<Call> calls;
+  constexpr double kStop = 2.0;
+  double aligned_at = 0;
+  clock.start(50.0f, [&](uint64_t due) {
+    calls.push_back({due, clock.after_stop(), clock.origin(), PlaybackClock::now()});
+    if (calls.size() == 5) hold_main_thread_until(PlaybackClock::now() + kStop);
+    if (calls.size() == 6) {
+      // As the controller does once the sound is placed again: it plays from where it
+      // stopped, the stop later.
+      clock.hold();
+      clock.align(calls[4].origin + kStop);
+      aligned_at = PlaybackClock::now();
+    }
+  });
+  ASSERT_TRUE(testing::run_until([&] { return calls.size() >= 10; }, 20));
+  clock.stop();
+  const double i = clock.interval();
+  for (size_t n = 0; n < calls.size(); ++n) EXPECT_EQ(calls[n].after_stop, n == 5) << "call " << n;
+  EXPECT_EQ(calls[5].due, calls[4].due + 1);
+  // The held tick after the stop is due again, at its deadline from the new origin.
+  EXPECT_EQ(calls[6].due, calls[5].due);
+  EXPECT_NEAR(calls[6].origin, calls[4].origin + kStop, 1e-6);
+  for (size_t n = 6; n < calls.size(); ++n) {
+    EXPECT_LE(calls[n].origin + double(calls[n].due) * i, calls[n].at + 1e-6) << "call " << n;
+    if (n > 6) EXPECT_GT(calls[n].due, calls[n - 1].due) << "call " << n;
+  }
+  // The first tick after the move comes about a frame after it (a loaded machine may add
+  // some), far from the length of the stop.
+  EXPECT_LT(calls[6].at - aligned_at, kStop / 2);
+}
+
+// The stop may come in the middle of a tick, which then finds the sound placed anew and
+// aligns the clock to it: that origin is the sound's, and the next tick is not taken for one
+// after a stop, but comes at its deadline from it.
+TEST(PlaybackClock, AStopInsideATickThatAlignsTheClockIsNotCountedTwice) {
+  testing::ensure_ui_app();
+  PlaybackClock clock;
+  struct Call {
+    uint64_t due;
+    bool after_stop;
+    double at;
+  };
+  std::vector<Call> calls;
+  constexpr double kStop = 2.0;
+  double aligned_at = 0;
+  clock.start(50.0f, [&](uint64_t due) {
+    calls.push_back({due, clock.after_stop(), PlaybackClock::now()});
+    if (calls.size() == 5) {
+      const double origin = clock.origin();
+      hold_main_thread_until(PlaybackClock::now() + kStop);
+      clock.align(origin + kStop);
+      aligned_at = PlaybackClock::now();
+    }
+  });
+  ASSERT_TRUE(testing::run_until([&] { return calls.size() >= 8; }, 20));
+  clock.stop();
+  for (size_t n = 0; n < calls.size(); ++n) EXPECT_FALSE(calls[n].after_stop) << "call " << n;
+  EXPECT_GT(calls[5].due, calls[4].due);
+  EXPECT_LT(calls[5].at - aligned_at, kStop / 2);
+}
+
 TEST(PlaybackClock, NoRateNoClock) {
   testing::ensure_ui_app();
   PlaybackClock clock;
