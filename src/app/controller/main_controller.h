@@ -381,6 +381,9 @@ class MainController : public ui::WindowDelegate,
   // The frame cache of a movie: 25 slots, nothing decoded before play starts.
   static std::unique_ptr<FrameCompressedBuffer> make_frame_cache();
   void replace_sound_buffer_in_read();
+  // Maps the sound sources into the sound buffer anew (an error leaves it empty, told) and
+  // connects the output to it.
+  void fill_sound_buffer();
   void reap_retired_readers();
   SoundIo* soundio_ = nullptr;
   std::unique_ptr<PanelAudioMeter> panel_audio_meter_;

@@ -54,15 +54,7 @@ void MainController::replace_sound_buffer_in_read() {
   audio_src_buffer_->set_ring_reader_stop({});
   retired_sound_buffers_.push_back(std::exchange(audio_src_buffer_, std::move(fresh)));
   wire_sound_chain();
-  if (all_audio_src_tracks_) {
-    try {
-      audio_src_buffer_->rebuild_audio_buffer_from_audio_tracks(*all_audio_src_tracks_);
-    } catch (const std::exception& e) {
-      display_error("Audio error", e.what());
-    }
-  }
-  audio_src_buffer_->set_loop_mode(frame_compressed_buffer_ && frame_compressed_buffer_->get_play_mode() == 1);
-  connect_audio_monitor_to_chain();
+  fill_sound_buffer();
 }
 
 void MainController::rebuild_audio_processing() {
@@ -70,11 +62,17 @@ void MainController::rebuild_audio_processing() {
   if (!all_audio_src_tracks_ || !audio_src_buffer_) return;
   refresh_audio_range();
   replace_sound_buffer_in_read();
-  try {
-    audio_src_buffer_->rebuild_audio_buffer_from_audio_tracks(*all_audio_src_tracks_);
-  } catch (const std::exception& e) {
-    // The buffer is left empty: the movie plays without sound.
-    display_error("Audio error", e.what());
+  fill_sound_buffer();
+}
+
+void MainController::fill_sound_buffer() {
+  if (all_audio_src_tracks_) {
+    try {
+      audio_src_buffer_->rebuild_audio_buffer_from_audio_tracks(*all_audio_src_tracks_);
+    } catch (const std::exception& e) {
+      // The buffer is left empty: the movie plays without sound.
+      display_error("Audio error", e.what());
+    }
   }
   audio_src_buffer_->set_loop_mode(frame_compressed_buffer_ && frame_compressed_buffer_->get_play_mode() == 1);
   connect_audio_monitor_to_chain();

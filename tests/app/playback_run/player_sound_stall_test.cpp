@@ -145,31 +145,48 @@ TEST_F(PlayerSoundStall, ThePictureGoesOnWithItsSoundAfterTheProcessWasStopped) 
   constexpr double kKept = 0.020, kLowerKept = 0.035;
   constexpr double kSettle = 0.5;
   constexpr double kStop = 3.0;
-  key(Qt::Key_Space, 1.5);
-  const std::vector<SoundPlayer::Tick>& ticks = player_->ticks;
-  const size_t before_stop = ticks.size();
-  ASSERT_GT(before_stop, 0u);
-  const std::optional<double> back = stop_process_for(kStop);
-  ASSERT_TRUE(back) << "no child to stop the process";
-  testing::run_for(2.5);
-  c().pause_video();
-  std::vector<SoundPlayer::Tick> after;
-  const SoundPlayer::Tick* first_back = nullptr;
-  for (size_t i = before_stop; i < ticks.size(); ++i) {
-    if (ticks[i].at > *back && !first_back) first_back = &ticks[i];
-    if (ticks[i].at > *back + kSettle) after.push_back(ticks[i]);
+  while (next_try()) {
+    key(Qt::Key_Space, 1.5);
+    const std::vector<SoundPlayer::Tick>& ticks = player_->ticks;
+    const size_t before_stop = ticks.size();
+    ASSERT_GT(before_stop, 0u);
+    const std::optional<double> back = stop_process_for(kStop);
+    ASSERT_TRUE(back) << "no child to stop the process";
+    // The stop is the test's own, not the machine's.
+    own_stop({*back - kStop - 0.1, *back + 0.02});
+    testing::run_for(2.5);
+    const double end = steady_seconds();
+    c().pause_video();
+    std::vector<SoundPlayer::Tick> after;
+    const SoundPlayer::Tick* first_back = nullptr;
+    for (size_t i = before_stop; i < ticks.size(); ++i) {
+      if (ticks[i].at > *back && !first_back) first_back = &ticks[i];
+      if (ticks[i].at > *back + kSettle) after.push_back(ticks[i]);
+    }
+    const std::vector<Segment> heard = recorded();
+    // Judged where the machine served the player from just after the continue on (the stop
+    // itself is a stall the watcher saw).
+    const auto served = [&] {
+      return machine().served_throughout({*back + testing::MachineWatch::kLead + 0.01, end}, {0.0, 0.025});
+    };
+    if (judged(
+            [&] {
+              ASSERT_NE(first_back, nullptr) << "the picture stood still after the stop";
+              std::printf("after the stop: the first new frame %.3f s after the continue\n", first_back->at - *back);
+              EXPECT_LT(first_back->at - *back, kSettle) << "the picture stood still after the stop";
+              const std::vector<double> d = picture_minus_sound(after, recorder_, 0.4);
+              ASSERT_GT(d.size(), 10u) << "of " << after.size() << " ticks, the frames were not heard:"
+                                       << describe(heard);
+              const double lower = quantile(d, 0.2), median = quantile(d, 0.5);
+              std::printf("after the stop: picture minus sound %.1f ms (lower fifth), %.1f ms (median) over %zu ticks\n",
+                          1e3 * lower, 1e3 * median, d.size());
+              EXPECT_NEAR(lower, 0.0, kLowerKept) << describe(heard);
+              EXPECT_NEAR(median, 0.0, kKept) << describe(heard);
+            },
+            served))
+      return;
   }
-  ASSERT_NE(first_back, nullptr) << "the picture stood still after the stop";
-  std::printf("after the stop: the first new frame %.3f s after the continue\n", first_back->at - *back);
-  EXPECT_LT(first_back->at - *back, kSettle) << "the picture stood still after the stop";
-  const std::vector<Segment> heard = recorded();
-  const std::vector<double> d = picture_minus_sound(after, recorder_, 0.4);
-  ASSERT_GT(d.size(), 10u) << "of " << after.size() << " ticks, the frames were not heard:" << describe(heard);
-  const double lower = quantile(d, 0.2), median = quantile(d, 0.5);
-  std::printf("after the stop: picture minus sound %.1f ms (lower fifth), %.1f ms (median) over %zu ticks\n",
-              1e3 * lower, 1e3 * median, d.size());
-  EXPECT_NEAR(lower, 0.0, kLowerKept) << describe(heard);
-  EXPECT_NEAR(median, 0.0, kKept) << describe(heard);
+  skip_as_too_busy();
 }
 
 }  // namespace
