@@ -376,7 +376,7 @@ class MainController : public ui::WindowDelegate,
   std::vector<std::unique_ptr<FrameCompressedBuffer>> retired_frame_caches_;
   std::vector<std::unique_ptr<AudioSrcBuffer>> retired_sound_buffers_;
   // A new movie, or a new sound reading, never waits for such a read: the cache, or the
-  // sound buffer (rebuilt for the tracks and wired to the output), is replaced by a new one.
+  // sound buffer (wired to the output; its caller fills it), is replaced by a new one.
   void replace_frame_cache_in_read();
   // The frame cache of a movie: 25 slots, nothing decoded before play starts.
   static std::unique_ptr<FrameCompressedBuffer> make_frame_cache();

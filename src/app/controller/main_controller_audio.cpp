@@ -54,7 +54,6 @@ void MainController::replace_sound_buffer_in_read() {
   audio_src_buffer_->set_ring_reader_stop({});
   retired_sound_buffers_.push_back(std::exchange(audio_src_buffer_, std::move(fresh)));
   wire_sound_chain();
-  fill_sound_buffer();
 }
 
 void MainController::rebuild_audio_processing() {
