@@ -339,6 +339,7 @@ void AudioSrcTrack::set_start_range(double start_s, double end_s) {
     audio_src_log("ERROR : Invalid in point samples : %lld and out_point : %lld", static_cast<long long>(in),
                   static_cast<long long>(out));
     r.range_nb_samples = 0;
+    ++range_or_position_changes_;
     return;
   }
   r.range_start_sample = in;
@@ -349,6 +350,7 @@ void AudioSrcTrack::set_start_range(double start_s, double end_s) {
   // Data is read up to the out sample (exclusive) or the end of the track; a track that
   // ends before `in` gives silence for the whole range.
   r.range_read_end = std::min(out, r.nb_samples);
+  ++range_or_position_changes_;
 }
 
 void AudioSrcTrack::set_next_sample_to_read_from_time(double s) {
@@ -356,6 +358,7 @@ void AudioSrcTrack::set_next_sample_to_read_from_time(double s) {
   if (!rec_) return;
   rec_->next_sample_to_read = time_to_samples(s, rec_->frequence);
   rec_->loop_pass = 0;
+  ++range_or_position_changes_;
 }
 
 uint64_t AudioSrcTrack::next_sample_to_read() const {

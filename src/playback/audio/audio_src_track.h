@@ -61,10 +61,12 @@ struct PlayerAudioSrcTrack {
 };
 
 // Locking: every member function that touches the range, the position or the masks takes
-// the track's own mutex, and each read holds it (and the reader's read mutex) for its whole
-// length, so a range, position or mapping change made while sound runs waits for the read
-// in progress and never lands in the middle of one. Code that writes the record through
-// `pl_audio_src_track()` does so only while no read can run.
+// the track's state mutex for a moment only. A read copies the range and position under it,
+// reads the file without it (under the track's read mutex, so reads of one track never
+// overlap, and the reader's read mutex), then stores the position it reached, unless the
+// range or the position was set meanwhile: a change made while a read waits for its storage
+// (a share that hangs) is never held up by it, and never lands in the middle of one. Code
+// that writes the record through `pl_audio_src_track()` does so only while no read can run.
 class AudioSrcTrack {
  public:
   // Each initialiser returns the object; a failure is reported in `error()`.
@@ -117,7 +119,8 @@ class AudioSrcTrack {
   uint64_t next_sample_to_read() const;
 
   // Reads n sample frames of interleaved PCM in the source's format into *dst, which is
-  // left just past them; returns the new position, also stored as the next one to read.
+  // left just past them; returns the position reached, stored as the next one to read
+  // unless the range or the position was set while the read ran.
   // Every read with a reader produces exactly n frames (data, or silence where the range
   // has none). Throws std::runtime_error or std::bad_alloc (scratch memory for backward
   // reads); a failed file read is logged and replaced by silence.
@@ -140,9 +143,15 @@ class AudioSrcTrack {
   static std::shared_ptr<AudioSrcTrack> create(const std::string& path, Fill&& fill);
   void alloc_masks(uint32_t channels, const uint64_t* mapping);
   void fail(const std::exception* e, bool is_alloc);
-  // Forward run without wrapping: data below the read end, silence from there.
-  void produce_forward(uint8_t* dst, uint64_t p, uint64_t n, uint64_t frame_bytes);
-  uint64_t read_from_reader(uint8_t* dst, uint64_t p, uint64_t n);
+  // The record as a read starts (its range, position and passes), and the count of range
+  // and position changes it saw; null when the track has no reader (told in the log).
+  std::optional<PlayerAudioSrcTrack> record_for_read(uint64_t* changes) const;
+  // Stores where a read that started at `changes` ended, unless the range or the position
+  // was set since.
+  void store_read_end(uint64_t changes, uint64_t next_sample, uint64_t loop_pass);
+  // Forward run of `r`'s range without wrapping: data below the read end, silence from there.
+  void produce_forward(const PlayerAudioSrcTrack& r, uint8_t* dst, uint64_t p, uint64_t n, uint64_t frame_bytes);
+  uint64_t read_from_reader(const PlayerAudioSrcTrack& r, uint8_t* dst, uint64_t p, uint64_t n);
 
   std::optional<std::string> error_;
   std::string src_filepath_;
@@ -150,4 +159,7 @@ class AudioSrcTrack {
   std::unique_ptr<WavDemuxer> wav_;           // owned reader of a WAV track
   std::shared_ptr<Mov_Demuxer> mov_demuxer_;  // shared reader of a movie PCM track
   mutable std::mutex mutex_state_;
+  uint64_t range_or_position_changes_ = 0;  // under mutex_state_
+  // Held for a whole read; the record's reverse_buf is the reads' own, touched under it.
+  std::mutex mutex_read_;
 };

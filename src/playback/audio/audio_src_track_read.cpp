@@ -10,6 +10,7 @@
 // a backward one that passes the in sample gives silence and stays at AUDIO_SRC_BEFORE_START.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -38,12 +39,12 @@ uint64_t pass_length(const PlayerAudioSrcTrack& r, uint64_t w) {
 // Up to n frames from the reader at p (p below the track's sample count). The caller holds
 // the reader's read mutex. A reader error counts as nothing read, and so does a file that
 // changed on disk since it was opened: what a read brings then is not its sound.
-uint64_t AudioSrcTrack::read_from_reader(uint8_t* dst, uint64_t p, uint64_t n) {
+uint64_t AudioSrcTrack::read_from_reader(const PlayerAudioSrcTrack& r, uint8_t* dst, uint64_t p, uint64_t n) {
   try {
-    if (rec_->demuxer_type == AUDIO_SRC_DEMUXER_WAV) {
-      return wav_demuxer_read_samples(*static_cast<WavDemuxer*>(rec_->demuxer), dst, p, n);
+    if (r.demuxer_type == AUDIO_SRC_DEMUXER_WAV) {
+      return wav_demuxer_read_samples(*static_cast<WavDemuxer*>(r.demuxer), dst, p, n);
     }
-    return mov_demuxer_read_audio_samples(static_cast<Mov_Demuxer*>(rec_->demuxer), dst, rec_->mov_track_index, p, n);
+    return mov_demuxer_read_audio_samples(static_cast<Mov_Demuxer*>(r.demuxer), dst, r.mov_track_index, p, n);
   } catch (const FileChangedError&) {
     return 0;  // told once, by the reader
   } catch (const std::runtime_error& e) {
@@ -52,21 +53,22 @@ uint64_t AudioSrcTrack::read_from_reader(uint8_t* dst, uint64_t p, uint64_t n) {
   }
 }
 
-void AudioSrcTrack::produce_forward(uint8_t* dst, uint64_t p, uint64_t n, uint64_t frame_bytes) {
-  const uint64_t read_end = std::min(rec_->range_read_end, rec_->nb_samples);
+void AudioSrcTrack::produce_forward(const PlayerAudioSrcTrack& r, uint8_t* dst, uint64_t p, uint64_t n,
+                                    uint64_t frame_bytes) {
+  const uint64_t read_end = std::min(r.range_read_end, r.nb_samples);
   while (n > 0) {
     if (p >= read_end) {
-      audio_conv_fill_silence(dst, rec_->descriptor, n, rec_->channels);
+      audio_conv_fill_silence(dst, r.descriptor, n, r.channels);
       return;
     }
     const uint64_t k = std::min(read_end - p, n);
-    const uint64_t got = read_from_reader(dst, p, k);
+    const uint64_t got = read_from_reader(r, dst, p, k);
     if (got < k) {
       if (!file_changed_on_disk())
         audio_src_log("Warning, can't read %llu samples (%llu read)", static_cast<unsigned long long>(k),
                       static_cast<unsigned long long>(got));
       // What could not be read plays as silence rather than as stale buffer contents.
-      audio_conv_fill_silence(dst + got * frame_bytes, rec_->descriptor, k - got, rec_->channels);
+      audio_conv_fill_silence(dst + got * frame_bytes, r.descriptor, k - got, r.channels);
     }
     dst += k * frame_bytes;
     p += k;
@@ -97,17 +99,33 @@ bool have_reader(const PlayerAudioSrcTrack* r) {
 
 }  // namespace
 
+std::optional<PlayerAudioSrcTrack> AudioSrcTrack::record_for_read(uint64_t* changes) const {
+  std::lock_guard<std::mutex> lock(mutex_state_);
+  if (!have_reader(rec_.get())) return std::nullopt;
+  *changes = range_or_position_changes_;
+  return *rec_;
+}
+
+void AudioSrcTrack::store_read_end(uint64_t changes, uint64_t next_sample, uint64_t loop_pass) {
+  std::lock_guard<std::mutex> lock(mutex_state_);
+  if (changes != range_or_position_changes_) return;
+  rec_->next_sample_to_read = next_sample;
+  rec_->loop_pass = loop_pass;
+}
+
 uint64_t AudioSrcTrack::read_samples_to(uint8_t** dst, uint64_t from_sample, uint32_t nb_samples, bool with_loop) {
   if (nb_samples == 0) {
     audio_src_log("Warning, requested 0 sample to read");
     return from_sample;
   }
-  std::lock_guard<std::mutex> lock(mutex_state_);
-  if (!have_reader(rec_.get())) return 0;
-  PlayerAudioSrcTrack& r = *rec_;
+  std::lock_guard<std::mutex> reading(mutex_read_);
+  uint64_t changes = 0;
+  std::optional<PlayerAudioSrcTrack> record = record_for_read(&changes);
+  if (!record) return 0;
+  PlayerAudioSrcTrack& r = *record;
   std::mutex* mutex = reader_mutex(r);
   if (!mutex) throw std::runtime_error("Audio demuxer not open");
-  std::lock_guard<std::mutex> read_lock(*mutex);
+  std::unique_lock<std::mutex> read_lock(*mutex);
 
   const uint64_t frame_bytes = uint64_t{r.channels} * r.nb_bytes_by_sample;
   const uint64_t in = r.range_start_sample;
@@ -116,14 +134,14 @@ uint64_t AudioSrcTrack::read_samples_to(uint8_t** dst, uint64_t from_sample, uin
   uint64_t remaining = nb_samples;
   uint8_t* out = *dst;
   if (!with_loop || len == 0 || len > UINT64_MAX - in) {
-    produce_forward(out, p, remaining, frame_bytes);
+    produce_forward(r, out, p, remaining, frame_bytes);
     p = add_saturated(p, remaining);
   } else {
     uint64_t end = in + pass_length(r, r.loop_pass);
     if (p >= end) p = in;
     while (remaining > 0) {
       const uint64_t k = std::min(end - p, remaining);
-      produce_forward(out, p, k, frame_bytes);
+      produce_forward(r, out, p, k, frame_bytes);
       out += k * frame_bytes;
       remaining -= k;
       p += k;
@@ -133,8 +151,9 @@ uint64_t AudioSrcTrack::read_samples_to(uint8_t** dst, uint64_t from_sample, uin
       }
     }
   }
+  read_lock.unlock();
   *dst += uint64_t{nb_samples} * frame_bytes;
-  r.next_sample_to_read = p;
+  store_read_end(changes, p, r.loop_pass);
   return p;
 }
 
@@ -144,9 +163,11 @@ uint64_t AudioSrcTrack::read_reverse_samples_to(uint8_t** dst, uint64_t from_sam
     audio_src_log("Warning, requested 0 sample to read");
     return from_sample;
   }
-  std::lock_guard<std::mutex> lock(mutex_state_);
-  if (!have_reader(rec_.get())) return 0;
-  PlayerAudioSrcTrack& r = *rec_;
+  std::lock_guard<std::mutex> reading(mutex_read_);
+  uint64_t changes = 0;
+  std::optional<PlayerAudioSrcTrack> record = record_for_read(&changes);
+  if (!record) return 0;
+  PlayerAudioSrcTrack& r = *record;
 
   const uint64_t frame_bytes = uint64_t{r.channels} * r.nb_bytes_by_sample;
   if (frame_bytes == 0) throw std::runtime_error("Can't allocate reverse data (O)");
@@ -155,17 +176,19 @@ uint64_t AudioSrcTrack::read_reverse_samples_to(uint8_t** dst, uint64_t from_sam
                              std::to_string(nb_samples) + ")");
   }
   const uint64_t bytes = frame_bytes * nb_samples;
-  if (r.reverse_buf_size < bytes) {
-    audio_buffer_free(r.reverse_buf);
-    r.reverse_buf = nullptr;
-    r.reverse_buf_size = 0;
-    r.reverse_buf = audio_buffer_alloc(bytes);  // throws std::bad_alloc
-    r.reverse_buf_size = static_cast<uint32_t>(bytes);
+  // The scratch buffer belongs to the reads (under mutex_read_), not to the copied record.
+  if (rec_->reverse_buf_size < bytes) {
+    audio_buffer_free(rec_->reverse_buf);
+    rec_->reverse_buf = nullptr;
+    rec_->reverse_buf_size = 0;
+    rec_->reverse_buf = audio_buffer_alloc(bytes);  // throws std::bad_alloc
+    rec_->reverse_buf_size = static_cast<uint32_t>(bytes);
   }
+  uint8_t* const scratch = rec_->reverse_buf;
 
   std::mutex* mutex = reader_mutex(r);
   if (!mutex) throw std::runtime_error("Audio demuxer not open");
-  std::lock_guard<std::mutex> read_lock(*mutex);
+  std::unique_lock<std::mutex> read_lock(*mutex);
 
   const uint64_t in = r.range_start_sample;
   const uint64_t len = r.range_nb_samples;
@@ -174,8 +197,8 @@ uint64_t AudioSrcTrack::read_reverse_samples_to(uint8_t** dst, uint64_t from_sam
   uint8_t* out = *dst;
   // Produces positions lo..hi (hi - lo + 1 frames) in descending order.
   auto produce_down = [&](uint64_t lo, uint64_t count) {
-    produce_forward(r.reverse_buf, lo, count, frame_bytes);
-    audio_conv_copy_reversed(out, r.reverse_buf, count, frame_bytes);
+    produce_forward(r, scratch, lo, count, frame_bytes);
+    audio_conv_copy_reversed(out, scratch, count, frame_bytes);
     out += count * frame_bytes;
     remaining -= count;
   };
@@ -206,7 +229,8 @@ uint64_t AudioSrcTrack::read_reverse_samples_to(uint8_t** dst, uint64_t from_sam
       }
     }
   }
+  read_lock.unlock();
   *dst += uint64_t{nb_samples} * frame_bytes;
-  r.next_sample_to_read = p;
+  store_read_end(changes, p, r.loop_pass);
   return p;
 }

@@ -1,15 +1,19 @@
 // A read of the playing movie that hangs (a network share whose link stopped): opening another
-// movie and changing the speed go on without it, answered while it still hangs, and what it
-// brings back once it ends is dropped: the new movie, or the new speed, plays.
+// movie, adding a WAV and changing the speed go on without it, answered while it still hangs,
+// and what it brings back once it ends is dropped: the new movie, sound or speed plays.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/controller/controller_fixture.h"
+#include "fixtures/wav_writer.h"
 
 namespace pelmo::app::testing {
 namespace {
@@ -65,6 +69,10 @@ TEST_P(HungRead, AGestureGoesOnWithoutTheReadAndWhatItBringsIsDropped) {
   movie.frames = 50;
   movie.with_sound = true;
   pelmo::testing::write_small_hap_movie(other, movie);
+  pelmo::testing::WavFmt wav;
+  wav.channels = 2;
+  pelmo::testing::write_bytes(media_.file("beside.wav"),
+                              pelmo::testing::wav_build_simple(wav, std::vector<uint8_t>(48000 * 4, 0)));
   const std::shared_ptr<FileToPlay> playing = c.file_play_obj();
   auto disk = std::make_shared<HangingDisk>();
   playing->set_read_delay([disk](uint64_t bytes) { disk->read(bytes); });
@@ -76,7 +84,10 @@ TEST_P(HungRead, AGestureGoesOnWithoutTheReadAndWhatItBringsIsDropped) {
   pelmo::testing::run_for(1.2);
   ASSERT_TRUE(disk->hanging());
 
+  const double before = steady_seconds();
   k.gesture(c, other);
+  // The time it took, for the log: what matters is that the read still hangs.
+  std::printf("%s answered in %.3f s\n", k.name, steady_seconds() - before);
   // Answered while the read still hangs: it did not wait for it.
   EXPECT_TRUE(disk->hanging()) << k.name << " waited for the read that hangs";
   EXPECT_TRUE(k.done(c, other)) << k.name;
@@ -99,6 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
                     [](MainController& c, const std::string& other) {
                       return c.file_play_obj() && c.file_play_obj()->get_filepath() == other &&
                              c.get_coeff_play() == 0 && c.current_frame == 0;
+                    }},
+        // The new sound's tracks are rebuilt while the movie's sound reader waits behind the
+        // hanging read: nothing the window does may wait for that reader.
+        GestureCase{"AddAWav",
+                    [](MainController& c, const std::string& other) {
+                      c.try_load_files({other.substr(0, other.rfind('/') + 1) + "beside.wav"}, -1);
+                    },
+                    [](MainController& c, const std::string&) {
+                      return c.all_audio_src_tracks() && c.all_audio_src_tracks()->get_nb_ext_wav_files() == 1;
                     }},
         GestureCase{"DoubleSpeed", [](MainController& c, const std::string&) { c.set_coeff_play(2); },
                     [](MainController& c, const std::string&) { return c.get_coeff_play() == 2; }},

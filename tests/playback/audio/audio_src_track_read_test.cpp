@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "audio_src_test_util.h"
 #include "fixtures/temp_dir.h"
@@ -319,6 +326,50 @@ TEST_F(AudioSrcTrackRead, RangeChangesDuringReadsAreLocked) {
   stop = true;
   reader.join();
   EXPECT_EQ(mixed, 0);
+}
+
+// Whether thread `tid` of this process sleeps (waits on a lock, here).
+bool thread_sleeps(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+// A read that waits for its storage (here: its reader's lock, held as a share that stopped
+// answering holds it) holds up no change of the track: the range, the position and the
+// mapping are set at once, and a position set meanwhile is kept once the read ends.
+TEST_F(AudioSrcTrackRead, AReadWaitingForItsStorageHoldsUpNoChange) {
+  auto track = AudioSrcTrack::init_with_wav_filepath(dir_->file("ramp.wav"));
+  track->set_start_range(0, 1.0);
+  std::mutex& storage = *static_cast<WavDemuxer*>(track->pl_audio_src_track()->demuxer)->mutex_read;
+  std::unique_lock held(storage);
+  std::atomic<pid_t> reader_tid{0};
+  std::vector<uint8_t> buf(2 * 100);
+  std::thread reader([&] {
+    reader_tid = static_cast<pid_t>(syscall(SYS_gettid));
+    uint8_t* dst = buf.data();
+    track->read_samples_to(&dst, 0, 100, false);
+  });
+  while (reader_tid == 0 || !thread_sleeps(reader_tid)) std::this_thread::yield();
+
+  auto changes = std::async(std::launch::async, [&] {
+    track->set_start_range(0, 0.8);
+    track->set_user_audio_mapping(2, 0);
+    track->set_next_sample_to_read_from_time(0.5);
+    return track->get_enabled_user_channels();
+  });
+  const bool answered = changes.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  held.unlock();
+  reader.join();
+  ASSERT_TRUE(answered) << "a change of the track waited for the read";
+  EXPECT_EQ(changes.get(), 2u);
+  // The read brought its samples, read in the range it started with...
+  EXPECT_EQ(as_s16(buf)[0], 1);
+  EXPECT_EQ(as_s16(buf)[99], 100);
+  // ...and the position set while it waited stands.
+  EXPECT_EQ(track->next_sample_to_read(), 500u);
 }
 
 // One hour of looping at 48 kHz in one-second blocks, with an in point and a range that
