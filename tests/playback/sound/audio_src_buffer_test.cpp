@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -72,6 +73,10 @@ class AudioSrcBufferTest : public ::testing::Test {
     return t;
   }
   std::vector<std::vector<float>> take(uint32_t n) {
+    // A start on a busy machine may return before its worker read the first second.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (buf->first_step_pending() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     void* p[8];
     uint32_t a = 0;
     AudioPlanarRingBuffer* r = buf->dst_buffer_ring_buffer();
