@@ -279,6 +279,10 @@ class AccessibilityRun(pe.Run):
             verdict = t.getText(t.caretOffset, t.characterCount)
             if "Invalid frames : 0" not in verdict:
                 problems.append("the global results read %r" % verdict)
+            # The verdict is the report's description, which a screen reader speaks as it
+            # takes the focus.
+            if "Invalid frames : 0" not in results.description:
+                problems.append("the report's description does not give the verdict: %r" % results.description)
         except pe.StepFailure as e:
             problems.append("in the sheet: " + str(e))
         self.s.shoot("sheet")

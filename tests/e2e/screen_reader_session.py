@@ -21,7 +21,7 @@ import accessibility_e2e as ae
 import player_e2e as pe
 
 # A spoken text may run over several lines of the log; its voice settings follow it.
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*[\[{]", re.S)
+SPOKEN = re.compile(r"(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)'\s*[\[{]", re.S)
 
 
 def video_samples(path):
@@ -116,32 +116,35 @@ class ScreenReaderSession(ae.AccessibilityRun):
                                        os.path.join(self.s.out, "orca.log"))
         self.s.wait_for(lambda: os.path.exists(self.orca_log) and "SPEECH OUTPUT" in open(self.orca_log, errors="replace").read(),
                         30, "Orca to speak its welcome")
-        self.spoken_file = open(os.path.join(self.s.out, "spoken.txt"), "w")
-        self.read_pos = 0
-        self.said()
+        self.done = []
 
-    def said(self):
-        """The lines Orca spoke since the last call."""
-        with open(self.orca_log, errors="replace") as f:
-            f.seek(self.read_pos)
-            text = f.read()
-            self.read_pos = f.tell()
-        return [" ".join(m.group(1).split()) for m in SPOKEN.finditer(text)]
+    @staticmethod
+    def now():
+        # As Orca stamps its log lines.
+        return time.strftime("%H:%M:%S.") + "%06d" % (time.time() % 1 * 1e6)
 
     def task(self, name, fn, settle=2.0):
-        self.said()
+        start = self.now()
         note = ""
         try:
             note = fn() or ""
         except pe.StepFailure as e:
             note = "FAILED: %s" % e
         time.sleep(settle)
-        lines = self.said()
-        block = "== %s%s\n%s\n" % (name, (" (" + note + ")") if note else "",
-                                   "\n".join("  Orca: %s" % l for l in lines) or "  Orca: (nothing)")
-        print(block, flush=True)
-        self.spoken_file.write(block + "\n")
-        self.spoken_file.flush()
+        self.done.append((name, note, start, self.now()))
+        print("== %s %s" % (name, note), flush=True)
+
+    def write_transcript(self):
+        self.s.procs.stop(self.orca)
+        with open(self.orca_log, errors="replace") as f:
+            spoken = [(m.group(1), " ".join(m.group(2).split())) for m in SPOKEN.finditer(f.read())]
+        with open(os.path.join(self.s.out, "spoken.txt"), "w") as out:
+            for name, note, start, end in self.done:
+                lines = [text for stamp, text in spoken if start <= stamp < end]
+                block = "== %s%s\n%s\n" % (name, (" (" + note + ")") if note else "",
+                                            "\n".join("  Orca: %s" % l for l in lines) or "  Orca: (nothing)")
+                print(block, flush=True)
+                out.write(block + "\n")
 
     def window(self):
         app = self.app()
@@ -183,25 +186,16 @@ class ScreenReaderSession(ae.AccessibilityRun):
 
         def snapshot():
             self.focus_named("Snapshot")
-            self.said()
             self.s.key("space")
         t("snapshot by Tab and Space", snapshot, settle=3)
         time.sleep(4)
         t("flat review after the banner went", lambda: self.s.key("KP_Subtract", "KP_7", *["KP_9"] * 12, "KP_Subtract"))
 
-        def rewrite():
-            # Another movie written over it: the next frame read finds the change.
-            self.s.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=3",
-                        "-c:v", "hap", self.media["clip"]], timeout=120)
-            self.s.xdo("windowactivate", "--sync", self.s.window)
-            self.s.key("Escape", "End", "Home")
-        t("movie rewritten on disk", rewrite, settle=6)
 
         def keys_on(name, keys):
             def go():
                 self.focus_named(name)
                 self.s.key("Home")
-                self.said()
                 results = []
                 for k in keys:
                     self.s.key(k)
@@ -216,7 +210,6 @@ class ScreenReaderSession(ae.AccessibilityRun):
         def volume():
             self.focus_named("Volume")
             vol = self.find(self.window(), "Volume", ("slider",))
-            self.said()
             results = []
             for k in ("Home", "End", "Page_Down", "Page_Up"):
                 self.s.key(k)
@@ -236,6 +229,14 @@ class ScreenReaderSession(ae.AccessibilityRun):
         t("loop (Play mode) by Space", toggle("Play mode"))
         t("mute by Space", toggle("Mute/Unmute sound output"))
 
+        def rewrite():
+            # Another movie written over it: the next frame read finds the change.
+            self.s.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=3",
+                        "-c:v", "hap", self.media["clip"]], timeout=120)
+            self.s.xdo("windowactivate", "--sync", self.s.window)
+            self.s.key("Escape", "End", "Home")
+        t("movie rewritten on disk", rewrite, settle=6)
+
         for name in ("clip", "second", "damaged"):
             def file_test(movie=self.media[name]):
                 self.launch_movie(movie)
@@ -245,7 +246,6 @@ class ScreenReaderSession(ae.AccessibilityRun):
                 sheet = self.dialog_named("File test")
                 time.sleep(1)
                 self.focus_named("Start/Pause processing", within=sheet)
-                self.said()
                 self.s.key("space")
                 time.sleep(10)
             t("file test of %s: open and run" % name, file_test, settle=2)
@@ -275,7 +275,10 @@ class ScreenReaderSession(ae.AccessibilityRun):
         def info_shown():
             self.s.key("ctrl+i")
             time.sleep(1)
+            self.s.shoot("information")
             self.s.key("KP_Subtract", "KP_7", *["KP_9"] * 15, "KP_Subtract")
+            shown = [n.name for n in self.walk(self.window()) if self.showing(n) and n.name.startswith("Filesize")]
+            return "the tree shows %s" % (shown or "no Filesize line")
         t("flat review after Ctrl+I", info_shown)
 
     def main(self):
@@ -287,6 +290,7 @@ class ScreenReaderSession(ae.AccessibilityRun):
             if "prefix" in self.state:
                 self.start_orca()
                 self.step("tasks", self.tasks)
+                self.write_transcript()
         finally:
             if self.s.player and self.s.player.poll() is None:
                 self.s.procs.stop(self.s.player)
