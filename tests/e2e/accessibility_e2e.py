@@ -425,6 +425,9 @@ class AccessibilityRun(pe.Run):
         self.s.key("Home")  # down to 0: muted
         try:
             self.find(window, "Mute", ("label",), "the volume muted after Home", timeout=5)
+            # Muted, the slider reads 0 (what mutes), not the volume it keeps in sight.
+            if volume.queryValue().currentValue != 0:
+                problems.append("the muted volume slider reads %s" % volume.queryValue().currentValue)
         except pe.StepFailure as e:
             problems.append(str(e))
         self.s.key("End")
