@@ -263,7 +263,7 @@ class ScreenReaderSession(ae.AccessibilityRun):
             time.sleep(0.5)
             self.s.key("Down", "Return")
             time.sleep(1.5)
-            self.s.key(*["Tab"] * 40, delay_ms=500)
+            self.s.key(*["Tab"] * 40, delay_ms=900)
         t("preferences walked by Tab x40", preferences)
         self.s.key("Escape")
 
