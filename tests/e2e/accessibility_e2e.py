@@ -18,7 +18,7 @@ channel); the panel opened from its menu takes the keys. A run of the file test 
 its progress bar reaches 100 and at the end the report, named Results, takes the focus with
 its caret on the global results. Buttons that hold a state read as check boxes, Play named
 "Pause" while playing. Before any message the banner's placeholder texts are not read; a
-snapshot's message is an alert that comes to show with its title and text, and reads hidden
+snapshot's message is a notification (spoken by a screen reader as it shows) that comes to show with its title and text, and reads hidden
 once gone. With a transport button focused, the shortcuts list's keys (Home, Right, I, End,
 Shift+I, O, Shift+O, Alt+I, Alt+O, L, K) act on the movie and leave the focus where it was;
 the focused volume slider takes End, Page Up/Down and Home (0 mutes) without moving the movie.
@@ -279,6 +279,10 @@ class AccessibilityRun(pe.Run):
             verdict = t.getText(t.caretOffset, t.characterCount)
             if "Invalid frames : 0" not in verdict:
                 problems.append("the global results read %r" % verdict)
+            # The verdict is the report's description, which a screen reader speaks as it
+            # takes the focus.
+            if "Invalid frames : 0" not in results.description:
+                problems.append("the report's description does not give the verdict: %r" % results.description)
         except pe.StepFailure as e:
             problems.append("in the sheet: " + str(e))
         self.s.shoot("sheet")
@@ -326,14 +330,14 @@ class AccessibilityRun(pe.Run):
         raise pe.StepFailure("Tab never reached a %s" % " or ".join(roles))
 
     def banner(self):
-        """The banner is an alert announced as each message shows, not read while hidden."""
+        """The banner is a notification announced as each message shows, not read while hidden."""
         import pyatspi
         problems = []
         app = self.app()
         window = [app.getChildAtIndex(i) for i in range(app.childCount)
                   if app.getChildAtIndex(i).getRoleName() == "frame"][0]
         stale = [(n.getRoleName(), n.name) for n in self.walk(window) if self.showing(n)
-                 and (n.getRoleName() == "alert" or n.name in ("Info", "Content\nrecontent"))]
+                 and (n.getRoleName() == "notification" or n.name in ("Info", "Content\nrecontent"))]
         if stale:
             problems.append("before any message the window reads %s" % stale)
         heard = []
@@ -343,7 +347,7 @@ class AccessibilityRun(pe.Run):
                 role, name = event.source.getRoleName(), event.source.name
             except Exception:
                 return
-            if role == "alert":
+            if role == "notification":
                 heard.append((event.type, name, event.detail1))
         kinds = ("object:state-changed:showing", "object:property-change:accessible-name",
                  "object:property-change:accessible-description", "object:children-changed", "window")
@@ -353,8 +357,8 @@ class AccessibilityRun(pe.Run):
             self.do(self.find(window, "Snapshot", ("push button",)), "Press")
             self.s.wait_for(lambda: self.pump() or [h for h in heard if h[0] == "object:state-changed:showing"
                                                      and h[2] == 1 and h[1] == "Snapshot creation"], 10,
-                            "the banner's alert announced as it shows", seen=lambda: "heard %s" % heard)
-            alert = self.find(window, "Snapshot creation", ("alert",), timeout=3)
+                            "the banner's notification announced as it shows", seen=lambda: "heard %s" % heard)
+            alert = self.find(window, "Snapshot creation", ("notification",), timeout=3)
             if "Snapshot created at" not in alert.description:
                 problems.append("the alert's text reads %r" % alert.description)
             self.s.shoot("banner")
@@ -421,6 +425,9 @@ class AccessibilityRun(pe.Run):
         self.s.key("Home")  # down to 0: muted
         try:
             self.find(window, "Mute", ("label",), "the volume muted after Home", timeout=5)
+            # Muted, the slider reads 0 (what mutes), not the volume it keeps in sight.
+            if volume.queryValue().currentValue != 0:
+                problems.append("the muted volume slider reads %s" % volume.queryValue().currentValue)
         except pe.StepFailure as e:
             problems.append(str(e))
         self.s.key("End")

@@ -72,7 +72,9 @@ QAccessible::Role qt_role(AccessibleRole role) {
     case AccessibleRole::ListItem: return QAccessible::ListItem;
     case AccessibleRole::StaticText: return QAccessible::StaticText;
     case AccessibleRole::Picture: return QAccessible::Graphic;
-    case AccessibleRole::Alert: return QAccessible::AlertMessage;
+    // A notification: AT-SPI readers speak one as it comes to show inside a window, where
+    // an alert is spoken only as a window of its own (a message box) takes the keys.
+    case AccessibleRole::Alert: return QAccessible::Notification;
     case AccessibleRole::ProgressBar: return QAccessible::ProgressBar;
     case AccessibleRole::Link: return QAccessible::Link;
   }

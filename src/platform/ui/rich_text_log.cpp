@@ -56,6 +56,13 @@ void RichTextLog::move_caret_to_last_paragraph() {
   edit_->setTextCursor(QTextCursor(block));
 }
 
+void RichTextLog::describe_by_lines_after_caret() {
+  QStringList lines;
+  for (QTextBlock block = edit_->textCursor().block().next(); block.isValid(); block = block.next())
+    if (!block.text().trimmed().isEmpty()) lines << block.text().trimmed();
+  edit_->setAccessibleDescription(lines.join(QStringLiteral(", ")));
+}
+
 void RichTextLog::set_text_name(const std::string& name) { edit_->setAccessibleName(QString::fromStdString(name)); }
 
 void RichTextLog::set_typing_font(const Font& font) {

@@ -64,6 +64,10 @@ class RichTextLog : public View {
   // Puts the caret at the start of the last line that reads `line` (a heading); false, the
   // caret left alone, when there is none.
   bool move_caret_to_last_line(const std::string& line);
+  // Describes the log by its lines after the caret's (blank ones left out, joined by ", "):
+  // a screen reader speaks the description after the caret's line as the log takes the
+  // keys, so a report's verdict is heard at once.
+  void describe_by_lines_after_caret();
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

@@ -102,10 +102,11 @@ void AnalysisDialog::processTask_update_state(ProcessTaskState state, const std:
 
 // The end is heard: the report takes the keys, its caret on the results' heading (else its
 // last paragraph), where a screen reader starts reading; lines that come after the end move
-// it on.
+// it on. The lines after the heading (the verdict) are its description, spoken with it.
 void AnalysisDialog::report_the_end() {
   if (!report_->have_text()) return;
   if (!report_->ui_text_view->move_caret_to_last_line(results_heading())) report_->ui_text_view->move_caret_to_last_paragraph();
+  report_->ui_text_view->describe_by_lines_after_caret();
   give_keyboard_focus(report_->ui_text_view);
 }
 

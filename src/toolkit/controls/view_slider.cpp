@@ -189,7 +189,14 @@ std::int64_t ViewSlider::keyboard_step(bool fine) const {
 }
 
 std::optional<ui::AccessibleRange> ViewSlider::accessible_range() const {
-  return ui::AccessibleRange{double(minVal), double(maxVal), double(currentVal), double(keyboard_step(false))};
+  const std::int64_t read = reads_minimum_ ? minVal : currentVal;
+  return ui::AccessibleRange{double(minVal), double(maxVal), double(read), double(keyboard_step(false))};
+}
+
+void ViewSlider::set_reads_minimum(bool reads_minimum) {
+  if (reads_minimum == reads_minimum_) return;
+  reads_minimum_ = reads_minimum;
+  accessible_changed(ui::AccessibleChange::Value);
 }
 
 std::vector<ui::AccessibleAction> ViewSlider::accessible_actions() const {

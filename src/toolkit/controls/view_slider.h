@@ -55,6 +55,9 @@ class ViewSlider : public Control {
   std::vector<ui::AccessibleAction> accessible_actions() const override;
   bool perform_accessible_action(ui::AccessibleAction action) override;
   bool set_accessible_value(double value) override;
+  // While set, a screen reader reads the slider at its minimum though the knob stays where
+  // it is: the volume's mute, which 0 sets, keeps the last volume in sight.
+  void set_reads_minimum(bool reads_minimum);
 
   void refresh_slider();
   // The target-action on a later turn of the main loop, then the delegate at once.
@@ -64,6 +67,7 @@ class ViewSlider : public Control {
   std::int64_t maxVal = 0;
   std::int64_t defaultVal = 0;
   std::int64_t currentVal = 0;
+  bool reads_minimum_ = false;
   WeakDelegate<ViewSliderDelegate> delegateView;
 
   std::shared_ptr<ui::Layer> layerBgBar;

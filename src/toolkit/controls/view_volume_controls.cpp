@@ -44,6 +44,8 @@ void ViewVolumeControls::set_percent_volume(float fraction) {
 
 void ViewVolumeControls::refresh_btn_lab() {
   if (ui_slider_volume) {
+    // Muted, a screen reader hears the slider at 0, the value that mutes.
+    ui_slider_volume->set_reads_minimum(is_mute);
     ui_slider_volume->set_current_val(volume_law::percent_of(percent_volume));
     if (is_mute)
       ui_slider_volume->set_progress_color_disable();

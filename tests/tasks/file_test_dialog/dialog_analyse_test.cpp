@@ -155,6 +155,9 @@ TEST_F(DialogAnalyseTest, AtTheEndTheReportTakesTheKeysOnItsVerdict) {
   EXPECT_EQ(edit->accessibleName(), "Results");
   EXPECT_EQ(edit->textCursor().block().text().toStdString(), "Global results :");
   EXPECT_EQ(edit->textCursor().block().next().next().text().toStdString(), "Invalid frames : 1");
+  // The verdict is spoken with the report as it takes the keys.
+  EXPECT_TRUE(edit->accessibleDescription().startsWith("Valid frames : 7, Invalid frames : 1"))
+      << edit->accessibleDescription().toStdString();
   const auto stops = dialog->tab_stops();
   EXPECT_EQ(std::count(stops.begin(), stops.end(), log), 1);
   dialog->give_keyboard_focus(dialog->arr_btn_dialog[0]);

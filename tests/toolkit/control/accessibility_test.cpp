@@ -135,14 +135,14 @@ TEST_F(Accessibility, EachKindOfControlHasItsRoleNameValueAndActions) {
       {"the mute button, on while muted",
        [](Accessibility& t) { return t.host(new ViewVolumeControls({0, 0, 165, 32}))->ui_btn_mute; },
        QAccessible::CheckBox, "Mute/Unmute sound output", "", {toggle, press}, false},
-      {"the message banner: an alert named by its title",
+      {"the message banner: a notification named by its title",
        [](Accessibility& t) {
          auto* banner = t.host(new ViewInfoError({0, 0, 350, 150}));
          banner->set_title("Snapshot creation", "Snapshot created");
          banner->display_info();
          return banner;
        },
-       QAccessible::AlertMessage, "Snapshot creation", "Snapshot created", {}, std::nullopt},
+       QAccessible::Notification, "Snapshot creation", "Snapshot created", {}, std::nullopt},
       {"the time display: an editable text",
        [](Accessibility& t) { return t.time_display(); },
        QAccessible::EditableText, "Time elapsed", "00:00:01:12 / 00:00:06:00", {press}, std::nullopt},
@@ -364,7 +364,7 @@ TEST_F(Accessibility, AComboBoxOrFieldIsNamedAndLabelledByItsLabel) {
   EXPECT_TRUE(iface(*alone)->relations(QAccessible::Label).isEmpty());
 }
 
-// The message banner: an alert named by each message's title, its text the message's;
+// The message banner: a notification named by each message's title, its text the message's;
 // faded out, or before its first message, neither it nor its placeholder texts read as
 // showing. (The announcement itself is heard through AT-SPI in the end-to-end test: Qt
 // sends accessibility events only while a screen reader listens.)
@@ -372,7 +372,7 @@ TEST_F(Accessibility, TheBannerReadsEachMessageAndIsNotReadWhileHidden) {
   auto* banner = host(new ViewInfoError({0, 0, 350, 150}));
   QAccessibleInterface* a = iface(*banner);
   ASSERT_TRUE(a && a->isValid());
-  EXPECT_EQ(a->role(), QAccessible::AlertMessage);
+  EXPECT_EQ(a->role(), QAccessible::Notification);
   QAccessibleInterface* title = iface(*banner->ui_labTitle);
   const auto hidden = [&] {
     return a->state().invisible && title->state().invisible && iface(*banner->ui_labContent)->state().invisible;

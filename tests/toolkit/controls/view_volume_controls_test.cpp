@@ -67,10 +67,14 @@ TEST_F(Volume, SliderSetsTheGainAndZeroMutes) {
   EXPECT_EQ(volume->ui_btn_mute->get_state_num(), 0u);
   EXPECT_DOUBLE_EQ(volume->ui_slider_volume->layerFgBar->opacity(), 0.6);
   EXPECT_FLOAT_EQ(volume->percent_volume, 0.75f);
+  // A screen reader hears 0, what muted it, not the volume kept in sight.
+  EXPECT_EQ(volume->ui_slider_volume->get_value(), 75);
+  EXPECT_EQ(volume->ui_slider_volume->accessible_range()->value, 0);
 
   // The mute button brings back the previous volume.
   testing::click_at(*volume->ui_btn_mute, {16, 16});
   ASSERT_TRUE(testing::run_until([&] { return output.gains.size() == 4; }));
+  EXPECT_EQ(volume->ui_slider_volume->accessible_range()->value, 75);
   EXPECT_NEAR(output.gains.back(), -7.50, 0.01);
   EXPECT_EQ(volume->ui_label_percent_son->text(), "75%");
   EXPECT_EQ(volume->ui_btn_mute->get_state_num(), 1u);
