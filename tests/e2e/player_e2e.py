@@ -211,6 +211,7 @@ class Session:
         self.player = None
         self.window = None
         self.launch_time = None
+        self.grabber = None  # the screenshot helper: None before the first shot, False if none
 
     # -- environment
 
@@ -443,11 +444,45 @@ class Session:
         keeping a picture: for polling."""
         return self.screen_shot(os.path.join(self.work, "poll.xwd"), window)
 
+    def screen_grabber(self):
+        """The test's own screenshot helper, connected to this session's screen: started at
+        the first screenshot; None when the build has none (ffmpeg grabs then)."""
+        if self.grabber is None:
+            build = getattr(self.args, "build", None)
+            path = os.path.join(build, "tests", "pelmo_e2e_screen_grab") if build else ""
+            if not os.access(path, os.X_OK):
+                self.grabber = False
+                return None
+            self.grabber = subprocess.Popen(
+                [path], env=self.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                stderr=open(os.path.join(self.out, "screen-grab.log"), "wb"), text=True,
+                start_new_session=True, preexec_fn=die_with_this_script())
+            self.procs.started.append(self.grabber)
+        return self.grabber or None
+
+    def grab_with_helper(self, xwd):
+        grabber = self.screen_grabber()
+        if grabber is None or grabber.poll() is not None:
+            return False
+        try:
+            grabber.stdin.write(xwd + "\n")
+            grabber.stdin.flush()
+            answer = grabber.stdout.readline().strip()
+        except OSError:
+            return False
+        if answer != "ok":
+            log("  screen grab helper: %s" % (answer or "no answer"))
+            return False
+        return True
+
     def screen_shot(self, xwd, window=None):
         """The screen, or the part a window covers, cut from the screen. Read as the screen
-        shows it (ffmpeg's X11 grab, written as XWD): xwd itself rebuilds the screen window
-        by window when their visuals differ, and paints the player's GL window over any
-        menu open above it. Read again a moment later if the grab fails."""
+        shows it (the root window's pixels, by the test's helper or ffmpeg's X11 grab,
+        written as XWD): xwd itself rebuilds the screen window by window when their visuals
+        differ, and paints the player's GL window over any menu open above it. Read again a
+        moment later if the grab fails."""
+        if self.grab_with_helper(xwd):
+            return Shot(xwd, self.geometry(window) if window else None)
         for attempt in range(5):
             r = self.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-draw_mouse", "0",
                           "-video_size", "%dx%d" % (SCREEN_W, SCREEN_H), "-i", self.display,
