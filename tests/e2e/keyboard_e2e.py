@@ -40,9 +40,7 @@ WINDOWS = {
 
 
 def ring_pixels(shot, g):
-    x, y, w, h = g
-    return sum(1 for py in range(y, y + h, 1) for px in range(x, x + w, 2)
-               if pe.near(shot.pixel(px, py), FOCUS_RING, 12))
+    return shot.count_near(g, FOCUS_RING, 12, xstep=2)
 
 
 class KeyboardRun(pe.Run):
@@ -211,9 +209,7 @@ class KeyboardRun(pe.Run):
         return problems
 
     def differing_pixels(self, a, b, g, step=2):
-        x, y, w, h = g
-        return sum(1 for py in range(y, y + h, step) for px in range(x, x + w, step)
-                   if not pe.near(a.pixel(px, py), b.pixel(px, py), 24))
+        return a.count_differing(b, g, 24, step)
 
     def tab_rings(self, shot_name, region, before, what):
         """Tab, then the ring's colour appears in the region: answers the shot and problems."""

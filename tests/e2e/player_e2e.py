@@ -118,16 +118,48 @@ class Shot:
         base = y * self.stride + x * self.bpp
         return tuple(self.pixels[base + i] for i in self.index)
 
+    def rows(self, x, y, w, h, xstep=1, ystep=1):
+        """The pixels of the rectangle (x, y, w, h) in its own coordinates, every `xstep` and
+        `ystep` pixels, row by row as iterables of (r, g, b); the part outside the screen is
+        left out. Read by slicing the rows' bytes: far quicker than pixel() in a loop."""
+        def span(start, size, step, limit, offset, screen_limit):
+            # The sampled positions on the screen, on the rectangle's own grid of `step`.
+            low, high = max(0, -offset), min(limit, screen_limit - offset, start + size)
+            if start < low:
+                start += -(-(low - start) // step) * step
+            return start + offset, high + offset
+        x0, x1 = span(int(x), int(w), xstep, self.width, self.ox, self.screen_width)
+        y0, y1 = span(int(y), int(h), ystep, self.height, self.oy, self.screen_height)
+        if x1 <= x0:
+            return
+        for py in range(y0, y1, ystep):
+            start = py * self.stride + x0 * self.bpp
+            end = py * self.stride + x1 * self.bpp
+            yield zip(*(self.pixels[start + i:end:self.bpp * xstep] for i in self.index))
+
+    def count_near(self, region, colour, tolerance, xstep=1, ystep=1):
+        """How many sampled pixels of the region (x, y, w, h) lie within `tolerance` of
+        `colour` in each component."""
+        r0, g0, b0 = colour
+        return sum(1 for row in self.rows(*region, xstep, ystep) for r, g, b in row
+                   if abs(r - r0) <= tolerance and abs(g - g0) <= tolerance and abs(b - b0) <= tolerance)
+
+    def count_differing(self, other, region, tolerance, step=1):
+        """How many sampled pixels of the region differ from the other shot's by more than
+        `tolerance` in some component."""
+        return sum(1 for mine, theirs in zip(self.rows(*region, step, step), other.rows(*region, step, step))
+                   for (r, g, b), (r2, g2, b2) in zip(mine, theirs)
+                   if abs(r - r2) > tolerance or abs(g - g2) > tolerance or abs(b - b2) > tolerance)
+
     def mean(self, x0, y0, x1, y1, step=2):
         """Mean colour of the rectangle [x0, x1) x [y0, y1), sampled every `step` pixels."""
+        # Pixels outside the screen count as black.
+        x0, y0, x1, y1 = int(x0), int(y0), int(x1), int(y1)
+        n = len(range(x0, x1, step)) * len(range(y0, y1, step))
         total = [0, 0, 0]
-        n = 0
-        for y in range(int(y0), int(y1), step):
-            for x in range(int(x0), int(x1), step):
-                p = self.pixel(x, y)
-                for i in range(3):
-                    total[i] += p[i]
-                n += 1
+        for row in self.rows(x0, y0, x1 - x0, y1 - y0, step, step):
+            for i, values in enumerate(zip(*row)):
+                total[i] += sum(values)
         return tuple(round(t / max(n, 1)) for t in total)
 
     def mean_around(self, x, y, radius=6):
