@@ -151,6 +151,16 @@ class Shot:
                    for (r, g, b), (r2, g2, b2) in zip(mine, theirs)
                    if abs(r - r2) > tolerance or abs(g - g2) > tolerance or abs(b - b2) > tolerance)
 
+    def same_as(self, other, region):
+        """Whether the region (x, y, w, h) shows exactly the same bytes in both shots."""
+        return all(bytes(a) == bytes(b) for a, b in zip(self.row_bytes(*region), other.row_bytes(*region)))
+
+    def row_bytes(self, x, y, w, h):
+        x0, x1 = max(int(x), 0), min(int(x) + int(w), self.width)
+        for py in range(max(int(y), 0), min(int(y) + int(h), self.height)):
+            base = (py + self.oy) * self.stride
+            yield self.pixels[base + (x0 + self.ox) * self.bpp:base + (x1 + self.ox) * self.bpp]
+
     def mean(self, x0, y0, x1, y1, step=2):
         """Mean colour of the rectangle [x0, x1) x [y0, y1), sampled every `step` pixels."""
         # Pixels outside the screen count as black.
