@@ -75,34 +75,9 @@ class KeyboardRun(pe.Run):
             last[0] = g
             return framed
         self.s.wait_for(placed, pe.PROGRAM_SECONDS, "the window to be placed", interval=0.2)
-        self.settled_shot(self.screen_rect())
+        self.s.settled_shot(self.screen_rect())
         self.layout = pe.Layout(self.s.geometry())
         return self.layout
-
-    def settled_shot(self, region, changed_from=None, least=1, seconds=10):
-        """A screenshot once the region shows what the last input did: when `changed_from`
-        is given, first until at least `least` of its pixels differ from that shot (on time
-        out, what the screen shows then, for the step to judge); then until two shots in a
-        row show the region alike, the program having finished drawing."""
-        region = tuple(int(v) for v in region)
-        if changed_from is not None:
-            try:
-                self.s.wait_for(lambda: self.s.quick_shot().count_differing(changed_from, region, 24, 2) >= least,
-                                seconds, "the screen to change")
-            except pe.StepFailure:
-                pass
-        last = [self.s.quick_shot()]
-
-        def alike():
-            shot = self.s.quick_shot()
-            same = shot.same_as(last[0], region)
-            last[0] = shot
-            return same
-        try:
-            self.s.wait_for(alike, seconds, "the screen to settle", interval=0.05)
-        except pe.StepFailure:
-            pass
-        return last[0]
 
     def visible_windows(self):
         r = self.s.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.s.player.pid)], check=False)
@@ -148,7 +123,7 @@ class KeyboardRun(pe.Run):
         window = self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 10,
                                  "the %s window" % name)[0]
         self.s.wait_for(lambda: self.s.frame_extents(window)[2] > 0, 10, "the %s window's frame" % name)
-        self.settled_shot(self.s.geometry(window))
+        self.s.settled_shot(self.s.geometry(window))
         return window
 
     def gone(self, window, timeout=5):
@@ -175,7 +150,7 @@ class KeyboardRun(pe.Run):
         counts = []
         for i in range(3):
             self.s.key("Tab")
-            shot = self.settled_shot(g, changed_from=shot, seconds=5)
+            shot = self.s.settled_shot(g, changed_from=shot, seconds=5)
             counts.append(ring_pixels(self.s.shoot("%s-tab-%d" % (name, i + 1)), g))
         log_counts = "focus ring pixels %d before Tab, then %s" % (before, counts)
         pe.log("  " + log_counts)
@@ -251,7 +226,7 @@ class KeyboardRun(pe.Run):
         try:
             message = self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 5,
                                       "the message sheet")[0]
-            self.settled_shot(self.s.geometry(message))
+            self.s.settled_shot(self.s.geometry(message))
             self.s.shoot("message-open")
             self.s.key("Escape")
             if not self.gone(message):
@@ -271,7 +246,7 @@ class KeyboardRun(pe.Run):
     def tab_rings(self, shot_name, region, before, what):
         """Tab, then the ring's colour appears in the region: answers the shot and problems."""
         self.s.key("Tab")
-        self.settled_shot(region, changed_from=before, seconds=5)
+        self.s.settled_shot(region, changed_from=before, seconds=5)
         shot = self.s.shoot(shot_name)
         was, now = ring_pixels(before, region), ring_pixels(shot, region)
         if now < was + 40:
@@ -282,7 +257,7 @@ class KeyboardRun(pe.Run):
         """The keys change at least `least` pixels of the region: answers the shot and
         problems."""
         self.s.key(*keys)
-        self.settled_shot(region, changed_from=before, least=least, seconds=5)
+        self.s.settled_shot(region, changed_from=before, least=least, seconds=5)
         shot = self.s.shoot(shot_name)
         changed = self.differing_pixels(before, shot, region)
         pe.log("  %d pixels changed with %s" % (changed, what))
@@ -304,20 +279,20 @@ class KeyboardRun(pe.Run):
         self.s.xdo("windowactivate", "--sync", panel)
         self.s.wait_for(lambda: self.s.frame_extents(panel)[2] > 0, 10, "the panel's frame")
         g = self.s.geometry(panel)
-        self.settled_shot(g)
+        self.s.settled_shot(g)
         start = self.s.shoot("mapping-open")
         problems += self.inside_screen(panel)
         combo, found = self.tab_rings("mapping-tab-combo", g, start, "the layout pop-up")
         problems += found
         self.s.key("space")
-        self.settled_shot(self.screen_rect(), changed_from=combo)
+        self.s.settled_shot(self.screen_rect(), changed_from=combo)
         self.s.shoot("mapping-list-open")
         _, found = self.keys_change(["Down", "Return"], combo, g, "mapping-dual-stereo", 200,
                                     "the layout chosen by keys")
         problems += found
         chosen = self.s.quick_shot()
         self.s.key("Tab", "Tab")
-        self.settled_shot(g, changed_from=chosen, seconds=5)
+        self.s.settled_shot(g, changed_from=chosen, seconds=5)
         box = self.s.shoot("mapping-tab-box")
         _, found = self.keys_change(["space"], box, g, "mapping-routed", 40, "a channel routed by Space")
         problems += found
@@ -365,21 +340,21 @@ class KeyboardRun(pe.Run):
         problems += found
         # Snapshot, set in, set out, then the time display.
         self.s.key("Tab", "Tab", "Tab")
-        self.settled_shot(bar, changed_from=first, seconds=5)
+        self.s.settled_shot(bar, changed_from=first, seconds=5)
         typing = self.s.shoot("main-keys-time")
         self.s.key("plus", "2", "5", "Return")
-        self.settled_shot(video, changed_from=typing, least=50, seconds=5)
+        self.s.settled_shot(video, changed_from=typing, least=50, seconds=5)
         moved = self.s.shoot("main-keys-time-typed")
         if self.differing_pixels(first, moved, video, step=4) < 50:
             problems.append("the time typed in the time display did not move the picture")
         # On through start, previous, reverse, play, next and end to the loop button.
         self.s.key(*["Tab"] * 7)
-        self.settled_shot(bar, changed_from=moved, seconds=5)
+        self.s.settled_shot(bar, changed_from=moved, seconds=5)
         loop = self.s.shoot("main-keys-loop")
         self.s.key("space")
-        lit = self.settled_shot(bar, changed_from=loop, seconds=5)
+        lit = self.s.settled_shot(bar, changed_from=loop, seconds=5)
         self.s.key("Escape")
-        self.settled_shot(bar, changed_from=lit, seconds=5)
+        self.s.settled_shot(bar, changed_from=lit, seconds=5)
         back = self.s.shoot("main-keys-escape")
         tx, ty, tw, th = self.layout.transport_rect()
         lx, ly = tx + tw / 2 + 160, ty + th / 2
@@ -410,7 +385,7 @@ class KeyboardRun(pe.Run):
         shown = self.s.quick_shot()
         self.open_menu("alt+v")
         self.s.key("Down", "Return")
-        self.settled_shot(tuple(self.layout.transport_rect()), changed_from=shown)
+        self.s.settled_shot(tuple(self.layout.transport_rect()), changed_from=shown)
         self.layout = pe.Layout(self.s.geometry(), controls=False, menu_bar=self.layout.menu_bar)
         window = tuple(int(v) for v in (self.layout.x, self.layout.y, self.layout.w, self.layout.h))
         video = tuple(int(v) for v in self.layout.video_rect())
@@ -421,12 +396,12 @@ class KeyboardRun(pe.Run):
         if ring_pixels(tabbed, window) > ring_pixels(start, window) + 10:
             problems.append("Tab with the controls hidden showed a focus ring")
         self.s.key("shift+Right", "shift+Right", "shift+Right")
-        self.settled_shot(video, changed_from=tabbed, least=50, seconds=5)
+        self.s.settled_shot(video, changed_from=tabbed, least=50, seconds=5)
         if self.differing_pixels(tabbed, self.s.shoot("hidden-controls-right"), video, step=4) < 50:
             problems.append("Shift+Right after Tab did not move the picture")
         moved = self.s.quick_shot()
         self.s.key("shift+Tab", "Home")
-        before = self.settled_shot(video, changed_from=moved, least=50, seconds=5)
+        before = self.s.settled_shot(video, changed_from=moved, least=50, seconds=5)
         # The movie's seconds counter turns at 1 s; the pause comes as soon as it has, before
         # the movie's end at 2 s.
         self.s.key("space")
@@ -437,7 +412,7 @@ class KeyboardRun(pe.Run):
         except pe.StepFailure:
             pass  # judged below from the picture
         self.s.key("space")
-        paused = self.settled_shot(video)
+        paused = self.s.settled_shot(video)
         self.s.shoot("hidden-controls-paused")
         if self.differing_pixels(before, paused, video, step=4) < 50:
             problems.append("Space after Shift+Tab and Home did not play")

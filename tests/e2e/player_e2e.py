@@ -486,6 +486,31 @@ class Session:
         keeping a picture: for polling."""
         return self.screen_shot(os.path.join(self.work, "poll.xwd"), window)
 
+    def settled_shot(self, region, changed_from=None, least=1, seconds=10):
+        """A screenshot once the region shows what the last input did: when `changed_from`
+        is given, first until at least `least` of its pixels differ from that shot (on time
+        out, what the screen shows then, for the step to judge); then until two shots in a
+        row show the region alike, the program having finished drawing."""
+        region = tuple(int(v) for v in region)
+        if changed_from is not None:
+            try:
+                self.wait_for(lambda: self.quick_shot().count_differing(changed_from, region, 24, 2) >= least,
+                              seconds, "the screen to change")
+            except StepFailure:
+                pass
+        last = [self.quick_shot()]
+
+        def alike():
+            shot = self.quick_shot()
+            same = shot.same_as(last[0], region)
+            last[0] = shot
+            return same
+        try:
+            self.wait_for(alike, seconds, "the screen to settle", interval=0.05)
+        except StepFailure:
+            pass
+        return last[0]
+
     def screen_grabber(self):
         """The test's own screenshot helper, connected to this session's screen: started at
         the first screenshot; None when the build has none (ffmpeg grabs then)."""
