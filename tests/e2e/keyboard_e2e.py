@@ -40,9 +40,17 @@ WINDOWS = {
 
 
 def ring_pixels(shot, g):
-    x, y, w, h = g
-    return sum(1 for py in range(y, y + h, 1) for px in range(x, x + w, 2)
-               if pe.near(shot.pixel(px, py), FOCUS_RING, 12))
+    return shot.count_near(g, FOCUS_RING, 12, xstep=2)
+
+
+def counter_rect(video):
+    """Where the test movie's seconds counter lies in the view (x, y, width, height): the
+    16:9 picture fills the view's height or width, centred."""
+    x, y, w, h = video
+    pw = min(w, h * 16 / 9)
+    ph = pw * 9 / 16
+    px, py = x + (w - pw) / 2, y + (h - ph) / 2
+    return tuple(int(v) for v in (px + 0.80 * pw, py + 0.36 * ph, 0.10 * pw, 0.28 * ph))
 
 
 class KeyboardRun(pe.Run):
@@ -58,9 +66,35 @@ class KeyboardRun(pe.Run):
     def launch(self):
         exe = os.path.join(self.state["prefix"], "bin", "pelmo-hap-player")
         self.s.launch(exe, self.media["movie"])
-        time.sleep(1.0)
+        # Placed once the window manager has framed it and its place holds.
+        last = [None]
+
+        def placed():
+            g = self.s.geometry()
+            framed = self.s.frame_extents()[2] > 0 and g == last[0]
+            last[0] = g
+            return framed
+        self.s.wait_for(placed, pe.PROGRAM_SECONDS, "the window to be placed", interval=0.2)
+        self.s.settled_shot(self.screen_rect())
         self.layout = pe.Layout(self.s.geometry())
         return self.layout
+
+    def visible_windows(self):
+        r = self.s.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.s.player.pid)], check=False)
+        return set(r.stdout.split())
+
+    def open_menu(self, keys=None, click=None):
+        """Opens a menu (by its Alt letter, or by a right click at `click`) and waits for
+        its pop-up to show, so that the keys that follow reach it."""
+        before = self.visible_windows()
+        if click:
+            self.s.click(*click, button=3)
+        else:
+            self.s.key(keys)
+        self.s.wait_for(lambda: self.visible_windows() - before, 10, "the menu's pop-up")
+
+    def screen_rect(self):
+        return (0, 0, pe.SCREEN_W, pe.SCREEN_H)
 
     def windows_now(self):
         r = self.s.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.s.player.pid)], check=False)
@@ -81,15 +115,16 @@ class KeyboardRun(pe.Run):
         if keys is None:
             # The snapshot button's context menu: right click, then Down and Return.
             tx, ty, tw, th = self.layout.transport_rect()
-            self.s.click(tx + 85, ty + th / 2, button=3)
-            time.sleep(0.5)
+            self.open_menu(click=(tx + 85, ty + th / 2))
             self.s.key("Down", "Return")
         else:
-            self.s.key(keys[0])
-            time.sleep(0.4)
+            self.open_menu(keys[0])
             self.s.key(*keys[1:])
-        return self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 10,
-                               "the %s window" % name)[0]
+        window = self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 10,
+                                 "the %s window" % name)[0]
+        self.s.wait_for(lambda: self.s.frame_extents(window)[2] > 0, 10, "the %s window's frame" % name)
+        self.s.settled_shot(self.s.geometry(window))
+        return window
 
     def gone(self, window, timeout=5):
         try:
@@ -110,11 +145,12 @@ class KeyboardRun(pe.Run):
     def walk_with_tab(self, name, window):
         """Tab moves a visible focus: the focus ring's colour appears in the window."""
         g = self.s.geometry(window)
-        before = ring_pixels(self.s.quick_shot(), g)
+        shot = self.s.quick_shot()
+        before = ring_pixels(shot, g)
         counts = []
         for i in range(3):
             self.s.key("Tab")
-            time.sleep(0.3)
+            shot = self.s.settled_shot(g, changed_from=shot, seconds=5)
             counts.append(ring_pixels(self.s.shoot("%s-tab-%d" % (name, i + 1)), g))
         log_counts = "focus ring pixels %d before Tab, then %s" % (before, counts)
         pe.log("  " + log_counts)
@@ -145,7 +181,6 @@ class KeyboardRun(pe.Run):
         problems = []
         self.launch()
         window = self.open_window(name)
-        time.sleep(0.6)
         self.s.shoot(name + "-open")
         problems += self.inside_screen(window)
         if WINDOWS[name][2]:
@@ -157,12 +192,10 @@ class KeyboardRun(pe.Run):
             self.s.key("alt+F4")
         enter_closes = WINDOWS[name][1]
         window = self.open_window(name)
-        time.sleep(0.6)
         self.s.key("Return" if enter_closes else "Escape")
         if not self.gone(window):
             problems.append("%s left it open" % ("Return" if enter_closes else "Escape (again)"))
         window = self.open_window(name)
-        time.sleep(0.6)
         problems += self.quit_with(name, ["ctrl+q"])
         return problems
 
@@ -172,13 +205,11 @@ class KeyboardRun(pe.Run):
         problems = []
         self.launch()
         window = self.open_window("preferences")
-        time.sleep(0.6)
         self.s.xdo("windowactivate", "--sync", window)
         self.s.key("alt+F4")
         if not self.gone(window):
             problems.append("Alt+F4 left the preferences open")
         window = self.open_window("preferences")
-        time.sleep(0.6)
         problems += self.quit_with("preferences", ["alt+F4"], target=self.s.window)
         return problems
 
@@ -188,7 +219,6 @@ class KeyboardRun(pe.Run):
         problems = []
         self.launch()
         window = self.open_window("file-test")
-        time.sleep(0.6)
         before = set(self.windows_now())
         # Shift+Tab from the start reaches the last control: the buttons stand last, "Close"
         # rightmost, "Save results" before it.
@@ -196,7 +226,7 @@ class KeyboardRun(pe.Run):
         try:
             message = self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 5,
                                       "the message sheet")[0]
-            time.sleep(0.4)
+            self.s.settled_shot(self.s.geometry(message))
             self.s.shoot("message-open")
             self.s.key("Escape")
             if not self.gone(message):
@@ -211,14 +241,12 @@ class KeyboardRun(pe.Run):
         return problems
 
     def differing_pixels(self, a, b, g, step=2):
-        x, y, w, h = g
-        return sum(1 for py in range(y, y + h, step) for px in range(x, x + w, step)
-                   if not pe.near(a.pixel(px, py), b.pixel(px, py), 24))
+        return a.count_differing(b, g, 24, step)
 
     def tab_rings(self, shot_name, region, before, what):
         """Tab, then the ring's colour appears in the region: answers the shot and problems."""
         self.s.key("Tab")
-        time.sleep(0.3)
+        self.s.settled_shot(region, changed_from=before, seconds=5)
         shot = self.s.shoot(shot_name)
         was, now = ring_pixels(before, region), ring_pixels(shot, region)
         if now < was + 40:
@@ -229,7 +257,7 @@ class KeyboardRun(pe.Run):
         """The keys change at least `least` pixels of the region: answers the shot and
         problems."""
         self.s.key(*keys)
-        time.sleep(0.5)
+        self.s.settled_shot(region, changed_from=before, least=least, seconds=5)
         shot = self.s.shoot(shot_name)
         changed = self.differing_pixels(before, shot, region)
         pe.log("  %d pixels changed with %s" % (changed, what))
@@ -244,31 +272,44 @@ class KeyboardRun(pe.Run):
         self.launch()
         before = set(self.windows_now())
         self.s.xdo("windowactivate", "--sync", self.s.window)
-        self.s.key("alt+w")
-        time.sleep(0.4)
+        self.open_menu("alt+w")
         self.s.key("Down", "Return")
         panel = self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 10,
                                 "the audio mapping panel")[0]
         self.s.xdo("windowactivate", "--sync", panel)
-        time.sleep(0.6)
+        self.s.wait_for(lambda: self.s.frame_extents(panel)[2] > 0, 10, "the panel's frame")
         g = self.s.geometry(panel)
+        self.s.settled_shot(g)
         start = self.s.shoot("mapping-open")
         problems += self.inside_screen(panel)
         combo, found = self.tab_rings("mapping-tab-combo", g, start, "the layout pop-up")
         problems += found
         self.s.key("space")
-        time.sleep(0.4)
+        self.s.settled_shot(self.screen_rect(), changed_from=combo)
         self.s.shoot("mapping-list-open")
         _, found = self.keys_change(["Down", "Return"], combo, g, "mapping-dual-stereo", 200,
                                     "the layout chosen by keys")
         problems += found
+        chosen = self.s.quick_shot()
         self.s.key("Tab", "Tab")
-        time.sleep(0.3)
+        self.s.settled_shot(g, changed_from=chosen, seconds=5)
         box = self.s.shoot("mapping-tab-box")
         _, found = self.keys_change(["space"], box, g, "mapping-routed", 40, "a channel routed by Space")
         problems += found
         problems += self.quit_with("mapping", ["ctrl+q"])
         return problems
+
+    def picture_plays_after(self, key, video, first=None, least=50):
+        """Whether the picture changes in at least `least` pixels from how it looked before
+        the key (or in `first`), polled until it does (bounded for a slow machine)."""
+        first = first or self.s.quick_shot()
+        self.s.key(key)
+        try:
+            self.s.wait_for(lambda: self.s.quick_shot().count_differing(first, video, 24, 4) >= least,
+                            10, "the picture to change")
+            return True
+        except pe.StepFailure:
+            return False
 
     def picture_changes_after(self, key, video, seconds=1.6):
         """The most pixels of the picture that changed, in the `seconds` after the key was
@@ -292,7 +333,6 @@ class KeyboardRun(pe.Run):
         problems = []
         self.launch()
         self.s.xdo("windowactivate", "--sync", self.s.window)
-        time.sleep(0.4)
         bar = tuple(int(v) for v in self.layout.transport_rect())
         video = tuple(int(v) for v in self.layout.video_rect())
         start = self.s.shoot("main-keys-start")
@@ -300,21 +340,21 @@ class KeyboardRun(pe.Run):
         problems += found
         # Snapshot, set in, set out, then the time display.
         self.s.key("Tab", "Tab", "Tab")
-        time.sleep(0.3)
-        self.s.shoot("main-keys-time")
+        self.s.settled_shot(bar, changed_from=first, seconds=5)
+        typing = self.s.shoot("main-keys-time")
         self.s.key("plus", "2", "5", "Return")
-        time.sleep(0.6)
+        self.s.settled_shot(video, changed_from=typing, least=50, seconds=5)
         moved = self.s.shoot("main-keys-time-typed")
         if self.differing_pixels(first, moved, video, step=4) < 50:
             problems.append("the time typed in the time display did not move the picture")
         # On through start, previous, reverse, play, next and end to the loop button.
         self.s.key(*["Tab"] * 7)
-        time.sleep(0.3)
-        self.s.shoot("main-keys-loop")
+        self.s.settled_shot(bar, changed_from=moved, seconds=5)
+        loop = self.s.shoot("main-keys-loop")
         self.s.key("space")
-        time.sleep(0.3)
+        lit = self.s.settled_shot(bar, changed_from=loop, seconds=5)
         self.s.key("Escape")
-        time.sleep(0.4)
+        self.s.settled_shot(bar, changed_from=lit, seconds=5)
         back = self.s.shoot("main-keys-escape")
         tx, ty, tw, th = self.layout.transport_rect()
         lx, ly = tx + tw / 2 + 160, ty + th / 2
@@ -327,7 +367,7 @@ class KeyboardRun(pe.Run):
         if not any(b > 180 and b > r + 60 for r, g, b in
                    (back.pixel(lx + dx, ly + dy) for dx in range(-10, 11) for dy in range(-10, 11))):
             problems.append("Space on the loop button did not turn loop on")
-        if self.picture_changes_after("l", video) < 50:
+        if not self.picture_plays_after("l", video):
             problems.append("L after Escape did not play")
         if self.picture_changes_after("k", video) > 20:
             problems.append("K after Escape did not pause")
@@ -342,11 +382,10 @@ class KeyboardRun(pe.Run):
         problems = []
         self.launch()
         self.s.xdo("windowactivate", "--sync", self.s.window)
-        time.sleep(0.4)
-        self.s.key("alt+v")
-        time.sleep(0.4)
+        shown = self.s.quick_shot()
+        self.open_menu("alt+v")
         self.s.key("Down", "Return")
-        time.sleep(0.6)
+        self.s.settled_shot(tuple(self.layout.transport_rect()), changed_from=shown)
         self.layout = pe.Layout(self.s.geometry(), controls=False, menu_bar=self.layout.menu_bar)
         window = tuple(int(v) for v in (self.layout.x, self.layout.y, self.layout.w, self.layout.h))
         video = tuple(int(v) for v in self.layout.video_rect())
@@ -357,18 +396,24 @@ class KeyboardRun(pe.Run):
         if ring_pixels(tabbed, window) > ring_pixels(start, window) + 10:
             problems.append("Tab with the controls hidden showed a focus ring")
         self.s.key("shift+Right", "shift+Right", "shift+Right")
-        time.sleep(0.6)
+        self.s.settled_shot(video, changed_from=tabbed, least=50, seconds=5)
         if self.differing_pixels(tabbed, self.s.shoot("hidden-controls-right"), video, step=4) < 50:
             problems.append("Shift+Right after Tab did not move the picture")
+        moved = self.s.quick_shot()
         self.s.key("shift+Tab", "Home")
-        time.sleep(0.5)
-        before = self.s.quick_shot()
-        # The movie's seconds counter turns at 1 s; the pause comes before its end at 2 s.
+        before = self.s.settled_shot(video, changed_from=moved, least=50, seconds=5)
+        # The movie's seconds counter turns at 1 s; the pause comes as soon as it has, before
+        # the movie's end at 2 s.
         self.s.key("space")
-        time.sleep(1.4)
+        counter = counter_rect(video)
+        try:
+            self.s.wait_for(lambda: self.s.quick_shot().count_differing(before, counter, 24, 2) >= 20,
+                            10, "the seconds counter to turn")
+        except pe.StepFailure:
+            pass  # judged below from the picture
         self.s.key("space")
-        time.sleep(0.3)
-        paused = self.s.shoot("hidden-controls-paused")
+        paused = self.s.settled_shot(video)
+        self.s.shoot("hidden-controls-paused")
         if self.differing_pixels(before, paused, video, step=4) < 50:
             problems.append("Space after Shift+Tab and Home did not play")
         time.sleep(0.8)

@@ -81,21 +81,24 @@ class StepFailure(Exception):
 
 class Shot:
     """A screenshot of the whole screen as 8-bit RGB, read from an XWD file; with an area
-    (x, y, width, height), the part of the screen a window covers, in its own coordinates."""
+    (x, y, width, height), the part of the screen a window covers, in its own coordinates.
+    The file may hold a part of the screen only (its window origin fields say where it
+    lies): the rest reads as black."""
 
     def __init__(self, path, area=None):
         with open(path, "rb") as f:
             data = f.read()
         (header_size, _version, _format, _depth, width, height, _xoffset, byte_order, _unit,
          _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask,
-         blue_mask, _bits_rgb, _cmap_entries, ncolors) = struct.unpack(">20I", data[:80])
+         blue_mask, _bits_rgb, _cmap_entries, ncolors, _window_width, _window_height,
+         origin_x, origin_y, _border) = struct.unpack(">25I", data[:100])
         if bits_per_pixel not in (24, 32):
             raise StepFailure("the screenshot has %d bits per pixel; expected 24 or 32" % bits_per_pixel)
         self.bpp = bits_per_pixel // 8
         self.width, self.height = width, height
         self.stride = bytes_per_line
         offset = header_size + ncolors * 12
-        self.pixels = data[offset:offset + bytes_per_line * height]
+        self.pixels = memoryview(data)[offset:offset + bytes_per_line * height]
         # Pixels with the masks 0xff0000, 0xff00, 0xff: the byte order decides where each
         # component sits in the pixel's bytes.
         if (red_mask, green_mask, blue_mask) != (0xff0000, 0xff00, 0xff):
@@ -103,7 +106,10 @@ class Shot:
         little = byte_order == 0
         self.index = [s // 8 if little else self.bpp - 1 - s // 8 for s in (16, 8, 0)]
         self.path = path
-        self.screen_width, self.screen_height = width, height
+        # Where the image lies on the screen: [gx, screen_width) x [gy, screen_height).
+        self.gx, self.gy = origin_x, origin_y
+        self.screen_width, self.screen_height = origin_x + width, origin_y + height
+        self.width, self.height = self.screen_width, self.screen_height
         self.ox = self.oy = 0
         if area:
             self.ox, self.oy, self.width, self.height = area
@@ -113,21 +119,68 @@ class Shot:
         if not (0 <= x < self.width and 0 <= y < self.height):
             return (0, 0, 0)
         x, y = x + self.ox, y + self.oy
-        if not (0 <= x < self.screen_width and 0 <= y < self.screen_height):
+        if not (self.gx <= x < self.screen_width and self.gy <= y < self.screen_height):
             return (0, 0, 0)
-        base = y * self.stride + x * self.bpp
+        base = (y - self.gy) * self.stride + (x - self.gx) * self.bpp
         return tuple(self.pixels[base + i] for i in self.index)
+
+    def rows(self, x, y, w, h, xstep=1, ystep=1):
+        """The pixels of the rectangle (x, y, w, h) in its own coordinates, every `xstep` and
+        `ystep` pixels, row by row as iterables of (r, g, b); the part outside the screen is
+        left out. Read by slicing the rows' bytes: far quicker than pixel() in a loop."""
+        for start, end in self.row_spans(x, y, w, h, xstep, ystep):
+            yield zip(*(self.pixels[start + i:end:self.bpp * xstep] for i in self.index))
+
+    def row_spans(self, x, y, w, h, xstep=1, ystep=1):
+        """The (start, end) offsets in the pixel bytes of each sampled row of the rectangle."""
+        def span(start, size, step, limit, offset, screen_start, screen_limit):
+            # The sampled positions on the screen, on the rectangle's own grid of `step`.
+            low, high = max(0, screen_start - offset), min(limit, screen_limit - offset, start + size)
+            if start < low:
+                start += -(-(low - start) // step) * step
+            return start + offset, high + offset
+        x0, x1 = span(int(x), int(w), xstep, self.width, self.ox, self.gx, self.screen_width)
+        y0, y1 = span(int(y), int(h), ystep, self.height, self.oy, self.gy, self.screen_height)
+        if x1 <= x0:
+            return
+        for py in range(y0, y1, ystep):
+            line = (py - self.gy) * self.stride
+            start = line + (x0 - self.gx) * self.bpp
+            end = line + (x1 - self.gx) * self.bpp
+            yield start, end
+
+    def count_near(self, region, colour, tolerance, xstep=1, ystep=1):
+        """How many sampled pixels of the region (x, y, w, h) lie within `tolerance` of
+        `colour` in each component."""
+        r0, g0, b0 = colour
+        return sum(1 for row in self.rows(*region, xstep, ystep) for r, g, b in row
+                   if abs(r - r0) <= tolerance and abs(g - g0) <= tolerance and abs(b - b0) <= tolerance)
+
+    def count_differing(self, other, region, tolerance, step=1):
+        """How many sampled pixels of the region differ from the other shot's by more than
+        `tolerance` in some component."""
+        return sum(1 for mine, theirs in zip(self.rows(*region, step, step), other.rows(*region, step, step))
+                   for (r, g, b), (r2, g2, b2) in zip(mine, theirs)
+                   if abs(r - r2) > tolerance or abs(g - g2) > tolerance or abs(b - b2) > tolerance)
+
+    def same_as(self, other, region):
+        """Whether the region (x, y, w, h) shows exactly the same bytes in both shots."""
+        return all(a == b for a, b in zip(self.row_bytes(*region), other.row_bytes(*region)))
+
+    def row_bytes(self, x, y, w, h):
+        """The rows' bytes of the rectangle, the part outside the image left out."""
+        for start, end in self.row_spans(x, y, w, h):
+            yield self.pixels[start:end]
 
     def mean(self, x0, y0, x1, y1, step=2):
         """Mean colour of the rectangle [x0, x1) x [y0, y1), sampled every `step` pixels."""
+        # Pixels outside the screen count as black.
+        x0, y0, x1, y1 = int(x0), int(y0), int(x1), int(y1)
+        n = len(range(x0, x1, step)) * len(range(y0, y1, step))
         total = [0, 0, 0]
-        n = 0
-        for y in range(int(y0), int(y1), step):
-            for x in range(int(x0), int(x1), step):
-                p = self.pixel(x, y)
-                for i in range(3):
-                    total[i] += p[i]
-                n += 1
+        for row in self.rows(x0, y0, x1 - x0, y1 - y0, step, step):
+            for i, values in enumerate(zip(*row)):
+                total[i] += sum(values)
         return tuple(round(t / max(n, 1)) for t in total)
 
     def mean_around(self, x, y, radius=6):
@@ -211,6 +264,7 @@ class Session:
         self.player = None
         self.window = None
         self.launch_time = None
+        self.grabber = None  # the screenshot helper: None before the first shot, False if none
 
     # -- environment
 
@@ -438,16 +492,79 @@ class Session:
                 shutil.copy(png, self.extra_out)
         self.conversions = []
 
-    def quick_shot(self, window=None):
+    def quick_shot(self, window=None, region=None):
         """The pixels of the screen (or of one window, in its own coordinates), without
-        keeping a picture: for polling."""
-        return self.screen_shot(os.path.join(self.work, "poll.xwd"), window)
+        keeping a picture: for polling. With a region (x, y, width, height) of the screen,
+        the helper may read that part only, the rest reading as black."""
+        return self.screen_shot(os.path.join(self.work, "poll.xwd"), window, region)
 
-    def screen_shot(self, xwd, window=None):
+    def settled_shot(self, region, changed_from=None, least=1, seconds=10):
+        """A screenshot once the region shows what the last input did: when `changed_from`
+        is given, first until at least `least` of its pixels differ from that shot (on time
+        out, what the screen shows then, for the step to judge); then until two shots in a
+        row show the region alike, the program having finished drawing. The shot may hold
+        the region only."""
+        region = tuple(int(v) for v in region)
+        if changed_from is not None:
+            try:
+                self.wait_for(lambda: self.quick_shot(region=region).count_differing(changed_from, region, 24, 2)
+                              >= least,
+                              seconds, "the screen to change")
+            except StepFailure:
+                pass
+        last = [self.quick_shot(region=region)]
+
+        def alike():
+            shot = self.quick_shot(region=region)
+            same = shot.same_as(last[0], region)
+            last[0] = shot
+            return same
+        try:
+            self.wait_for(alike, seconds, "the screen to settle", interval=0.05)
+        except StepFailure:
+            pass
+        return last[0]
+
+    def screen_grabber(self):
+        """The test's own screenshot helper, connected to this session's screen: started at
+        the first screenshot; None when the build has none (ffmpeg grabs then)."""
+        if self.grabber is None:
+            build = getattr(self.args, "build", None)
+            path = os.path.join(build, "tests", "pelmo_e2e_screen_grab") if build else ""
+            if not os.access(path, os.X_OK):
+                self.grabber = False
+                return None
+            self.grabber = subprocess.Popen(
+                [path], env=self.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                stderr=open(os.path.join(self.out, "screen-grab.log"), "wb"), text=True,
+                start_new_session=True, preexec_fn=die_with_this_script())
+            self.procs.started.append(self.grabber)
+        return self.grabber or None
+
+    def grab_with_helper(self, xwd, region=None):
+        grabber = self.screen_grabber()
+        if grabber is None or grabber.poll() is not None:
+            return False
+        request = xwd + ("" if region is None else " %d %d %d %d" % tuple(int(v) for v in region))
+        try:
+            grabber.stdin.write(request + "\n")
+            grabber.stdin.flush()
+            answer = grabber.stdout.readline().strip()
+        except OSError:
+            return False
+        if answer != "ok":
+            log("  screen grab helper: %s" % (answer or "no answer"))
+            return False
+        return True
+
+    def screen_shot(self, xwd, window=None, region=None):
         """The screen, or the part a window covers, cut from the screen. Read as the screen
-        shows it (ffmpeg's X11 grab, written as XWD): xwd itself rebuilds the screen window
-        by window when their visuals differ, and paints the player's GL window over any
-        menu open above it. Read again a moment later if the grab fails."""
+        shows it (the root window's pixels, by the test's helper or ffmpeg's X11 grab,
+        written as XWD): xwd itself rebuilds the screen window by window when their visuals
+        differ, and paints the player's GL window over any menu open above it. Read again a
+        moment later if the grab fails."""
+        if self.grab_with_helper(xwd, region):
+            return Shot(xwd, self.geometry(window) if window else None)
         for attempt in range(5):
             r = self.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-draw_mouse", "0",
                           "-video_size", "%dx%d" % (SCREEN_W, SCREEN_H), "-i", self.display,

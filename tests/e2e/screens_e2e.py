@@ -65,6 +65,31 @@ class ScreensRun(ke.KeyboardRun):
         left, right, top, bottom = self.s.frame_extents(window)
         return x - left, y - top, w + left + right, h + top + bottom
 
+    def placed_frame(self, window):
+        """The window's frame once the window manager has placed it: the same twice in a row."""
+        last = [None]
+
+        def same():
+            f = self.frame(window)
+            held = f if f == last[0] else None
+            last[0] = f
+            return held
+        frame = self.s.wait_for(same, 10, "the window's place", interval=0.1)
+        self.s.settled_shot(frame)
+        return frame
+
+    def dragged_frame(self, window, before):
+        """The window's frame once a drag of its title bar has moved it (or, after a while,
+        where it stays)."""
+        def moved():
+            f = self.frame(window)
+            return f if abs(f[1] - before[1]) >= 30 or abs(f[0] - before[0]) >= 30 else None
+        try:
+            self.s.wait_for(moved, 5, "the window to move")
+        except pe.StepFailure:
+            pass
+        return self.placed_frame(window)
+
     @staticmethod
     def outside(frame, area):
         fx, fy, fw, fh = frame
@@ -80,13 +105,12 @@ class ScreensRun(ke.KeyboardRun):
         self.s.wait_for(lambda: not self.outside(self.frame(self.s.window), monitor), 10,
                         "the main window to reach the monitor at %d, %d" % (mx, my))
         self.s.xdo("windowactivate", "--sync", self.s.window)
-        time.sleep(0.5)
+        self.placed_frame(self.s.window)
 
     def opens_on(self, name, monitor, shot_name):
         window = self.open_window(name)
-        time.sleep(0.8)
+        f = self.placed_frame(window)
         self.s.shoot(shot_name)
-        f = self.frame(window)
         pe.log("  %s: %s" % (name, frame_text(f)))
         problems = []
         if self.outside(f, monitor):
@@ -115,12 +139,11 @@ class ScreensRun(ke.KeyboardRun):
         # the start on one screen that follows.
         self.move_main_window_to(MONITOR_B)
         before = set(self.windows_now())
-        self.s.key("alt+w")
-        time.sleep(0.4)
+        self.open_menu("alt+w")
         self.s.key("Down", "Return")
         panel = self.s.wait_for(lambda: [w for w in self.windows_now() if w not in before], 10,
                                 "the audio mapping panel")[0]
-        time.sleep(0.8)
+        self.placed_frame(panel)
         self.s.shoot("mapping-on-b")
         if self.outside(self.frame(panel), MONITOR_B):
             problems.append("the audio mapping panel opened at %s, outside the monitor B" % frame_text(
@@ -148,13 +171,12 @@ class ScreensRun(ke.KeyboardRun):
         top = self.s.frame_extents(panel)[2]
         grab = (before[0] + before[2] // 2, max(1, before[1] + top // 2))
         self.s.drag(grab[0], grab[1], grab[0] - 60, grab[1] + 80)
-        time.sleep(0.5)
-        after = self.frame(panel)
+        after = self.dragged_frame(panel, before)
         if abs(after[1] - before[1]) < 30 and abs(after[0] - before[0]) < 30:
             problems.append("the restored audio mapping panel did not move when its title bar was dragged")
         self.s.xdo("windowactivate", "--sync", panel)
         self.s.key("alt+F4")
-        time.sleep(0.5)
+        self.gone(panel)
         return problems
 
     def small_screen(self, desktop):
@@ -168,9 +190,8 @@ class ScreensRun(ke.KeyboardRun):
         problems = self.restored_mapping_panel() if restore else []
         for name in PANELS:
             window = self.open_window(name)
-            time.sleep(0.8)
+            before = self.placed_frame(window)
             self.s.shoot(name)
-            before = self.frame(window)
             pe.log("  %s: %s" % (name, frame_text(before)))
             if self.outside(before, screen):
                 problems.append("%s: its frame %s passes the %dx%d screen's edge" % (
@@ -179,8 +200,7 @@ class ScreensRun(ke.KeyboardRun):
             top = self.s.frame_extents(window)[2]
             grab = (before[0] + before[2] // 2, max(1, before[1] + top // 2))
             self.s.drag(grab[0], grab[1], grab[0] - 60, grab[1] + 80)
-            time.sleep(0.5)
-            after = self.frame(window)
+            after = self.dragged_frame(window, before)
             self.s.shoot(name + "-moved")
             if abs(after[1] - before[1]) < 30 and abs(after[0] - before[0]) < 30:
                 problems.append("%s did not move when its title bar was dragged (%s, then %s)" % (

@@ -115,9 +115,10 @@ class WaylandRun(pe.Run):
         """The transport bar's rows on the screen, (left, right, top, bottom), from its colour;
         None when it is not shown."""
         xs, ys = [], []
-        for y in range(0, shot.height, 4):
-            for x in range(0, shot.width, 8):
-                if pe.near(shot.pixel(x, y), pe.TRANSPORT_BACKGROUND, 3):
+        r0, g0, b0 = pe.TRANSPORT_BACKGROUND
+        for row, y in zip(shot.rows(0, 0, shot.width, shot.height, 8, 4), range(0, shot.height, 4)):
+            for (r, g, b), x in zip(row, range(0, shot.width, 8)):
+                if abs(r - r0) <= 3 and abs(g - g0) <= 3 and abs(b - b0) <= 3:
                     xs.append(x)
                     ys.append(y)
         if len(xs) < 200:
@@ -129,10 +130,29 @@ class WaylandRun(pe.Run):
         of its picture."""
         bar = self.s.wait_for(lambda: self.s.player.poll() is None and self.transport_bar(self.s.quick_shot()),
                               30, "the player's window under weston", interval=0.5)
-        time.sleep(1.0)
+        self.s.settled_shot(self.output_rect())
         self.s.shoot(name)
         left, right, top, _ = bar
         return (left + right) // 2, max(10, top - 200)
+
+    def output_rect(self):
+        """The compositor's window on the X screen: (x, y, width, height)."""
+        return (*self.output_origin, OUTPUT_W, OUTPUT_H)
+
+    def panel_differences(self, reference):
+        ox, oy = self.output_origin
+        return self.s.quick_shot().count_differing(reference, (ox, oy, OUTPUT_W - 250, 30), 24, 2)
+
+    def after_panel_changes(self, reference, seconds):
+        """The compositor's screen once its panel (the bar along its top, clock left out)
+        looks other than in `reference`, as when a window covers it in full screen or leaves
+        it uncovered, and the screen has settled; on time out, what it shows then."""
+        try:
+            self.s.wait_for(lambda: self.panel_differences(reference) >= 500,
+                            seconds, "the compositor's panel to change")
+        except pe.StepFailure:
+            pass
+        return self.s.settled_shot(self.output_rect())
 
     def double_click(self, x, y):
         """A double click at (x, y) on the X screen, the pointer brought there from outside the
@@ -161,10 +181,12 @@ class WaylandRun(pe.Run):
     def double_click_full_screen(self):
         self.start_weston("x11-backend.so", ["--width=%d" % OUTPUT_W, "--height=%d" % OUTPUT_H])
         problems = []
+        desktop = self.s.settled_shot(self.output_rect())
         self.launch_client(self.media)
         x, y = self.window_on_screen("window")
+        windowed = self.s.quick_shot()
         self.double_click(x, y)
-        time.sleep(2.0)
+        self.after_panel_changes(windowed, 20)
         self.s.shoot("after-double-click")
         found, full = self.quit_and_read_full_screen("double click")
         problems += found
@@ -173,12 +195,13 @@ class WaylandRun(pe.Run):
                             "(saved is_full_screen %r)" % full)
             return problems
         # Started again in full screen: a double click leaves it.
+        self.s.wait_for(lambda: self.panel_differences(desktop) < 500, 20, "the full-screen window to go")
         self.launch_client(self.media)
-        time.sleep(4.0)
-        self.s.shoot("started-full-screen")
+        self.after_panel_changes(desktop, pe.PROGRAM_SECONDS)
+        full_screen = self.s.shoot("started-full-screen")
         ox, oy = self.output_origin
         self.double_click(ox + OUTPUT_W // 2, oy + OUTPUT_H // 3)
-        time.sleep(2.0)
+        self.after_panel_changes(full_screen, 20)
         self.s.shoot("after-second-double-click")
         found, full = self.quit_and_read_full_screen("second double click")
         problems += found
