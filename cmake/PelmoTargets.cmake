@@ -26,6 +26,21 @@ function(pelmo_library name dir)
   endforeach()
 endfunction()
 
+# pelmo_test_headers(NAME [QT]): with PELMO_PCH, NAME precompiles GoogleTest's headers, the
+# standard ones most tests use and, with QT, the Qt headers of the window tests.
+function(pelmo_test_headers name)
+  cmake_parse_arguments(ARG "QT" "" "" ${ARGN})
+  if(NOT PELMO_PCH)
+    return()
+  endif()
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic>
+                            <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream> <functional>
+                            <memory> <mutex> <optional> <stdexcept> <string> <thread> <vector>)
+  if(ARG_QT)
+    target_precompile_headers(${name} PRIVATE <QApplication> <QWidget> <QImage>)
+  endif()
+endfunction()
+
 # pelmo_test(NAME DIR LABEL [DEPS ...] [EXCLUDE subdir ...]): one GoogleTest program per test
 # folder (without its EXCLUDE sub-folders), each test registered with CTest under LABEL
 # ("engine" tests run again in the sanitizer build; "gpu" tests need an OpenGL context).
@@ -41,6 +56,11 @@ function(pelmo_test name dir label)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE PELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(label STREQUAL "ui")
+    pelmo_test_headers(${name} QT)
+  else()
+    pelmo_test_headers(${name})
+  endif()
   gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
   # pelmo_tests_LABEL builds every test program of a label, for a build that runs only some.
   if(NOT TARGET pelmo_tests_${label})
@@ -68,6 +88,7 @@ function(pelmo_gl_test name dir)
                         GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     PELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELMO_BUILD_RESOURCES_DIR="${CMAKE_BINARY_DIR}/resources")
+  pelmo_test_headers(${name} QT)
   set(runner)
   if(ARG_WINDOW_MANAGER)
     set(runner ${PROJECT_SOURCE_DIR}/tests/platform/ui_wm/with_window_manager.sh)
