@@ -343,8 +343,10 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   FrameCompressedBuffer& cache = *frame_compressed_buffer_;
   // The frame shown is the one due: a tick that came late (a busy main thread, sound heard
   // earlier than thought) gives back unshown the frames it is late for, so the picture
-  // keeps to its sound instead of falling one frame further behind each time.
-  cache.release_late_cache_frames(due_tick);
+  // keeps to its sound instead of falling one frame further behind each time. The first
+  // frame of a play from a still picture is the next one, however late its tick: the
+  // frames after it wait for it, and the ticks after it keep to the sound again.
+  if (!play_begun_) cache.release_late_cache_frames(due_tick);
   VideoFrame* frame = nullptr;
   // A frame decoded ahead of its tick waits for it.
   const int64_t slot = cache.get_first_cache_frame_tick() > due_tick ? -1 : cache.acquire_first_cache_frame(&frame);
