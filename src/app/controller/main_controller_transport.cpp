@@ -102,11 +102,12 @@ void MainController::set_coeff_play(int32_t step) {
   // A file played from changed on disk: play is refused, the picture stays.
   if (c != 0 && stop_for_changed_file()) return;
 
-  if (previous != 0 && c != 0 && play_begun_) {
-    // A change of step before the play showed a new frame (L L from a pause) is a pause and
-    // a play at the new step from the frame on screen: the sound the device queued at the
-    // old step is dropped unheard, and the new run takes up where the sound was heard last.
-    // Taking up behind the queue would play sound of frames never shown, the picture still.
+  if (previous != 0 && c != 0 && change_comes_from_pause()) {
+    // A change of step right after a play from a pause (L L, J J) is a pause and a play at
+    // the new step from the frame on screen: the sound the device queued at the old step is
+    // dropped unheard, and the new run takes up where the sound was heard last. Taking up
+    // behind the queue would play sound of frames never shown, the picture still. Backwards
+    // play may show its first frame within milliseconds, so a frame shown does not end it.
     set_coeff_play(0);
     set_coeff_play(c);
     return;
@@ -119,6 +120,7 @@ void MainController::set_coeff_play(int32_t step) {
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
     play_begun_ = false;
+    play_from_pause_ = false;
     const std::optional<uint32_t> taken_up = take_up_sound_for_step(c);
     if (!taken_up) audio_monitor_pause();
     cache.set_coeff_play(c);
@@ -136,6 +138,7 @@ void MainController::set_coeff_play(int32_t step) {
     cache.set_coeff_play(0);
     forget_awaited_sound();
     play_begun_ = false;
+    play_from_pause_ = false;
     if (!keep_sound_on_pause_) audio_monitor_pause(true);
     sound_resume_.reset();
     timer_sound_heard_.stop();
@@ -158,6 +161,7 @@ void MainController::start_play_from_pause(int32_t c) {
   timer_preroll_.stop();
   if (ui_info_error) ui_info_error->hide_view();
   play_begun_ = true;
+  play_from_pause_ = true;
   const PlayStart start = play_start(c);
   current_frame = start.first;
   const std::optional<double> resume = start.resume;
@@ -173,6 +177,13 @@ void MainController::start_play_from_pause(int32_t c) {
   cache.start_bg_thread_cache_frame();
   if (clock_follows_sound_) sound_clock_lead_ = from.into / std::abs(c);
   start_timer_refresh();
+}
+
+bool MainController::change_comes_from_pause() {
+  if (play_begun_) return true;
+  if (!play_from_pause_ || !clock_follows_sound_ || !audio_monitor_ || !file_play_obj_) return false;
+  const std::optional<double> heard = audio_monitor_->sound_heard_at();
+  return heard && PlaybackClock::now() < *heard + 1.0 / file_play_obj_->get_fps_float();
 }
 
 void MainController::follow_sound_heard(SoundResume given, int tries) {

@@ -525,9 +525,12 @@ TEST_F(ClockByHand, EachTickShowsTheFrameOfItsOwnDeadline) {
 TEST_F(ClockByHand, WorkerCatchesUpWithALateClock) {
   MainController& c = open(300, false);
   play_filled(c, 10, 2, 0);  // the ring holds ticks 1 to 25: frames 12 to 60
+  // The play's first frame is shown whatever the tick; the ring filled again holds ticks 2
+  // to 26: frames 14 to 62, no worker busy.
   tick_at(c, 1);
+  ASSERT_TRUE(wait_for([&] { return c.frame_compressed_buffer()->is_queue_full(); }));
   tick_at(c, 40);
-  EXPECT_EQ(ticks_, (std::vector<uint32_t>{12, 60}));
+  EXPECT_EQ(ticks_, (std::vector<uint32_t>{12, 62}));
   ASSERT_TRUE(wait_for([&] { return !c.frame_compressed_buffer()->is_queue_empty(); }));
   tick_at(c, 41);
   EXPECT_EQ(c.current_frame, 10u + 41 * 2);
@@ -576,7 +579,8 @@ TEST_F(ClockByHand, LateTicksStopAtTheEndFrameOrWrap) {
     if (k.in >= 0) c.set_new_in_point(uint32_t(k.in));
     if (k.out >= 0) c.set_new_out_point(uint32_t(k.out));
     play_filled(c, k.from, k.step, k.mode);
-    tick_at(c, 1);
+    tick_at(c, 1);  // the play's first frame, shown whatever the tick
+    ASSERT_TRUE(wait_for([&] { return c.frame_compressed_buffer()->is_queue_full(); }));
     tick_at(c, k.tick);
     EXPECT_EQ(ticks_, (std::vector<uint32_t>{c.get_frame_from(k.from, k.step), k.shown}));
     EXPECT_EQ(c.get_coeff_play() != 0, k.plays_on);
