@@ -132,7 +132,9 @@ void MainController::set_coeff_play(int32_t step) {
   } else if (previous != 0) {
     // Pause. The sound stops at once, the device's queue dropped: a play from the same frame
     // takes up where it was heard last (until the output knows it, where what the device
-    // was given ends).
+    // was given ends). The drop comes first: stopping the decoders waits for the frames
+    // they are on, and on a busy machine for them to be scheduled at all.
+    if (!keep_sound_on_pause_ && audio_monitor_) audio_monitor_->drop_sound_now();
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
     cache.set_coeff_play(0);
