@@ -461,6 +461,11 @@ class MainController : public ui::WindowDelegate,
   void start_play_from_pause(int32_t c);
   // A play started from pause that has shown no new frame yet.
   bool play_begun_ = false;
+  // The play runs as started from a pause, with no change of speed since.
+  bool play_from_pause_ = false;
+  // A change of speed now is one from a pause: the play from a pause has shown no new frame,
+  // or less than a frame of its sound has been heard.
+  bool change_comes_from_pause();
   // While paused, the frames a play with Space would show first are decoded ahead, shortly
   // after the last move, so that stepping is not slowed by them.
   void schedule_preroll();

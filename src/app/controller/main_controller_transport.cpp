@@ -102,11 +102,12 @@ void MainController::set_coeff_play(int32_t step) {
   // A file played from changed on disk: play is refused, the picture stays.
   if (c != 0 && stop_for_changed_file()) return;
 
-  if (previous != 0 && c != 0 && play_begun_) {
-    // A change of step before the play showed a new frame (L L from a pause) is a pause and
-    // a play at the new step from the frame on screen: the sound the device queued at the
-    // old step is dropped unheard, and the new run takes up where the sound was heard last.
-    // Taking up behind the queue would play sound of frames never shown, the picture still.
+  if (previous != 0 && c != 0 && change_comes_from_pause()) {
+    // A change of step right after a play from a pause (L L, J J) is a pause and a play at
+    // the new step from the frame on screen: the sound the device queued at the old step is
+    // dropped unheard, and the new run takes up where the sound was heard last. Taking up
+    // behind the queue would play sound of frames never shown, the picture still. Backwards
+    // play may show its first frame within milliseconds, so a frame shown does not end it.
     set_coeff_play(0);
     set_coeff_play(c);
     return;
@@ -119,6 +120,7 @@ void MainController::set_coeff_play(int32_t step) {
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
     play_begun_ = false;
+    play_from_pause_ = false;
     const std::optional<uint32_t> taken_up = take_up_sound_for_step(c);
     if (!taken_up) audio_monitor_pause();
     cache.set_coeff_play(c);
@@ -130,12 +132,15 @@ void MainController::set_coeff_play(int32_t step) {
   } else if (previous != 0) {
     // Pause. The sound stops at once, the device's queue dropped: a play from the same frame
     // takes up where it was heard last (until the output knows it, where what the device
-    // was given ends).
+    // was given ends). The drop comes first: stopping the decoders waits for the frames
+    // they are on, and on a busy machine for them to be scheduled at all.
+    if (!keep_sound_on_pause_ && audio_monitor_) audio_monitor_->drop_sound_now();
     invalidate_timer_refresh();
     cache.stop_bg_thread_cache_frame();
     cache.set_coeff_play(0);
     forget_awaited_sound();
     play_begun_ = false;
+    play_from_pause_ = false;
     if (!keep_sound_on_pause_) audio_monitor_pause(true);
     sound_resume_.reset();
     timer_sound_heard_.stop();
@@ -158,6 +163,7 @@ void MainController::start_play_from_pause(int32_t c) {
   timer_preroll_.stop();
   if (ui_info_error) ui_info_error->hide_view();
   play_begun_ = true;
+  play_from_pause_ = true;
   const PlayStart start = play_start(c);
   current_frame = start.first;
   const std::optional<double> resume = start.resume;
@@ -173,6 +179,13 @@ void MainController::start_play_from_pause(int32_t c) {
   cache.start_bg_thread_cache_frame();
   if (clock_follows_sound_) sound_clock_lead_ = from.into / std::abs(c);
   start_timer_refresh();
+}
+
+bool MainController::change_comes_from_pause() {
+  if (play_begun_) return true;
+  if (!play_from_pause_ || !clock_follows_sound_ || !audio_monitor_ || !file_play_obj_) return false;
+  const std::optional<double> heard = audio_monitor_->sound_heard_at();
+  return heard && PlaybackClock::now() < *heard + 1.0 / file_play_obj_->get_fps_float();
 }
 
 void MainController::follow_sound_heard(SoundResume given, int tries) {
@@ -343,8 +356,10 @@ void MainController::act_timer_refresh(uint64_t due_tick) {
   FrameCompressedBuffer& cache = *frame_compressed_buffer_;
   // The frame shown is the one due: a tick that came late (a busy main thread, sound heard
   // earlier than thought) gives back unshown the frames it is late for, so the picture
-  // keeps to its sound instead of falling one frame further behind each time.
-  cache.release_late_cache_frames(due_tick);
+  // keeps to its sound instead of falling one frame further behind each time. The first
+  // frame of a play from a still picture is the next one, however late its tick: the
+  // frames after it wait for it, and the ticks after it keep to the sound again.
+  if (!play_begun_) cache.release_late_cache_frames(due_tick);
   VideoFrame* frame = nullptr;
   // A frame decoded ahead of its tick waits for it.
   const int64_t slot = cache.get_first_cache_frame_tick() > due_tick ? -1 : cache.acquire_first_cache_frame(&frame);

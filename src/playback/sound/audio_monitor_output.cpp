@@ -299,16 +299,20 @@ void AudioMonitor::start_audio_out_stream() {
   is_stream_playing_ = true;
 }
 
+void AudioMonitor::drop_sound_now() {
+  if (!outstream_ || !is_stream_started_ || !cb_->feeding.load()) return;
+  cb_->frames_dropped.store(-1);
+  cb_->drop_requested.store(true);
+  cb_->stop_feeding();
+}
+
 void AudioMonitor::pause_audio_out_stream(bool drop_queue) {
   if (!outstream_ || !is_stream_started_) return;
   // Pausing the stream at the server would keep what it still queues, and the next start
   // would play it first. The stream runs on: its next request is answered with silence put
   // in place of the queue (libsoundio's clearing takes effect at the next write), so the
   // sound stops within that request and what the server has already mixed for its device.
-  if (drop_queue && cb_->feeding.load()) {
-    cb_->frames_dropped.store(-1);
-    cb_->drop_requested.store(true);
-  }
+  if (drop_queue) drop_sound_now();
   cb_->stop_feeding();
   is_stream_playing_ = false;
   quiet_worker_.stop();

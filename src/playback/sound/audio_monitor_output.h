@@ -41,6 +41,10 @@ class AudioMonitor {
   // server has told how much was dropped, the stream is put to rest (see rest_stream). So a
   // paused stream holds only silence, and the next start plays nothing of this run.
   void pause_audio_out_stream(bool drop_queue = false);
+  // The first half of a pause that drops the queue, for a caller with slower work to do
+  // before the whole pause: the device gets silence from its next request on. It only sets
+  // what the device's real-time callback reads, so it waits for no other thread.
+  void drop_sound_now();
   // Frames of the run's own sound heard, once the feeding has stopped: those given to the
   // device less those a pause dropped from the server's queue, as the server's reports of
   // the stream tell. Empty while that is not known yet (the server reports within tens of

@@ -452,6 +452,38 @@ TEST_F(ClockByHand, LateTicksShowTheFrameDueAndReleaseTheOnesBefore) {
   }
 }
 
+// The first frame of a play from a still picture is the next one however late its tick
+// comes (a busy main thread): the frames after it wait for it, and the tick after it keeps
+// to the clock again. From a pause, after Home, and backwards from a pause.
+TEST_F(ClockByHand, TheFirstFrameOfAPlayIsTheNextOneHoweverLate) {
+  MainController& c = open(300, false);
+  struct Case {
+    const char* what;
+    bool home;  // Home between the pause and the play
+    int32_t step;
+  };
+  const Case cases[] = {{"after a pause", false, 1}, {"after Home", true, 1}, {"backwards after a pause", false, -1},
+                        {"double speed after Home", true, 2}};
+  for (const Case& k : cases) {
+    for (uint64_t late : {2, 3, 6}) {
+      SCOPED_TRACE(std::string(k.what) + ", first tick late by " + std::to_string(late - 1));
+      play_filled(c, 150, 1, 0);
+      tick_on_time(c, 3);
+      c.pause_video();
+      if (k.home) c.seek_to_start();
+      const uint32_t still = c.current_frame;
+      c.set_coeff_play(k.step);
+      ASSERT_TRUE(wait_for([&] { return c.frame_compressed_buffer()->is_queue_full(); }));
+      ticks_.clear();
+      tick_at(c, late);
+      tick_at(c, late + 1);
+      EXPECT_EQ(ticks_, (std::vector<uint32_t>{c.get_frame_from(still, k.step),
+                                               c.get_frame_from(still, int64_t(late + 1) * k.step)}));
+      c.pause_video();
+    }
+  }
+}
+
 // A tick held until just before the next deadline is still that deadline's tick, and one
 // held just past it is the next one's (whose own call is then skipped): either way each
 // tick shows the frame of its own deadline, never the next, and in clamp mode the end
@@ -493,8 +525,12 @@ TEST_F(ClockByHand, EachTickShowsTheFrameOfItsOwnDeadline) {
 TEST_F(ClockByHand, WorkerCatchesUpWithALateClock) {
   MainController& c = open(300, false);
   play_filled(c, 10, 2, 0);  // the ring holds ticks 1 to 25: frames 12 to 60
+  // The play's first frame is shown whatever the tick; the ring filled again holds ticks 2
+  // to 26: frames 14 to 62, no worker busy.
+  tick_at(c, 1);
+  ASSERT_TRUE(wait_for([&] { return c.frame_compressed_buffer()->is_queue_full(); }));
   tick_at(c, 40);
-  EXPECT_EQ(ticks_, (std::vector<uint32_t>{60}));
+  EXPECT_EQ(ticks_, (std::vector<uint32_t>{12, 62}));
   ASSERT_TRUE(wait_for([&] { return !c.frame_compressed_buffer()->is_queue_empty(); }));
   tick_at(c, 41);
   EXPECT_EQ(c.current_frame, 10u + 41 * 2);
@@ -543,8 +579,10 @@ TEST_F(ClockByHand, LateTicksStopAtTheEndFrameOrWrap) {
     if (k.in >= 0) c.set_new_in_point(uint32_t(k.in));
     if (k.out >= 0) c.set_new_out_point(uint32_t(k.out));
     play_filled(c, k.from, k.step, k.mode);
+    tick_at(c, 1);  // the play's first frame, shown whatever the tick
+    ASSERT_TRUE(wait_for([&] { return c.frame_compressed_buffer()->is_queue_full(); }));
     tick_at(c, k.tick);
-    EXPECT_EQ(ticks_, (std::vector<uint32_t>{k.shown}));
+    EXPECT_EQ(ticks_, (std::vector<uint32_t>{c.get_frame_from(k.from, k.step), k.shown}));
     EXPECT_EQ(c.get_coeff_play() != 0, k.plays_on);
     c.pause_video();
   }

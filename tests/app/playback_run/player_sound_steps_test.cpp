@@ -218,10 +218,11 @@ TEST_P(PlayerSoundSpeedFromPause, GoesOnFromTheFrameHeardLastAtTheNewSpeed) {
       const uint32_t heard_last = uint32_t(std::floor(before.to / RampMovie::frame_time(1) + 1e-9));
       std::printf("%s: paused on %u, %.1f ms of the first key's sound heard, the new speed from frame %u\n", k.name,
                   paused_on, (heard.size() > 2 ? double(before.length) / kRate * 1e3 : 0.0), heard_last);
-      if (ticks_before_second_key > 0 && player_->ticks[ticks_before_second_key - 1].at > keys_at) {
+      if (ticks_before_second_key > 0 && player_->ticks[ticks_before_second_key - 1].at > keys_at)
         std::printf("%s: the first key's play showed a frame before the second key\n", k.name);
-        return;
-      }
+      // The first key's sound is dropped with its queue: less than a frame of it is heard,
+      // even when its play showed a frame (backwards, within milliseconds of the key).
+      if (heard.size() > 2) EXPECT_LT(double(before.length) / kRate, RampMovie::frame_time(1)) << describe(heard);
       const SoundPlayer::Tick* first_new = nullptr;
       for (const SoundPlayer::Tick& t : player_->ticks)
         if (t.at > second_key_at && t.frame != heard_last) {
