@@ -23,7 +23,8 @@ once gone. With a transport button focused, the shortcuts list's keys (Home, Rig
 Shift+I, O, Shift+O, Alt+I, Alt+O, L, K) act on the movie and leave the focus where it was;
 the focused volume slider takes End, Page Up/Down and Home (0 mutes) without moving the movie.
 Preferences has no unnamed control, its colour swatches read their colour, and the hidden
-information panel is not read.
+information panel is not read. Ctrl+I shows it with the focus on its file link, named by the
+file's name; Escape gives the keys back to the picture, and Ctrl+I hides it again with them.
 """
 
 import os
@@ -478,6 +479,63 @@ class AccessibilityRun(pe.Run):
         self.s.wait_for(lambda: not self.showing(dialog), 5, "Preferences to close")
         return problems
 
+    def information_panel(self):
+        """Ctrl+I shows the information panel with the keys on its first line, the file link
+        named by the file's name, and its lines read as showing; Escape gives the keys back
+        to the picture; Ctrl+I again hides it, and no line of it is read."""
+        import pyatspi
+        problems = []
+        app = self.app()
+        window = [app.getChildAtIndex(i) for i in range(app.childCount)
+                  if app.getChildAtIndex(i).getRoleName() == "frame"][0]
+        heard = []
+
+        def on_focus(event):
+            if event.detail1 == 1:
+                heard.append((event.source.getRoleName(), event.source.name))
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+
+        def focused():
+            return [(n.getRoleName(), n.name) for n in self.walk(window) if n.getState().contains(pyatspi.STATE_FOCUSED)]
+
+        def filesize_shown():
+            return [n.name for n in self.walk(window) if self.showing(n) and n.name.startswith("Filesize")]
+        try:
+            self.s.xdo("windowactivate", "--sync", self.s.window)
+            self.s.key("Escape", "ctrl+i")
+            self.s.wait_for(lambda: self.pump() or ("link", "clip.mov") in heard, 5,
+                            "a focus event on the file link after Ctrl+I", seen=lambda: "heard %s" % heard)
+            if focused() != [("link", "clip.mov")]:
+                problems.append("after Ctrl+I the focus is on %s" % focused())
+            if not filesize_shown():
+                problems.append("the shown information panel has no Filesize line showing")
+            self.s.shoot("information")
+            self.s.key("Escape")
+            self.s.wait_for(lambda: self.pump() or ("image", "Picture") in heard[-1:], 5,
+                            "a focus event on the picture after Escape", seen=lambda: "heard %s" % heard)
+            # Still shown: Ctrl+I hides it, and again shows it with the keys, then hides it with them.
+            self.s.key("ctrl+i")
+            self.s.wait_for(lambda: not filesize_shown(), 5, "the panel hidden by Ctrl+I", seen=lambda: filesize_shown())
+            self.s.key("ctrl+i")
+            self.s.wait_for(lambda: self.pump() or ("link", "clip.mov") in heard[-1:], 5,
+                            "the file link focused after Ctrl+I again", seen=lambda: "heard %s" % heard)
+            self.s.key("ctrl+i")
+            self.s.wait_for(lambda: self.pump() or ("image", "Picture") in heard[-1:], 5,
+                            "the picture focused after Ctrl+I hid the panel", seen=lambda: "heard %s" % heard)
+            self.s.wait_for(lambda: not filesize_shown(), 5, "the hidden panel's lines not showing",
+                            seen=lambda: filesize_shown())
+            # Hidden, its link is no Tab stop: Tab from the picture goes to the transport bar.
+            self.s.key("Tab")
+            self.s.wait_for(lambda: self.pump() or heard[-1][0] != "image", 5, "a focus event after Tab",
+                            seen=lambda: "heard %s" % heard)
+            if heard[-1][0] == "link":
+                problems.append("Tab reached the hidden panel's file link")
+            self.s.key("Escape")
+        except pe.StepFailure as e:
+            problems.append(str(e))
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+        return problems
+
     def main(self):
         try:
             self.s.start_display()
@@ -488,6 +546,8 @@ class AccessibilityRun(pe.Run):
                 self.step("transport-bar", self.transport_bar)
                 if self.s.player and self.s.player.poll() is None:
                     self.step("preferences", self.preferences)
+                if self.s.player and self.s.player.poll() is None:
+                    self.step("information-panel", self.information_panel)
                 if self.s.player and self.s.player.poll() is None:
                     self.step("banner", self.banner)
                 if self.s.player and self.s.player.poll() is None:

@@ -280,6 +280,9 @@ class ScreenReaderSession(ae.AccessibilityRun):
             shown = [n.name for n in self.walk(self.window()) if self.showing(n) and n.name.startswith("Filesize")]
             return "the tree shows %s" % (shown or "no Filesize line")
         t("flat review after Ctrl+I", info_shown)
+        t("Escape from the information panel", lambda: self.s.key("Escape"))
+        t("Ctrl+I hides the panel, Ctrl+I shows it again", lambda: self.s.key("ctrl+i", "ctrl+i"))
+        t("Ctrl+I hides the panel it focused", lambda: self.s.key("ctrl+i"))
 
     def main(self):
         try:

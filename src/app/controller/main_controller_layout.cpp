@@ -59,8 +59,10 @@ void MainController::resize_main_win() {
 void MainController::assign_first_responder_video() {
   auto* w = main_window();
   if (!w || !ui_video) return;
+  // A control in a panel that is fading out has the keys no more either.
+  const ui::View* focus = w->keyboard_focus_view();
   bool shown = false;
-  for (const ui::View* v = w->keyboard_focus_view(); v && !v->is_hidden(); v = v->superview())
+  for (const ui::View* v = focus && !focus->is_transparent() ? focus : nullptr; v && !v->is_hidden(); v = v->superview())
     shown = v == w->content_view();
   if (!shown) w->make_first_responder(ui_video);
 }

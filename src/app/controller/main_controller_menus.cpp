@@ -130,6 +130,14 @@ void MainController::update_menu_view() {
 void MainController::act_menu_show_hide_information() {
   show_hide_information();
   update_menu_view();
+  // Opened by the user (Ctrl+I), the panel takes the keys on its first line, the file
+  // link, so that a screen reader reads it; closed, the picture has them back.
+  auto* w = main_window();
+  if (is_info_display && w && ui_information && ui_information->ui_src_video_file &&
+      ui_information->ui_src_video_file->accepts_keyboard_focus())
+    w->give_keyboard_focus(ui_information->ui_src_video_file);
+  else
+    assign_first_responder_video();
 }
 
 void MainController::act_menu_show_hide_controls() {

@@ -18,6 +18,7 @@ ViewInformation::ViewInformation(ui::Rect frame) : ui::View(frame, /*flipped=*/f
   layer().set_background_color(ui::Color{0, 0, 0, 0.7});
   ui_lab_title = add_label("Information", kTitleType);
   ui_src_video_file = new ViewFileLink2(kNewLine, toolkit::kFileLinkNameRevealing);
+  ui_src_video_file->set_takes_keyboard(true);  // a panel opened by the user focuses it
   add_subview(ui_src_video_file);
   ui_filesize = add_label("", kValueType);
   ui_lab_title_video_information = add_label("Video", kTitleType);

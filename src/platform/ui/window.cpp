@@ -180,7 +180,9 @@ std::vector<View*> Window::tab_stops() const {
     todo.pop_back();
     View* v = as_view(w);
     if (v ? v->is_hidden() : w->isHidden()) continue;
-    if (v && v != content_ && v != home && (v->is_tab_stop() || (controls && v->accepts_keyboard_focus())))
+    // A view faded out (an overlay panel not on screen) is not reached either.
+    if (v && v != content_ && v != home && !v->is_transparent() &&
+        (v->is_tab_stop() || (controls && v->accepts_keyboard_focus())))
       out.push_back(v);
     // Also through the plain widgets between views (a scroll area's viewport).
     for (QObject* o : w->children())

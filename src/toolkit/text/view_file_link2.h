@@ -63,6 +63,13 @@ class ViewFileLink2 : public Control {
   // A click on the text.
   void act_clic();
 
+  // A link that takes the keys (Tab stops on it, Space or Return acts as a click): off by
+  // default, where a dialog's links are not in its Tab order; a link the user must reach
+  // without the pointer turns it on. Only a link that shows a path takes them.
+  void set_takes_keyboard(bool on) { takes_keyboard_ = on; }
+  bool can_press_from_keyboard() const override { return takes_keyboard_ && !text_.empty(); }
+  void press_from_keyboard() override { act_clic(); }
+
   // ---- accessibility: a link named by its text; Press acts as a click.
   ui::AccessibleRole accessible_role() const override { return ui::AccessibleRole::Link; }
   std::string accessible_name() const override { return text_; }
@@ -89,6 +96,7 @@ class ViewFileLink2 : public Control {
   std::optional<std::string> filepath_;
   std::optional<std::string> custom_name_;
   bool is_multiple_val_ = false;
+  bool takes_keyboard_ = false;
   std::string text_;
   ui::Rect text_frame_;
 };

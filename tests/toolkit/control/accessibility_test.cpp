@@ -322,6 +322,36 @@ TEST_F(Accessibility, TheFocusFollowsTab) {
   EXPECT_TRUE(iface(*play)->state().focused);
 }
 
+// An overlay panel's link that takes the keys: while the panel is faded out it is neither
+// read as showing nor reached by Tab; shown, Tab reaches it and it reads focused, by name.
+TEST_F(Accessibility, AFadedOutPanelsLinkIsReachedOnlyOnceItShows) {
+  ViewBtnImage* play = image_button("Play", true);
+  play->set_frame({10, 10, 32, 32});
+  auto* panel = host(new ui::View({300, 0, 300, 200}));
+  auto* link = new ViewFileLink2({20, 150, 200, 20}, 0);
+  link->set_takes_keyboard(true);
+  link->set_filepath(std::string("/movies/clip.mov"));
+  panel->add_subview(link);
+  panel->set_alpha(0);
+  EXPECT_TRUE(iface(*link)->state().invisible);
+  const auto stops = window->tab_stops();
+  EXPECT_EQ(std::count(stops.begin(), stops.end(), link), 0);
+
+  panel->fade_alpha(1, 0.25);  // read as showing from the start of its fade
+  EXPECT_FALSE(iface(*link)->state().invisible);
+  window->give_keyboard_focus(link);
+  EXPECT_TRUE(iface(*link)->state().focusable);
+  EXPECT_TRUE(iface(*link)->state().focused);
+  EXPECT_EQ(iface(*link)->text(QAccessible::Name), "clip.mov");
+  window->select_next_key_view();
+  window->select_next_key_view();
+  EXPECT_TRUE(iface(*link)->state().focused) << "Tab walks play and the link";
+
+  // A link without a path names nothing and takes no keys.
+  link->set_filepath(std::nullopt);
+  EXPECT_FALSE(link->accepts_keyboard_focus());
+}
+
 // A combo box without a name of its own is named by the label before it on its line (its
 // colon dropped) and labelled by it, as a Qt combo box by its buddy label; without one, by
 // its item.
