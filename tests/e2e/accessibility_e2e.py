@@ -37,6 +37,10 @@ import player_e2e as pe
 PLAY_SECONDS = 2
 
 
+# The programs a session under a private desktop and bus needs.
+TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "ffmpeg", "pulseaudio", "pactl", "dbus-daemon", "cmake")
+
+
 class AccessibilityRun(pe.Run):
     def make_media(self):
         media = os.path.join(self.s.work, "media")
@@ -555,10 +559,13 @@ class AccessibilityRun(pe.Run):
                 if self.s.player and self.s.player.poll() is None:
                     self.step("sheet-and-panel", self.sheet_and_panel)
         finally:
-            if self.s.player and self.s.player.poll() is None:
-                self.s.procs.stop(self.s.player)
-            self.s.close()
+            self.close_session()
         return self.finish()
+
+    def close_session(self):
+        if self.s.player and self.s.player.poll() is None:
+            self.s.procs.stop(self.s.player)
+        self.s.close()
 
 
 def main():
@@ -567,8 +574,7 @@ def main():
     if importlib.util.find_spec("pyatspi") is None:
         print("pyatspi is not installed (scripts/setup installs python3-pyatspi)")
         return 1
-    return pe.script_main(__doc__, AccessibilityRun, ("Xvfb", "openbox", "xdotool", "xprop", "ffmpeg",
-                                                      "pulseaudio", "pactl", "dbus-daemon", "cmake"))
+    return pe.script_main(__doc__, AccessibilityRun, TOOLS)
 
 
 if __name__ == "__main__":

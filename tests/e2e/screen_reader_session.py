@@ -295,9 +295,7 @@ class ScreenReaderSession(ae.AccessibilityRun):
                 self.step("tasks", self.tasks)
                 self.write_transcript()
         finally:
-            if self.s.player and self.s.player.poll() is None:
-                self.s.procs.stop(self.s.player)
-            self.s.close()
+            self.close_session()
         return self.finish()
 
 
@@ -305,8 +303,7 @@ def main():
     if not shutil.which("orca"):
         print("orca is not installed (apt-get install orca speech-dispatcher)")
         return 1
-    return pe.script_main(__doc__, ScreenReaderSession, ("Xvfb", "openbox", "xdotool", "xprop", "ffmpeg",
-                                                         "pulseaudio", "pactl", "dbus-daemon", "cmake"))
+    return pe.script_main(__doc__, ScreenReaderSession, ae.TOOLS)
 
 
 if __name__ == "__main__":
