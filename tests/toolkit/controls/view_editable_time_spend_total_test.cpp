@@ -142,8 +142,9 @@ TEST_F(TimeDisplay, TheKeyboardTypesTimesAndOffsetsAndStepsTheModes) {
     testing::press_key(*widget, c.open_key, 0, c.open_text);
     ASSERT_FALSE(widget->ui_edit_time_spend->is_hidden());
     ASSERT_TRUE(widget->ui_edit_time_spend->is_editing_text());
-    if (c.open_key == Qt::Key_Space || c.open_key == Qt::Key_Return)
+    if (c.open_key == Qt::Key_Space || c.open_key == Qt::Key_Return) {
       EXPECT_EQ(widget->ui_edit_time_spend->selection_length(), widget->ui_time_spend->text().size());
+    }
     testing::type_text(*widget->ui_edit_time_spend, c.typed);
     testing::press_key(*widget->ui_edit_time_spend, c.end_key);
     EXPECT_TRUE(widget->ui_edit_time_spend->is_hidden());
