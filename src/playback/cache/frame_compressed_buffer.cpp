@@ -177,6 +177,13 @@ bool FrameCompressedBuffer::load_pause_frame(uint32_t frame) {
 }
 
 bool FrameCompressedBuffer::load_pause_frame_or_later(uint32_t frame, std::function<void(uint32_t)> done) {
+  // While a read hangs, the pause reader's read waits behind it: the caller is not held for
+  // a frame that cannot come in time.
+  bool storage_waits = false;
+  {
+    std::lock_guard global(objLockGlobalBufPlay);
+    storage_waits = file_play_obj && file_play_obj->read_waits();
+  }
   std::unique_lock request(pause_request_lock);
   // Read by the pause reader, after the read it may be in: only the last frame asked for
   // is decoded and told.
@@ -186,7 +193,7 @@ bool FrameCompressedBuffer::load_pause_frame_or_later(uint32_t frame, std::funct
   pause_caller_waits = true;
   if (!pause_reader.running()) pause_reader.start([this](const pelmo::Worker&) { pause_reader_loop(); });
   pause_requested.notify_all();
-  const bool in_time = pause_finished.wait_for(request, std::chrono::duration<double>(kPauseWait),
+  const bool in_time = pause_finished.wait_for(request, std::chrono::duration<double>(storage_waits ? 0 : kPauseWait),
                                                [&] { return pause_decoded == asked; });
   pause_caller_waits = false;
   if (in_time) pause_done = nullptr;  // the caller shows it

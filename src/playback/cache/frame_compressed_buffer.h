@@ -83,7 +83,7 @@ class FrameCompressedBuffer {
   // Decodes `frame` into the pause frame.
   bool load_pause_frame(uint32_t frame);
   // Has the pause reader decode `frame` into the pause frame and waits for it as long as a
-  // quick read takes (kPauseWait): true when it is done. Otherwise false: `done` is then
+  // quick read takes (kPauseWait; not at all while a read hangs): true when it is done. Otherwise false: `done` is then
   // called on the reader's thread with the frame once it is in the pause frame, unless
   // another frame was asked for meanwhile.
   bool load_pause_frame_or_later(uint32_t frame, std::function<void(uint32_t)> done);
