@@ -147,6 +147,7 @@ TEST(PlaybackClock, EachTickIsToldTheLastDeadlineThatHadCome) {
 // A tick that holds the clock is due again at the next deadline, and the ticks after it
 // come one interval later each time, against an origin that moved with them: aligned
 // afterwards, the clock keeps the held ticks, so the origin given is the held tick's own.
+// The held tick is the first from tick 3 on: a timer late at the start may skip a tick.
 TEST(PlaybackClock, AHeldTickIsDueAgainAndTheTicksAfterItComeLater) {
   testing::ensure_ui_app();
   PlaybackClock clock;
@@ -155,36 +156,46 @@ TEST(PlaybackClock, AHeldTickIsDueAgainAndTheTicksAfterItComeLater) {
     double origin, at;
   };
   std::vector<Call> calls;
+  uint64_t held_due = 0;
+  size_t held_at = 0;  // index of the first call of the held tick
+  int holds = 0;
   clock.start(50.0f, [&](uint64_t due) {
     calls.push_back({due, clock.origin(), PlaybackClock::now()});
-    // Tick 3 holds the clock three times.
-    if (due == 3 && calls.size() < 6) clock.hold();
-    if (calls.size() == 8) clock.align(clock.origin() + 0.1);
+    if (held_due == 0 && due >= 3) {
+      held_due = due;
+      held_at = calls.size() - 1;
+    }
+    // That tick holds the clock three times.
+    if (due == held_due && holds < 3) {
+      ++holds;
+      clock.hold();
+    }
+    if (held_due != 0 && calls.size() == held_at + 6) clock.align(clock.origin() + 0.1);
   });
-  ASSERT_TRUE(testing::run_until([&] { return calls.size() >= 12; }, 20));
+  ASSERT_TRUE(testing::run_until([&] { return held_due != 0 && calls.size() >= held_at + 10; }, 20));
   clock.stop();
   const double i = clock.interval();
-  ASSERT_EQ(calls[2].due, 3u);
+  const size_t h = held_at;
   for (size_t n = 0; n < calls.size(); ++n) {
     const Call& c = calls[n];
     // Held or not, each tick comes at its deadline from the origin it was given, never before.
     EXPECT_LE(c.origin + double(c.due) * i, c.at + 1e-6) << "call " << n;
     if (n == 0) continue;
-    if (n <= 5) {
+    if (n <= h + 3) {
       // Each hold moves the origin one interval later.
-      EXPECT_NEAR(c.origin, calls[0].origin + double(n > 2 ? n - 2 : 0) * i, 1e-6) << "call " << n;
+      EXPECT_NEAR(c.origin, calls[0].origin + double(n > h ? n - h : 0) * i, 1e-6) << "call " << n;
     }
-    if (n >= 3 && n <= 5) {
+    if (n > h && n <= h + 3) {
       // The held tick again, unless the timer came so late that a later one was due.
-      if (c.at < c.origin + 4 * i) {
-        EXPECT_EQ(c.due, 3u) << "call " << n;
+      if (c.at < c.origin + double(held_due + 1) * i) {
+        EXPECT_EQ(c.due, held_due) << "call " << n;
       }
-      EXPECT_GE(c.due, 3u) << "call " << n;
+      EXPECT_GE(c.due, held_due) << "call " << n;
     } else {
       EXPECT_GT(c.due, calls[n - 1].due) << "call " << n;
     }
   }
-  EXPECT_NEAR(calls[8].origin, calls[7].origin + 0.1, 1e-6);
+  EXPECT_NEAR(calls[h + 6].origin, calls[h + 5].origin + 0.1, 1e-6);
 }
 
 // A held tick stays due however late the timer comes back: deadlines skipped while the
