@@ -192,7 +192,11 @@ TEST_P(StallingShare, KeysAreAnsweredAtOnceWhileAReadHangs) {
               EXPECT_LT(first, 0.1) << k.name << " answered " << first << " s after it was pressed";
               EXPECT_EQ(after_first, 0);
               if (k.step) {
-                EXPECT_EQ(paused_at, held + 1);
+                // The next frame after the one the pause stands on: the frame heard last,
+                // which is the one shown or, when the main thread came late to a tick, the
+                // one after it.
+                EXPECT_GE(paused_at, held + 1);
+                EXPECT_LE(paused_at, held + 2);
               }
               EXPECT_LT(play, 0.1) << "play answered " << play << " s after Space";
               EXPECT_EQ(after_play, 1);
